@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures, builds and runs every test of quiVern.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${QUIVERN_BUILD_DIR:-$root/build}"
+
+"$root/scripts/setup.sh"
+
+werror=OFF
+if [ -n "${CI:-}" ]; then
+    werror=ON
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIVERN_WERROR="$werror" >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" --timeout 600
