@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// What the stores and passcodes ask of the layers above them (the application shell and synchronisation). The
+// default answers mean "nothing linked, nothing to do"; the application installs its own implementation.
+class StoreServices {
+public:
+    virtual ~StoreServices() = default;
+
+    static StoreServices& instance();
+    // Replaces the installed services (nullptr restores the defaults).
+    static void setInstance(std::unique_ptr<StoreServices> services);
+
+    // The stable byte form of the current iCloud identity token; empty without an account.
+    [[nodiscard]] virtual QByteArray currentUbiquityToken() const { return {}; }
+    // The user name of the linked Dropbox account; empty when none is linked or not yet known.
+    [[nodiscard]] virtual QString linkedDropboxUserName() const { return {}; }
+    // Resumes and suspends the iCloud mirror's file queue.
+    virtual void restartICloudOperationQueue() {}
+    virtual void pauseICloudOperationQueue() {}
+    // Turns the iCloud setting off ("iCloudActivated").
+    virtual void deactivateICloud() {}
+    // Whether the iCloud setting is on.
+    [[nodiscard]] virtual bool isICloudSettingActivated() const { return false; }
+    // Whether a Dropbox account is linked.
+    [[nodiscard]] virtual bool isLinkedToDropbox() const { return false; }
+    // Shows a warning alert on the main window (title and message already in plain words).
+    virtual void displayWarning(const QString& title, const QString& message) {
+        (void)title;
+        (void)message;
+    }
+    // Asks the browser extension's helper to restart (after the main passcode changed).
+    virtual void restartExtensionDaemonServer() {}
+    // Ends the application after a failure that leaves the safe unusable (the report was shown first).
+    virtual void terminateAfterUnrecoverableError(const QString& context) { (void)context; }
+};
