@@ -5,9 +5,14 @@
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
 #include "store/AuthenticationManagement.h"
-#include "store/ContextDatabase.h"
 #include "store/ContextObjectFactory.h"
+#include "store/DataKeyFactory.h"
+#include "store/ErrorManagement.h"
+#include "store/ManagedObjectContext.h"
+#include "store/RecordStore.h"
+#include "store/ShellServices.h"
 #include "store/StoreServices.h"
+#include "store/SyncServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,12 +65,22 @@ bool replaceFileAtomically(const QString& source, const QString& target, QString
 
 } // namespace
 
+// A store's database (its lock is held while the file is added on a background thread) and its main-queue context.
 struct ContextManagement::Coordinator {
-    std::mutex lock; // held while the database is added on a background thread
-    std::shared_ptr<RecordStore> context;
+    std::shared_ptr<RecordStore> database;
+    std::shared_ptr<ManagedObjectContext> context;
 };
 
-ContextManagement::ContextManagement() = default;
+ContextManagement::ContextManagement() {
+    DataKeyFactory::sharedInstance().setFakeSafeStateProvider([] {
+        QMutexLocker lock(&registryMutex);
+        return sharedRegistry && sharedRegistry->fakeSafeState_;
+    });
+}
+
+void ContextManagement::setFakeSafeState(bool on) {
+    fakeSafeState_ = on;
+}
 
 ContextManagement::~ContextManagement() {
     for (const ContextObjectPtr& store : std::as_const(availableContext_))
@@ -122,8 +137,8 @@ QString ContextManagement::databasePathFor(const ContextObjectPtr& store) {
     return path;
 }
 
-std::shared_ptr<RecordStore> ContextManagement::managedObjectContextForType(const ContextObjectPtr& store,
-                                                                            bool inMainThread) {
+std::shared_ptr<ManagedObjectContext> ContextManagement::managedObjectContextForType(const ContextObjectPtr& store,
+                                                                                     bool inMainThread) {
     if (!store || !store->shouldCreateManagedObject())
         return nullptr;
     if (auto registered = availableContext_.value(store->name()); registered && registered->moc())
@@ -137,7 +152,7 @@ std::shared_ptr<RecordStore> ContextManagement::managedObjectContextForType(cons
     return coordinator->context;
 }
 
-void ContextManagement::registerManagedObjectContext(const std::shared_ptr<RecordStore>& moc,
+void ContextManagement::registerManagedObjectContext(const std::shared_ptr<ManagedObjectContext>& moc,
                                                      const ContextObjectPtr& store) {
     store->setMoc(moc);
     availableContext_.insert(store->name(), store);
@@ -151,17 +166,19 @@ std::shared_ptr<ContextManagement::Coordinator>
 ContextManagement::persistentStoreCoordinatorForType(const ContextObjectPtr& store, bool inMainThread) {
     if (auto existing = coordinators_.value(store->name()))
         return existing;
-    auto coordinator = std::make_shared<Coordinator>();
-    coordinator->context = ContextDatabase::makeContext(store->managedObjectModel());
-    if (!coordinator->context)
+    const ManagedObjectModel* model = ManagedObjectModel::modelNamed(store->managedObjectModel());
+    if (!model)
         return nullptr;
+    auto coordinator = std::make_shared<Coordinator>();
+    coordinator->database = std::make_shared<RecordStore>(*model);
+    coordinator->context = ManagedObjectContext::create(coordinator->database);
     coordinators_.insert(store->name(), coordinator);
     started_.insert(store->name(), false);
 
     if (inMainThread) {
         const QString path = databasePathFor(store);
         QString error;
-        if (path.isEmpty() || !ContextDatabase::addPersistentStore(*coordinator->context, path, &error)) {
+        if (path.isEmpty() || !coordinator->database->open(path, &error)) {
             // A database that could not be added does not make a started store.
             QV_WARN(QStringLiteral("Could Not Start Peristent Store: %1").arg(error));
             reportOpenFailure(store, error);
@@ -177,7 +194,7 @@ ContextManagement::persistentStoreCoordinatorForType(const ContextObjectPtr& sto
     const QString path = databasePathFor(store);
     if (path.isEmpty()) {
         StoreServices::instance().deactivateICloud();
-        StoreServices::instance().displayWarning(
+        ShellServices::instance()->displayWarningWithTitle(
             tr("iCloud service isn't responding"),
             QStringLiteral("%1\n%2").arg(tr("Please verify that iCloud is enabled in your settings with the Documents "
                                             "& Data option turned on, and try again."),
@@ -191,11 +208,7 @@ ContextManagement::persistentStoreCoordinatorForType(const ContextObjectPtr& sto
         if (!strong)
             return;
         QString error;
-        bool ok = false;
-        {
-            std::lock_guard lock(strong->lock);
-            ok = ContextDatabase::addPersistentStore(*strong->context, path, &error);
-        }
+        const bool ok = strong->database->open(path, &error);
         MainQueue::async([weak, store, ok, error, name] {
             auto coordinatorNow = weak.lock();
             QMutexLocker lock(&registryMutex);
@@ -236,6 +249,7 @@ void ContextManagement::backgroundAddFinished(const ContextObjectPtr& store,
 
 void ContextManagement::reportOpenFailure(const ContextObjectPtr& store, const QString& error) {
     QV_WARN(QStringLiteral("%1: %2").arg(store->name(), error));
+    ErrorManagement::displayCriticalErrorMessage(error);
     emit storeFailed(store->name(), error);
 }
 
@@ -246,25 +260,25 @@ void ContextManagement::finalOperationAfterDBWhenDBIsAvailable(const ContextObje
     emit storeStarted(store->name());
 }
 
-std::shared_ptr<RecordStore> ContextManagement::configManagedObjectContext() {
+std::shared_ptr<ManagedObjectContext> ContextManagement::configManagedObjectContext() {
     return managedObjectContextForType(ContextObjectFactory::fileContextConfig(), true);
 }
 
-std::shared_ptr<RecordStore> ContextManagement::userLocalManagedObjectContext() {
+std::shared_ptr<ManagedObjectContext> ContextManagement::userLocalManagedObjectContext() {
     return managedObjectContextForType(
         fakeSafeState_ ? ContextObjectFactory::fileContextFake() : ContextObjectFactory::fileContextDefault(), false);
 }
 
-std::shared_ptr<RecordStore> ContextManagement::userFakeLocalManagedObjectContext() {
+std::shared_ptr<ManagedObjectContext> ContextManagement::userFakeLocalManagedObjectContext() {
     return managedObjectContextForType(ContextObjectFactory::fileContextFake(), false);
 }
 
-std::shared_ptr<RecordStore> ContextManagement::userSmartViewsManagedObjectContext() {
+std::shared_ptr<ManagedObjectContext> ContextManagement::userSmartViewsManagedObjectContext() {
     return managedObjectContextForType(ContextObjectFactory::fileContextSmartViews(), false);
 }
 
-std::shared_ptr<RecordStore> ContextManagement::userDropboxManagedObjectContextWithAccountID(const QString& accountID,
-                                                                                             bool rebuildCache) {
+std::shared_ptr<ManagedObjectContext>
+ContextManagement::userDropboxManagedObjectContextWithAccountID(const QString& accountID, bool rebuildCache) {
     const ContextObjectPtr store = ContextObjectFactory::fileContextDropboxWithAccountID(accountID);
     if (!store)
         return nullptr;
@@ -276,19 +290,19 @@ std::shared_ptr<RecordStore> ContextManagement::userDropboxManagedObjectContextW
     return managedObjectContextForType(store, false);
 }
 
-std::shared_ptr<RecordStore> ContextManagement::useriCloudManagedObjectContextWithName(const QString& name) {
+std::shared_ptr<ManagedObjectContext> ContextManagement::useriCloudManagedObjectContextWithName(const QString& name) {
     const ContextObjectPtr store = ContextObjectFactory::fileContextiCloudWithName(name);
     if (!store)
         return nullptr;
     UserDefaults& defaults = UserDefaults::sharedInstance();
     const QString tokenKey = QStringLiteral("ubiquityToken");
     if (defaults.contains(tokenKey) && defaults.dataForKey(tokenKey) == store->ubiquityToken() &&
-        StoreServices::instance().isICloudSettingActivated())
+        SyncServices::instance()->iCloudSettingActivated())
         store->setIsInSynch(true);
     return managedObjectContextForType(store, false);
 }
 
-std::shared_ptr<RecordStore> ContextManagement::userTestLocalManagedObjectContext() {
+std::shared_ptr<ManagedObjectContext> ContextManagement::userTestLocalManagedObjectContext() {
     return managedObjectContextForType(ContextObjectFactory::fileContextTest(), true);
 }
 
@@ -328,7 +342,8 @@ ContextObjectPtr ContextManagement::fileContextWithDisplayName(const QString& di
     return nullptr;
 }
 
-ContextObjectPtr ContextManagement::contextForManagedObjectContext(const std::shared_ptr<RecordStore>& moc) const {
+ContextObjectPtr
+ContextManagement::contextForManagedObjectContext(const std::shared_ptr<ManagedObjectContext>& moc) const {
     if (moc) {
         for (const ContextObjectPtr& store : availableContext_) {
             if (store->moc() == moc)
@@ -375,18 +390,18 @@ bool ContextManagement::isAtLeastOneSharedAndSynchronizedContext() {
                        [](const ContextObjectPtr& store) { return store->shareAcrossMultipleDevice(); });
 }
 
-bool ContextManagement::saveDBForMOC(const std::shared_ptr<RecordStore>& moc) {
+bool ContextManagement::saveDBForMOC(const std::shared_ptr<ManagedObjectContext>& moc) {
     if (!moc)
         return false;
     QString error;
-    if (!ContextDatabase::save(*moc, &error)) {
-        QV_WARN(QStringLiteral("save DB: %1").arg(error));
+    if (moc->save(&error) == ManagedObjectContext::SaveResult::Failed) {
+        ErrorManagement::displayCriticalErrorMessage(QStringLiteral("save DB: %1").arg(error));
         return false;
     }
     return true;
 }
 
-bool ContextManagement::flushUnsavedChangesInMoc(const std::shared_ptr<RecordStore>& moc) {
+bool ContextManagement::flushUnsavedChangesInMoc(const std::shared_ptr<ManagedObjectContext>& moc) {
     const ContextObjectPtr store = contextForManagedObjectContext(moc);
     if (!isStartedForType(store))
         return true;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-class RecordStore;
+class ManagedObjectContext;
 
 // The registry of the open stores and the owner of their databases. For each store it keeps one coordinator (the
 // database once added, with the store's started flag) and one context bound to the main thread. A store is
@@ -29,7 +29,7 @@ public:
 
     // Opening. `inMainThread` adds the database at once on the calling thread; otherwise on a background thread,
     // the store being registered (not started) meanwhile.
-    std::shared_ptr<RecordStore> managedObjectContextForType(const ContextObjectPtr& store, bool inMainThread);
+    std::shared_ptr<ManagedObjectContext> managedObjectContextForType(const ContextObjectPtr& store, bool inMainThread);
     [[nodiscard]] bool isStartedForType(const ContextObjectPtr& store) const;
     [[nodiscard]] bool isRegistered(const QString& name) const { return availableContext_.contains(name); }
 
@@ -40,14 +40,14 @@ public:
     [[nodiscard]] bool initConfigStoreAtPath(const QString& path);
 
     // Accessors: each opens its store when needed and gives its context.
-    std::shared_ptr<RecordStore> configManagedObjectContext();
-    std::shared_ptr<RecordStore> userLocalManagedObjectContext();
-    std::shared_ptr<RecordStore> userFakeLocalManagedObjectContext();
-    std::shared_ptr<RecordStore> userSmartViewsManagedObjectContext();
-    std::shared_ptr<RecordStore> userDropboxManagedObjectContextWithAccountID(const QString& accountID,
-                                                                              bool rebuildCache);
-    std::shared_ptr<RecordStore> useriCloudManagedObjectContextWithName(const QString& name);
-    std::shared_ptr<RecordStore> userTestLocalManagedObjectContext();
+    std::shared_ptr<ManagedObjectContext> configManagedObjectContext();
+    std::shared_ptr<ManagedObjectContext> userLocalManagedObjectContext();
+    std::shared_ptr<ManagedObjectContext> userFakeLocalManagedObjectContext();
+    std::shared_ptr<ManagedObjectContext> userSmartViewsManagedObjectContext();
+    std::shared_ptr<ManagedObjectContext> userDropboxManagedObjectContextWithAccountID(const QString& accountID,
+                                                                                       bool rebuildCache);
+    std::shared_ptr<ManagedObjectContext> useriCloudManagedObjectContextWithName(const QString& name);
+    std::shared_ptr<ManagedObjectContext> userTestLocalManagedObjectContext();
 
     void launchAllAvailableDropboxFileContexts();
     void launchAllAvailableiCloudFileContextsWithUpgrade(bool upgrade);
@@ -56,7 +56,8 @@ public:
     [[nodiscard]] ContextObjectPtr fileContextWithName(const QString& name) const;
     [[nodiscard]] ContextObjectPtr fileContextWithDisplayName(const QString& displayName) const;
     // Never nothing: a context no registered store owns gives a new placeholder store.
-    [[nodiscard]] ContextObjectPtr contextForManagedObjectContext(const std::shared_ptr<RecordStore>& moc) const;
+    [[nodiscard]] ContextObjectPtr
+    contextForManagedObjectContext(const std::shared_ptr<ManagedObjectContext>& moc) const;
     // Started stores the user sees: the local store first, then the iCloud and Dropbox stores (by name); while
     // the decoy switch is on, the decoy store alone.
     [[nodiscard]] QList<ContextObjectPtr> userAvailableFileContext() const;
@@ -64,11 +65,11 @@ public:
     [[nodiscard]] static bool isAtLeastOneSharedAndSynchronizedContext();
 
     [[nodiscard]] bool fakeSafeState() const { return fakeSafeState_; }
-    void setFakeSafeState(bool on) { fakeSafeState_ = on; }
+    void setFakeSafeState(bool on);
 
     // Saving, closing and forgetting.
-    [[nodiscard]] static bool saveDBForMOC(const std::shared_ptr<RecordStore>& moc);
-    [[nodiscard]] bool flushUnsavedChangesInMoc(const std::shared_ptr<RecordStore>& moc);
+    [[nodiscard]] static bool saveDBForMOC(const std::shared_ptr<ManagedObjectContext>& moc);
+    [[nodiscard]] bool flushUnsavedChangesInMoc(const std::shared_ptr<ManagedObjectContext>& moc);
     // Closes a store: stops its synchronisation, saves, forgets its stack and posts "REFRESH_DB".
     void releaseMOCForType(const ContextObjectPtr& store);
     void removeMOCFromMemoryForType(const ContextObjectPtr& store);
@@ -97,7 +98,7 @@ private:
 
     struct Coordinator;
     std::shared_ptr<Coordinator> persistentStoreCoordinatorForType(const ContextObjectPtr& store, bool inMainThread);
-    void registerManagedObjectContext(const std::shared_ptr<RecordStore>& moc, const ContextObjectPtr& store);
+    void registerManagedObjectContext(const std::shared_ptr<ManagedObjectContext>& moc, const ContextObjectPtr& store);
     void finalOperationAfterDBWhenDBIsAvailable(const ContextObjectPtr& store);
     void backgroundAddFinished(const ContextObjectPtr& store, const std::shared_ptr<Coordinator>& coordinator, bool ok,
                                const QString& error);

@@ -6,7 +6,11 @@
 #include "platform/UserDefaults.h"
 #include "store/ContextManagement.h"
 #include "store/ContextObjectFactory.h"
-#include "store/StoreKeys.h"
+#include "store/CryptoHelper.h"
+#include "store/EncFileManagement.h"
+#include "store/MasterKeyManagement.h"
+#include "store/PasswordClass.h"
+#include "store/PasswordClassMain.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,10 +25,11 @@ QString joinPath(const QString& directory, const QString& entry) {
 }
 
 void createDirectory(const QString& path) {
-    if (path.isEmpty() || QFileInfo::exists(path))
-        return;
-    if (!QDir().mkpath(path))
-        QV_WARN(QStringLiteral("Error creating dir %1").arg(path));
+    (void)EncFileManagement::directoryWithCreationAtPath(path, false);
+}
+
+int mainPasswordIterations() {
+    return MasterKeyManagement::iterationsNbForPasswordType(PasswordClass::mainPassword()->passwordType());
 }
 
 QVariantMap defaultStoreOptions() {
@@ -73,11 +78,9 @@ std::shared_ptr<ContextObject> ContextObject::contextWithName(const QString& dis
         const QByteArray tempSalt = ContextObjectFactory::tempSaltForContextName(lookup);
         if (!tempSalt.isEmpty()) {
             store->salt_ = tempSalt;
-            const QByteArray tempKey = ContextObjectFactory::tempMasterKeyForContextName(lookup);
-            if (!tempKey.isEmpty())
-                store->setMasterKey(tempKey);
+            store->setMasterKey(ContextObjectFactory::tempMasterKeyForContextName(lookup));
         } else {
-            store->salt_ = StoreKeys::newUuidString().toUtf8();
+            store->salt_ = CryptoHelper::getUUID().toUtf8();
         }
     }
     return store;
@@ -134,36 +137,33 @@ QString ContextObject::contextCacheRootDirectoryPath() const {
     return contextCacheRootDirectoryPath_;
 }
 
-QByteArray ContextObject::masterKey() const {
+std::optional<SecureBytes> ContextObject::masterKey() const {
     std::lock_guard lock(keyMutex_);
-    return QByteArray(masterKey_.constData(), masterKey_.size());
+    if (!masterKey_)
+        return std::nullopt;
+    return masterKey_->clone();
 }
 
 bool ContextObject::hasMasterKey() const {
     std::lock_guard lock(keyMutex_);
-    return !masterKey_.isEmpty();
+    return masterKey_.has_value();
 }
 
-void ContextObject::setMasterKey(const QByteArray& key) {
+void ContextObject::setMasterKey(std::optional<SecureBytes> key) {
     std::lock_guard lock(keyMutex_);
-    StoreKeys::wipe(masterKey_);
-    masterKey_ = QByteArray(key.constData(), key.size());
+    if (masterKey_)
+        masterKey_->wipe();
+    masterKey_ = std::move(key);
 }
 
 void ContextObject::loadContextMasterKeyInMemoryWithUserPassword(const QString& password) {
     if (salt_.isEmpty())
         return;
-    const QByteArray key =
-        generateContextMasterKeyWithUserPassword(password, salt_, StoreKeys::iterationsForMainPasswordType());
-    setMasterKey(key);
-    QByteArray copy = key;
-    StoreKeys::wipe(copy);
+    setMasterKey(generateContextMasterKeyWithUserPassword(password, salt_, mainPasswordIterations()));
 }
 
 void ContextObject::unloadContextMasterKeyFromMemory() {
-    std::lock_guard lock(keyMutex_);
-    StoreKeys::wipe(masterKey_);
-    masterKey_ = QByteArray();
+    setMasterKey(std::nullopt);
 }
 
 void ContextObject::updateMasterKeyForPassword(const QString& password) {
@@ -171,11 +171,12 @@ void ContextObject::updateMasterKeyForPassword(const QString& password) {
     loadContextMasterKeyInMemoryWithUserPassword(password);
 }
 
-QByteArray ContextObject::generateContextMasterKeyWithUserPassword(const QString& password, const QByteArray& salt,
-                                                                   int iterationNumber) {
+std::optional<SecureBytes> ContextObject::generateContextMasterKeyWithUserPassword(const QString& password,
+                                                                                   const QByteArray& salt,
+                                                                                   int iterationNumber) {
     if (password.isNull())
-        return {};
-    return StoreKeys::derive(QString::fromUtf8(salt), iterationNumber, password);
+        return std::nullopt;
+    return MasterKeyManagement::outPutDataWithSalt(QString::fromUtf8(salt), iterationNumber, password);
 }
 
 void ContextObject::updateAllPathDependingOnContextContainerPath() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/SecureBytes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariantMap>
@@ -8,9 +10,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+class ManagedObjectContext;
 class OperationQueue;
-class RecordStore;
 
 // One store of the safe: its names, the cloud account it mirrors, where its files lie (its directory with the
 // database, the per-device key files, the store information file and the tree of category and item files, plus a
@@ -91,23 +94,24 @@ public:
     [[nodiscard]] QByteArray salt() const { return salt_; }
     void setSalt(const QByteArray& v) { salt_ = v; }
 
-    // The store master key: a private copy (never a buffer shared with the store's own), or empty while locked.
-    [[nodiscard]] QByteArray masterKey() const;
+    // A copy of the store master key, or nothing while the safe is locked.
+    [[nodiscard]] std::optional<SecureBytes> masterKey() const;
     [[nodiscard]] bool hasMasterKey() const;
-    void setMasterKey(const QByteArray& key);
+    void setMasterKey(std::optional<SecureBytes> key);
     // Derives the master key from the passcode, the store's salt and the main passcode's iteration count.
     // A store without a salt gets none.
     void loadContextMasterKeyInMemoryWithUserPassword(const QString& password);
     // Overwrites the master key's bytes with zeros and drops it.
     void unloadContextMasterKeyFromMemory();
     void updateMasterKeyForPassword(const QString& password);
-    [[nodiscard]] static QByteArray
+    // The key of a passcode for a salt and an iteration count; nothing for no passcode.
+    [[nodiscard]] static std::optional<SecureBytes>
     generateContextMasterKeyWithUserPassword(const QString& password, const QByteArray& salt, int iterationNumber);
 
     [[nodiscard]] QString managedObjectModel() const { return managedObjectModel_; }
     void setManagedObjectModel(const QString& v) { managedObjectModel_ = v; }
-    [[nodiscard]] std::shared_ptr<RecordStore> moc() const { return moc_; }
-    void setMoc(std::shared_ptr<RecordStore> moc) { moc_ = std::move(moc); }
+    [[nodiscard]] std::shared_ptr<ManagedObjectContext> moc() const { return moc_; }
+    void setMoc(std::shared_ptr<ManagedObjectContext> moc) { moc_ = std::move(moc); }
 
     [[nodiscard]] bool synchronized() const { return synchronized_; }
     void setSynchronized(bool v) { synchronized_ = v; }
@@ -182,7 +186,7 @@ private:
     QString contextCacheRootDirectoryPath_;
     QByteArray salt_;
     QString managedObjectModel_;
-    std::shared_ptr<RecordStore> moc_;
+    std::shared_ptr<ManagedObjectContext> moc_;
     bool synchronized_ = true;
     bool shareAcrossMultipleDevice_ = false;
     std::atomic<bool> isInSynch_{false};
@@ -195,7 +199,7 @@ private:
     std::shared_ptr<OperationQueue> fileQueue_;
     mutable std::mutex queueMutex_;
     mutable std::mutex keyMutex_;
-    QByteArray masterKey_;
+    std::optional<SecureBytes> masterKey_;
 };
 
 using ContextObjectPtr = std::shared_ptr<ContextObject>;

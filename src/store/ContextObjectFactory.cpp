@@ -3,7 +3,11 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "store/ContextManagement.h"
-#include "store/StoreKeys.h"
+#include "store/CryptoHelper.h"
+#include "store/EncFileManagement.h"
+#include "store/MasterKeyManagement.h"
+#include "store/PasswordClass.h"
+#include "store/PasswordClassMain.h"
 #include "store/StoreServices.h"
 
 #include <QCoreApplication>
@@ -20,12 +24,6 @@ const QString kDropboxAccounts = QStringLiteral("DropboxAccountIDS");
 
 QString tr(const char* text) {
     return QCoreApplication::translate("ContextObjectFactory", text);
-}
-
-QString tempSubdirectory(const QString& name) {
-    const QString path = QDir(Paths::tempDirectory()).filePath(name);
-    (void)Paths::ensurePrivateDirectory(path);
-    return path;
 }
 
 // A name that becomes part of a directory name must stay one plain component.
@@ -48,11 +46,6 @@ void ContextObjectFactory::resetSharedInstance() {
     sharedFactory.reset();
 }
 
-ContextObjectFactory::~ContextObjectFactory() {
-    for (QByteArray& key : tempContextMasterKeys_)
-        StoreKeys::wipe(key);
-}
-
 ContextObjectPtr ContextObjectFactory::registered(const QString& name) {
     return ContextManagement::sharedInstance().fileContextWithName(name);
 }
@@ -62,8 +55,7 @@ ContextObjectPtr ContextObjectFactory::fileContextConfig() {
         return store;
     auto store = ContextObject::contextWithName(QStringLiteral("Config"));
     store->setDisplayName(tr("Config Database"));
-    const QString directory = QDir(Paths::dataRoot()).filePath(QStringLiteral("ConfigData"));
-    (void)QDir().mkpath(directory);
+    const QString directory = EncFileManagement::dirConfig_NoBackup();
     store->setContainerDirectoryPath(directory);
     store->setDirectoryPath(directory);
     store->updateAllPathDependingOnContextDirectoryPath();
@@ -82,7 +74,7 @@ ContextObjectPtr ContextObjectFactory::fileContextDefault() {
         return store;
     auto store = ContextObject::contextWithName(QStringLiteral("Default"));
     store->setDisplayName(tr("Local"));
-    store->setSalt(StoreKeys::deviceID().toUtf8());
+    store->setSalt(CryptoHelper::getDeviceID().toUtf8());
     store->setSynchronized(true);
     store->regenerateAllContextPath();
     return store;
@@ -93,7 +85,7 @@ ContextObjectPtr ContextObjectFactory::fileContextFake() {
         return store;
     auto store = ContextObject::contextWithName(QStringLiteral("Fake"));
     store->setDisplayName(QStringLiteral("Decoy Safe"));
-    store->setSalt(StoreKeys::deviceID().toUtf8());
+    store->setSalt(CryptoHelper::getDeviceID().toUtf8());
     store->setSynchronized(true);
     store->regenerateAllContextPath();
     return store;
@@ -111,7 +103,7 @@ ContextObjectPtr ContextObjectFactory::fileContextSmartViews() {
 ContextObjectPtr ContextObjectFactory::fileContextImportBackup() {
     if (auto store = registered(importBackupName()))
         return store;
-    const QString container = tempSubdirectory(QStringLiteral("RESTORE"));
+    const QString container = EncFileManagement::dirRestoreBackup();
     const QString directory = QDir(container).filePath(importBackupName());
     return ContextObject::contextWithName(importBackupName(), QString(), container, directory,
                                           QDir(directory).filePath(QStringLiteral("contextKeys")),
@@ -123,7 +115,7 @@ ContextObjectPtr ContextObjectFactory::fileContextImportBackup() {
 ContextObjectPtr ContextObjectFactory::fileContextExportBackup() {
     if (auto store = registered(exportBackupName()))
         return store;
-    const QString container = tempSubdirectory(QStringLiteral("BACKUP"));
+    const QString container = EncFileManagement::dirBackup();
     const QString directory = QDir(container).filePath(exportBackupName());
     return ContextObject::contextWithName(exportBackupName(), QString(), container, directory, container,
                                           QDir(container).filePath(QStringLiteral("keys")),
@@ -140,10 +132,7 @@ ContextObjectPtr ContextObjectFactory::fileContextTest() {
     store->setCacheDirectoryPath(QDir(Paths::cacheLocation()).filePath(testName()));
     store->setContextCacheRootDirectoryPath(
         QDir(store->cacheDirectoryPath()).filePath(QStringLiteral("RootUserDocument")));
-    const QString container =
-        QDir(tempSubdirectory(QStringLiteral("TEST"))).filePath(QStringLiteral("Private Documents"));
-    (void)Paths::ensurePrivateDirectory(container);
-    store->setContainerDirectoryPath(container);
+    store->setContainerDirectoryPath(EncFileManagement::dirTempContainer());
     store->updateAllPathDependingOnContextContainerPath();
     store->setDataKeyUniqueFile(QDir(store->dataKeyDirectory()).filePath(QStringLiteral("testkeys")));
     store->setSalt(QByteArray());
@@ -255,40 +244,38 @@ ContextObjectPtr ContextObjectFactory::fileContextiCloudWithUbiquityToken(const 
 
 void ContextObjectFactory::generateTempMasterKeyAndSaltForContextName(const QString& name, const QString& password) {
     ContextObjectFactory& self = sharedInstance();
-    if (self.tempContextSalts_.contains(name))
+    if (self.tempContextSalts_.count(name))
         return;
-    const QByteArray salt = StoreKeys::newUuidString().toUtf8();
-    const QByteArray key =
-        StoreKeys::derive(QString::fromUtf8(salt), StoreKeys::iterationsForMainPasswordType(), password);
-    if (key.isEmpty())
-        return;
-    self.tempContextMasterKeys_.insert(name, key);
-    self.tempContextSalts_.insert(name, salt);
+    const QByteArray salt = CryptoHelper::getUUID().toUtf8();
+    const int iterations =
+        MasterKeyManagement::iterationsNbForPasswordType(PasswordClass::mainPassword()->passwordType());
+    self.tempContextMasterKeys_[name] =
+        MasterKeyManagement::outPutDataWithSalt(QString::fromUtf8(salt), iterations, password);
+    self.tempContextSalts_[name] = salt;
 }
 
 QByteArray ContextObjectFactory::tempSaltForContextName(const QString& name) {
-    return sharedInstance().tempContextSalts_.value(name);
+    const auto& salts = sharedInstance().tempContextSalts_;
+    const auto it = salts.find(name);
+    return it == salts.end() ? QByteArray() : it->second;
 }
 
-QByteArray ContextObjectFactory::tempMasterKeyForContextName(const QString& name) {
-    const QByteArray key = sharedInstance().tempContextMasterKeys_.value(name);
-    return QByteArray(key.constData(), key.size());
+std::optional<SecureBytes> ContextObjectFactory::tempMasterKeyForContextName(const QString& name) {
+    const auto& keys = sharedInstance().tempContextMasterKeys_;
+    const auto it = keys.find(name);
+    if (it == keys.end())
+        return std::nullopt;
+    return it->second.clone();
 }
 
 void ContextObjectFactory::removeTempMasterKeyAndSaltForContextName(const QString& name) {
     ContextObjectFactory& self = sharedInstance();
-    auto it = self.tempContextMasterKeys_.find(name);
-    if (it != self.tempContextMasterKeys_.end()) {
-        StoreKeys::wipe(*it);
-        self.tempContextMasterKeys_.erase(it);
-    }
-    self.tempContextSalts_.remove(name);
+    self.tempContextMasterKeys_.erase(name); // SecureBytes wipes itself
+    self.tempContextSalts_.erase(name);
 }
 
 void ContextObjectFactory::removeAllTempMasterKeyAndSalt() {
     ContextObjectFactory& self = sharedInstance();
-    for (QByteArray& key : self.tempContextMasterKeys_)
-        StoreKeys::wipe(key);
     self.tempContextMasterKeys_.clear();
     self.tempContextSalts_.clear();
 }

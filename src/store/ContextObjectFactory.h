@@ -3,11 +3,12 @@
 #include "store/ContextObject.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <optional>
 
 // The one place that knows the kinds of store: each operation gives the registered store of the kind's name, or
 // else a new store configured for the kind. It also keeps the user-default tables of known iCloud and Dropbox
@@ -56,16 +57,14 @@ public:
     // Temporary master key and salt of a store kind ("FileContextDropbox", "FileContextiCloud"), made at log in.
     static void generateTempMasterKeyAndSaltForContextName(const QString& name, const QString& password);
     [[nodiscard]] static QByteArray tempSaltForContextName(const QString& name);
-    [[nodiscard]] static QByteArray tempMasterKeyForContextName(const QString& name);
+    [[nodiscard]] static std::optional<SecureBytes> tempMasterKeyForContextName(const QString& name);
     static void removeTempMasterKeyAndSaltForContextName(const QString& name);
     static void removeAllTempMasterKeyAndSalt();
-
-    ~ContextObjectFactory();
 
 private:
     ContextObjectFactory() = default;
     static ContextObjectPtr registered(const QString& name);
 
-    QHash<QString, QByteArray> tempContextMasterKeys_;
-    QHash<QString, QByteArray> tempContextSalts_;
+    std::map<QString, SecureBytes> tempContextMasterKeys_;
+    std::map<QString, QByteArray> tempContextSalts_;
 };

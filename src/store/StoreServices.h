@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class ContextObject;
+
 // What the stores and passcodes ask of the layers above them (the application shell and synchronisation). The
 // default answers mean "nothing linked, nothing to do"; the application installs its own implementation.
 class StoreServices {
@@ -24,17 +26,19 @@ public:
     virtual void pauseICloudOperationQueue() {}
     // Turns the iCloud setting off ("iCloudActivated").
     virtual void deactivateICloud() {}
-    // Whether the iCloud setting is on.
-    [[nodiscard]] virtual bool isICloudSettingActivated() const { return false; }
     // Whether a Dropbox account is linked.
     [[nodiscard]] virtual bool isLinkedToDropbox() const { return false; }
-    // Shows a warning alert on the main window (title and message already in plain words).
-    virtual void displayWarning(const QString& title, const QString& message) {
-        (void)title;
-        (void)message;
-    }
     // Asks the browser extension's helper to restart (after the main passcode changed).
     virtual void restartExtensionDaemonServer() {}
+    // Data upgrades of the store layer: the keys file's conversion before a log in checks the passcode, and the
+    // small upgrades that need the keys once a log in succeeded.
+    virtual void upgradeKeysFileBeforeLogIn(const std::shared_ptr<ContextObject>& store, const QString& password) {
+        (void)store;
+        (void)password;
+    }
+    virtual void runUpgradesAfterLogIn() {}
+    // Fills a new store with the default categories of the configuration store.
+    virtual void fillWithDefaultCategories(const std::shared_ptr<ContextObject>& store) { (void)store; }
     // Ends the application after a failure that leaves the safe unusable (the report was shown first).
     virtual void terminateAfterUnrecoverableError(const QString& context) { (void)context; }
 };

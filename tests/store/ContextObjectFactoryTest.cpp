@@ -1,7 +1,7 @@
 #include "StoreFixture.h"
 
 #include "platform/UserDefaults.h"
-#include "store/StoreKeys.h"
+#include "store/CryptoHelper.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(ContextObjectFactoryTest, EveryKindHasItsRow) {
-    const QByteArray device = StoreKeys::deviceID().toUtf8();
+    const QByteArray device = CryptoHelper::getDeviceID().toUtf8();
     const struct {
         ContextObjectPtr store;
         QString name;
@@ -75,12 +75,15 @@ TEST_F(ContextObjectFactoryTest, EveryKindHasItsRow) {
         EXPECT_EQ(row.store->managedObjectModel(), row.model);
         EXPECT_EQ(row.store->synchronized(), row.watched);
         EXPECT_EQ(row.store->shareAcrossMultipleDevice(), row.shared);
-        if (row.deviceSalt)
+        if (row.deviceSalt) {
             EXPECT_EQ(row.store->salt(), device);
-        if (row.noSalt)
+        }
+        if (row.noSalt) {
             EXPECT_TRUE(row.store->salt().isEmpty());
-        if (row.watched)
+        }
+        if (row.watched) {
             EXPECT_TRUE(QFileInfo(row.store->dataKeyDirectory()).isDir());
+        }
     }
     EXPECT_EQ(ContextObjectFactory::fileContextDefault()->displayName(), QStringLiteral("Local"));
     EXPECT_EQ(ContextObjectFactory::fileContextFake()->displayName(), QStringLiteral("Decoy Safe"));

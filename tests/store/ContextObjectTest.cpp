@@ -50,8 +50,9 @@ TEST_F(ContextObjectTest, SaltRules) {
     const auto second = ContextObject::contextWithName(QStringLiteral("DropboxB2"));
     EXPECT_EQ(first->salt(), tempSalt);
     EXPECT_EQ(second->salt(), tempSalt);
-    EXPECT_EQ(first->masterKey(), second->masterKey());
-    EXPECT_EQ(first->masterKey().size(), 32);
+    ASSERT_TRUE(first->masterKey() && second->masterKey());
+    EXPECT_TRUE(*first->masterKey() == *second->masterKey());
+    EXPECT_EQ(first->masterKey()->size(), 32u);
     // The iCloud kind has no pair yet.
     EXPECT_NE(ContextObject::contextWithName(QStringLiteral("iCloud3"))->salt(), tempSalt);
 
@@ -68,7 +69,7 @@ TEST_F(ContextObjectTest, SaltRules) {
                                                                      QStringLiteral("other"));
     EXPECT_EQ(ContextObjectFactory::tempSaltForContextName(ContextObjectFactory::dropboxPrefix()), tempSalt);
     ContextObjectFactory::removeAllTempMasterKeyAndSalt();
-    EXPECT_TRUE(ContextObjectFactory::tempMasterKeyForContextName(ContextObjectFactory::dropboxPrefix()).isEmpty());
+    EXPECT_FALSE(ContextObjectFactory::tempMasterKeyForContextName(ContextObjectFactory::dropboxPrefix()));
 }
 
 TEST_F(ContextObjectTest, SynchronisationNamesShowOnlyWhileInSynch) {
@@ -135,12 +136,13 @@ TEST_F(ContextObjectTest, RelativePathTakesTheStoreNameOnlyAsAWholeComponent) {
 TEST_F(ContextObjectTest, MasterKeyFollowsTheSaltAndIsWipedOnUnload) {
     const auto store = ContextObject::contextWithName(QStringLiteral("SmartViews"));
     store->loadContextMasterKeyInMemoryWithUserPassword(QStringLiteral("secret"));
-    const QByteArray key = store->masterKey();
-    ASSERT_EQ(key.size(), 32);
-    EXPECT_EQ(key,
-              ContextObject::generateContextMasterKeyWithUserPassword(QStringLiteral("secret"), store->salt(), 10000));
+    const std::optional<SecureBytes> key = store->masterKey();
+    ASSERT_TRUE(key);
+    ASSERT_EQ(key->size(), 32u);
+    EXPECT_TRUE(*key == *ContextObject::generateContextMasterKeyWithUserPassword(QStringLiteral("secret"),
+                                                                                store->salt(), 10000));
     store->updateMasterKeyForPassword(QStringLiteral("other"));
-    EXPECT_NE(store->masterKey(), key);
+    EXPECT_FALSE(*store->masterKey() == *key);
     store->unloadContextMasterKeyFromMemory();
     EXPECT_FALSE(store->hasMasterKey());
 

@@ -4,7 +4,11 @@
 #include "store/AuthenticationManagement.h"
 #include "store/ContextManagement.h"
 #include "store/ContextObjectFactory.h"
+#include "store/DataKeyFactory.h"
+#include "store/MasterKeyManagement.h"
+#include "store/ShellServices.h"
 #include "store/StoreServices.h"
+#include "store/SyncServices.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +24,11 @@ protected:
         ContextManagement::resetSharedInstance();
         ContextObjectFactory::resetSharedInstance();
         AuthenticationManagement::resetSharedInstance();
+        MasterKeyManagement::resetSharedInstance();
+        DataKeyFactory::resetSharedInstance();
         StoreServices::setInstance(nullptr);
+        ShellServices::setInstance(nullptr);
+        SyncServices::setInstance(nullptr);
     }
 
     std::unique_ptr<testsupport::ScopedHome> home_ = std::make_unique<testsupport::ScopedHome>();
