@@ -61,7 +61,8 @@ bool AuthenticationManagement::authentificateForContext(const ContextObjectPtr& 
     if (loaded) {
         AuthenticationManagement& self = sharedInstance();
         self.setKeyFilePath(keyFile);
-        (void)MasterKeyManagement::sharedInstance().loadMasterKeyWithUserPassword(password);
+        // The key just derived is the main passcode's master key: held as it is rather than derived again.
+        MasterKeyManagement::sharedInstance().setMasterKey(masterKey->clone());
         ContextManagement& registry = ContextManagement::sharedInstance();
         registry.loadAllContextsMasterKeyWithUserPassword(password);
         registry.restartAllContextsOperationQueue();

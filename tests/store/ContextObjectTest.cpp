@@ -140,7 +140,7 @@ TEST_F(ContextObjectTest, MasterKeyFollowsTheSaltAndIsWipedOnUnload) {
     ASSERT_TRUE(key);
     ASSERT_EQ(key->size(), 32u);
     EXPECT_TRUE(*key == *ContextObject::generateContextMasterKeyWithUserPassword(QStringLiteral("secret"),
-                                                                                store->salt(), 10000));
+                                                                                 store->salt(), 10000));
     store->updateMasterKeyForPassword(QStringLiteral("other"));
     EXPECT_FALSE(*store->masterKey() == *key);
     store->unloadContextMasterKeyFromMemory();

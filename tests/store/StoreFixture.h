@@ -2,6 +2,7 @@
 
 #include "common/TestSupport.h"
 #include "store/AuthenticationManagement.h"
+#include "store/CategoryPasswordController.h"
 #include "store/ContextManagement.h"
 #include "store/ContextObjectFactory.h"
 #include "store/DataKeyFactory.h"
@@ -26,6 +27,7 @@ protected:
         AuthenticationManagement::resetSharedInstance();
         MasterKeyManagement::resetSharedInstance();
         DataKeyFactory::resetSharedInstance();
+        CategoryPasswordController::setCurrentCategoryProvider(nullptr);
         StoreServices::setInstance(nullptr);
         ShellServices::setInstance(nullptr);
         SyncServices::setInstance(nullptr);
