@@ -3,10 +3,12 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "store/AuthenticationManagement.h"
 #include "store/ContextObjectFactory.h"
 #include "store/DataKeyFactory.h"
+#include "store/EncFileManagement.h"
 #include "store/ErrorManagement.h"
 #include "store/ManagedObjectContext.h"
 #include "store/RecordStore.h"
@@ -438,6 +440,47 @@ void ContextManagement::removeAllInformationinContext(const ContextObjectPtr& st
         if (!path.isEmpty() && QFileInfo::exists(path) && !QDir(path).removeRecursively())
             QV_WARN(QStringLiteral("%1 could not be removed completely").arg(path));
     }
+}
+
+void ContextManagement::removeAllInformation() {
+    StoreServices& services = StoreServices::instance();
+    for (const ContextObjectPtr& store : sharedInstance().userAvailableFileContext()) {
+        if (ContextObjectFactory::isICloudName(store->name()))
+            continue;
+        if (ContextObjectFactory::isDropboxName(store->name())) {
+            if (!(store->isInSynch() && services.isLinkedToDropbox()))
+                services.unlinkDropboxAccount();
+            continue;
+        }
+        store->removeAllContextFilesData();
+    }
+    for (const QString& path : {Paths::dataRoot(), Paths::cacheLocation()}) {
+        if (QFileInfo::exists(path) && !QDir(path).removeRecursively())
+            QV_WARN(QStringLiteral("%1 could not be removed completely").arg(path));
+    }
+}
+
+void ContextManagement::executeTask(const TempContextTask& task, const ContextObjectPtr& store) {
+    if (!task)
+        return;
+    if (!store || availableContext_.contains(store->name())) {
+        ErrorManagement::displayCriticalErrorMessage(tr("Context Already open"));
+        task(false, nullptr);
+        return;
+    }
+    const ManagedObjectModel* model = ManagedObjectModel::modelNamed(store->managedObjectModel());
+    if (!model) {
+        task(false, nullptr);
+        return;
+    }
+    auto database = std::make_shared<RecordStore>(*model);
+    QString error;
+    if (!database->open(store->dataBasePathWithDirectoryCreation(), &error)) {
+        QV_WARN(QStringLiteral("Could Not Start Peristent Store: %1").arg(error));
+        task(false, nullptr);
+        return;
+    }
+    task(true, ManagedObjectContext::create(database, ManagedObjectContext::ConcurrencyType::Confinement));
 }
 
 void ContextManagement::loadAllContextsMasterKeyWithUserPassword(const QString& password) {

@@ -76,6 +76,16 @@ public:
     // Closes the store, then deletes its directory and its cache directory.
     static void removeAllInformationinContext(const ContextObjectPtr& store);
 
+    // Erases all data: every user-visible store that is not a cloud store is forgotten with its files, then the
+    // private documents and the caches are deleted. iCloud stores keep their cloud copy; a Dropbox store is
+    // unlinked unless it is the one in synchronisation with the linked account.
+    static void removeAllInformation();
+
+    // Lends a database stack for a store that is not open, used on the calling thread for the time of the task.
+    // The task gets false and no context when the store is open or its database cannot be added.
+    using TempContextTask = std::function<void(bool ok, const std::shared_ptr<ManagedObjectContext>& context)>;
+    void executeTask(const TempContextTask& task, const ContextObjectPtr& store);
+
     // Log-in and log-out loops over every registered store.
     void loadAllContextsMasterKeyWithUserPassword(const QString& password);
     void unloadAllContextsMasterKey();

@@ -8,6 +8,7 @@
 #include "store/ContextObjectFactory.h"
 #include "store/CryptoHelper.h"
 #include "store/EncFileManagement.h"
+#include "store/ManagedObjectContext.h"
 #include "store/MasterKeyManagement.h"
 #include "store/PasswordClass.h"
 #include "store/PasswordClassMain.h"
@@ -274,6 +275,12 @@ bool ContextObject::addFileOperation(std::function<void()> work) {
         return false;
     queue->addOperation(std::move(work));
     return true;
+}
+
+qint64 ContextObject::itemCount() const {
+    if (!moc_)
+        return 0;
+    return moc_->countForFetchRequest(FetchRequest{QStringLiteral("ITEM"), {}, {}, 0, 0}).value_or(0);
 }
 
 void ContextObject::releaseMoc() {

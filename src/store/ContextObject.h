@@ -154,6 +154,9 @@ public:
     // Queues file work on the store's file-access queue; without a queue the work is dropped and false returned.
     bool addFileOperation(std::function<void()> work);
 
+    // The number of items of the store (none while it is not open).
+    [[nodiscard]] qint64 itemCount() const;
+
     // Closes the store through the registry.
     void releaseMoc();
     // Forgets the store: its salt default, then every file of it through the registry.

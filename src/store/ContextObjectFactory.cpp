@@ -242,6 +242,15 @@ ContextObjectPtr ContextObjectFactory::fileContextiCloudWithUbiquityToken(const 
     return nullptr;
 }
 
+void ContextObjectFactory::generateDefaultSynchronizationDirectoriesForiCloud() {
+    const QString container = EncFileManagement::diriCloudContainer();
+    if (container.isEmpty())
+        return;
+    (void)EncFileManagement::diriCloudKey();
+    for (const char* name : {"RootUserDocument", "synchInfo"})
+        (void)EncFileManagement::directoryWithCreationAtPath(QDir(container).filePath(QLatin1String(name)), false);
+}
+
 void ContextObjectFactory::generateTempMasterKeyAndSaltForContextName(const QString& name, const QString& password) {
     ContextObjectFactory& self = sharedInstance();
     if (self.tempContextSalts_.count(name))

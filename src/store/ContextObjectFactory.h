@@ -54,6 +54,9 @@ public:
     [[nodiscard]] static ContextObjectPtr currentlyLinkediCloudContext();
     [[nodiscard]] static ContextObjectPtr fileContextiCloudWithUbiquityToken(const QByteArray& token);
 
+    // Makes sure the iCloud container holds "iCloudKeys", "RootUserDocument" and "synchInfo".
+    static void generateDefaultSynchronizationDirectoriesForiCloud();
+
     // Temporary master key and salt of a store kind ("FileContextDropbox", "FileContextiCloud"), made at log in.
     static void generateTempMasterKeyAndSaltForContextName(const QString& name, const QString& password);
     [[nodiscard]] static QByteArray tempSaltForContextName(const QString& name);

@@ -28,6 +28,8 @@ public:
     virtual void deactivateICloud() {}
     // Whether a Dropbox account is linked.
     [[nodiscard]] virtual bool isLinkedToDropbox() const { return false; }
+    // Unlinks the linked Dropbox account, if any.
+    virtual void unlinkDropboxAccount() {}
     // Asks the browser extension's helper to restart (after the main passcode changed).
     virtual void restartExtensionDaemonServer() {}
     // Data upgrades of the store layer: the keys file's conversion before a log in checks the passcode, and the

@@ -1,7 +1,11 @@
 #include "StoreFixture.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "store/ManagedObjectContext.h"
+#include "store/PasswordClass.h"
+#include "store/PasswordClassMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,6 +174,91 @@ TEST_F(ContextManagementTest, StoreWhoseDatabaseCannotBeAddedIsNotStarted) {
     QDir(local->dataBasePath()).removeRecursively();
     ASSERT_TRUE(registry().userLocalManagedObjectContext());
     EXPECT_TRUE(waitStarted(local->name()));
+}
+
+TEST_F(ContextManagementTest, IdsWithQuotesAndPercentAreStoredAndFound) {
+    ASSERT_TRUE(registry().userLocalManagedObjectContext());
+    ASSERT_TRUE(waitStarted(QStringLiteral("FileContextDefault")));
+    const auto local = registry().fileContextWithName(QStringLiteral("FileContextDefault"));
+    const QStringList ids = {QStringLiteral("O'Brien \"quoted\""), QStringLiteral("100%_off"),
+                             QStringLiteral("x' OR '1'='1"), QStringLiteral("%")};
+    for (const QString& id : ids) {
+        auto category = local->moc()->insertNewObject(QStringLiteral("CATEGORY"));
+        ASSERT_TRUE(category);
+        ASSERT_TRUE(category->setValue(QStringLiteral("categoryId"), id));
+    }
+    ASSERT_TRUE(registry().flushUnsavedChangesInMoc(local->moc()));
+    local->releaseMoc();
+
+    // Opened again from its file: each id finds exactly its own record.
+    ASSERT_TRUE(registry().userLocalManagedObjectContext());
+    ASSERT_TRUE(waitStarted(QStringLiteral("FileContextDefault")));
+    const auto reopened = registry().fileContextWithName(QStringLiteral("FileContextDefault"));
+    for (const QString& id : ids) {
+        const auto found = reopened->moc()->executeFetchRequest(
+            FetchRequest{QStringLiteral("CATEGORY"), Predicate::equal(QStringLiteral("categoryId"), id), {}, 0, 0});
+        ASSERT_TRUE(found) << id.toStdString();
+        ASSERT_EQ(found->size(), 1) << id.toStdString();
+        EXPECT_EQ(found->first()->value(QStringLiteral("categoryId")).toString(), id);
+    }
+    EXPECT_EQ(reopened->itemCount(), 0);
+}
+
+TEST_F(ContextManagementTest, BackgroundOpenAnnouncesItselfOnlyWhileTheSafeIsOpen) {
+    int refreshes = 0;
+    auto observer = NotificationCenter::defaultCenter().addObserver(QStringLiteral("REFRESH_DB"),
+                                                                    [&](const Notification&) { ++refreshes; });
+    ASSERT_TRUE(registry().userSmartViewsManagedObjectContext());
+    ASSERT_TRUE(waitStarted(QStringLiteral("FileContextSmartViews")));
+    EXPECT_EQ(refreshes, 0);
+
+    ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("pass"), PasswordClass::WexDot,
+                                                                          QString(), QString(), QString(), QString()));
+    ASSERT_TRUE(AuthenticationManagement::authenticateWithMainPassword(QStringLiteral("pass")));
+    ASSERT_TRUE(registry().userLocalManagedObjectContext());
+    ASSERT_TRUE(waitStarted(QStringLiteral("FileContextDefault")));
+    EXPECT_EQ(refreshes, 1);
+    // A store registered at the time of the log in derived its master key then.
+    EXPECT_TRUE(registry().fileContextWithName(QStringLiteral("FileContextSmartViews"))->hasMasterKey());
+}
+
+TEST_F(ContextManagementTest, TemporaryStackForAStoreThatIsNotOpen) {
+    const auto scratch = ContextObjectFactory::fileContextExportBackup();
+    int calls = 0;
+    registry().executeTask(
+        [&](bool ok, const std::shared_ptr<ManagedObjectContext>& context) {
+            ++calls;
+            ASSERT_TRUE(ok);
+            ASSERT_TRUE(context);
+            context->insertNewObject(QStringLiteral("ITEM"));
+            EXPECT_EQ(context->save(), ManagedObjectContext::SaveResult::Saved);
+        },
+        scratch);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(registry().fileContextWithName(scratch->name()));
+
+    ASSERT_TRUE(registry().managedObjectContextForType(scratch, true));
+    EXPECT_EQ(registry().fileContextWithName(scratch->name())->itemCount(), 1);
+    registry().executeTask(
+        [&](bool ok, const std::shared_ptr<ManagedObjectContext>& context) {
+            ++calls;
+            EXPECT_FALSE(ok);
+            EXPECT_FALSE(context);
+        },
+        scratch);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(ContextManagementTest, EraseAllKeepsNothingLocal) {
+    ASSERT_TRUE(registry().userLocalManagedObjectContext());
+    ASSERT_TRUE(waitStarted(QStringLiteral("FileContextDefault")));
+    const auto local = registry().fileContextWithName(QStringLiteral("FileContextDefault"));
+    local->persistContextSalt();
+    ContextManagement::removeAllInformation();
+    EXPECT_FALSE(registry().fileContextWithName(QStringLiteral("FileContextDefault")));
+    EXPECT_FALSE(QFileInfo::exists(Paths::dataRoot()));
+    EXPECT_FALSE(QFileInfo::exists(Paths::cacheLocation()));
+    EXPECT_FALSE(UserDefaults::sharedInstance().contains(ContextObject::saltDefaultsKey(local->name())));
 }
 
 } // namespace
