@@ -257,8 +257,8 @@ void ContextManagement::reportOpenFailure(const ContextObjectPtr& store, const Q
 
 void ContextManagement::finalOperationAfterDBWhenDBIsAvailable(const ContextObjectPtr& store) {
     started_.insert(store->name(), true);
-    if (store->name() != ContextObjectFactory::configName() && postOpenHook_)
-        postOpenHook_(store);
+    if (store->name() != ContextObjectFactory::configName())
+        StoreServices::instance().runUpgradesAfterOpening(store);
     emit storeStarted(store->name());
 }
 

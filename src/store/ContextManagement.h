@@ -92,10 +92,6 @@ public:
     void pauseAllContextsOperationQueue();
     void restartAllContextsOperationQueue();
 
-    // Work run once a store is started (its data upgrades), before "REFRESH_DB"; none by default.
-    using StoreHook = std::function<void(const ContextObjectPtr&)>;
-    void setPostOpenHook(StoreHook hook) { postOpenHook_ = std::move(hook); }
-
 signals:
     // A store was started (its database added and its post-open steps run).
     void storeStarted(const QString& name);
@@ -121,5 +117,4 @@ private:
     bool fakeSafeState_ = false;
     QString bundledConfigPath_;
     QString bundledConfigVersion_;
-    StoreHook postOpenHook_;
 };

@@ -39,6 +39,8 @@ public:
         (void)password;
     }
     virtual void runUpgradesAfterLogIn() {}
+    // The upgrades a store runs once its database was added (not for the configuration store).
+    virtual void runUpgradesAfterOpening(const std::shared_ptr<ContextObject>& store) { (void)store; }
     // Fills a new store with the default categories of the configuration store.
     virtual void fillWithDefaultCategories(const std::shared_ptr<ContextObject>& store) { (void)store; }
     // Ends the application after a failure that leaves the safe unusable (the report was shown first).
