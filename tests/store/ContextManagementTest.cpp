@@ -45,6 +45,15 @@ protected:
 };
 
 TEST_F(ContextManagementTest, LocalStoreComesFirstAndInternalStoresStayHidden) {
+    struct Upgrades : StoreServices {
+        QStringList* upgraded;
+        explicit Upgrades(QStringList* u) : upgraded(u) {}
+        void runUpgradesAfterOpening(const std::shared_ptr<ContextObject>& store) override {
+            upgraded->append(store->name());
+        }
+    };
+    QStringList upgraded;
+    StoreServices::setInstance(std::make_unique<Upgrades>(&upgraded));
     ASSERT_TRUE(registry().configManagedObjectContext());
     ASSERT_TRUE(registry().useriCloudManagedObjectContextWithName(QStringLiteral("A"))); // sorts before "Default"
     ASSERT_TRUE(registry().userLocalManagedObjectContext());
@@ -60,6 +69,11 @@ TEST_F(ContextManagementTest, LocalStoreComesFirstAndInternalStoresStayHidden) {
         ASSERT_TRUE(waitStarted(QLatin1String(name))) << name;
     EXPECT_EQ(names(registry().userAvailableFileContext()),
               (QStringList{QStringLiteral("FileContextDefault"), QStringLiteral("FileContextA")}));
+    // Every started store ran its upgrades, except the configuration store.
+    upgraded.sort();
+    EXPECT_EQ(upgraded, (QStringList{QStringLiteral("FileContextA"), QStringLiteral("FileContextDefault"),
+                                     QStringLiteral("FileContextFake"), QStringLiteral("FileContextSmartViews"),
+                                     QStringLiteral("FileContextTest")}));
     EXPECT_EQ(names(registry().userAvailableFileContextWithConfig()).last(), QStringLiteral("FileContextConfig"));
     EXPECT_TRUE(ContextManagement::isAtLeastOneSharedAndSynchronizedContext());
     EXPECT_EQ(registry().fileContextWithDisplayName(QStringLiteral("Local"))->name(),

@@ -11,6 +11,8 @@
 #include "store/PasswordClassMain.h"
 #include "store/WexDotUtils.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
@@ -79,6 +81,25 @@ TEST_F(PasswordClassTest, RecoveryValuesAreKeyedThroughADerivationAndOlderValues
     EXPECT_FALSE(PasswordClassMain::getValueWithEncryptionKey(QStringLiteral("X") + longKey.mid(1, 31) +
                                                                   QStringLiteral(" anything else"),
                                                               QStringLiteral("keySecondQuestion")));
+}
+
+TEST_F(PasswordClassTest, KeysFileThatCannotBeWrittenEndsTheFirstSetUp) {
+    struct Recorder : StoreServices {
+        QStringList* ended;
+        explicit Recorder(QStringList* e) : ended(e) {}
+        void terminateAfterUnrecoverableError(const QString& context) override { ended->append(context); }
+    };
+    QStringList ended;
+    StoreServices::setInstance(std::make_unique<Recorder>(&ended));
+    // A file where the keys directory should be: nothing can be written below it.
+    const QString keysDir = EncFileManagement::dirKeys();
+    ASSERT_TRUE(QDir(keysDir).removeRecursively());
+    QFile blocker(keysDir);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(
+        QStringLiteral("pass"), PasswordClass::LongPassword, QString(), QString(), QString(), QString()));
+    EXPECT_EQ(ended, QStringList{QStringLiteral("FirstInstallation")});
 }
 
 TEST_F(PasswordClassTest, SetUpWithoutQuestionsLeavesNothingToRecover) {
