@@ -69,35 +69,30 @@ ContextObjectPtr ContextObjectFactory::fileContextConfig() {
     return store;
 }
 
-ContextObjectPtr ContextObjectFactory::fileContextDefault() {
-    if (auto store = registered(defaultName()))
+ContextObjectPtr ContextObjectFactory::watchedStore(const QString& name, const QString& shortName,
+                                                    const QString& displayName, bool deviceSalt) {
+    if (auto store = registered(name))
         return store;
-    auto store = ContextObject::contextWithName(QStringLiteral("Default"));
-    store->setDisplayName(tr("Local"));
-    store->setSalt(CryptoHelper::getDeviceID().toUtf8());
+    auto store = ContextObject::contextWithName(shortName);
+    if (!displayName.isNull())
+        store->setDisplayName(displayName);
+    if (deviceSalt)
+        store->setSalt(CryptoHelper::getDeviceID().toUtf8());
     store->setSynchronized(true);
     store->regenerateAllContextPath();
     return store;
+}
+
+ContextObjectPtr ContextObjectFactory::fileContextDefault() {
+    return watchedStore(defaultName(), QStringLiteral("Default"), tr("Local"), true);
 }
 
 ContextObjectPtr ContextObjectFactory::fileContextFake() {
-    if (auto store = registered(fakeName()))
-        return store;
-    auto store = ContextObject::contextWithName(QStringLiteral("Fake"));
-    store->setDisplayName(QStringLiteral("Decoy Safe"));
-    store->setSalt(CryptoHelper::getDeviceID().toUtf8());
-    store->setSynchronized(true);
-    store->regenerateAllContextPath();
-    return store;
+    return watchedStore(fakeName(), QStringLiteral("Fake"), QStringLiteral("Decoy Safe"), true);
 }
 
 ContextObjectPtr ContextObjectFactory::fileContextSmartViews() {
-    if (auto store = registered(smartViewsName()))
-        return store;
-    auto store = ContextObject::contextWithName(QStringLiteral("SmartViews"));
-    store->setSynchronized(true);
-    store->regenerateAllContextPath();
-    return store;
+    return watchedStore(smartViewsName(), QStringLiteral("SmartViews"), QString(), false);
 }
 
 ContextObjectPtr ContextObjectFactory::fileContextImportBackup() {
