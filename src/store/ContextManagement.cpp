@@ -16,7 +16,6 @@
 #include "store/StoreServices.h"
 #include "store/SyncServices.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -182,8 +181,7 @@ ContextManagement::persistentStoreCoordinatorForType(const ContextObjectPtr& sto
         QString error;
         if (path.isEmpty() || !coordinator->database->open(path, &error)) {
             // A database that could not be added does not make a started store.
-            QV_WARN(QStringLiteral("Could Not Start Peristent Store: %1").arg(error));
-            reportOpenFailure(store, error);
+            reportOpenFailure(store, QStringLiteral("Could Not Start Peristent Store: %1").arg(error));
             coordinators_.remove(store->name());
             started_.remove(store->name());
             return nullptr;
