@@ -41,7 +41,8 @@ public:
     virtual void accommodatePresentedItemDeletion() {}
 };
 
-// In-process file coordination by path.
+// In-process file coordination by path. Paths are made absolute and clean before they are compared (symbolic
+// links are not resolved); accessors and presenters receive them in that form.
 //
 // Locks: accesses to one path, or to a path and anything below it, exclude each other when at least one of them
 // writes; reads share. A move or copy takes both of its paths at once (all or nothing, so two moves in opposite
