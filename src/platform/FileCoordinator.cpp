@@ -1,6 +1,7 @@
 #include "platform/FileCoordinator.h"
 
 #include "platform/OperationQueue.h"
+#include "platform/SharedInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,8 +16,7 @@
 
 namespace {
 
-QMutex sharedMutex;
-std::unique_ptr<FileCoordinator> sharedCoordinator;
+SharedInstance<FileCoordinator> sharedCoordinator;
 
 QString normalized(const QString& path) {
     if (path.isEmpty())
@@ -282,17 +282,11 @@ FileCoordinator::~FileCoordinator() {
 }
 
 FileCoordinator& FileCoordinator::sharedInstance() {
-    QMutexLocker lock(&sharedMutex);
-    if (!sharedCoordinator)
-        sharedCoordinator = std::make_unique<FileCoordinator>();
-    return *sharedCoordinator;
+    return sharedCoordinator.get();
 }
 
 void FileCoordinator::setSharedInstance(std::unique_ptr<FileCoordinator> coordinator) {
-    std::unique_ptr<FileCoordinator> previous; // destroyed after the lock is released
-    QMutexLocker lock(&sharedMutex);
-    previous = std::move(sharedCoordinator);
-    sharedCoordinator = std::move(coordinator);
+    sharedCoordinator.set(std::move(coordinator));
 }
 
 void FileCoordinator::addFilePresenter(FilePresenter* presenter) {

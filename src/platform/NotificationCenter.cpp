@@ -1,6 +1,7 @@
 #include "platform/NotificationCenter.h"
 
 #include "platform/OperationQueue.h"
+#include "platform/SharedInstance.h"
 
 #include <QCoreApplication>
 #include <QMetaType>
@@ -11,8 +12,7 @@
 #include <vector>
 
 namespace {
-QMutex defaultMutex;
-std::unique_ptr<NotificationCenter> defaultInstance;
+SharedInstance<NotificationCenter> defaultInstance;
 
 bool isQObjectPointer(const QVariant& value) {
     return value.metaType().flags().testFlag(QMetaType::PointerToQObject);
@@ -121,17 +121,11 @@ NotificationCenter::NotificationCenter() : registry_(std::make_shared<Notificati
 NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    QMutexLocker lock(&defaultMutex);
-    if (!defaultInstance)
-        defaultInstance = std::make_unique<NotificationCenter>();
-    return *defaultInstance;
+    return defaultInstance.get();
 }
 
 void NotificationCenter::setDefaultCenter(std::unique_ptr<NotificationCenter> center) {
-    std::unique_ptr<NotificationCenter> previous; // destroyed after the lock is released
-    QMutexLocker lock(&defaultMutex);
-    previous = std::move(defaultInstance);
-    defaultInstance = std::move(center);
+    defaultInstance.set(std::move(center));
 }
 
 NotificationObserver NotificationCenter::addObserver(const QString& name, Handler handler, const QVariant& objectFilter,
