@@ -4,7 +4,6 @@
 #include "platform/SharedInstance.h"
 
 #include <QCoreApplication>
-#include <QMetaType>
 #include <QMutex>
 #include <QPointer>
 
@@ -13,19 +12,6 @@
 
 namespace {
 SharedInstance<NotificationCenter> defaultInstance;
-
-bool isQObjectPointer(const QVariant& value) {
-    return value.metaType().flags().testFlag(QMetaType::PointerToQObject);
-}
-
-// QObject pointers compare by identity whatever class they were stored as; everything else by QVariant equality.
-bool sameObject(const QVariant& filter, const QVariant& object) {
-    if (isQObjectPointer(filter) || isQObjectPointer(object)) {
-        return isQObjectPointer(filter) && isQObjectPointer(object) &&
-               *static_cast<QObject* const*>(filter.constData()) == *static_cast<QObject* const*>(object.constData());
-    }
-    return filter == object;
-}
 } // namespace
 
 // The observers of one centre. Shared with the tokens (weakly) and with deliveries queued from other threads, so
@@ -61,7 +47,7 @@ struct NotificationObserver::Registry {
                 continue;
             }
             if ((entry.name.isEmpty() || entry.name == notification.name) &&
-                (!entry.filter.isValid() || sameObject(entry.filter, notification.object)))
+                (!entry.filter.isValid() || entry.filter == notification.object))
                 ids.push_back(it->first);
             ++it;
         }

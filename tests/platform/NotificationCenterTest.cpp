@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -97,10 +98,10 @@ TEST(NotificationCenter, ObserverGoneBeforeQueuedDeliveryIsNotCalled) {
 }
 
 TEST(NotificationCenter, NameAndObjectFiltersSelectTheObservers) {
-    QObject sender;
+    QTimer sender; // any class derived from QObject
     QObject other;
     QObject* senderAsQObject = &sender;
-    const QVariant senderStoredAsDerived = QVariant::fromValue(static_cast<QObject*>(&sender));
+    const QVariant senderStoredAsDerived = QVariant::fromValue(&sender);
     struct Case {
         const char* label;
         QString observedName;
