@@ -17,7 +17,8 @@ public:
     virtual ~FilePresenter() = default;
 
     // Both are read by the coordinator from any thread while it holds its own lock: answer without taking a lock
-    // that is held around addFilePresenter()/removeFilePresenter(). No queue: nothing is told.
+    // that is held around addFilePresenter()/removeFilePresenter(). No queue: nothing is told. The queue must stay
+    // alive while the presenter is registered: remove the presenter before dropping or replacing its queue.
     [[nodiscard]] virtual QString presentedItemPath() const = 0;
     [[nodiscard]] virtual OperationQueue* presentedItemOperationQueue() const = 0;
 

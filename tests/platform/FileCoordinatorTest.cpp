@@ -388,7 +388,7 @@ TEST(FileCoordinator, WaitingWriterIsNotStarvedByLaterReaders) {
     std::thread writer([&] {
         EXPECT_TRUE(tree.coordinator.coordinateWriting(file, [&](const QString&) { return note("writer"), false; }));
     });
-    QThread::msleep(20); // the writer waits for the first reader
+    QThread::msleep(100); // lets the writer come to wait for the first reader
     std::thread laterReader(
         [&] { EXPECT_TRUE(tree.coordinator.coordinateReading(file, [&](const QString&) { note("later reader"); })); });
     QThread::msleep(20);
