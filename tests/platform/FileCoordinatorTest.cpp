@@ -187,6 +187,27 @@ TEST(FileCoordinator, PresenterHearsOfCoordinatedWritesBelowItsDirectoryOnly) {
     tree.coordinator.removeFilePresenter(&presenter);
 }
 
+TEST(FileCoordinator, PresenterHearsOfItsOwnWrites) {
+    Tree tree;
+    // Writes a second file of its own tree when it hears of the first, as a store does when it reacts to a change.
+    struct WritingPresenter : RecordingPresenter {
+        WritingPresenter(Tree& tree) : RecordingPresenter(tree.dir.path(), QStringLiteral("store")), tree_(tree) {}
+        void presentedSubitemDidChange(const QString& path) override {
+            RecordingPresenter::presentedSubitemDidChange(path);
+            if (path.endsWith(QStringLiteral("/first")))
+                tree_.write(QStringLiteral("store/second"));
+        }
+        Tree& tree_;
+    } presenter(tree);
+    tree.coordinator.addFilePresenter(&presenter);
+    tree.write(QStringLiteral("store/first"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return presenter.events().size() == 4; }));
+    EXPECT_EQ(presenter.events(),
+              (QStringList{QStringLiteral("appear store/first"), QStringLiteral("change store/first"),
+                           QStringLiteral("appear store/second"), QStringLiteral("change store/second")}));
+    tree.coordinator.removeFilePresenter(&presenter);
+}
+
 TEST(FileCoordinator, EachKindOfChangeIsToldAsItHappened) {
     struct Case {
         const char* label;
