@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -28,7 +29,6 @@ namespace {
 QMutex registryMutex;
 ContextManagement* sharedRegistry = nullptr;
 
-const QString kRefreshDb = QStringLiteral("REFRESH_DB");
 const QString kDbVersion = QStringLiteral("DBVersion");
 
 // Copies `source` over `target` through a temporary file in the target's directory, renamed into place only
@@ -244,7 +244,8 @@ void ContextManagement::backgroundAddFinished(const ContextObjectPtr& store,
         store->startSynchronization();
     }
     if (AuthenticationManagement::isAuthenticated())
-        NotificationCenter::defaultCenter().post(kRefreshDb, QVariant::fromValue(static_cast<QObject*>(this)));
+        NotificationCenter::defaultCenter().post(Notifications::REFRESH_DB,
+                                                 QVariant::fromValue(static_cast<QObject*>(this)));
 }
 
 void ContextManagement::reportOpenFailure(const ContextObjectPtr& store, const QString& error) {
@@ -417,7 +418,8 @@ void ContextManagement::releaseMOCForType(const ContextObjectPtr& store) {
     if (registered->moc())
         (void)flushUnsavedChangesInMoc(registered->moc());
     removeMOCFromMemoryForType(registered);
-    NotificationCenter::defaultCenter().post(kRefreshDb, QVariant::fromValue(static_cast<QObject*>(this)));
+    NotificationCenter::defaultCenter().post(Notifications::REFRESH_DB,
+                                             QVariant::fromValue(static_cast<QObject*>(this)));
 }
 
 void ContextManagement::removeMOCFromMemoryForType(const ContextObjectPtr& store) {

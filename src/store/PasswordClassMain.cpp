@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
 #include "store/AuthenticationManagement.h"
 #include "store/BuiltInSettings.h"
@@ -143,7 +144,7 @@ void PasswordClassMain::saveUserPassword(const QString& password, const QString&
     defaults.setValue(PasswordTypeKey, passwordType);
     defaults.setValue(LastChangedKey, QDateTime::currentDateTimeUtc());
     (void)defaults.synchronize();
-    NotificationCenter::defaultCenter().post(QStringLiteral("passwordTypeChanged"),
+    NotificationCenter::defaultCenter().post(Notifications::passwordTypeChanged,
                                              QVariant::fromValue(static_cast<QObject*>(this)));
 }
 
