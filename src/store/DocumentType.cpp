@@ -2,7 +2,9 @@
 
 #include "store/FileInformation.h"
 
-#include <QCoreApplication>
+#include "store/LocaleManager.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -13,20 +15,16 @@ struct KindRow {
 };
 
 constexpr KindRow kindTable[] = {
-    {"DocumentTypeStandardCard", QT_TRANSLATE_NOOP("Localizable", "card"), QT_TRANSLATE_NOOP("Localizable", "cards")},
-    {"DocumentTypeImage", QT_TRANSLATE_NOOP("Localizable", "picture"), QT_TRANSLATE_NOOP("Localizable", "pictures")},
-    {"DocumentTypeScanImage", QT_TRANSLATE_NOOP("Localizable", "picture"),
-     QT_TRANSLATE_NOOP("Localizable", "pictures")},
-    {"DocumentTypeScanDoubleImage", QT_TRANSLATE_NOOP("Localizable", "picture"),
-     QT_TRANSLATE_NOOP("Localizable", "pictures")},
-    {"DocumentTypePDF", QT_TRANSLATE_NOOP("Localizable", "PDF"), QT_TRANSLATE_NOOP("Localizable", "PDFs")},
-    {"DocumentTypeVideo", QT_TRANSLATE_NOOP("Localizable", "video"), QT_TRANSLATE_NOOP("Localizable", "videos")},
-    {"DocumentTypeOther", QT_TRANSLATE_NOOP("Localizable", "file"), QT_TRANSLATE_NOOP("Localizable", "files")},
-    {"DocumentTypeBackup", QT_TRANSLATE_NOOP("Localizable", "Backup"), QT_TRANSLATE_NOOP("Localizable", "Backups")},
-    {"DocumentTypeSharing", QT_TRANSLATE_NOOP("Localizable", "Sharing file"),
-     QT_TRANSLATE_NOOP("Localizable", "Sharing files")},
-    {"DocumentTypeNotSupported", QT_TRANSLATE_NOOP("Localizable", "file not supported"),
-     QT_TRANSLATE_NOOP("Localizable", "files not supported")},
+    {"DocumentTypeStandardCard", "card", "cards"},
+    {"DocumentTypeImage", "picture", "pictures"},
+    {"DocumentTypeScanImage", "picture", "pictures"},
+    {"DocumentTypeScanDoubleImage", "picture", "pictures"},
+    {"DocumentTypePDF", "PDF", "PDFs"},
+    {"DocumentTypeVideo", "video", "videos"},
+    {"DocumentTypeOther", "file", "files"},
+    {"DocumentTypeBackup", "Backup", "Backups"},
+    {"DocumentTypeSharing", "Sharing file", "Sharing files"},
+    {"DocumentTypeNotSupported", "file not supported", "files not supported"},
 };
 
 const KindRow* rowOf(std::int32_t kind) {
@@ -42,12 +40,12 @@ QString DocumentType::key() const {
 
 QString DocumentType::localizedSingularDescription() const {
     const KindRow* row = rowOf(myDocType_);
-    return row ? QCoreApplication::translate("Localizable", row->singular) : QString();
+    return row ? LocaleManager::translate(QString::fromLatin1(row->singular)) : QString();
 }
 
 QString DocumentType::localizedPluralDescription() const {
     const KindRow* row = rowOf(myDocType_);
-    return row ? QCoreApplication::translate("Localizable", row->plural) : QString();
+    return row ? LocaleManager::translate(QString::fromLatin1(row->plural)) : QString();
 }
 
 QStringList DocumentType::documentOfTypeAtPath(const QString& directory) const {

@@ -2,9 +2,9 @@
 
 #include "store/ErrorManagement.h"
 #include "store/FileTypes.h"
+#include "store/LocaleManager.h"
 #include "store/SyncServices.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -16,7 +16,7 @@ namespace FileInformation {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("Localizable", text); }
+QString tr(const char* text) { return LocaleManager::translate(QString::fromLatin1(text)); }
 
 // QFileInfo of an existing location, or nothing after showing the always-shown message.
 std::optional<QFileInfo> attributes(const QString& path) {
@@ -101,12 +101,12 @@ QString formatSize(qint64 size) {
     };
     s = s * (1.0f / 1024.0f);
     if (s < 1023.0f)
-        return withUnit(QT_TRANSLATE_NOOP("Localizable", "%1.1f KB"), s);
+        return withUnit("%1.1f KB", s);
     s = s * (1.0f / 1024.0f);
     if (s < 1023.0f)
-        return withUnit(QT_TRANSLATE_NOOP("Localizable", "%1.1f MB"), s);
+        return withUnit("%1.1f MB", s);
     s = s * (1.0f / 1024.0f);
-    return withUnit(QT_TRANSLATE_NOOP("Localizable", "%1.1f GB"), s);
+    return withUnit("%1.1f GB", s);
 }
 
 std::optional<QString> localizedSize(const QString& path) {
