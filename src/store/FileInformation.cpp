@@ -16,7 +16,9 @@ namespace FileInformation {
 
 namespace {
 
-QString tr(const char* text) { return LocaleManager::translate(QString::fromLatin1(text)); }
+QString tr(const char* text) {
+    return LocaleManager::translate(QString::fromLatin1(text));
+}
 
 // QFileInfo of an existing location, or nothing after showing the always-shown message.
 std::optional<QFileInfo> attributes(const QString& path) {
@@ -42,7 +44,9 @@ QFileInfoList visibleEntries(const QString& directory, bool* ok = nullptr) {
 
 } // namespace
 
-bool fileExist(const QString& path) { return !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()); }
+bool fileExist(const QString& path) {
+    return !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+}
 
 bool isDirectory(const QString& path) {
     const auto info = attributes(path);
@@ -183,20 +187,32 @@ bool isPasteBoardContainingItemsInformation(const QMimeData* pasteboard) {
     return !urlsFromPasteBoard(pasteboard).isEmpty();
 }
 
-QString UTI(const QString& path) { return FileTypes::preferredIdentifierForExtension(QFileInfo(path).suffix()); }
-
-QStringList imageUTI() {
-    return {QStringLiteral("public.jpeg"),          QStringLiteral("public.jpeg-2000"),
-            QStringLiteral("public.tiff"),          QStringLiteral("com.apple.pict"),
-            QStringLiteral("public.png"),           QStringLiteral("public.xbitmap-image"),
-            QStringLiteral("com.apple.quicktime-image"), QStringLiteral("com.apple.icns"),
-            QStringLiteral("com.compuserve.gif"),   QStringLiteral("com.microsoft.bmp"),
-            QStringLiteral("com.microsoft.ico"),    QStringLiteral("com.truevision.tga-image")};
+QString UTI(const QString& path) {
+    return FileTypes::preferredIdentifierForExtension(QFileInfo(path).suffix());
 }
 
-QStringList PDFUTI() { return {FileTypes::pdfIdentifier}; }
+QStringList imageUTI() {
+    return {QStringLiteral("public.jpeg"),
+            QStringLiteral("public.jpeg-2000"),
+            QStringLiteral("public.tiff"),
+            QStringLiteral("com.apple.pict"),
+            QStringLiteral("public.png"),
+            QStringLiteral("public.xbitmap-image"),
+            QStringLiteral("com.apple.quicktime-image"),
+            QStringLiteral("com.apple.icns"),
+            QStringLiteral("com.compuserve.gif"),
+            QStringLiteral("com.microsoft.bmp"),
+            QStringLiteral("com.microsoft.ico"),
+            QStringLiteral("com.truevision.tga-image")};
+}
 
-QStringList videoUTI() { return {QStringLiteral("public.movie")}; }
+QStringList PDFUTI() {
+    return {FileTypes::pdfIdentifier};
+}
+
+QStringList videoUTI() {
+    return {QStringLiteral("public.movie")};
+}
 
 QStringList otherUTI() {
     return {QStringLiteral("org.openxmlformats.wordprocessingml.document"),
@@ -241,7 +257,9 @@ bool utiConformToDocType(const QString& identifier, int kind) {
     return false;
 }
 
-QStringList listOfSupportedUTI() { return imageUTI() + videoUTI(); }
+QStringList listOfSupportedUTI() {
+    return imageUTI() + videoUTI();
+}
 
 bool isFileSupported(const QString& path) {
     const QString identifier = UTI(path);
@@ -258,8 +276,8 @@ DocumentType documentType(const QString& path) {
     const QString extension = info.suffix();
     if (extension.isEmpty())
         return DocumentType::documentOfType(DocumentType::NotSupported);
-    static const QStringList backupExtensions = {QStringLiteral("qvbk"), QStringLiteral("qvbu"),
-                                                 QStringLiteral("qvbx"), QStringLiteral("qvbz")};
+    static const QStringList backupExtensions = {QStringLiteral("qvbk"), QStringLiteral("qvbu"), QStringLiteral("qvbx"),
+                                                 QStringLiteral("qvbz")};
     if (backupExtensions.contains(extension))
         return DocumentType::documentOfType(DocumentType::Backup);
     const QString identifier = UTI(path);
@@ -280,6 +298,8 @@ DocumentType documentType(const QString& path) {
     return DocumentType::documentOfType(DocumentType::NotSupported);
 }
 
-int docType(const QString& path) { return documentType(path).docType(); }
+int docType(const QString& path) {
+    return documentType(path).docType();
+}
 
 } // namespace FileInformation

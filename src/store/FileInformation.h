@@ -22,14 +22,15 @@ namespace FileInformation {
 [[nodiscard]] bool isDirectory(const QString& path);
 [[nodiscard]] std::optional<QDateTime> modificationDate(const QString& path);
 // Nothing marks a directory as excluded from backups here: true, doing nothing.
-[[nodiscard]] inline bool addSkipBackupAttribute(const QString&) { return true; }
+[[nodiscard]] inline bool addSkipBackupAttribute(const QString&) {
+    return true;
+}
 
 // --- listing ---
 // The entries of the directory (one level, full paths), hidden ones (".name") skipped; nothing when the listing
 // fails, which is reported with `context`.
-[[nodiscard]] std::optional<QStringList> contentOfDirectory(const QString& path,
-                                                            const QString& context = QStringLiteral(
-                                                                "contentOfDirectory"));
+[[nodiscard]] std::optional<QStringList>
+contentOfDirectory(const QString& path, const QString& context = QStringLiteral("contentOfDirectory"));
 
 // --- sizes ---
 // 0 when nothing exists; a file's size; a directory's files summed recursively (hidden entries excluded).
@@ -46,8 +47,12 @@ namespace FileInformation {
 // Whether the path lies in the cloud container (its last component appears in the path).
 [[nodiscard]] bool isIniCloud(const QString& path);
 // The synchronised folders are plain folders on disk: a file is downloaded when it exists.
-[[nodiscard]] inline bool isDownloaded(const QString& path) { return fileExist(path); }
-[[nodiscard]] inline bool downloadFileIfNotAvailable(const QString&) { return true; }
+[[nodiscard]] inline bool isDownloaded(const QString& path) {
+    return fileExist(path);
+}
+[[nodiscard]] inline bool downloadFileIfNotAvailable(const QString&) {
+    return true;
+}
 
 // --- comparison and names ---
 // True exactly when both modification dates are known and this one is strictly earlier.

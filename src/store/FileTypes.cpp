@@ -93,8 +93,8 @@ struct Table {
     Table() {
         for (const TypeRow& row : typeTable) {
             const QString identifier = QString::fromLatin1(row.identifier);
-            parentsByIdentifier.insert(identifier, QString::fromLatin1(row.parents).split(QLatin1Char(' '),
-                                                                                          Qt::SkipEmptyParts));
+            parentsByIdentifier.insert(identifier,
+                                       QString::fromLatin1(row.parents).split(QLatin1Char(' '), Qt::SkipEmptyParts));
             for (const QString& extension :
                  QString::fromLatin1(row.extensions).split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 identifierByExtension.insert(extension, identifier);
@@ -128,7 +128,9 @@ QString FileTypes::preferredIdentifierForExtension(const QString& extension) {
     return unknownIdentifier;
 }
 
-QStringList FileTypes::parentsOf(const QString& identifier) { return table().parentsByIdentifier.value(identifier); }
+QStringList FileTypes::parentsOf(const QString& identifier) {
+    return table().parentsByIdentifier.value(identifier);
+}
 
 bool FileTypes::conformsTo(const QString& identifier, const QString& parent) {
     if (identifier == parent)

@@ -98,7 +98,9 @@ QByteArray iOSMacImage::dataFromImage(const QImage& image, const char* format, d
     return data;
 }
 
-QByteArray iOSMacImage::imagePNGRepresentation(const QImage& image) { return dataFromImage(image, "png", 1.0); }
+QByteArray iOSMacImage::imagePNGRepresentation(const QImage& image) {
+    return dataFromImage(image, "png", 1.0);
+}
 
 QByteArray iOSMacImage::imageJPGRepresentation(const QImage& image, double compression) {
     return dataFromImage(image, "jpeg", compression);

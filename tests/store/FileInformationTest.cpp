@@ -1,5 +1,5 @@
-#include "store/DocumentType.h"
 #include "store/FileInformation.h"
+#include "store/DocumentType.h"
 #include "store/iOSMacFileRepresentation.h"
 
 #include <QDir>
@@ -22,14 +22,8 @@ void writeFile(const QString& path, qint64 size) {
 
 TEST(FileInformation, SizeTexts) {
     const std::vector<std::pair<qint64, const char*>> cases = {
-        {0, "0 bytes"},
-        {1, "1 bytes"},
-        {1022, "1022 bytes"},
-        {1023, "1.0 KB"},
-        {1536, "1.5 KB"},
-        {1048576, "1.0 MB"},
-        {3000000000LL, "2.8 GB"},
-        {5LL << 40, "5120.0 GB"},
+        {0, "0 bytes"},   {1, "1 bytes"},      {1022, "1022 bytes"},     {1023, "1.0 KB"},
+        {1536, "1.5 KB"}, {1048576, "1.0 MB"}, {3000000000LL, "2.8 GB"}, {5LL << 40, "5120.0 GB"},
     };
     for (const auto& [size, text] : cases)
         EXPECT_EQ(FileInformation::formatSize(size), QString::fromLatin1(text)) << size;
@@ -83,13 +77,15 @@ TEST(FileInformation, CopyNamesAndDates) {
     const QString report = dir.filePath(QStringLiteral("report.pdf"));
     EXPECT_EQ(FileInformation::URLAppendedByCopyIfAlreadyExisting(report), report);
     writeFile(report, 1);
-    EXPECT_EQ(FileInformation::URLAppendedByCopyIfAlreadyExisting(report), dir.filePath(QStringLiteral("report - Copy.pdf")));
+    EXPECT_EQ(FileInformation::URLAppendedByCopyIfAlreadyExisting(report),
+              dir.filePath(QStringLiteral("report - Copy.pdf")));
     writeFile(dir.filePath(QStringLiteral("report - Copy.pdf")), 1);
     EXPECT_EQ(FileInformation::URLAppendedByCopyIfAlreadyExisting(report),
               dir.filePath(QStringLiteral("report - Copy - Copy.pdf")));
     const QString notes = dir.filePath(QStringLiteral("notes"));
     writeFile(notes, 1);
-    EXPECT_EQ(FileInformation::URLAppendedByCopyIfAlreadyExisting(notes), dir.filePath(QStringLiteral("notes - Copy.")));
+    EXPECT_EQ(FileInformation::URLAppendedByCopyIfAlreadyExisting(notes),
+              dir.filePath(QStringLiteral("notes - Copy.")));
 
     QFile a(report), b(notes);
     const QDateTime when = QDateTime::currentDateTime().addDays(-1);
@@ -125,10 +121,10 @@ TEST(FileInformation, PasteboardLocations) {
 TEST(FileInformation, AlignmentNames) {
     using R = iOSMacFileRepresentation;
     const std::vector<std::pair<QString, R::TextAlignment>> cases = {
-        {QStringLiteral("AlignmentLeft"), R::Left},          {QStringLiteral("AlignmentRight"), R::Right},
-        {QStringLiteral("AlignmentCenter"), R::Center},      {QStringLiteral("AlignmentJustified"), R::Justified},
-        {QStringLiteral("AlignmentNatural"), R::Natural},    {QStringLiteral("alignmentjustified"), R::Left},
-        {QStringLiteral("ALIGNMENTRIGHT"), R::Left},         {QString(), R::Left},
+        {QStringLiteral("AlignmentLeft"), R::Left},       {QStringLiteral("AlignmentRight"), R::Right},
+        {QStringLiteral("AlignmentCenter"), R::Center},   {QStringLiteral("AlignmentJustified"), R::Justified},
+        {QStringLiteral("AlignmentNatural"), R::Natural}, {QStringLiteral("alignmentjustified"), R::Left},
+        {QStringLiteral("ALIGNMENTRIGHT"), R::Left},      {QString(), R::Left},
     };
     for (const auto& [name, alignment] : cases)
         EXPECT_EQ(R::alignementFromString(name), alignment) << name.toStdString();

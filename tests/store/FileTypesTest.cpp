@@ -1,6 +1,6 @@
+#include "store/FileTypes.h"
 #include "store/DocumentType.h"
 #include "store/FileInformation.h"
-#include "store/FileTypes.h"
 
 #include <gtest/gtest.h>
 

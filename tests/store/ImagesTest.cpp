@@ -24,7 +24,9 @@ QImage photograph() {
     QRandomGenerator random(7);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb((x + int(random.bounded(40))) % 256, (y * 2) % 256, (x * y + int(random.bounded(60))) % 256));
+            image.setPixel(
+                x, y,
+                qRgb((x + int(random.bounded(40))) % 256, (y * 2) % 256, (x * y + int(random.bounded(60))) % 256));
     return image;
 }
 
@@ -106,9 +108,8 @@ TEST(iOSMacImage, CombineDrawsTheSecondOverTheFirst) {
 }
 
 TEST(iOSMacImage, CaptureDrawsWithoutWidgets) {
-    const QImage picture = iOSMacImage::captureView(QSize(40, 20), [](QPainter& painter) {
-        painter.fillRect(QRect(0, 0, 20, 20), Qt::yellow);
-    });
+    const QImage picture = iOSMacImage::captureView(
+        QSize(40, 20), [](QPainter& painter) { painter.fillRect(QRect(0, 0, 20, 20), Qt::yellow); });
     ASSERT_EQ(picture.size(), QSize(40, 20));
     EXPECT_EQ(picture.pixelColor(5, 5), QColor(Qt::yellow));
     EXPECT_EQ(picture.pixelColor(30, 5).alpha(), 0);
