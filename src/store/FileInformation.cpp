@@ -1,6 +1,7 @@
 #include "store/FileInformation.h"
 
 #include "store/ErrorManagement.h"
+#include "store/FileOperations.h"
 #include "store/FileTypes.h"
 #include "store/LocaleManager.h"
 #include "store/SyncServices.h"
@@ -45,7 +46,7 @@ QFileInfoList visibleEntries(const QString& directory, bool* ok = nullptr) {
 } // namespace
 
 bool fileExist(const QString& path) {
-    return !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+    return FileOperations::exists(path);
 }
 
 bool isDirectory(const QString& path) {
@@ -63,19 +64,32 @@ std::optional<QDateTime> modificationDate(const QString& path) {
     return modified;
 }
 
-std::optional<QStringList> contentOfDirectory(const QString& path, const QString& context) {
+std::optional<QStringList> listDirectory(const QString& path) {
     bool ok = false;
     const QFileInfoList entries = visibleEntries(path, &ok);
-    if (!ok) {
-        ErrorManagement::displayCriticalError(
-            Error::fileError(ENOTDIR, QStringLiteral("The folder %1 cannot be listed.").arg(path), path), context);
+    if (!ok)
         return std::nullopt;
-    }
     QStringList paths;
     paths.reserve(entries.size());
     for (const QFileInfo& entry : entries)
         paths << entry.filePath();
     return paths;
+}
+
+std::optional<QStringList> contentOfDirectory(const QString& path, const QString& context) {
+    auto paths = listDirectory(path);
+    if (!paths)
+        ErrorManagement::displayCriticalError(
+            Error::fileError(ENOTDIR, QStringLiteral("The folder %1 cannot be listed.").arg(path), path), context);
+    return paths;
+}
+
+bool copyItemToURL(const QString& path, const QString& target) {
+    QString error;
+    if (FileOperations::copyWithoutReplacing(path, target, &error))
+        return true;
+    ErrorManagement::displayCriticalError(Error::fileError(EIO, error, path), QStringLiteral("copyItemToURL"));
+    return false;
 }
 
 qint64 getDirectoryFileSize(const QString& directory) {

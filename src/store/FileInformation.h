@@ -32,6 +32,13 @@ namespace FileInformation {
 [[nodiscard]] std::optional<QStringList>
 contentOfDirectory(const QString& path, const QString& context = QStringLiteral("contentOfDirectory"));
 
+// The same listing without reporting a failure.
+[[nodiscard]] std::optional<QStringList> listDirectory(const QString& path);
+
+// Copies the file or directory to the target; fails when something exists there. A failure is reported with the
+// context "copyItemToURL".
+bool copyItemToURL(const QString& path, const QString& target);
+
 // --- sizes ---
 // 0 when nothing exists; a file's size; a directory's files summed recursively (hidden entries excluded).
 [[nodiscard]] qint64 sizeInBytes(const QString& path);
