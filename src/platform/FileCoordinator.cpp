@@ -1,6 +1,7 @@
 #include "platform/FileCoordinator.h"
 
 #include "platform/OperationQueue.h"
+#include "platform/SharedInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,8 +16,7 @@
 
 namespace {
 
-QMutex sharedMutex;
-std::unique_ptr<FileCoordinator> sharedCoordinator;
+SharedInstance<FileCoordinator> sharedCoordinator;
 
 QString normalized(const QString& path) {
     if (path.isEmpty())
@@ -117,6 +117,12 @@ struct FileCoordinator::Private {
     mutable QMutex presentersMutex;
     std::vector<std::shared_ptr<Registration>> registrations;
 
+    // The registration of `presenter`, or end(); called with presentersMutex held.
+    auto registrationOf(const FilePresenter* presenter) const {
+        return std::find_if(registrations.begin(), registrations.end(),
+                            [presenter](const auto& registration) { return registration->presenter == presenter; });
+    }
+
     // Whether `wanted` may be taken now by `thread`: no other thread holds a conflicting access, and (unless the
     // thread already holds something, which must never wait behind newcomers) nobody who came earlier and still
     // waits wants a conflicting one.
@@ -209,6 +215,25 @@ struct FileCoordinator::Private {
         });
     }
 
+    // Runs `accessor` holding `accesses`, then tells of a change at `target` when it reports one or when `target`
+    // came into or went out of existence. A deletion is announced before it starts.
+    void changeUnderLocks(const std::vector<Access>& accesses, const QString& target, bool deletion,
+                          const std::function<bool()>& accessor) {
+        bool existed = false;
+        bool exists = false;
+        bool changed = false;
+        {
+            Locks locks(*this, accesses);
+            existed = existsAt(target);
+            if (deletion && existed)
+                tellDeletionStarts(target);
+            changed = accessor();
+            exists = existsAt(target);
+        }
+        if (changed || existed != exists)
+            tellChange(target, !existed && exists);
+    }
+
     void tellMove(const QString& from, const QString& to, bool appeared) {
         tellPresenters([&from, &to, appeared](const QString& directory) -> std::vector<PresenterCall> {
             const bool holdsFrom = isBelow(from, directory);
@@ -229,11 +254,16 @@ struct FileCoordinator::Private {
 
 namespace {
 
-bool refuseEmpty(const QString& path, QString* error) {
-    if (!path.isEmpty())
-        return false;
-    if (error)
-        *error = QStringLiteral("No file location was given to coordinate the access.");
+// Makes each path absolute and clean; false, with a message, when one of them is empty.
+bool prepare(std::initializer_list<QString*> paths, QString* error) {
+    for (QString* path : paths) {
+        *path = normalized(*path);
+        if (path->isEmpty()) {
+            if (error)
+                *error = QStringLiteral("No file location was given to coordinate the access.");
+            return false;
+        }
+    }
     return true;
 }
 
@@ -252,25 +282,18 @@ FileCoordinator::~FileCoordinator() {
 }
 
 FileCoordinator& FileCoordinator::sharedInstance() {
-    QMutexLocker lock(&sharedMutex);
-    if (!sharedCoordinator)
-        sharedCoordinator = std::make_unique<FileCoordinator>();
-    return *sharedCoordinator;
+    return sharedCoordinator.get();
 }
 
 void FileCoordinator::setSharedInstance(std::unique_ptr<FileCoordinator> coordinator) {
-    std::unique_ptr<FileCoordinator> previous; // destroyed after the lock is released
-    QMutexLocker lock(&sharedMutex);
-    previous = std::move(sharedCoordinator);
-    sharedCoordinator = std::move(coordinator);
+    sharedCoordinator.set(std::move(coordinator));
 }
 
 void FileCoordinator::addFilePresenter(FilePresenter* presenter) {
     if (!presenter)
         return;
     QMutexLocker lock(&d->presentersMutex);
-    if (std::any_of(d->registrations.begin(), d->registrations.end(),
-                    [presenter](const auto& registration) { return registration->presenter == presenter; }))
+    if (d->registrationOf(presenter) != d->registrations.end())
         return;
     auto registration = std::make_shared<Private::Registration>();
     registration->presenter = presenter;
@@ -281,9 +304,7 @@ void FileCoordinator::removeFilePresenter(FilePresenter* presenter) {
     std::shared_ptr<Private::Registration> removed;
     {
         QMutexLocker lock(&d->presentersMutex);
-        const auto it =
-            std::find_if(d->registrations.begin(), d->registrations.end(),
-                         [presenter](const auto& registration) { return registration->presenter == presenter; });
+        const auto it = d->registrationOf(presenter);
         if (it == d->registrations.end())
             return;
         removed = *it;
@@ -294,14 +315,13 @@ void FileCoordinator::removeFilePresenter(FilePresenter* presenter) {
 
 bool FileCoordinator::isFilePresenterRegistered(const FilePresenter* presenter) const {
     QMutexLocker lock(&d->presentersMutex);
-    return std::any_of(d->registrations.begin(), d->registrations.end(),
-                       [presenter](const auto& registration) { return registration->presenter == presenter; });
+    return d->registrationOf(presenter) != d->registrations.end();
 }
 
 bool FileCoordinator::coordinateReading(const QString& path, const std::function<void(const QString&)>& reader,
                                         QString* error) {
-    const QString target = normalized(path);
-    if (refuseEmpty(target, error))
+    QString target = path;
+    if (!prepare({&target}, error))
         return false;
     Private::Locks locks(*d, {{target, false}});
     if (reader)
@@ -311,58 +331,35 @@ bool FileCoordinator::coordinateReading(const QString& path, const std::function
 
 bool FileCoordinator::coordinateWriting(const QString& path, const std::function<bool(const QString&)>& writer,
                                         QString* error) {
-    const QString target = normalized(path);
-    if (refuseEmpty(target, error))
+    QString target = path;
+    if (!prepare({&target}, error))
         return false;
-    bool existed = false;
-    bool exists = false;
-    bool changed = false;
-    {
-        Private::Locks locks(*d, {{target, true}});
-        existed = existsAt(target);
-        changed = writer && writer(target);
-        exists = existsAt(target);
-    }
-    if (changed || existed != exists)
-        d->tellChange(target, !existed && exists);
+    d->changeUnderLocks({{target, true}}, target, false, [&] { return writer && writer(target); });
     return true;
 }
 
 bool FileCoordinator::coordinateDeleting(const QString& path, const std::function<bool(const QString&)>& deleter,
                                          QString* error) {
-    const QString target = normalized(path);
-    if (refuseEmpty(target, error))
+    QString target = path;
+    if (!prepare({&target}, error))
         return false;
-    bool existed = false;
-    bool exists = false;
-    bool changed = false;
-    {
-        Private::Locks locks(*d, {{target, true}});
-        existed = existsAt(target);
-        if (existed)
-            d->tellDeletionStarts(target);
-        changed = deleter && deleter(target);
-        exists = existsAt(target);
-    }
-    if (changed || existed != exists)
-        d->tellChange(target, !existed && exists);
+    d->changeUnderLocks({{target, true}}, target, true, [&] { return deleter && deleter(target); });
     return true;
 }
 
 bool FileCoordinator::coordinateMoving(const QString& from, const QString& to,
                                        const std::function<bool(const QString&, const QString&)>& mover,
                                        QString* error) {
-    const QString source = normalized(from);
-    const QString target = normalized(to);
-    if (refuseEmpty(source, error) || refuseEmpty(target, error))
+    QString source = from;
+    QString target = to;
+    if (!prepare({&source, &target}, error))
         return false;
     bool targetExisted = false;
     bool targetExists = false;
-    bool sourceExisted = false;
     bool changed = false;
     {
         Private::Locks locks(*d, {{source, true}, {target, true}});
-        sourceExisted = existsAt(source);
+        const bool sourceExisted = existsAt(source);
         targetExisted = existsAt(target);
         changed = mover && mover(source, target);
         targetExists = existsAt(target);
@@ -376,20 +373,11 @@ bool FileCoordinator::coordinateMoving(const QString& from, const QString& to,
 bool FileCoordinator::coordinateCopying(const QString& from, const QString& to,
                                         const std::function<bool(const QString&, const QString&)>& copier,
                                         QString* error) {
-    const QString source = normalized(from);
-    const QString target = normalized(to);
-    if (refuseEmpty(source, error) || refuseEmpty(target, error))
+    QString source = from;
+    QString target = to;
+    if (!prepare({&source, &target}, error))
         return false;
-    bool existed = false;
-    bool exists = false;
-    bool changed = false;
-    {
-        Private::Locks locks(*d, {{source, false}, {target, true}});
-        existed = existsAt(target);
-        changed = copier && copier(source, target);
-        exists = existsAt(target);
-    }
-    if (changed || existed != exists)
-        d->tellChange(target, !existed && exists);
+    d->changeUnderLocks({{source, false}, {target, true}}, target, false,
+                        [&] { return copier && copier(source, target); });
     return true;
 }

@@ -17,7 +17,8 @@ public:
     virtual ~FilePresenter() = default;
 
     // Both are read by the coordinator from any thread while it holds its own lock: answer without taking a lock
-    // that is held around addFilePresenter()/removeFilePresenter(). No queue: nothing is told.
+    // that is held around addFilePresenter()/removeFilePresenter(). No queue: nothing is told. The queue must stay
+    // alive while the presenter is registered: remove the presenter before dropping or replacing its queue.
     [[nodiscard]] virtual QString presentedItemPath() const = 0;
     [[nodiscard]] virtual OperationQueue* presentedItemOperationQueue() const = 0;
 
@@ -41,7 +42,8 @@ public:
     virtual void accommodatePresentedItemDeletion() {}
 };
 
-// In-process file coordination by path.
+// In-process file coordination by path. Paths are made absolute and clean before they are compared (symbolic
+// links are not resolved); accessors and presenters receive them in that form.
 //
 // Locks: accesses to one path, or to a path and anything below it, exclude each other when at least one of them
 // writes; reads share. A move or copy takes both of its paths at once (all or nothing, so two moves in opposite

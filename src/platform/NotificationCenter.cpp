@@ -1,9 +1,9 @@
 #include "platform/NotificationCenter.h"
 
 #include "platform/OperationQueue.h"
+#include "platform/SharedInstance.h"
 
 #include <QCoreApplication>
-#include <QMetaType>
 #include <QMutex>
 #include <QPointer>
 
@@ -11,21 +11,7 @@
 #include <vector>
 
 namespace {
-QMutex defaultMutex;
-std::unique_ptr<NotificationCenter> defaultInstance;
-
-bool isQObjectPointer(const QVariant& value) {
-    return value.metaType().flags().testFlag(QMetaType::PointerToQObject);
-}
-
-// QObject pointers compare by identity whatever class they were stored as; everything else by QVariant equality.
-bool sameObject(const QVariant& filter, const QVariant& object) {
-    if (isQObjectPointer(filter) || isQObjectPointer(object)) {
-        return isQObjectPointer(filter) && isQObjectPointer(object) &&
-               *static_cast<QObject* const*>(filter.constData()) == *static_cast<QObject* const*>(object.constData());
-    }
-    return filter == object;
-}
+SharedInstance<NotificationCenter> defaultInstance;
 } // namespace
 
 // The observers of one centre. Shared with the tokens (weakly) and with deliveries queued from other threads, so
@@ -61,7 +47,7 @@ struct NotificationObserver::Registry {
                 continue;
             }
             if ((entry.name.isEmpty() || entry.name == notification.name) &&
-                (!entry.filter.isValid() || sameObject(entry.filter, notification.object)))
+                (!entry.filter.isValid() || entry.filter == notification.object))
                 ids.push_back(it->first);
             ++it;
         }
@@ -121,17 +107,11 @@ NotificationCenter::NotificationCenter() : registry_(std::make_shared<Notificati
 NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    QMutexLocker lock(&defaultMutex);
-    if (!defaultInstance)
-        defaultInstance = std::make_unique<NotificationCenter>();
-    return *defaultInstance;
+    return defaultInstance.get();
 }
 
 void NotificationCenter::setDefaultCenter(std::unique_ptr<NotificationCenter> center) {
-    std::unique_ptr<NotificationCenter> previous; // destroyed after the lock is released
-    QMutexLocker lock(&defaultMutex);
-    previous = std::move(defaultInstance);
-    defaultInstance = std::move(center);
+    defaultInstance.set(std::move(center));
 }
 
 NotificationObserver NotificationCenter::addObserver(const QString& name, Handler handler, const QVariant& objectFilter,
