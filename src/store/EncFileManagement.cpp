@@ -263,47 +263,37 @@ QSizeF EncFileManagement::expectedSizeForDocType(int type) {
     return expectedSizeMacForDocType(type);
 }
 
+namespace {
+// Expected picture sizes by type: desktop, tablet, phone. Any other type has no fixed size.
+struct ExpectedSizes {
+    int type;
+    QSizeF desktop;
+    QSizeF tablet;
+    QSizeF phone;
+};
+constexpr ExpectedSizes expectedSizes[] = {
+    {20, {200, 126}, {200, 126}, {136, 86}},  {21, {57, 36}, {57, 36}, {57, 36}}, {23, {57, 36}, {57, 36}, {57, 36}},
+    {24, {540, 340}, {540, 340}, {328, 206}}, {25, {540, 340}, {0, 0}, {0, 0}},
+};
+
+QSizeF expectedSize(int type, QSizeF ExpectedSizes::*column) {
+    for (const ExpectedSizes& row : expectedSizes)
+        if (row.type == type)
+            return row.*column;
+    return {0, 0};
+}
+} // namespace
+
 QSizeF EncFileManagement::expectedSizeMacForDocType(int type) {
-    switch (type) {
-    case 20:
-        return {200, 126};
-    case 21:
-    case 23:
-        return {57, 36};
-    case 24:
-    case 25:
-        return {540, 340};
-    default:
-        return {0, 0};
-    }
+    return expectedSize(type, &ExpectedSizes::desktop);
 }
 
 QSizeF EncFileManagement::expectedSizeiPadForDocType(int type) {
-    switch (type) {
-    case 20:
-        return {200, 126};
-    case 21:
-    case 23:
-        return {57, 36};
-    case 24:
-        return {540, 340};
-    default:
-        return {0, 0};
-    }
+    return expectedSize(type, &ExpectedSizes::tablet);
 }
 
 QSizeF EncFileManagement::expectedSizeiPhoneForDocType(int type) {
-    switch (type) {
-    case 20:
-        return {136, 86};
-    case 21:
-    case 23:
-        return {57, 36};
-    case 24:
-        return {328, 206};
-    default:
-        return {0, 0};
-    }
+    return expectedSize(type, &ExpectedSizes::phone);
 }
 
 // ---- Encryption rule -------------------------------------------------------------------------------------------

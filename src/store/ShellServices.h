@@ -2,19 +2,18 @@
 
 #include "store/Error.h"
 
+#include "store/ReplaceableService.h"
+
 #include <QString>
 
 #include <memory>
 
 // What the secure store asks of the application shell. The shell installs its implementation at start-up; until
 // then (and in tests) the default one only writes to the log: nothing is shown.
-class ShellServices {
+class ShellServices : public ReplaceableService<ShellServices> {
 public:
     virtual ~ShellServices() = default;
-
-    [[nodiscard]] static std::shared_ptr<ShellServices> instance();
-    // Replaces the implementation (nullptr restores the default one).
-    static void setInstance(std::shared_ptr<ShellServices> services);
+    // instance() and setInstance() come from ReplaceableService.
 
     // A critical alert with one "OK" button, without waiting for the user; both texts are translated by the
     // shell, and a message that mentions "RootUserDocument" is dropped.

@@ -1,18 +1,17 @@
 #pragma once
 
+#include "store/ReplaceableService.h"
+
 #include <QString>
 
 #include <memory>
 
 // What the secure store asks of synchronisation. Synchronisation installs its implementation when it starts;
 // the default one knows no cloud account and changes nothing.
-class SyncServices {
+class SyncServices : public ReplaceableService<SyncServices> {
 public:
     virtual ~SyncServices() = default;
-
-    [[nodiscard]] static std::shared_ptr<SyncServices> instance();
-    // Replaces the implementation (nullptr restores the default one).
-    static void setInstance(std::shared_ptr<SyncServices> services);
+    // instance() and setInstance() come from ReplaceableService.
 
     // The iCloud setting: the user default "iCloudActivated" (false when absent).
     [[nodiscard]] virtual bool iCloudSettingActivated() const;
