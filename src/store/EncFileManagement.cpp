@@ -15,6 +15,8 @@
 #include <QMimeDatabase>
 #include <QStandardPaths>
 
+#include <filesystem>
+
 namespace {
 QString joined(const QString& directory, const QString& name) {
     return directory.isEmpty() ? QString() : QDir(directory).filePath(name);
@@ -374,13 +376,21 @@ void EncFileManagement::cleanTemporaryNotEncryptedDirectory() {
 }
 
 bool EncFileManagement::moveFileWithReplaceFromURL(const QString& source, const QString& destination) {
-    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
+    // A file is replaced in one step, so a failed move leaves the destination as it was; only a directory at the
+    // destination has to be removed first.
+    const QFileInfo target(destination);
+    if (target.isDir() && !target.isSymLink())
         (void)removeEntry(destination, nullptr);
-    if (QFile::rename(source, destination))
+    std::error_code failure;
+    std::filesystem::rename(QFile::encodeName(source).toStdString(), QFile::encodeName(destination).toStdString(),
+                            failure);
+    if (!failure)
         return true;
     ErrorManagement::displayCriticalError(
         Error::fileError(QFileDevice::RenameError,
-                         QStringLiteral("%1 could not be moved to %2").arg(source, destination), source),
+                         QStringLiteral("%1 could not be moved to %2: %3")
+                             .arg(source, destination, QString::fromStdString(failure.message())),
+                         source),
         QStringLiteral("moveFileWithReplace"));
     return false;
 }

@@ -225,6 +225,9 @@ TEST_F(EncFileManagementLayoutTest, RemovalAndCleaning) {
     touch(home.filePath("destination"));
     EXPECT_TRUE(EncFileManagement::moveFileWithReplaceFromURL(home.filePath("source"), home.filePath("destination")));
     EXPECT_FALSE(QFileInfo::exists(home.filePath("source")));
+    // A failed move leaves the destination as it was.
+    EXPECT_FALSE(EncFileManagement::moveFileWithReplaceFromURL(home.filePath("gone"), home.filePath("destination")));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("destination")));
 }
 
 TEST_F(EncFileManagementLayoutTest, GeneratedNames) {
