@@ -15,6 +15,8 @@
 #include <QMimeDatabase>
 #include <QStandardPaths>
 
+#include <filesystem>
+
 namespace {
 QString joined(const QString& directory, const QString& name) {
     return directory.isEmpty() ? QString() : QDir(directory).filePath(name);
@@ -263,47 +265,37 @@ QSizeF EncFileManagement::expectedSizeForDocType(int type) {
     return expectedSizeMacForDocType(type);
 }
 
+namespace {
+// Expected picture sizes by type: desktop, tablet, phone. Any other type has no fixed size.
+struct ExpectedSizes {
+    int type;
+    QSizeF desktop;
+    QSizeF tablet;
+    QSizeF phone;
+};
+constexpr ExpectedSizes expectedSizes[] = {
+    {20, {200, 126}, {200, 126}, {136, 86}},  {21, {57, 36}, {57, 36}, {57, 36}}, {23, {57, 36}, {57, 36}, {57, 36}},
+    {24, {540, 340}, {540, 340}, {328, 206}}, {25, {540, 340}, {0, 0}, {0, 0}},
+};
+
+QSizeF expectedSize(int type, QSizeF ExpectedSizes::*column) {
+    for (const ExpectedSizes& row : expectedSizes)
+        if (row.type == type)
+            return row.*column;
+    return {0, 0};
+}
+} // namespace
+
 QSizeF EncFileManagement::expectedSizeMacForDocType(int type) {
-    switch (type) {
-    case 20:
-        return {200, 126};
-    case 21:
-    case 23:
-        return {57, 36};
-    case 24:
-    case 25:
-        return {540, 340};
-    default:
-        return {0, 0};
-    }
+    return expectedSize(type, &ExpectedSizes::desktop);
 }
 
 QSizeF EncFileManagement::expectedSizeiPadForDocType(int type) {
-    switch (type) {
-    case 20:
-        return {200, 126};
-    case 21:
-    case 23:
-        return {57, 36};
-    case 24:
-        return {540, 340};
-    default:
-        return {0, 0};
-    }
+    return expectedSize(type, &ExpectedSizes::tablet);
 }
 
 QSizeF EncFileManagement::expectedSizeiPhoneForDocType(int type) {
-    switch (type) {
-    case 20:
-        return {136, 86};
-    case 21:
-    case 23:
-        return {57, 36};
-    case 24:
-        return {328, 206};
-    default:
-        return {0, 0};
-    }
+    return expectedSize(type, &ExpectedSizes::phone);
 }
 
 // ---- Encryption rule -------------------------------------------------------------------------------------------
@@ -384,13 +376,21 @@ void EncFileManagement::cleanTemporaryNotEncryptedDirectory() {
 }
 
 bool EncFileManagement::moveFileWithReplaceFromURL(const QString& source, const QString& destination) {
-    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
+    // A file is replaced in one step, so a failed move leaves the destination as it was; only a directory at the
+    // destination has to be removed first.
+    const QFileInfo target(destination);
+    if (target.isDir() && !target.isSymLink())
         (void)removeEntry(destination, nullptr);
-    if (QFile::rename(source, destination))
+    std::error_code failure;
+    std::filesystem::rename(QFile::encodeName(source).toStdString(), QFile::encodeName(destination).toStdString(),
+                            failure);
+    if (!failure)
         return true;
     ErrorManagement::displayCriticalError(
         Error::fileError(QFileDevice::RenameError,
-                         QStringLiteral("%1 could not be moved to %2").arg(source, destination), source),
+                         QStringLiteral("%1 could not be moved to %2: %3")
+                             .arg(source, destination, QString::fromStdString(failure.message())),
+                         source),
         QStringLiteral("moveFileWithReplace"));
     return false;
 }
