@@ -4,6 +4,7 @@
 #include "platform/FileCoordinator.h"
 #include "platform/OperationQueue.h"
 #include "store/DataKeyFactory.h"
+#include "store/EncFileManagement.h"
 #include "store/FileStructure.h"
 #include "store/SecureBytes.h"
 #include "store/ZipArchive.h"
@@ -88,6 +89,7 @@ protected:
         EXPECT_TRUE(key.has_value());
         return key ? std::move(*key) : SecureBytes();
     }
+    static int reportCount() { return int(QDir(EncFileManagement::dirLog()).entryList(QDir::Files).size()); }
     QString path(const QString& relative) const { return store.root + QLatin1Char('/') + relative; }
 
     testsupport::ScopedHome home;
@@ -158,9 +160,14 @@ TEST_F(FileStructureTest, MovesAndCopiesNeverReplaceTheTarget) {
                     ASSERT_TRUE(writeFile(target, "target"));
                 }
                 bool handedOver = false;
+                const int reports = reportCount();
                 EXPECT_FALSE(
                     FileStructure::moveFileToURL(source, target, copy, coordinated, [&] { handedOver = true; }));
                 EXPECT_FALSE(handedOver);
+                // The coordinated form fails onto an existing target without a report.
+                if (coordinated) {
+                    EXPECT_EQ(reportCount(), reports);
+                }
                 EXPECT_TRUE(QFileInfo::exists(source));
                 if (directories)
                     EXPECT_TRUE(QDir(target).isEmpty());
