@@ -49,9 +49,9 @@ QString Paths::cacheLocation() {
 QString Paths::settingsFile() {
     const QString home = Paths::home();
     if (!home.isEmpty())
-        return QDir(home).filePath(QStringLiteral("config/quiVern.conf"));
+        return QDir(home).filePath(QStringLiteral("config/quiVern.plist"));
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(QStringLiteral("quiVern/quiVern.conf"));
+        .filePath(QStringLiteral("quiVern/quiVern.plist"));
 }
 
 QString Paths::tempDirectory() {
