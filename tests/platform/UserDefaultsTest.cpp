@@ -1,3 +1,4 @@
+#include "common/FileHelpers.h"
 #include "common/TestSupport.h"
 
 #include "platform/Paths.h"
@@ -14,14 +15,7 @@
 
 #include <memory>
 
-#include <sys/stat.h>
-
 namespace {
-
-unsigned unixMode(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFFu;
-}
 
 struct Case {
     const char* key;
@@ -111,11 +105,11 @@ TEST(UserDefaults, FileIsPrivateFromItsCreation) {
     {
         UserDefaults defaults(path);
         ASSERT_TRUE(defaults.setValue(QStringLiteral("k"), 1));
-        EXPECT_EQ(unixMode(path), 0600u);
+        EXPECT_EQ(testsupport::fileMode(path), 0600u);
     }
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     UserDefaults reopened(path);
-    EXPECT_EQ(unixMode(path), 0600u);
+    EXPECT_EQ(testsupport::fileMode(path), 0600u);
     EXPECT_EQ(reopened.integerForKey(QStringLiteral("k")), 1);
 }
 
@@ -164,10 +158,7 @@ TEST(UserDefaults, RefusesWhatItCannotStoreAndReportsWriteFailures) {
 TEST(UserDefaults, DamagedFileIsSetAsideNotOverwritten) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.plist"));
-    QFile damaged(path);
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write("<plist><dict><key>DEVICE_UUID</key><string>ABC");
-    damaged.close();
+    ASSERT_TRUE(testsupport::writeBytes(path, "<plist><dict><key>DEVICE_UUID</key><string>ABC"));
 
     UserDefaults defaults(path);
     EXPECT_FALSE(defaults.contains(QStringLiteral("DEVICE_UUID")));
