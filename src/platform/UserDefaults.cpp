@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedInstance.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,7 @@
 #include <QMutex>
 
 namespace {
-QMutex sharedMutex;
-std::unique_ptr<UserDefaults> sharedDefaults;
+SharedInstance<UserDefaults> shared;
 
 // The values of one settings file, shared by every instance open on it in this process.
 struct Store {
@@ -89,6 +89,8 @@ struct UserDefaults::Private {
     std::shared_ptr<Store> store;
 };
 
+UserDefaults::UserDefaults() : UserDefaults(Paths::settingsFile()) {}
+
 UserDefaults::UserDefaults(const QString& filePath) : d(std::make_unique<Private>()) {
     d->store = openStore(QFileInfo(filePath).absoluteFilePath());
 }
@@ -96,19 +98,15 @@ UserDefaults::UserDefaults(const QString& filePath) : d(std::make_unique<Private
 UserDefaults::~UserDefaults() = default;
 
 UserDefaults& UserDefaults::sharedInstance() {
-    QMutexLocker lock(&sharedMutex);
-    if (!sharedDefaults)
-        sharedDefaults = std::make_unique<UserDefaults>(Paths::settingsFile());
-    return *sharedDefaults;
+    return shared.get();
 }
 
 void UserDefaults::resetSharedInstance() {
-    setSharedInstance(nullptr);
+    shared.set(nullptr);
 }
 
 void UserDefaults::setSharedInstance(std::unique_ptr<UserDefaults> defaults) {
-    QMutexLocker lock(&sharedMutex);
-    sharedDefaults = std::move(defaults);
+    shared.set(std::move(defaults));
 }
 
 QString UserDefaults::filePath() const {

@@ -21,6 +21,8 @@
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
+    // On Paths::settingsFile().
+    UserDefaults();
     explicit UserDefaults(const QString& filePath);
     ~UserDefaults() override;
 
