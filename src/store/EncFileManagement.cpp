@@ -1,5 +1,6 @@
 #include "store/EncFileManagement.h"
 
+#include "platform/FileCoordinator.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -337,8 +338,18 @@ void EncFileManagement::removeFileLocallyWithErrorManagementAtPath(const QString
 }
 
 void EncFileManagement::removeFileIniCloudWithErrorManagementAtPath(const QString& path) {
-    // The container is a folder mirrored by synchronisation, which watches it for removals.
-    removeFileLocallyWithErrorManagementAtPath(path);
+    // A coordinated deletion, so that the presenters of the container (the mirror, watched stores) are told.
+    QString coordinationError;
+    const bool granted = FileCoordinator::sharedInstance().coordinateDeleting(
+        path,
+        [this](const QString& target) {
+            removeFileLocallyWithErrorManagementAtPath(target);
+            return true;
+        },
+        &coordinationError);
+    if (!granted)
+        ErrorManagement::displayCriticalError(Error::fileError(QFileDevice::RemoveError, coordinationError, path),
+                                              QStringLiteral("removeFileIniCloudWithErrorManagementAtPath"));
 }
 
 bool EncFileManagement::removeContentOfDirectoryAtPath(const QString& path) {

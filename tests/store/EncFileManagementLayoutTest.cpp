@@ -1,9 +1,12 @@
 #include "common/TestSupport.h"
 
+#include "platform/FileCoordinator.h"
+#include "platform/OperationQueue.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "store/EncFileManagement.h"
 #include "store/ShellServices.h"
+#include "store/SyncServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +31,21 @@ protected:
     testsupport::ScopedHome home;
     std::shared_ptr<RecordingShell> shell = std::make_shared<RecordingShell>();
     EncFileManagement& layout = EncFileManagement::sharedInstance();
+};
+
+struct FolderSync : SyncServices {
+    QString container;
+    [[nodiscard]] QString iCloudPath() const override { return container; }
+};
+
+struct DeletionPresenter : FilePresenter {
+    QString directory;
+    mutable OperationQueue queue{QStringLiteral("presenter")};
+    std::atomic<int> deletions{0};
+    [[nodiscard]] QString presentedItemPath() const override { return directory; }
+    [[nodiscard]] OperationQueue* presentedItemOperationQueue() const override { return &queue; }
+    void presentedSubitemDidChange(const QString&) override {}
+    void accommodatePresentedSubitemDeletion(const QString&) override { ++deletions; }
 };
 
 void touch(const QString& path) {
@@ -241,4 +259,26 @@ TEST_F(EncFileManagementLayoutTest, GeneratedNames) {
     EXPECT_EQ(EncFileManagement::mimeTypeForFileAtPath(QStringLiteral("a.pdf")), QStringLiteral("application/pdf"));
     EXPECT_EQ(EncFileManagement::mimeTypeForFileAtPath(QStringLiteral("a.unknownext")),
               QStringLiteral("application/octet-stream"));
+}
+
+// Inside the iCloud container a removal is a coordinated deletion, which the container's presenters hear of.
+TEST_F(EncFileManagementLayoutTest, RemovalInsideTheICloudContainerIsCoordinated) {
+    auto sync = std::make_shared<FolderSync>();
+    sync->container = home.filePath(QStringLiteral("cloud"));
+    SyncServices::setInstance(sync);
+    DeletionPresenter presenter;
+    presenter.directory = sync->container;
+    FileCoordinator::sharedInstance().addFilePresenter(&presenter);
+
+    const QString file = sync->container + QStringLiteral("/iCloudKeys/device.plist");
+    touch(file);
+    EXPECT_TRUE(layout.isPathInIcloud(file));
+    EXPECT_EQ(EncFileManagement::diriCloudKey(), sync->container + QStringLiteral("/iCloudKeys"));
+    layout.removeFileWithErrorManagementAtPath(file);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return presenter.deletions.load() == 1; }));
+    EXPECT_TRUE(shell->alerts.isEmpty());
+
+    FileCoordinator::sharedInstance().removeFilePresenter(&presenter);
+    SyncServices::setInstance(nullptr);
 }
