@@ -1,0 +1,44 @@
+#include "app/Application.h"
+
+#include "app/MainWindow.h"
+
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+Application::Application() = default;
+
+Application::~Application() {
+    window_.reset();
+    (void)Paths::clearTempDirectory();
+}
+
+bool Application::start(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("quiVern keeps your passwords and personal documents safe."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption homeOption(QStringLiteral("home"),
+                                        QStringLiteral("Keep data, caches and settings under <directory>."),
+                                        QStringLiteral("directory"));
+    parser.addOption(homeOption);
+    parser.process(arguments);
+    if (parser.isSet(homeOption))
+        Paths::setHome(parser.value(homeOption));
+
+    // Platform layers first: everything above reads its settings and posts through them.
+    UserDefaults::resetSharedInstance();
+    (void)UserDefaults::sharedInstance();
+    (void)NotificationCenter::defaultCenter();
+    if (!Paths::clearTempDirectory())
+        QV_WARN(QStringLiteral("The temporary directory could not be emptied"));
+
+    QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
+    window_ = std::make_unique<MainWindow>();
+    window_->show();
+    return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+class MainWindow;
+
+// The composition root: builds the platform layers and the services on top of them in order, shows the main
+// window, and tears down what must not outlive a run (the temporary directory).
+class Application {
+public:
+    Application();
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Reads the command line (--home), prepares the directories and shows the main window.
+    [[nodiscard]] bool start(const QStringList& arguments);
+    [[nodiscard]] MainWindow* mainWindow() const { return window_.get(); }
+
+private:
+    std::unique_ptr<MainWindow> window_;
+};
