@@ -1,0 +1,78 @@
+#pragma once
+
+#include "store/SecureBytes.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+class ContextObject;
+
+// The one-shot upgrades of older data, each guarded by a flag: a boolean user default for the upgrades of the
+// application, or a key of a store's information file ("CategoryInfoMissing", "CryptoV3Upgrade") for the upgrades
+// of one store. A store key is due only when it is present with the value false; done, it becomes true.
+class UpgradeManager {
+public:
+    static inline const QString CategoryInfoMissing = QStringLiteral("CategoryInfoMissing");
+    static inline const QString CryptoV3Upgrade = QStringLiteral("CryptoV3Upgrade");
+    static inline const QString securityQuestionIsUpgraded = QStringLiteral("securityQuestionIsUpgraded");
+    static inline const QString securityQuestionMavericksUpgradeDone =
+        QStringLiteral("securityQuestionMavericksUpgradeDone");
+    static inline const QString sectionsUpgradeForDropbox = QStringLiteral("sectionsUpgradeForDropbox");
+    static inline const QString categoryNameUpgrade = QStringLiteral("categoryNameUpgrade");
+    static inline const QString smartViewsUpgrade = QStringLiteral("smartViewsUpgrade");
+    static inline const QString dropboxAccountManagementUpgrade = QStringLiteral("dropboxAccountManagementUpgrade");
+    static inline const QString lastVersionBeforeUpgrade = QStringLiteral("quiVernLastVersionBeforeUpgrade");
+
+    // ---- Store information file ----------------------------------------------------------------------------
+    // The file's dictionary: empty when the store has no information path or the file is missing or unreadable.
+    [[nodiscard]] static QVariantMap propertyOfContext(const std::shared_ptr<ContextObject>& store);
+    [[nodiscard]] static bool savePropertyOfContext(const std::shared_ptr<ContextObject>& store,
+                                                    const QVariantMap& dictionary);
+    [[nodiscard]] static bool needUpgradeForKey(const QString& key, const std::shared_ptr<ContextObject>& store);
+    // Sets the key to true, keeping the other keys; false when the file could not be written.
+    [[nodiscard]] static bool setUpgradeDoneForKey(const QString& key, const std::shared_ptr<ContextObject>& store);
+    [[nodiscard]] static bool needUpgradeCategoryInfoMissingForContext(const std::shared_ptr<ContextObject>& store);
+    // Forced: when this installation's own data key has two different forms. Otherwise: when the store's
+    // "CryptoV3Upgrade" is due.
+    [[nodiscard]] static bool needUpgradeItemEncryptionToVersion3ForContext(const std::shared_ptr<ContextObject>& store,
+                                                                            bool forced);
+
+    // ---- Central keys file ---------------------------------------------------------------------------------
+    // The keys file of the safe in use ("fakekeys" while the decoy safe is open) is older than version 3.
+    [[nodiscard]] static bool needUpgradeCryptoToVersion3ForContext(const std::shared_ptr<ContextObject>& store);
+    // When the passcode passes the older check, re-encrypts the store's keys file ("fakekeys" for the decoy store)
+    // from the older text form of the master key to the current one. Answers the outcome; a passcode that fails
+    // the older check changes nothing and answers false.
+    [[nodiscard]] static bool upgradeCryptoManagementToVersion3ForContext(const std::shared_ptr<ContextObject>& store,
+                                                                          const QString& passcode);
+    [[nodiscard]] static bool
+    upgradeMasterKeyManagementToVersion3WithPassword(const QString& passcode,
+                                                     const std::shared_ptr<ContextObject>& store);
+
+    // ---- Two forms of a data key ---------------------------------------------------------------------------
+    // The current form: the key-bytes rule over the device's data key. Nothing without a key for the device.
+    [[nodiscard]] static std::optional<SecureBytes> anewKeyForDeviceID(const QString& deviceId);
+    // The older form: the key read as UTF-8 text, kept only when it has at most 32 bytes, zero-padded.
+    [[nodiscard]] static std::optional<SecureBytes> oldKeyForDeviceID(const QString& deviceId);
+    // Fills the 33 bytes at `out` with zeros, then with the key's UTF-8 text (and its terminating zero) when the
+    // key is text of at most 32 bytes.
+    static void dataKeyUsingGetCStringForDevice(QByteArrayView key, unsigned char* out);
+
+    // ---- Application upgrades ------------------------------------------------------------------------------
+    // Keeps one Dropbox store per account: a single-account store directory "FileContextDropbox" beside the
+    // local store is renamed after the linked account. A failed rename leaves the flag unset (retried at the
+    // next launch).
+    static void upgradeDropboxAccountsManagement();
+    [[nodiscard]] static bool needMavericksSecurityQuestionUpgrade();
+    // Sets "securityQuestionMavericksUpgradeDone" and tells the shell that the passcode may be reset again.
+    static void upgradeMavericksSecurityQuestionDone();
+    static void upgradeSecurityQuestionDone();
+    // At the first set-up of a new safe: marks done the upgrades that cannot apply to it (the security
+    // questions are set under the current scheme, Dropbox stores are kept per account from the start) and records
+    // the application version.
+    static void markUpgradesDoneAtFirstSetUp(const QString& applicationVersion);
+};

@@ -1,0 +1,158 @@
+#include "StoreFixture.h"
+
+#include "platform/UserDefaults.h"
+#include "store/ContextObjectFactory.h"
+#include "store/Crypto.h"
+#include "store/CryptoHelper.h"
+#include "store/DataKeyManagement.h"
+#include "store/EncFileManagement.h"
+#include "store/FileStructure.h"
+#include "store/MasterKeyManagement.h"
+#include "store/PasswordClass.h"
+#include "store/PasswordClassMain.h"
+#include "store/PasswordUtility.h"
+#include "store/UpgradeManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class UpgradeManagerTest : public StoreFixture {
+protected:
+    UserDefaults& defaults() { return UserDefaults::sharedInstance(); }
+
+    // Loads the given device keys into the table, as an open safe has them.
+    void loadKeys(const std::map<QString, QByteArray>& keys) {
+        DataKeyTable table;
+        for (const auto& [device, key] : keys)
+            table.emplace(device, SecureBytes(QByteArrayView(key)));
+        const SecureBytes master(QByteArrayView("0123456789abcdef0123456789abcdef"));
+        const QString path = home_->filePath(QStringLiteral("test-keys"));
+        ASSERT_TRUE(DataKeyFactory::sharedInstance().saveDataKeys(table, master.view(), path));
+        ASSERT_TRUE(DataKeyFactory::sharedInstance().loadDataKeyAtPath(path, master.view()));
+    }
+};
+
+TEST_F(UpgradeManagerTest, StoreKeysAreDueOnlyWhenPresentAndFalse) {
+    const ContextObjectPtr store = ContextObjectFactory::fileContextDefault();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(UpgradeManager::propertyOfContext(store).isEmpty());
+    EXPECT_FALSE(UpgradeManager::needUpgradeItemEncryptionToVersion3ForContext(store, false));
+
+    const struct {
+        QVariantMap file;
+        bool cryptoDue;
+        bool categoryDue;
+    } cases[] = {
+        {{{"timeStamp", QDateTime::currentDateTimeUtc()}}, false, false},
+        {{{"CryptoV3Upgrade", false}}, true, false},
+        {{{"CryptoV3Upgrade", true}, {"CategoryInfoMissing", false}}, false, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(UpgradeManager::savePropertyOfContext(store, c.file));
+        EXPECT_EQ(UpgradeManager::needUpgradeItemEncryptionToVersion3ForContext(store, false), c.cryptoDue);
+        EXPECT_EQ(UpgradeManager::needUpgradeCategoryInfoMissingForContext(store), c.categoryDue);
+    }
+
+    // Done once, the key reads true and the other keys stay.
+    ASSERT_TRUE(UpgradeManager::setUpgradeDoneForKey(UpgradeManager::CategoryInfoMissing, store));
+    const QVariantMap after = UpgradeManager::propertyOfContext(store);
+    EXPECT_EQ(after.value("CategoryInfoMissing"), QVariant(true));
+    EXPECT_EQ(after.value("CryptoV3Upgrade"), QVariant(true));
+    EXPECT_FALSE(UpgradeManager::needUpgradeCategoryInfoMissingForContext(store));
+
+    // A damaged file reads as no keys.
+    QFile damaged(store->contextInfoPath());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not a property list");
+    damaged.close();
+    EXPECT_TRUE(UpgradeManager::propertyOfContext(store).isEmpty());
+    EXPECT_FALSE(UpgradeManager::needUpgradeForKey(UpgradeManager::CryptoV3Upgrade, store));
+    EXPECT_TRUE(UpgradeManager::propertyOfContext(nullptr).isEmpty());
+}
+
+TEST_F(UpgradeManagerTest, TheTwoFormsOfADataKey) {
+    const QString device = CryptoHelper::getDeviceID();
+    const QByteArray legacy = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"; // 36 characters
+    const QByteArray current = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7";    // 32 characters
+    loadKeys({{device, legacy}, {QStringLiteral("OTHER"), current}});
+
+    const auto newForm = UpgradeManager::anewKeyForDeviceID(device);
+    const auto oldForm = UpgradeManager::oldKeyForDeviceID(device);
+    ASSERT_TRUE(newForm && oldForm);
+    QByteArray expectedNew = legacy.left(32);
+    expectedNew[0] = '\0';
+    EXPECT_TRUE(newForm->equals(expectedNew));
+    EXPECT_TRUE(oldForm->equals(QByteArray(32, '\0'))); // too long to be the older text key
+    EXPECT_TRUE(UpgradeManager::needUpgradeItemEncryptionToVersion3ForContext(nullptr, true));
+
+    const auto same = UpgradeManager::anewKeyForDeviceID(QStringLiteral("OTHER"));
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(same->equals(current));
+    EXPECT_TRUE(*same == *UpgradeManager::oldKeyForDeviceID(QStringLiteral("OTHER")));
+    EXPECT_FALSE(UpgradeManager::anewKeyForDeviceID(QStringLiteral("UNKNOWN")));
+
+    SecureBytes text(33);
+    UpgradeManager::dataKeyUsingGetCStringForDevice(QByteArrayView("abc"), text.data());
+    EXPECT_TRUE(text.equals(QByteArray("abc") + QByteArray(30, '\0')));
+    UpgradeManager::dataKeyUsingGetCStringForDevice(QByteArrayView("\xff\xfe"), text.data());
+    EXPECT_TRUE(text.equals(QByteArray(33, '\0')));
+
+    loadKeys({{device, current}});
+    EXPECT_FALSE(UpgradeManager::needUpgradeItemEncryptionToVersion3ForContext(nullptr, true));
+}
+
+TEST_F(UpgradeManagerTest, TheKeysFileMovesToTheCurrentMasterKeyOnlyWithTheRightPasscode) {
+    const QString passcode = QStringLiteral("correct horse");
+    DataKeyTable keys;
+    keys.emplace(CryptoHelper::getDeviceID(), DataKeyManagement::DEPRECATED_generateRandomKey());
+    QDir().mkpath(EncFileManagement::dirKeys());
+    ASSERT_TRUE(DataKeyManagement::DEPRECATED_saveDataKeys(
+        keys, MasterKeyManagement::DEPRECATED_generateKeyWithPassword(passcode), EncFileManagement::fileAppKeys()));
+    const ContextObjectPtr store = ContextObjectFactory::fileContextDefault();
+    ASSERT_TRUE(UpgradeManager::needUpgradeCryptoToVersion3ForContext(store));
+
+    QFile file(EncFileManagement::fileAppKeys());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    EXPECT_FALSE(UpgradeManager::upgradeCryptoManagementToVersion3ForContext(store, QStringLiteral("wrong")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+
+    EXPECT_TRUE(UpgradeManager::upgradeMasterKeyManagementToVersion3WithPassword(passcode, store));
+    EXPECT_FALSE(UpgradeManager::needUpgradeCryptoToVersion3ForContext(store));
+    EXPECT_TRUE(PasswordUtility::isPasswordGoodNewGeneration(passcode, PasswordClass::mainPassword()->passwordType()));
+}
+
+TEST_F(UpgradeManagerTest, ApplicationFlags) {
+    EXPECT_TRUE(UpgradeManager::needMavericksSecurityQuestionUpgrade());
+    UpgradeManager::markUpgradesDoneAtFirstSetUp(QStringLiteral("1.0"));
+    EXPECT_FALSE(UpgradeManager::needMavericksSecurityQuestionUpgrade());
+    for (const QString& key :
+         {UpgradeManager::securityQuestionIsUpgraded, UpgradeManager::securityQuestionMavericksUpgradeDone,
+          UpgradeManager::dropboxAccountManagementUpgrade})
+        EXPECT_TRUE(defaults().boolForKey(key)) << key.toStdString();
+    EXPECT_EQ(defaults().stringForKey(UpgradeManager::lastVersionBeforeUpgrade), QStringLiteral("1.0"));
+    // The built-in smart views are still to be made.
+    EXPECT_FALSE(defaults().contains(UpgradeManager::smartViewsUpgrade));
+}
+
+TEST_F(UpgradeManagerTest, ASingleDropboxStoreWithoutALinkedAccountIsKeptAndRetried) {
+    const ContextObjectPtr local = ContextObjectFactory::fileContextDefault();
+    const QString legacy = QFileInfo(local->directoryPath()).dir().filePath(QStringLiteral("FileContextDropbox"));
+    ASSERT_TRUE(QDir().mkpath(legacy));
+    UpgradeManager::upgradeDropboxAccountsManagement();
+    EXPECT_FALSE(defaults().contains(UpgradeManager::dropboxAccountManagementUpgrade));
+    EXPECT_TRUE(QFileInfo(legacy).isDir());
+
+    ASSERT_TRUE(QDir(legacy).removeRecursively());
+    UpgradeManager::upgradeDropboxAccountsManagement();
+    EXPECT_TRUE(defaults().boolForKey(UpgradeManager::dropboxAccountManagementUpgrade));
+    EXPECT_FALSE(defaults().contains("DropboxAccountIDS"));
+}
+
+} // namespace
