@@ -14,8 +14,7 @@
 #include <QSvgRenderer>
 #include <QTextStream>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -50,7 +49,8 @@ int main(int argc, char** argv)
         image.fill(jpeg ? Qt::white : Qt::transparent);
         {
             QPainter painter(&image);
-            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                                   QPainter::SmoothPixmapTransform);
             renderer.render(&painter);
         }
         QDir().mkpath(targetInfo.absolutePath());
