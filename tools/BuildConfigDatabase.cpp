@@ -7,9 +7,8 @@
 // "BV_DBVersion"). The build fails with a message naming the faulty source when the sources are inconsistent, so a
 // broken catalogue never ships.
 
+#include "ConfigurationCipher.h"
 #include "platform/PropertyList.h"
-#include "store/AttributeCipher.h"
-#include "store/Crypto.h"
 #include "store/ManagedObject.h"
 #include "store/ManagedObjectContext.h"
 #include "store/ManagedObjectModel.h"
@@ -26,31 +25,6 @@ namespace {
 
 constexpr int kMaxFieldsPerKind = 50;
 const QString kConfigurationDevice = QStringLiteral("TYYU-JWB");
-
-// Encrypts template texts under the built-in key of the configuration device reference.
-class ConfigurationCipher : public AttributeCipher {
-public:
-    std::optional<QByteArray> encryptText(const QString& text, const QString& deviceRef) override {
-        if (text.isEmpty()) {
-            return std::nullopt;
-        }
-        QByteArray data = text.toUtf8();
-        if (deviceRef.isNull()) {
-            return data;
-        }
-        if (!Crypto::encrypWithDeviceIDIfNecessary(data, deviceRef)) {
-            return std::nullopt;
-        }
-        return data;
-    }
-    std::optional<QString> decryptText(const QByteArray& data, const QString& deviceRef) override {
-        QByteArray plain = data;
-        if (data.isEmpty() || (!deviceRef.isNull() && !Crypto::decryptWithDeviceIDIfNecessary(plain, deviceRef))) {
-            return std::nullopt;
-        }
-        return QString::fromUtf8(plain);
-    }
-};
 
 class Builder {
 public:
