@@ -69,9 +69,9 @@ QImage cardFor(const TemplateCard& card, const QVariantMap& layout, int width) {
     if (!backgroundPath.isEmpty()) {
         options.background = QImage(backgroundPath);
     }
-    options.labelsOnDarkBackground = CardLayoutPainter::labelIsOnDarkBackground(background);
+    // A card without background shows its document: labels are white there, as on a dark background.
+    options.labelsOnDarkBackground = background.isEmpty() || CardLayoutPainter::labelIsOnDarkBackground(background);
     options.whiteBoxes = CardLayoutPainter::needBackgroundField(background);
-    options.maskSecrets = false;
     return CardLayoutPainter::render(width, layout, values, options);
 }
 
