@@ -57,17 +57,22 @@ QFont fitted(QFont font, const QString& text, double width) {
     return font;
 }
 
+// Draws the image over the whole frame, proportionally scaled and centred, cropping what overflows.
+void drawCovering(QPainter& painter, const QRectF& frame, const QImage& image) {
+    const QImage scaledImage =
+        image.scaled(frame.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    painter.drawImage(frame.topLeft(), scaledImage,
+                      QRectF((scaledImage.width() - frame.width()) / 2, (scaledImage.height() - frame.height()) / 2,
+                             frame.width(), frame.height()));
+}
+
 void drawPicturePlaceholder(QPainter& painter, const QRectF& frame, const QImage& picture, double scale) {
     painter.save();
     QPainterPath clip;
     clip.addRoundedRect(frame, 6 * scale, 6 * scale);
     painter.setClipPath(clip);
     if (!picture.isNull()) {
-        const QImage fittedPicture =
-            picture.scaled(frame.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        painter.drawImage(frame.topLeft(), fittedPicture,
-                          QRectF((fittedPicture.width() - frame.width()) / 2,
-                                 (fittedPicture.height() - frame.height()) / 2, frame.width(), frame.height()));
+        drawCovering(painter, frame, picture);
     } else {
         painter.fillRect(frame, QColor(236, 239, 243));
         QPen pen(QColor(160, 168, 178));
@@ -140,11 +145,7 @@ void CardLayoutPainter::paint(QPainter& painter, const QRectF& target, const QVa
     face.addRoundedRect(target, radius, radius);
     painter.setClipPath(face);
     if (!options.background.isNull()) {
-        const QImage fittedBackground =
-            options.background.scaled(target.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        painter.drawImage(target.topLeft(), fittedBackground,
-                          QRectF((fittedBackground.width() - target.width()) / 2,
-                                 (fittedBackground.height() - target.height()) / 2, target.width(), target.height()));
+        drawCovering(painter, target, options.background);
     } else {
         painter.fillRect(target, QColor(70, 76, 84));
     }
