@@ -107,7 +107,7 @@ QString LocaleManager::getRealTable(const QString& table) {
     return real;
 }
 
-const QHash<QString, QString>& LocaleManager::tableContents(const QString& realTable) {
+QHash<QString, QString> LocaleManager::tableContents(const QString& realTable) {
     QMutexLocker lock(&m_mutex);
     auto it = m_loadedTables.find(realTable);
     if (it == m_loadedTables.end()) {
