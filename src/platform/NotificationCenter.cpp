@@ -1,31 +1,89 @@
 #include "platform/NotificationCenter.h"
 
 #include "platform/OperationQueue.h"
+#include "platform/SharedInstance.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QPointer>
 
 #include <map>
+#include <vector>
 
 namespace {
-QMutex defaultMutex;
-std::unique_ptr<NotificationCenter> defaultInstance;
+SharedInstance<NotificationCenter> defaultInstance;
 } // namespace
 
-NotificationObserver::NotificationObserver(NotificationCenter* center, quint64 id) : center_(center), id_(id) {}
+// The observers of one centre. Shared with the tokens (weakly) and with deliveries queued from other threads, so
+// that neither touches a centre that is gone.
+struct NotificationObserver::Registry {
+    struct Entry {
+        QString name;
+        QVariant filter;
+        std::shared_ptr<NotificationCenter::Handler> handler;
+        QPointer<QObject> context;
+        bool hasContext = false;
+
+        [[nodiscard]] bool alive() const { return !hasContext || !context.isNull(); }
+    };
+
+    QMutex mutex;
+    quint64 nextId = 1;
+    std::map<quint64, Entry> observers;
+
+    void remove(quint64 id) {
+        QMutexLocker lock(&mutex);
+        observers.erase(id);
+    }
+
+    // The observers that the notification reaches, in the order they were added.
+    std::vector<quint64> matching(const Notification& notification) {
+        std::vector<quint64> ids;
+        QMutexLocker lock(&mutex);
+        for (auto it = observers.begin(); it != observers.end();) {
+            const Entry& entry = it->second;
+            if (!entry.alive()) {
+                it = observers.erase(it);
+                continue;
+            }
+            if ((entry.name.isEmpty() || entry.name == notification.name) &&
+                (!entry.filter.isValid() || entry.filter == notification.object))
+                ids.push_back(it->first);
+            ++it;
+        }
+        return ids;
+    }
+
+    // Calls each observer that is still registered when its turn comes (a handler may remove later ones).
+    void deliver(const Notification& notification, const std::vector<quint64>& ids) {
+        for (const quint64 id : ids) {
+            std::shared_ptr<NotificationCenter::Handler> handler;
+            {
+                QMutexLocker lock(&mutex);
+                const auto it = observers.find(id);
+                if (it == observers.end() || !it->second.alive())
+                    continue;
+                handler = it->second.handler;
+            }
+            if (*handler)
+                (*handler)(notification);
+        }
+    }
+};
+
+NotificationObserver::NotificationObserver(std::weak_ptr<Registry> registry, quint64 id)
+    : registry_(std::move(registry)), id_(id) {}
 
 NotificationObserver::NotificationObserver(NotificationObserver&& other) noexcept
-    : center_(other.center_), id_(other.id_) {
-    other.center_ = nullptr;
+    : registry_(std::move(other.registry_)), id_(other.id_) {
     other.id_ = 0;
 }
 
 NotificationObserver& NotificationObserver::operator=(NotificationObserver&& other) noexcept {
     if (this != &other) {
         reset();
-        center_ = other.center_;
+        registry_ = std::move(other.registry_);
         id_ = other.id_;
-        other.center_ = nullptr;
         other.id_ = 0;
     }
     return *this;
@@ -36,53 +94,34 @@ NotificationObserver::~NotificationObserver() {
 }
 
 void NotificationObserver::reset() {
-    if (center_ && id_ != 0)
-        center_->removeObserver(id_);
-    center_ = nullptr;
+    if (id_ != 0) {
+        if (const auto registry = registry_.lock())
+            registry->remove(id_);
+    }
+    registry_.reset();
     id_ = 0;
 }
 
-struct NotificationCenter::Private {
-    struct Entry {
-        QString name;
-        QVariant filter;
-        std::shared_ptr<Handler> handler;
-        QPointer<QObject> context;
-        bool hasContext = false;
-    };
-    QMutex mutex;
-    quint64 nextId = 1;
-    std::map<quint64, Entry> observers;
-};
-
-NotificationCenter::NotificationCenter() : d(std::make_unique<Private>()) {}
+NotificationCenter::NotificationCenter() : registry_(std::make_shared<NotificationObserver::Registry>()) {}
 
 NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    QMutexLocker lock(&defaultMutex);
-    if (!defaultInstance)
-        defaultInstance = std::make_unique<NotificationCenter>();
-    return *defaultInstance;
+    return defaultInstance.get();
 }
 
 void NotificationCenter::setDefaultCenter(std::unique_ptr<NotificationCenter> center) {
-    QMutexLocker lock(&defaultMutex);
-    defaultInstance = std::move(center);
+    defaultInstance.set(std::move(center));
 }
 
-NotificationObserver NotificationCenter::addObserver(const QString& name, Handler handler,
-                                                     const QVariant& objectFilter, QObject* context) {
-    QMutexLocker lock(&d->mutex);
-    const quint64 id = d->nextId++;
-    d->observers.emplace(id, Private::Entry{name, objectFilter, std::make_shared<Handler>(std::move(handler)),
-                                            QPointer<QObject>(context), context != nullptr});
-    return NotificationObserver(this, id);
-}
-
-void NotificationCenter::removeObserver(quint64 id) {
-    QMutexLocker lock(&d->mutex);
-    d->observers.erase(id);
+NotificationObserver NotificationCenter::addObserver(const QString& name, Handler handler, const QVariant& objectFilter,
+                                                     QObject* context) {
+    QMutexLocker lock(&registry_->mutex);
+    const quint64 id = registry_->nextId++;
+    registry_->observers.emplace(
+        id, NotificationObserver::Registry::Entry{name, objectFilter, std::make_shared<Handler>(std::move(handler)),
+                                                  QPointer<QObject>(context), context != nullptr});
+    return NotificationObserver(registry_, id);
 }
 
 void NotificationCenter::post(const QString& name, const QVariant& object, const QVariantMap& userInfo) {
@@ -90,36 +129,17 @@ void NotificationCenter::post(const QString& name, const QVariant& object, const
 }
 
 void NotificationCenter::post(const Notification& notification) {
-    if (!MainQueue::isMainThread()) {
-        QPointer<NotificationCenter> self(this);
-        MainQueue::async([self, notification] {
-            if (self)
-                self->post(notification);
-        });
+    std::vector<quint64> ids = registry_->matching(notification);
+    if (ids.empty())
+        return;
+    // Without an application object there is no main loop to queue to: the caller's thread is the main one.
+    if (MainQueue::isMainThread() || !QCoreApplication::instance()) {
+        registry_->deliver(notification, ids);
         return;
     }
-    std::vector<std::pair<quint64, std::shared_ptr<Handler>>> targets;
-    {
-        QMutexLocker lock(&d->mutex);
-        for (auto it = d->observers.begin(); it != d->observers.end();) {
-            const Private::Entry& entry = it->second;
-            if (entry.hasContext && !entry.context) {
-                it = d->observers.erase(it);
-                continue;
-            }
-            if ((entry.name.isEmpty() || entry.name == notification.name) &&
-                (!entry.filter.isValid() || entry.filter == notification.object))
-                targets.emplace_back(it->first, entry.handler);
-            ++it;
-        }
-    }
-    for (const auto& [id, handler] : targets) {
-        {
-            // An observer removed by an earlier handler of this same post is not called.
-            QMutexLocker lock(&d->mutex);
-            if (d->observers.find(id) == d->observers.end())
-                continue;
-        }
-        (*handler)(notification);
-    }
+    std::weak_ptr<NotificationObserver::Registry> registry = registry_;
+    MainQueue::async([registry, notification, ids = std::move(ids)] {
+        if (const auto alive = registry.lock())
+            alive->deliver(notification, ids);
+    });
 }

@@ -9,47 +9,81 @@
 
 #include <deque>
 
+namespace {
+
+// Every queue shares one pool; each queue keeps its own limit. The pool is large because store queues run up to
+// 100 operations at once and their work mostly waits (file coordination, the main thread).
+constexpr int maximumThreads = 512;
+
+QThreadPool* workerPool() {
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool; // never destroyed: work may still run while the program exits
+        created->setMaxThreadCount(maximumThreads);
+        created->setObjectName(QStringLiteral("OperationQueue workers"));
+        return created;
+    }();
+    return pool;
+}
+
+} // namespace
+
 struct OperationQueue::Private : std::enable_shared_from_this<OperationQueue::Private> {
+    struct Operation {
+        std::function<void()> work;
+        std::function<void()> completion;
+    };
+
     QString name;
     int maxConcurrent = 1;
-    QThreadPool pool;
     mutable QMutex mutex;
-    QWaitCondition idle;
-    std::deque<std::function<void()>> pending;
+    QWaitCondition changed;
+    std::deque<Operation> pending;
     int running = 0;
     bool suspended = false;
+
+    static thread_local const Private* current; // the queue whose operation this thread runs
 
     // Starts queued work while there is room; called with the mutex held.
     void startMoreLocked() {
         while (!suspended && running < maxConcurrent && !pending.empty()) {
-            std::function<void()> work = std::move(pending.front());
+            Operation operation = std::move(pending.front());
             pending.pop_front();
             ++running;
-            std::weak_ptr<Private> weak = weak_from_this();
-            pool.start([weak, work = std::move(work)] {
-                work();
-                if (auto self = weak.lock()) {
-                    QMutexLocker lock(&self->mutex);
-                    --self->running;
-                    self->startMoreLocked();
-                    self->idle.wakeAll();
-                }
-            });
+            workerPool()->start(
+                [self = shared_from_this(), operation = std::move(operation)]() mutable { self->run(operation); });
         }
     }
+
+    void run(Operation& operation) {
+        struct Finish {
+            Private* queue;
+            ~Finish() {
+                current = nullptr;
+                QMutexLocker lock(&queue->mutex);
+                --queue->running;
+                queue->startMoreLocked();
+                queue->changed.wakeAll();
+            }
+        } finish{this};
+        current = this;
+        if (operation.work)
+            operation.work();
+        if (operation.completion)
+            MainQueue::async(std::move(operation.completion));
+    }
 };
+
+thread_local const OperationQueue::Private* OperationQueue::Private::current = nullptr;
 
 OperationQueue::OperationQueue(const QString& name, int maxConcurrentOperationCount, QObject* parent)
     : QObject(parent), d(std::make_shared<Private>()) {
     d->name = name;
     d->maxConcurrent = qMax(1, maxConcurrentOperationCount);
-    d->pool.setMaxThreadCount(d->maxConcurrent);
-    d->pool.setObjectName(name);
+    setObjectName(name);
 }
 
 OperationQueue::~OperationQueue() {
     cancelAllOperations();
-    d->pool.waitForDone();
 }
 
 QString OperationQueue::name() const {
@@ -61,23 +95,20 @@ int OperationQueue::maxConcurrentOperationCount() const {
 }
 
 void OperationQueue::addOperation(std::function<void()> work) {
-    QMutexLocker lock(&d->mutex);
-    d->pending.push_back(std::move(work));
-    d->startMoreLocked();
+    addOperation(std::move(work), {});
 }
 
 void OperationQueue::addOperation(std::function<void()> work, std::function<void()> completion) {
-    addOperation([work = std::move(work), completion = std::move(completion)] {
-        work();
-        if (completion)
-            MainQueue::async(completion);
-    });
+    QMutexLocker lock(&d->mutex);
+    d->pending.push_back(Private::Operation{std::move(work), std::move(completion)});
+    d->startMoreLocked();
 }
 
 void OperationQueue::setSuspended(bool suspended) {
     QMutexLocker lock(&d->mutex);
     d->suspended = suspended;
     d->startMoreLocked();
+    d->changed.wakeAll();
 }
 
 bool OperationQueue::isSuspended() const {
@@ -86,15 +117,21 @@ bool OperationQueue::isSuspended() const {
 }
 
 void OperationQueue::cancelAllOperations() {
+    std::deque<Private::Operation> dropped; // destroyed outside the lock: captured objects may do anything
     QMutexLocker lock(&d->mutex);
-    d->pending.clear();
-    d->idle.wakeAll();
+    dropped.swap(d->pending);
+    d->changed.wakeAll();
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
     QMutexLocker lock(&d->mutex);
+    if (Private::current == d.get()) {
+        while (d->running > 1)
+            d->changed.wait(&d->mutex);
+        return;
+    }
     while (d->running > 0 || (!d->suspended && !d->pending.empty()))
-        d->idle.wait(&d->mutex);
+        d->changed.wait(&d->mutex);
 }
 
 int OperationQueue::operationCount() const {
@@ -111,19 +148,19 @@ bool isMainThread() {
 
 void async(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!app || !work)
         return;
     QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
 void sync(const std::function<void()>& work) {
-    if (isMainThread()) {
+    if (!work)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || isMainThread()) {
         work();
         return;
     }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
     QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
 }
 

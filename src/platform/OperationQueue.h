@@ -6,27 +6,32 @@
 #include <functional>
 #include <memory>
 
-// A named queue of work run on worker threads, at most maxConcurrentOperationCount at once.
-// Suspending stops queued work from starting (running work finishes); resuming starts it again.
+// A named queue of work run on worker threads, at most maxConcurrentOperationCount at once, started in the order
+// added. Suspending stops queued work from starting (running work finishes); resuming starts it again.
+// Destroying the queue drops the work not yet started and does not wait: work already running finishes on its
+// thread (and its completion still runs), so a queue may be dropped from the main thread while its work waits for
+// the main thread.
 class OperationQueue : public QObject {
     Q_OBJECT
 public:
     explicit OperationQueue(const QString& name, int maxConcurrentOperationCount = 1, QObject* parent = nullptr);
-    ~OperationQueue() override; // cancels queued work and waits for running work
+    ~OperationQueue() override;
 
     [[nodiscard]] QString name() const;
     [[nodiscard]] int maxConcurrentOperationCount() const;
 
     void addOperation(std::function<void()> work);
-    // Runs `work` on the queue, then `completion` on the main thread (not when the work was cancelled).
+    // Runs `work` on the queue, then `completion` on the main thread (never when the work was cancelled).
     void addOperation(std::function<void()> work, std::function<void()> completion);
 
     void setSuspended(bool suspended);
     [[nodiscard]] bool isSuspended() const;
-    // Drops every operation not yet started.
+    // Drops every operation not yet started; their completions never run. Running work is not interrupted.
     void cancelAllOperations();
-    // Waits for running and queued work (does not start suspended work).
+    // Waits for the running work and, unless the queue is suspended, for the queued work. Called from one of the
+    // queue's own operations it waits only for the other running ones.
     void waitUntilAllOperationsAreFinished();
+    // Operations running or waiting to start.
     [[nodiscard]] int operationCount() const;
 
 private:
@@ -36,9 +41,10 @@ private:
 
 // The main queue: work for the main thread's event loop.
 namespace MainQueue {
-// Queues `work` on the main thread and returns at once.
+// Queues `work` on the main thread and returns at once. Without an application object the work is dropped.
 void async(std::function<void()> work);
-// Runs `work` on the main thread and waits for it (runs it at once when already on the main thread).
+// Runs `work` on the main thread and waits for it (runs it at once when already on the main thread, or when there
+// is no application object and so no main loop).
 void sync(const std::function<void()>& work);
 [[nodiscard]] bool isMainThread();
 } // namespace MainQueue
