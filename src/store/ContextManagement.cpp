@@ -5,8 +5,10 @@
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
 #include "platform/Paths.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "store/AuthenticationManagement.h"
+#include "store/BundleResources.h"
 #include "store/ContextObjectFactory.h"
 #include "store/DataKeyFactory.h"
 #include "store/EncFileManagement.h"
@@ -119,6 +121,13 @@ void ContextManagement::setBundledConfigDatabase(const QString& path, const QStr
 }
 
 bool ContextManagement::initConfigStoreAtPath(const QString& path) {
+    if (bundledConfigPath_.isEmpty()) {
+        // The database shipped with the application and its version ("BV_DBVersion" of the bundle's Info.plist).
+        bundledConfigPath_ = BundleResources::pathForResource(QStringLiteral("QuiVernHD.sqlite"));
+        const QString info = BundleResources::pathForResource(QStringLiteral("Info.plist"));
+        const std::optional<QVariant> plist = info.isEmpty() ? std::nullopt : PropertyList::readFile(info);
+        bundledConfigVersion_ = plist ? plist->toMap().value(QStringLiteral("BV_DBVersion")).toString() : QString();
+    }
     UserDefaults& defaults = UserDefaults::sharedInstance();
     const bool installed = QFileInfo::exists(path);
     if (installed && defaults.contains(kDbVersion) && defaults.stringForKey(kDbVersion) == bundledConfigVersion_)

@@ -41,8 +41,8 @@ public:
     virtual void unlinkDropboxAccount() {}
     // Asks the browser extension's helper to restart (after the main passcode changed).
     virtual void restartExtensionDaemonServer() {}
-    // Data upgrades of the store layer: the keys file's conversion before a log in checks the passcode, and the
-    // small upgrades that need the keys once a log in succeeded.
+    // Data upgrades of the store layer: the keys file's conversion before a log in or a passcode change uses the
+    // passcode, and the small upgrades that need the keys once a log in succeeded.
     virtual void upgradeKeysFileBeforeLogIn(const std::shared_ptr<ContextObject>& store, const QString& password) {
         (void)store;
         (void)password;

@@ -275,6 +275,40 @@ TEST_F(ContextManagementTest, EraseAllKeepsNothingLocal) {
     EXPECT_FALSE(UserDefaults::sharedInstance().contains(ContextObject::saltDefaultsKey(local->name())));
 }
 
+TEST_F(ContextManagementTest, KnownCloudStoresOpenAtLaunch) {
+    struct Linked : StoreServices {
+        QByteArray currentUbiquityToken() const override { return "T0"; }
+        bool isLinkedToDropbox() const override { return true; }
+        QString linkedDropboxUserName() const override { return QStringLiteral("ann"); }
+    };
+    StoreServices::setInstance(std::make_unique<Linked>());
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+
+    registry().launchAllAvailableiCloudFileContextsWithUpgrade(false);
+    registry().launchAllAvailableDropboxFileContexts();
+    EXPECT_FALSE(registry().fileContextWithName(QStringLiteral("FileContextiCloud0")));
+
+    registry().launchAllAvailableiCloudFileContextsWithUpgrade(true);
+    EXPECT_EQ(defaults.dataForKey(QStringLiteral("ubiquityToken")), QByteArray("T0"));
+    ASSERT_TRUE(waitStarted(QStringLiteral("FileContextiCloud0")));
+    EXPECT_TRUE(defaults.dictionaryForKey(QStringLiteral("iCloudUbiquityTokens"))
+                    .contains(QStringLiteral("FileContextiCloud0")));
+
+    defaults.setValue(
+        QStringLiteral("DropboxAccountIDS"),
+        QVariantMap{{QStringLiteral("acc1"), QStringLiteral("ann")}, {QStringLiteral("acc2"), QStringLiteral("bob")}});
+    defaults.setValue(QStringLiteral("lastDropboxIDLinked"), QStringLiteral("acc2"));
+    registry().launchAllAvailableDropboxFileContexts();
+    ASSERT_TRUE(waitStarted(QStringLiteral("FileContextDropboxacc1")));
+    ASSERT_TRUE(waitStarted(QStringLiteral("FileContextDropboxacc2")));
+    // Only the store of the linked account is in synchronisation.
+    EXPECT_FALSE(registry().fileContextWithName(QStringLiteral("FileContextDropboxacc1"))->isInSynch());
+    EXPECT_TRUE(registry().fileContextWithName(QStringLiteral("FileContextDropboxacc2"))->isInSynch());
+    EXPECT_EQ(names(registry().userAvailableFileContext()),
+              (QStringList{QStringLiteral("FileContextDropboxacc1"), QStringLiteral("FileContextDropboxacc2"),
+                           QStringLiteral("FileContextiCloud0")}));
+}
+
 class FakeICloud : public StoreServices {
 public:
     QByteArray token;
