@@ -1,5 +1,6 @@
 #include "model/SectionCategoryDataSource.h"
 
+#include "model/CategoryInteractionController.h"
 #include "platform/UserDefaults.h"
 #include "store/ContextManagement.h"
 
@@ -35,6 +36,9 @@ SectionCategoryDataSource::SectionCategoryDataSourceWithNoSearchView(bool noSear
 
 void SectionCategoryDataSource::reloadModelData() {
     sectionList_ = noSearchOption_ ? visibleSectionsWithNoSearchView() : visibleSections();
+    categoryListBySection_.clear();
+    for (const SectionICPtr& section : std::as_const(sectionList_))
+        categoryListBySection_.insert(section->sectionKey(), section->categorieICs());
 }
 
 QList<SectionICPtr> SectionCategoryDataSource::DEPRECATED_visbleSections() {

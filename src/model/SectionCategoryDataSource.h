@@ -3,6 +3,7 @@
 #include "model/SectionCategoryInteractionController.h"
 
 #include <QList>
+#include <QMap>
 #include <QStringList>
 
 #include <memory>
@@ -20,6 +21,11 @@ public:
     void reloadModelData();
     [[nodiscard]] bool noSearchOption() const { return noSearchOption_; }
     [[nodiscard]] const QList<SectionICPtr>& sectionICs() const { return sectionList_; }
+    // Section key -> that section's categories, for every listed section.
+    [[nodiscard]] const QMap<QString, QList<std::shared_ptr<CategoryInteractionController>>>&
+    categoryListBySection() const {
+        return categoryListBySection_;
+    }
     [[nodiscard]] static QList<SectionICPtr> DEPRECATED_visbleSections();
     [[nodiscard]] static QList<SectionICPtr> DEPRECATED_visibleSectionsWithNoSearchView();
 
@@ -46,4 +52,5 @@ public:
 private:
     bool noSearchOption_ = false;
     QList<SectionICPtr> sectionList_;
+    QMap<QString, QList<std::shared_ptr<CategoryInteractionController>>> categoryListBySection_;
 };

@@ -1,9 +1,13 @@
 #include "model/SectionCategoryInteractionController.h"
 
+#include "model/CategoryInteractionController.h"
 #include "model/SectionCategoryDataSource.h"
 #include "model/iconFont.h"
 #include "platform/UserDefaults.h"
+#include "store/ContextManagement.h"
+#include "store/ContextObjectFactory.h"
 #include "store/LocaleManager.h"
+#include "store/ManagedObjectContext.h"
 
 #include <algorithm>
 
@@ -13,7 +17,34 @@ QString collapsedKey(const QString& sectionKey) {
     return QStringLiteral("isSectionCollasped-%1").arg(sectionKey);
 }
 
+qsizetype indexOfCategory(const QList<CatICPtr>& categories, const CatICPtr& category) {
+    for (qsizetype i = 0; i < categories.size(); ++i) {
+        if (categories[i]->isEqual(category.get()))
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
+
+QList<CatICPtr>
+SectionCategoryInteractionController::categoryICsOfContext(const std::shared_ptr<ManagedObjectContext>& moc,
+                                                           bool withoutSmartViews) {
+    QList<CatICPtr> categories;
+    if (!moc)
+        return categories;
+    const auto records =
+        moc->executeFetchRequest(FetchRequest{QStringLiteral("CATEGORY"),
+                                              Predicate(),
+                                              {{QStringLiteral("ORDER"), true}, {QStringLiteral("categoryId"), true}}});
+    for (const ManagedObjectPtr& record : records.value_or(QList<ManagedObjectPtr>())) {
+        if (withoutSmartViews && record->boolValue(QStringLiteral("is_smartview")))
+            continue;
+        if (CatICPtr category = CategoryInteractionController::CategoryInteractionControllerWithCat(record))
+            categories << category;
+    }
+    return categories;
+}
 
 SectionICPtr
 SectionCategoryInteractionController::SectionCategoryInteractionControllerWithSectionKey(const QString& sectionKey) {
@@ -29,6 +60,121 @@ bool SectionCategoryInteractionController::isFirstSection() const {
     const QStringList visible =
         SectionCategoryDataSource::filterVisibleSection(SectionCategoryDataSource::fullSectionList());
     return !visible.isEmpty() && visible.first() == sectionKey_;
+}
+
+std::shared_ptr<ManagedObjectContext> SectionCategoryInteractionController::manageObjectContext() const {
+    ContextManagement& registry = ContextManagement::sharedInstance();
+    if (sectionKey_ == CatSectionLocalName)
+        return registry.userLocalManagedObjectContext();
+    if (sectionKey_ == CatSectionFakeName)
+        return registry.userFakeLocalManagedObjectContext();
+    if (sectionKey_ == CatSectionConfigDB)
+        return registry.configManagedObjectContext();
+    if (sectionKey_ == CatSectionTest)
+        return registry.userTestLocalManagedObjectContext();
+    return nullptr;
+}
+
+std::shared_ptr<ContextObject> SectionCategoryInteractionController::fileContext() const {
+    return ContextManagement::sharedInstance().contextForManagedObjectContext(manageObjectContext());
+}
+
+QList<CatICPtr> SectionCategoryInteractionController::categorieICs() const {
+    ContextManagement& registry = ContextManagement::sharedInstance();
+    if (sectionKey_ == CatSectionSearchViews) {
+        return sortAndUpdateOrderOfCategoryArray(categoryICsOfContext(
+            registry.managedObjectContextForType(ContextObjectFactory::fileContextSmartViews(), false), false));
+    }
+    if (sectionKey_ == CatSectionLocalName) {
+        QList<CatICPtr> categories;
+        for (const ContextObjectPtr& store : registry.userAvailableFileContext())
+            categories += categoryICsOfContext(registry.managedObjectContextForType(store, false), true);
+        return sortAndUpdateOrderOfCategoryArray(categories);
+    }
+    return categoryICsOfContext(manageObjectContext(), false);
+}
+
+int SectionCategoryInteractionController::categoryICCount() const {
+    return static_cast<int>(categorieICs().size());
+}
+
+qint64 SectionCategoryInteractionController::totalNumberOfCard() const {
+    qint64 total = 0;
+    for (const CatICPtr& category : categorieICs())
+        total += category->itemCount();
+    return total;
+}
+
+QString SectionCategoryInteractionController::description() const {
+    const QList<CatICPtr> categories = categorieICs();
+    qint64 cards = 0;
+    for (const CatICPtr& category : categories)
+        cards += category->itemCount();
+    return QStringLiteral("%1 (%2)").arg(title(), nbCategoryNbItem(static_cast<int>(categories.size()), cards));
+}
+
+QList<CatICPtr> SectionCategoryInteractionController::sortAndUpdateOrderOfCategoryArray(QList<CatICPtr> categories) {
+    std::stable_sort(categories.begin(), categories.end(),
+                     [](const CatICPtr& a, const CatICPtr& b) { return a->catOrder() < b->catOrder(); });
+    QList<double> orders;
+    for (const CatICPtr& category : categories)
+        orders << category->catOrder();
+    const QList<double> repaired = repairedOrders(orders);
+    for (qsizetype i = 0; i < categories.size(); ++i) {
+        if (repaired[i] != orders[i])
+            categories[i]->setCatOrder(repaired[i]);
+    }
+    return categories;
+}
+
+bool SectionCategoryInteractionController::moveCategoryICFromIndex(int from, int to) const {
+    const QList<CatICPtr> categories = categorieICs();
+    const auto count = static_cast<int>(categories.size());
+    if (from < 0 || to < 0 || from >= count || to >= count)
+        return false;
+    const auto at = [&categories, count](int i) { return i >= 0 && i < count ? categories[i] : CatICPtr(); };
+    const CatICPtr moved = categories[from];
+    if (from <= to)
+        moved->reorderWithPreviousItemIC(at(to), at(to + 1));
+    else
+        moved->reorderWithPreviousItemIC(at(to - 1), at(to));
+    const bool committed = moved->commitChangesWithChangeNotification(true);
+    return moved->saveCatFile() && committed;
+}
+
+CatICPtr SectionCategoryInteractionController::createNewCategory() const {
+    const std::shared_ptr<ManagedObjectContext> moc = manageObjectContext();
+    if (!moc)
+        return nullptr;
+    return CategoryInteractionController::CatICNewinMoc(moc, categoryICCount() + 1);
+}
+
+CatICPtr SectionCategoryInteractionController::closestCategoryFromCategoryIC(const CatICPtr& category) const {
+    const QList<CatICPtr> categories = categorieICs();
+    const std::optional<int> index =
+        closestIndex(static_cast<int>(categories.size()), static_cast<int>(indexOfCategory(categories, category)));
+    return index ? categories[*index] : nullptr;
+}
+
+CatICPtr SectionCategoryInteractionController::closestCategoryFromCategoryICorFavorite(const CatICPtr& category) {
+    for (const SectionICPtr& section : SectionCategoryDataSource::DEPRECATED_visbleSections()) {
+        if (CatICPtr neighbour = section->closestCategoryFromCategoryIC(category))
+            return neighbour;
+    }
+    for (const CatICPtr& view : SectionCategoryInteractionController(CatSectionSearchViews).categorieICs()) {
+        if (view->smartViewType() == CategoryInteractionController::Favorites)
+            return view;
+    }
+    return nullptr;
+}
+
+SectionICPtr
+SectionCategoryInteractionController::closestSectionContainingCategoryICorFavorite(const CatICPtr& category) {
+    for (const SectionICPtr& section : SectionCategoryDataSource::DEPRECATED_visbleSections()) {
+        if (section->closestCategoryFromCategoryIC(category))
+            return section;
+    }
+    return std::make_shared<SectionCategoryInteractionController>(CatSectionSearchViews);
 }
 
 QString SectionCategoryInteractionController::title() const {

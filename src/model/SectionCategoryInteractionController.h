@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QImage>
 #include <QList>
 #include <QString>
 
 #include <memory>
 #include <optional>
+
+class CategoryInteractionController;
+class ContextObject;
+class ManagedObjectContext;
 
 // One section of the category outline, named by its section key: the user's categories, the decoy safe's, the
 // smart views, and two sections never shown (the templates store and a test store). It holds nothing but its key;
@@ -31,6 +34,41 @@ public:
     }
     // Its key is the key of the first visible section.
     [[nodiscard]] bool isFirstSection() const;
+
+    // The context of the local, decoy, templates or test section (the local one shows the decoy store's while the
+    // decoy safe is open); nothing for the others. `fileContext` is the store owning it.
+    [[nodiscard]] std::shared_ptr<ManagedObjectContext> manageObjectContext() const;
+    [[nodiscard]] std::shared_ptr<ContextObject> fileContext() const;
+
+    // The section's categories, queried again on every call: the smart views, or the categories of every user
+    // store, in repaired order; any other section the categories of its context in stored order.
+    [[nodiscard]] QList<std::shared_ptr<CategoryInteractionController>> categorieICs() const;
+    // The category controllers of a context in stored order (order, then identifier), smart views left out on
+    // request; empty without a context.
+    [[nodiscard]] static QList<std::shared_ptr<CategoryInteractionController>>
+    categoryICsOfContext(const std::shared_ptr<ManagedObjectContext>& moc, bool withoutSmartViews);
+    [[nodiscard]] int categoryICCount() const;
+    [[nodiscard]] qint64 totalNumberOfCard() const;
+    // "<title> (<n> categories,<m> cards)".
+    [[nodiscard]] QString description() const;
+
+    // Sorts the categories by order and repairs zero and equal orders (the records are changed, not saved).
+    static QList<std::shared_ptr<CategoryInteractionController>>
+    sortAndUpdateOrderOfCategoryArray(QList<std::shared_ptr<CategoryInteractionController>> categories);
+    // Moves one category inside the section and saves it with its files; false for an index outside the list.
+    bool moveCategoryICFromIndex(int from, int to) const;
+    // A new category after the last one of the section, not saved; nothing without a context.
+    [[nodiscard]] std::shared_ptr<CategoryInteractionController> createNewCategory() const;
+    // The category to select next to the given one: the next, or the previous for the last; nothing when it is
+    // alone or not in the section.
+    [[nodiscard]] std::shared_ptr<CategoryInteractionController>
+    closestCategoryFromCategoryIC(const std::shared_ptr<CategoryInteractionController>& category) const;
+    // When the category goes away: the first neighbour found in the visible sections, else the favourites smart
+    // view, and the section that holds it (the smart-view section when none does).
+    [[nodiscard]] static std::shared_ptr<CategoryInteractionController>
+    closestCategoryFromCategoryICorFavorite(const std::shared_ptr<CategoryInteractionController>& category);
+    [[nodiscard]] static std::shared_ptr<SectionCategoryInteractionController>
+    closestSectionContainingCategoryICorFavorite(const std::shared_ptr<CategoryInteractionController>& category);
 
     // Title, pictures and glyph of the section; a key outside the known sections has none.
     [[nodiscard]] QString title() const;
