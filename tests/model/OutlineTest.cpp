@@ -62,10 +62,12 @@ TEST_F(OutlineTest, UserCategoriesComeInRepairedOrderAndMoveBetweenNeighbours) {
     EXPECT_EQ(local.categoryICCount(), 4);
     EXPECT_EQ(local.totalNumberOfCard(), 0);
 
-    // Moving the first category down by one places it after the second.
+    // Moving the first category down by one places it after the second (the two repaired ones may come in either
+    // order: equal orders fall back to the random identifiers).
+    const std::optional<QString> firstName = local.categorieICs().first()->localizedName();
     ASSERT_TRUE(local.moveCategoryICFromIndex(0, 1));
     const QList<CatICPtr> moved = local.categorieICs();
-    EXPECT_EQ(moved[1]->localizedName(), QStringLiteral("A"));
+    EXPECT_EQ(moved[1]->localizedName(), firstName);
     EXPECT_EQ(moved[1]->catOrder(), 3.0);
     EXPECT_EQ(filesWritten_.size(), 1);
     // Moving the last to the top puts it halfway between zero and the first (B, 2).
