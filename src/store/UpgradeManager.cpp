@@ -9,6 +9,7 @@
 #include "store/CryptoHelper.h"
 #include "store/DataKeyFactory.h"
 #include "store/EncFileManagement.h"
+#include "store/Encryption.h"
 #include "store/FileStructure.h"
 #include "store/MasterKeyManagement.h"
 #include "store/PasswordClass.h"
@@ -18,15 +19,179 @@
 #include "store/StoreServices.h"
 #include "store/SyncServices.h"
 
+#include "store/FileRepresentation.h"
+#include "store/ManagedObject.h"
+#include "store/ManagedObjectContext.h"
+
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
 const QString kDropboxAccounts = QStringLiteral("DropboxAccountIDS");
 const QString kLastDropboxLinked = QStringLiteral("lastDropboxIDLinked");
+
+const QStringList kItemEncryptedAttributes = {QStringLiteral("ENC_ITEM_NAME"), QStringLiteral("encIconURL"),
+                                              QStringLiteral("ENC_FILE_NAME")};
+const QString kFieldValues = QStringLiteral("FIELD_VALUES");
+const QString kFieldContent = QStringLiteral("ENC_STRING_CONTENT");
+// The information file first, then the icon and the two documents.
+constexpr int kItemFileTypes[] = {1, 2, 3, 4};
+const QString kPendingSuffix = QStringLiteral(".v3upgrade");
+
+std::function<bool()>& interruptionAfterSave() {
+    static std::function<bool()> interruption;
+    return interruption;
+}
+
+// Every stored encrypted value of the item: its own attributes, then its field values.
+QList<std::pair<ManagedObjectPtr, QString>> encryptedValuesOf(const ManagedObjectPtr& item) {
+    QList<std::pair<ManagedObjectPtr, QString>> values;
+    for (const QString& attribute : kItemEncryptedAttributes)
+        values.append({item, attribute});
+    for (const ManagedObjectPtr& field : item->objects(kFieldValues))
+        values.append({field, kFieldContent});
+    return values;
+}
+
+bool readsWith(const QByteArray& stored, QByteArrayView key) {
+    const std::optional<SecureBytes> clear = Crypto::decryptedCopy(stored, key);
+    return clear && DataKeyFactory::isDataConsistent(clear->view());
+}
+
+QString itemFilePath(const std::shared_ptr<ContextObject>& store, const ManagedObjectPtr& item, int type) {
+    return FileStructure::URLForItem(item->stringValue(QStringLiteral("ITEM_ID")),
+                                     item->stringValue(QStringLiteral("CAT_NAME")), type,
+                                     store->contextRootDirectoryPath(), store->contextCacheRootDirectoryPath());
+}
+
+void removePendingFiles(const QStringList& pending) {
+    for (const QString& path : pending)
+        QFile::remove(path);
+}
+
+// Replaces each file by its re-encrypted copy, in one atomic step per file.
+bool putPendingFilesInPlace(const std::shared_ptr<ContextObject>& store, const ManagedObjectPtr& item) {
+    bool ok = true;
+    for (int type : kItemFileTypes) {
+        const QString path = itemFilePath(store, item, type);
+        if (path.isEmpty() || !QFileInfo::exists(path + kPendingSuffix))
+            continue;
+        if (std::rename(QFile::encodeName(path + kPendingSuffix).constData(), QFile::encodeName(path).constData()) !=
+            0) {
+            QV_WARN(QStringLiteral("The re-encrypted file could not replace %1").arg(path));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+UpgradeManager::ReencryptionResult UpgradeManager::reencryptItem(const std::shared_ptr<ContextObject>& store,
+                                                                 const ManagedObjectPtr& item, QByteArrayView oldKey,
+                                                                 QByteArrayView newKey) {
+    if (!store || !item || !item->managedObjectContext())
+        return ReencryptionResult::Failed;
+    // The key test: values that read only with the new key were converted by an earlier run, which may have
+    // stopped before its files were in place.
+    bool anyOld = false;
+    bool anyNew = false;
+    for (const auto& [record, attribute] : encryptedValuesOf(item)) {
+        const QByteArray stored = record->value(attribute).toByteArray();
+        if (stored.isEmpty())
+            continue;
+        anyOld = anyOld || readsWith(stored, oldKey);
+        anyNew = anyNew || readsWith(stored, newKey);
+    }
+    if (!anyOld) {
+        if (anyNew && !putPendingFilesInPlace(store, item))
+            return ReencryptionResult::Failed;
+        return ReencryptionResult::Unchanged;
+    }
+
+    bool changed = false;
+    for (const auto& [record, attribute] : encryptedValuesOf(item)) {
+        const std::optional<QByteArray> reencrypted =
+            Encryption::reencryptStoredValue(record->value(attribute).toByteArray(), oldKey, newKey);
+        if (reencrypted && record->setValue(attribute, *reencrypted))
+            changed = true;
+    }
+    if (!changed)
+        return ReencryptionResult::Unchanged;
+
+    ManagedObjectContext* moc = item->managedObjectContext();
+    QStringList pending;
+    const auto fail = [&](const QString& why) {
+        QV_WARN(QStringLiteral("Item %1 keeps its older encryption: %2")
+                    .arg(item->stringValue(QStringLiteral("ITEM_ID")), why));
+        removePendingFiles(pending);
+        moc->rollback();
+        return ReencryptionResult::Failed;
+    };
+    for (int type : {2, 3, 4}) {
+        const QString path = itemFilePath(store, item, type);
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            continue;
+        const std::optional<QByteArray> data = FileStructure::readDataCoordinated(path, store->synchronized());
+        const QByteArray reencrypted = data ? Encryption::reencryptDataWithOldKey(*data, oldKey, newKey) : QByteArray();
+        if (reencrypted.isEmpty())
+            return fail(QStringLiteral("%1 does not read with the older key").arg(path));
+        pending << path + kPendingSuffix;
+        if (!FileStructure::writeDataAtomically(pending.last(), reencrypted))
+            return fail(QStringLiteral("%1 could not be written").arg(pending.last()));
+    }
+    const QString infoPath = itemFilePath(store, item, 1);
+    const std::optional<QVariantMap> info = FileRepresentation::toDictionary(item);
+    if (!infoPath.isEmpty() && QFileInfo::exists(infoPath)) {
+        pending << infoPath + kPendingSuffix;
+        if (!info || !FileStructure::writeDictToFile(pending.last(), *info))
+            return fail(QStringLiteral("its information file could not be written"));
+    }
+    if (moc->save() == ManagedObjectContext::SaveResult::Failed)
+        return fail(QStringLiteral("the database could not be saved"));
+    if (interruptionAfterSave() && interruptionAfterSave()())
+        return ReencryptionResult::Failed;
+    return putPendingFilesInPlace(store, item) ? ReencryptionResult::Reencrypted : ReencryptionResult::Failed;
+}
+
+bool UpgradeManager::upgradeItemEncryptionToVersion3ForContext(const std::shared_ptr<ContextObject>& store) {
+    const std::shared_ptr<ManagedObjectContext> moc = store ? store->moc() : nullptr;
+    if (!moc)
+        return false;
+    const auto items = moc->executeFetchRequest(FetchRequest{QStringLiteral("ITEM"), Predicate(), {}});
+    if (!items)
+        return false;
+    bool allDone = true;
+    for (const ManagedObjectPtr& item : *items) {
+        const QString device = item->stringValue(QStringLiteral("ENCRYPT_DEVICE"));
+        if (device.isEmpty())
+            continue;
+        const std::optional<SecureBytes> newKey = anewKeyForDeviceID(device);
+        const std::optional<SecureBytes> oldKey = oldKeyForDeviceID(device);
+        if (!newKey || !oldKey) {
+            allDone = false; // the device's key is not loaded: tried again at the next run
+            continue;
+        }
+        if (*newKey == *oldKey)
+            continue;
+        const ReencryptionResult result = reencryptItem(store, item, oldKey->view(), newKey->view());
+        if (result == ReencryptionResult::Failed)
+            allDone = false;
+    }
+    if (allDone && !setUpgradeDoneForKey(CryptoV3Upgrade, store))
+        allDone = false;
+    return allDone;
+}
+
+void UpgradeManager::setInterruptionAfterSaveForTests(std::function<bool()> interruption) {
+    interruptionAfterSave() = std::move(interruption);
+}
+
+namespace {
 
 QString keysFileFor(const std::shared_ptr<ContextObject>& store) {
     const bool fake = store && store->name() == ContextObjectFactory::fakeName();

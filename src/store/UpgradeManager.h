@@ -6,10 +6,12 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class ContextObject;
+class ManagedObject;
 
 // The one-shot upgrades of older data, each guarded by a flag: a boolean user default for the upgrades of the
 // application, or a key of a store's information file ("CategoryInfoMissing", "CryptoV3Upgrade") for the upgrades
@@ -61,6 +63,22 @@ public:
     // Fills the 33 bytes at `out` with zeros, then with the key's UTF-8 text (and its terminating zero) when the
     // key is text of at most 32 bytes.
     static void dataKeyUsingGetCStringForDevice(QByteArrayView key, unsigned char* out);
+
+    // ---- Item re-encryption to the current key form ---------------------------------------------------------
+    enum class ReencryptionResult { Unchanged, Reencrypted, Failed };
+    // Every item of the store whose device key has two different forms is re-encrypted from the older to the
+    // current one; "CryptoV3Upgrade" is set only when every item succeeded (a failed run is tried again).
+    [[nodiscard]] static bool upgradeItemEncryptionToVersion3ForContext(const std::shared_ptr<ContextObject>& store);
+    // One item: its encrypted attributes and field values, then its files. Crash-safe: the new files and the new
+    // information file are written beside the old ones, the database is saved, and only then do they replace the
+    // old ones. An item whose values already read with the new key only has such leftover files put in place, so a
+    // second run never encrypts twice; a file that does not read with the old key leaves the item as it was.
+    [[nodiscard]] static ReencryptionResult reencryptItem(const std::shared_ptr<ContextObject>& store,
+                                                          const std::shared_ptr<ManagedObject>& item,
+                                                          QByteArrayView oldKey, QByteArrayView newKey);
+    // Tests: called once an item's database save succeeded, before its files are put in place; answering true
+    // stops the run there, as a crash would.
+    static void setInterruptionAfterSaveForTests(std::function<bool()> interruption);
 
     // ---- Application upgrades ------------------------------------------------------------------------------
     // Keeps one Dropbox store per account: a single-account store directory "FileContextDropbox" beside the

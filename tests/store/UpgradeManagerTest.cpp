@@ -7,6 +7,8 @@
 #include "store/DataKeyManagement.h"
 #include "store/EncFileManagement.h"
 #include "store/FileStructure.h"
+#include "store/ManagedObject.h"
+#include "store/ManagedObjectContext.h"
 #include "store/MasterKeyManagement.h"
 #include "store/PasswordClass.h"
 #include "store/PasswordClassMain.h"
@@ -153,6 +155,110 @@ TEST_F(UpgradeManagerTest, ASingleDropboxStoreWithoutALinkedAccountIsKeptAndRetr
     UpgradeManager::upgradeDropboxAccountsManagement();
     EXPECT_TRUE(defaults().boolForKey(UpgradeManager::dropboxAccountManagementUpgrade));
     EXPECT_FALSE(defaults().contains("DropboxAccountIDS"));
+}
+
+// Items of the local store written under the older form of their device's 36-character data key.
+class ItemReencryptionTest : public UpgradeManagerTest {
+protected:
+    void SetUp() override {
+        loadKeys({{device, legacyKey}});
+        store = ContextObjectFactory::fileContextDefault();
+        ASSERT_TRUE(ContextManagement::sharedInstance().managedObjectContextForType(store, true));
+        oldKey = *UpgradeManager::oldKeyForDeviceID(device);
+        newKey = *UpgradeManager::anewKeyForDeviceID(device);
+        ASSERT_TRUE(UpgradeManager::savePropertyOfContext(store, {{"CryptoV3Upgrade", false}}));
+    }
+    void TearDown() override { UpgradeManager::setInterruptionAfterSaveForTests(nullptr); }
+
+    QString path(const ManagedObjectPtr& item, int type) const {
+        return FileStructure::URLForItem(item->stringValue("ITEM_ID"), item->stringValue("CAT_NAME"), type,
+                                         store->contextRootDirectoryPath(), store->contextCacheRootDirectoryPath());
+    }
+    ManagedObjectPtr makeItem(const QString& title) {
+        const auto moc = store->moc();
+        ManagedObjectPtr item = moc->insertNewObject("ITEM");
+        EXPECT_TRUE(item->setValue("ITEM_ID", CryptoHelper::getUUID()));
+        EXPECT_TRUE(item->setValue("CAT_NAME", CryptoHelper::getUUID()));
+        EXPECT_TRUE(item->setValue("ENCRYPT_DEVICE", device));
+        EXPECT_TRUE(item->setValue("ENC_ITEM_NAME", Crypto::encryptedCopy(title.toUtf8(), oldKey.view())));
+        ManagedObjectPtr field = moc->insertNewObject("FIELD_VALUE");
+        EXPECT_TRUE(
+            field->setValue("ENC_STRING_CONTENT", Crypto::encryptedCopy("secret " + title.toUtf8(), oldKey.view())));
+        EXPECT_TRUE(item->addObject("FIELD_VALUES", field));
+        EXPECT_NE(moc->save(), ManagedObjectContext::SaveResult::Failed);
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(path(item, 1)).path()));
+        EXPECT_TRUE(FileStructure::writeDictToFile(path(item, 1), {{"ITEM_ID", item->stringValue("ITEM_ID")}}));
+        EXPECT_TRUE(FileStructure::writeDataAtomically(path(item, 2),
+                                                       Crypto::encryptedCopy("icon " + title.toUtf8(), oldKey.view())));
+        EXPECT_TRUE(FileStructure::writeDataAtomically(
+            path(item, 3), Crypto::encryptedCopy("document " + title.toUtf8(), oldKey.view())));
+        return item;
+    }
+    QByteArray readWithNewKey(const QByteArray& stored) const {
+        const auto clear = Crypto::decryptedCopy(stored, newKey.view());
+        return clear && DataKeyFactory::isDataConsistent(clear->view()) ? clear->view().toByteArray()
+                                                                        : QByteArray("<unreadable>");
+    }
+    // Every value and file reads with the current key exactly once, and no half-done file is left.
+    void expectReadableOnce(const ManagedObjectPtr& item, const QString& title) {
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_EQ(readWithNewKey(item->value("ENC_ITEM_NAME").toByteArray()), title.toUtf8());
+        EXPECT_EQ(readWithNewKey(item->objects("FIELD_VALUES").first()->value("ENC_STRING_CONTENT").toByteArray()),
+                  "secret " + title.toUtf8());
+        EXPECT_EQ(readWithNewKey(*FileStructure::readData(path(item, 2))), "icon " + title.toUtf8());
+        EXPECT_EQ(readWithNewKey(*FileStructure::readData(path(item, 3))), "document " + title.toUtf8());
+        const auto info = FileStructure::readDict(path(item, 1));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->value("ITEM_ID").toString(), item->stringValue("ITEM_ID"));
+        EXPECT_TRUE(info->contains("ENC_ITEM_NAME"));
+        const QStringList leftovers = QDir(QFileInfo(path(item, 1)).path()).entryList({"*.v3upgrade"}, QDir::Files);
+        EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(",").toStdString();
+    }
+
+    const QString device = CryptoHelper::getDeviceID();
+    const QByteArray legacyKey = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
+    ContextObjectPtr store;
+    SecureBytes oldKey;
+    SecureBytes newKey;
+};
+
+TEST_F(ItemReencryptionTest, AnInterruptedRunIsFinishedByTheNextWithoutEncryptingTwice) {
+    const ManagedObjectPtr first = makeItem("First");
+    const ManagedObjectPtr second = makeItem("Second");
+    ASSERT_TRUE(UpgradeManager::needUpgradeItemEncryptionToVersion3ForContext(store, false));
+
+    // The first item's database save happens, then the run stops before its files are in place.
+    int saves = 0;
+    UpgradeManager::setInterruptionAfterSaveForTests([&saves] { return ++saves == 1; });
+    EXPECT_FALSE(UpgradeManager::upgradeItemEncryptionToVersion3ForContext(store));
+    EXPECT_TRUE(UpgradeManager::needUpgradeItemEncryptionToVersion3ForContext(store, false));
+
+    UpgradeManager::setInterruptionAfterSaveForTests(nullptr);
+    EXPECT_TRUE(UpgradeManager::upgradeItemEncryptionToVersion3ForContext(store));
+    EXPECT_FALSE(UpgradeManager::needUpgradeItemEncryptionToVersion3ForContext(store, false));
+    expectReadableOnce(first, "First");
+    expectReadableOnce(second, "Second");
+
+    // Run again (its flag cleared by hand): nothing is encrypted a second time.
+    ASSERT_TRUE(UpgradeManager::savePropertyOfContext(store, {{"CryptoV3Upgrade", false}}));
+    EXPECT_TRUE(UpgradeManager::upgradeItemEncryptionToVersion3ForContext(store));
+    expectReadableOnce(first, "First");
+    expectReadableOnce(second, "Second");
+}
+
+TEST_F(ItemReencryptionTest, AFileThatDoesNotReadWithTheOlderKeyLeavesTheItemAsItWas) {
+    const ManagedObjectPtr item = makeItem("Broken");
+    const QByteArray storedTitle = item->value("ENC_ITEM_NAME").toByteArray();
+    ASSERT_TRUE(FileStructure::writeDataAtomically(path(item, 3), Crypto::encryptedCopy("other", newKey.view())));
+
+    EXPECT_FALSE(UpgradeManager::upgradeItemEncryptionToVersion3ForContext(store));
+    EXPECT_TRUE(UpgradeManager::needUpgradeItemEncryptionToVersion3ForContext(store, false));
+    EXPECT_EQ(item->value("ENC_ITEM_NAME").toByteArray(), storedTitle);
+    EXPECT_FALSE(store->moc()->hasChanges());
+    const auto icon = Crypto::decryptedCopy(*FileStructure::readData(path(item, 2)), oldKey.view());
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->equals("icon Broken"));
+    EXPECT_TRUE(QDir(QFileInfo(path(item, 1)).path()).entryList({"*.v3upgrade"}, QDir::Files).isEmpty());
 }
 
 } // namespace
