@@ -10,7 +10,10 @@
 #include "store/DataKeyFactory.h"
 #include "store/EncFileManagement.h"
 #include "store/Encryption.h"
+#include "store/ErrorManagement.h"
+#include "store/FileInformation.h"
 #include "store/FileStructure.h"
+#include "store/LocaleManager.h"
 #include "store/MasterKeyManagement.h"
 #include "store/PasswordClass.h"
 #include "store/PasswordClassMain.h"
@@ -185,6 +188,111 @@ bool UpgradeManager::upgradeItemEncryptionToVersion3ForContext(const std::shared
     if (allDone && !setUpgradeDoneForKey(CryptoV3Upgrade, store))
         allDone = false;
     return allDone;
+}
+
+bool UpgradeManager::contextNeedUpgrade(const std::shared_ptr<ContextObject>& store) {
+    return store && !store->contextInfoPath().isEmpty() && !QFileInfo::exists(store->contextInfoPath());
+}
+
+bool UpgradeManager::contextHasBeenUpgraded(const std::shared_ptr<ContextObject>& store) {
+    if (!store || store->contextInfoPath().isEmpty())
+        return false;
+    const bool iCloud = ContextObjectFactory::isICloudName(store->name());
+    FileStructure::createDirIfNecessaryCoordinated(QFileInfo(store->contextInfoPath()).path(), iCloud, {});
+    return FileStructure::writeDictToFile(store->contextInfoPath(),
+                                          {{QStringLiteral("timeStamp"), FileRepresentation::timeStamp()}}, iCloud, {});
+}
+
+bool UpgradeManager::upgradeDocumentType(int type, const std::shared_ptr<ContextObject>& store,
+                                         const ManagedObjectPtr& item, bool copy) {
+    const QString oldPath = EncFileManagement::sharedInstance().DEPRECATED_getPathForItem(
+        item->stringValue(QStringLiteral("ITEM_ID")), type, store->directoryPath(), store->cacheDirectoryPath(), false);
+    if (oldPath.isEmpty() || !QFileInfo::exists(oldPath))
+        return true;
+    if (!FileInformation::isDownloaded(oldPath) && isFileTypeMandatory(type))
+        return false;
+    const QString newPath = itemFilePath(store, item, type);
+    if (newPath.isEmpty())
+        return false;
+    if (QFileInfo::exists(newPath)) {
+        if (!copy)
+            FileStructure::removeFileCoordinated(oldPath, store->synchronized(), {});
+        return true;
+    }
+    FileStructure::createDirIfNecessaryCoordinated(QFileInfo(newPath).path(),
+                                                   ContextObjectFactory::isICloudName(store->name()), {});
+    return FileStructure::moveFileToURL(oldPath, newPath, copy, store->synchronized(), {});
+}
+
+bool UpgradeManager::upgradeAllAssociatedFileForItem(const std::shared_ptr<ContextObject>& store,
+                                                     const ManagedObjectPtr& item, bool copy) {
+    for (int type : EncFileManagement::possibleFileTypeForItem()) {
+        if (!upgradeDocumentType(type, store, item, copy))
+            return false;
+    }
+    return true;
+}
+
+bool UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(const std::shared_ptr<ContextObject>& store,
+                                                                      bool deleteOption) {
+    const std::shared_ptr<ManagedObjectContext> moc =
+        store ? ContextManagement::sharedInstance().managedObjectContextForType(store, true) : nullptr;
+    if (!moc)
+        return false;
+    const bool copy = !deleteOption;
+    int failures = 0;
+    const auto categories =
+        moc->executeFetchRequest(FetchRequest{QStringLiteral("CATEGORY"),
+                                              Predicate(),
+                                              {{QStringLiteral("ORDER"), true}, {QStringLiteral("categoryId"), true}}});
+    const auto items = moc->executeFetchRequest(FetchRequest{QStringLiteral("ITEM"), Predicate(), {}});
+    if (!categories || !items)
+        return false;
+    for (const ManagedObjectPtr& category : *categories) {
+        const QString infoPath =
+            FileStructure::URLForCategoryInfo(category->stringValue(QStringLiteral("categoryId")), *store);
+        if (infoPath.isEmpty() || QFileInfo::exists(infoPath))
+            continue;
+        const std::optional<QVariantMap> info = FileRepresentation::toDictionary(category);
+        FileStructure::createDirIfNecessary(QFileInfo(infoPath).path());
+        if (!info || !FileStructure::writeDictToFile(infoPath, *info, store->synchronized(), {}))
+            ++failures;
+    }
+    for (const ManagedObjectPtr& item : *items) {
+        const QString infoPath = itemFilePath(store, item, 1);
+        bool ok = !infoPath.isEmpty();
+        if (ok && !QFileInfo::exists(infoPath)) {
+            const std::optional<QVariantMap> info = FileRepresentation::toDictionary(item);
+            FileStructure::createDirIfNecessary(QFileInfo(infoPath).path());
+            ok = info && FileStructure::writeDictToFile(infoPath, *info, store->synchronized(), {});
+        }
+        if (!ok || !upgradeAllAssociatedFileForItem(store, item, copy))
+            ++failures;
+    }
+    if (failures > 0) {
+        // Nothing that stayed behind is removed and the store is not marked: the next opening tries again.
+        ErrorManagement::displayCriticalErrorMessage(
+            LocaleManager::translate(
+                QStringLiteral("%i files were not downloaded localy, therefore have not been upgraded"))
+                .replace(QStringLiteral("%i"), QString::number(failures)));
+        return false;
+    }
+    if (deleteOption) {
+        // Only folders that the migration emptied go: a file it did not move keeps its folder.
+        const EncFileManagement& layout = EncFileManagement::sharedInstance();
+        for (int type : {3, 4, 2, 1}) {
+            const QString folder =
+                QFileInfo(layout.DEPRECATED_getPathForItem(QStringLiteral("00000000-0000-0000-0000-000000000000"), type,
+                                                           store->directoryPath(), store->cacheDirectoryPath(), false))
+                    .path();
+            if (!folder.isEmpty() && QFileInfo(folder).isDir())
+                QDir().rmdir(folder);
+        }
+    }
+    if (ContextObjectFactory::isICloudName(store->name()) && (!categories->isEmpty() || !items->isEmpty())) {
+        UserDefaults::sharedInstance().setValue(QStringLiteral("NeedWarningUserOfUpgradingOtherDevice"), true);
+    }
+    return contextHasBeenUpgraded(store);
 }
 
 void UpgradeManager::setInterruptionAfterSaveForTests(std::function<bool()> interruption) {

@@ -80,6 +80,27 @@ public:
     // stops the run there, as a crash would.
     static void setInterruptionAfterSaveForTests(std::function<bool()> interruption);
 
+    // ---- Store layout ----------------------------------------------------------------------------------------
+    // The store has no information file yet: its files may still be in the older per-type folders.
+    [[nodiscard]] static bool contextNeedUpgrade(const std::shared_ptr<ContextObject>& store);
+    // Brings an opened store's files from the older per-type folders into the tree: the information files of its
+    // categories and items are written where missing and each item's files are moved (copied with
+    // `deleteOption` off, as for iCloud stores). Only when every category and item arrived is the store marked
+    // migrated, and (with `deleteOption`) are the older folders removed, each only once nothing is left in it;
+    // otherwise everything that did not move stays where it was, the user is told how many items were left, and
+    // the migration runs again at the next opening. Answers whether the store is migrated.
+    static bool upgradeContextToNewDataStructureWithDeleteOption(const std::shared_ptr<ContextObject>& store,
+                                                                 bool deleteOption);
+    // Moves (or copies) every file an item has in the older folders; stops at the first type that fails.
+    [[nodiscard]] static bool upgradeAllAssociatedFileForItem(const std::shared_ptr<ContextObject>& store,
+                                                              const std::shared_ptr<ManagedObject>& item, bool copy);
+    [[nodiscard]] static bool upgradeDocumentType(int type, const std::shared_ptr<ContextObject>& store,
+                                                  const std::shared_ptr<ManagedObject>& item, bool copy);
+    // The item's document is the one file without which it cannot migrate.
+    [[nodiscard]] static bool isFileTypeMandatory(int type) { return type == 3; }
+    // Writes the information file {"timeStamp": now}; the store then counts as migrated.
+    [[nodiscard]] static bool contextHasBeenUpgraded(const std::shared_ptr<ContextObject>& store);
+
     // ---- Application upgrades ------------------------------------------------------------------------------
     // Keeps one Dropbox store per account: a single-account store directory "FileContextDropbox" beside the
     // local store is renamed after the linked account. A failed rename leaves the flag unset (retried at the

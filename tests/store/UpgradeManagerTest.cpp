@@ -261,4 +261,95 @@ TEST_F(ItemReencryptionTest, AFileThatDoesNotReadWithTheOlderKeyLeavesTheItemAsI
     EXPECT_TRUE(QDir(QFileInfo(path(item, 1)).path()).entryList({"*.v3upgrade"}, QDir::Files).isEmpty());
 }
 
+// A store whose files are still in the older per-type folders.
+class LayoutMigrationTest : public UpgradeManagerTest {
+protected:
+    struct Messages : ShellServices {
+        QStringList* shown;
+        explicit Messages(QStringList* out) : shown(out) {}
+        void displayCriticalWithTitle(const QString&, const QString& message) override { *shown << message; }
+    };
+
+    void SetUp() override {
+        ShellServices::setInstance(std::make_shared<Messages>(&messages));
+        store = ContextObjectFactory::fileContextDefault();
+        ASSERT_TRUE(ContextManagement::sharedInstance().managedObjectContextForType(store, true));
+        category = store->moc()->insertNewObject("CATEGORY");
+        ASSERT_TRUE(category->setValue("categoryId", CryptoHelper::getUUID()));
+        for (const QString title : {"one", "two"}) {
+            ManagedObjectPtr item = store->moc()->insertNewObject("ITEM");
+            ASSERT_TRUE(item->setValue("ITEM_ID", CryptoHelper::getUUID()));
+            ASSERT_TRUE(item->setValue("CAT_NAME", category->stringValue("categoryId")));
+            items << item;
+            for (int type : {1, 2, 3})
+                writeOld(item, type, title.toUtf8() + "-" + QByteArray::number(type));
+        }
+        ASSERT_NE(store->moc()->save(), ManagedObjectContext::SaveResult::Failed);
+        ASSERT_TRUE(UpgradeManager::contextNeedUpgrade(store));
+    }
+
+    QString oldPath(const ManagedObjectPtr& item, int type) const {
+        return EncFileManagement::sharedInstance().DEPRECATED_getPathForItem(
+            item->stringValue("ITEM_ID"), type, store->directoryPath(), store->cacheDirectoryPath(), true);
+    }
+    QString newPath(const ManagedObjectPtr& item, int type) const {
+        return FileStructure::URLForItem(item->stringValue("ITEM_ID"), item->stringValue("CAT_NAME"), type,
+                                         store->contextRootDirectoryPath(), store->contextCacheRootDirectoryPath());
+    }
+    void writeOld(const ManagedObjectPtr& item, int type, const QByteArray& content) {
+        ASSERT_TRUE(FileStructure::writeDataAtomically(oldPath(item, type), content));
+    }
+    QByteArray read(const QString& path) const { return FileStructure::readData(path).value_or("<missing>"); }
+
+    ContextObjectPtr store;
+    ManagedObjectPtr category;
+    QList<ManagedObjectPtr> items;
+    QStringList messages;
+};
+
+TEST_F(LayoutMigrationTest, EveryFileMovesIntoTheTreeAndTheEmptiedFoldersGo) {
+    ASSERT_TRUE(UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(store, true));
+    EXPECT_FALSE(UpgradeManager::contextNeedUpgrade(store));
+    EXPECT_EQ(UpgradeManager::propertyOfContext(store).keys(), QStringList{"timeStamp"});
+    EXPECT_TRUE(QFileInfo::exists(FileStructure::URLForCategoryInfo(category->stringValue("categoryId"), *store)));
+    for (const QString& title : {QStringLiteral("one"), QStringLiteral("two")}) {
+        const ManagedObjectPtr item = items[title == "one" ? 0 : 1];
+        // The information file is written from the record; the older one is dropped.
+        EXPECT_EQ(FileStructure::readDict(newPath(item, 1))->value("ITEM_ID"), item->stringValue("ITEM_ID"));
+        EXPECT_EQ(read(newPath(item, 2)), title.toUtf8() + "-2");
+        EXPECT_EQ(read(newPath(item, 3)), title.toUtf8() + "-3");
+    }
+    for (const QString folder : {"FILE_INFO", "CUSTOM_BACKGROUND", "IMPORTED_FILE"})
+        EXPECT_FALSE(QFileInfo::exists(store->directoryPath() + "/" + folder)) << folder.toStdString();
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LayoutMigrationTest, CopyingKeepsTheOlderFolders) {
+    ASSERT_TRUE(UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(store, false));
+    EXPECT_EQ(read(newPath(items[0], 3)), "one-3");
+    EXPECT_EQ(read(oldPath(items[0], 3)), "one-3");
+}
+
+TEST_F(LayoutMigrationTest, AFailedItemKeepsItsFilesAndTheMigrationRunsAgain) {
+    // Something in the way of the second item's directory in the tree.
+    const QString blocked = QFileInfo(newPath(items[1], 1)).path();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(blocked).path()));
+    ASSERT_TRUE(FileStructure::writeDataAtomically(blocked, "not a directory"));
+
+    EXPECT_FALSE(UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(store, true));
+    EXPECT_TRUE(UpgradeManager::contextNeedUpgrade(store));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith("1 ")) << messages.first().toStdString();
+    EXPECT_EQ(read(newPath(items[0], 3)), "one-3");
+    for (int type : {1, 2, 3})
+        EXPECT_EQ(read(oldPath(items[1], type)), "two-" + QByteArray::number(type));
+
+    ASSERT_TRUE(QFile::remove(blocked));
+    ASSERT_TRUE(UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(store, true));
+    EXPECT_FALSE(UpgradeManager::contextNeedUpgrade(store));
+    EXPECT_EQ(read(newPath(items[1], 2)), "two-2");
+    EXPECT_EQ(read(newPath(items[1], 3)), "two-3");
+    EXPECT_FALSE(QFileInfo::exists(store->directoryPath() + "/IMPORTED_FILE"));
+}
+
 } // namespace
