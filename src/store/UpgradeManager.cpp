@@ -92,7 +92,38 @@ bool putPendingFilesInPlace(const std::shared_ptr<ContextObject>& store, const M
     return ok;
 }
 
+// Writes the information file of each category that has none in the store's tree; answers how many failed.
+int writeMissingCategoryFiles(const std::shared_ptr<ContextObject>& store, const QList<ManagedObjectPtr>& categories) {
+    int failures = 0;
+    for (const ManagedObjectPtr& category : categories) {
+        const QString infoPath =
+            FileStructure::URLForCategoryInfo(category->stringValue(QStringLiteral("categoryId")), *store);
+        if (infoPath.isEmpty() || QFileInfo::exists(infoPath))
+            continue;
+        const std::optional<QVariantMap> info = FileRepresentation::toDictionary(category);
+        FileStructure::createDirIfNecessary(QFileInfo(infoPath).path());
+        if (!info || !FileStructure::writeDictToFile(infoPath, *info, store->synchronized(), {}))
+            ++failures;
+    }
+    return failures;
+}
+
+std::optional<QList<ManagedObjectPtr>> categoriesOf(const std::shared_ptr<ManagedObjectContext>& moc) {
+    return moc->executeFetchRequest(
+        FetchRequest{QStringLiteral("CATEGORY"),
+                     Predicate(),
+                     {{QStringLiteral("ORDER"), true}, {QStringLiteral("categoryId"), true}}});
+}
+
 } // namespace
+
+bool UpgradeManager::upgradeCategoryInfoMissingForContext(const std::shared_ptr<ContextObject>& store) {
+    const std::shared_ptr<ManagedObjectContext> moc = store ? store->moc() : nullptr;
+    const auto categories = moc ? categoriesOf(moc) : std::nullopt;
+    if (!categories || writeMissingCategoryFiles(store, *categories) > 0)
+        return false; // tried again at the next opening
+    return setUpgradeDoneForKey(CategoryInfoMissing, store);
+}
 
 UpgradeManager::ReencryptionResult UpgradeManager::reencryptItem(const std::shared_ptr<ContextObject>& store,
                                                                  const ManagedObjectPtr& item, QByteArrayView oldKey,
@@ -248,16 +279,7 @@ bool UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(const std:
     const auto items = moc->executeFetchRequest(FetchRequest{QStringLiteral("ITEM"), Predicate(), {}});
     if (!categories || !items)
         return false;
-    for (const ManagedObjectPtr& category : *categories) {
-        const QString infoPath =
-            FileStructure::URLForCategoryInfo(category->stringValue(QStringLiteral("categoryId")), *store);
-        if (infoPath.isEmpty() || QFileInfo::exists(infoPath))
-            continue;
-        const std::optional<QVariantMap> info = FileRepresentation::toDictionary(category);
-        FileStructure::createDirIfNecessary(QFileInfo(infoPath).path());
-        if (!info || !FileStructure::writeDictToFile(infoPath, *info, store->synchronized(), {}))
-            ++failures;
-    }
+    failures += writeMissingCategoryFiles(store, *categories);
     for (const ManagedObjectPtr& item : *items) {
         const QString infoPath = itemFilePath(store, item, 1);
         bool ok = !infoPath.isEmpty();

@@ -38,6 +38,9 @@ public:
     // Sets the key to true, keeping the other keys; false when the file could not be written.
     [[nodiscard]] static bool setUpgradeDoneForKey(const QString& key, const std::shared_ptr<ContextObject>& store);
     [[nodiscard]] static bool needUpgradeCategoryInfoMissingForContext(const std::shared_ptr<ContextObject>& store);
+    // Writes the information file of every category of the store that has none, then marks the key done; a file
+    // that could not be written leaves the key due.
+    static bool upgradeCategoryInfoMissingForContext(const std::shared_ptr<ContextObject>& store);
     // Forced: when this installation's own data key has two different forms. Otherwise: when the store's
     // "CryptoV3Upgrade" is due.
     [[nodiscard]] static bool needUpgradeItemEncryptionToVersion3ForContext(const std::shared_ptr<ContextObject>& store,

@@ -352,4 +352,14 @@ TEST_F(LayoutMigrationTest, AFailedItemKeepsItsFilesAndTheMigrationRunsAgain) {
     EXPECT_FALSE(QFileInfo::exists(store->directoryPath() + "/IMPORTED_FILE"));
 }
 
+TEST_F(LayoutMigrationTest, MissingCategoryFilesAreWrittenOnce) {
+    ASSERT_TRUE(UpgradeManager::savePropertyOfContext(store, {{"CategoryInfoMissing", false}}));
+    ASSERT_TRUE(UpgradeManager::needUpgradeCategoryInfoMissingForContext(store));
+    const QString info = FileStructure::URLForCategoryInfo(category->stringValue("categoryId"), *store);
+    ASSERT_FALSE(QFileInfo::exists(info));
+    EXPECT_TRUE(UpgradeManager::upgradeCategoryInfoMissingForContext(store));
+    EXPECT_EQ(FileStructure::readDict(info)->value("categoryId"), category->stringValue("categoryId"));
+    EXPECT_FALSE(UpgradeManager::needUpgradeCategoryInfoMissingForContext(store));
+}
+
 } // namespace
