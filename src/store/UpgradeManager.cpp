@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "store/AuthenticationManagement.h"
 #include "store/ContextManagement.h"
 #include "store/ContextObject.h"
 #include "store/ContextObjectFactory.h"
@@ -219,6 +220,21 @@ bool UpgradeManager::upgradeItemEncryptionToVersion3ForContext(const std::shared
     if (allDone && !setUpgradeDoneForKey(CryptoV3Upgrade, store))
         allDone = false;
     return allDone;
+}
+
+void UpgradeManager::runUpgradesAfterOpening(const std::shared_ptr<ContextObject>& store) {
+    if (!store || store->name() == ContextObjectFactory::configName())
+        return;
+    if (contextNeedUpgrade(store))
+        upgradeContextToNewDataStructureWithDeleteOption(store, !ContextObjectFactory::isICloudName(store->name()));
+    if (needUpgradeCategoryInfoMissingForContext(store))
+        upgradeCategoryInfoMissingForContext(store);
+    const std::shared_ptr<ManagedObjectContext> moc = store->moc();
+    const bool holdsItems =
+        moc && moc->countForFetchRequest(FetchRequest{QStringLiteral("ITEM"), Predicate(), {}}).value_or(1) > 0;
+    if (!(holdsItems && !AuthenticationManagement::isAuthenticated()) &&
+        needUpgradeItemEncryptionToVersion3ForContext(store, false))
+        (void)upgradeItemEncryptionToVersion3ForContext(store); // a failed run stays due and runs again
 }
 
 bool UpgradeManager::contextNeedUpgrade(const std::shared_ptr<ContextObject>& store) {

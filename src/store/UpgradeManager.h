@@ -83,6 +83,11 @@ public:
     // stops the run there, as a crash would.
     static void setInterruptionAfterSaveForTests(std::function<bool()> interruption);
 
+    // The upgrades a store runs once its database is open (none for the templates store): the layout migration
+    // when it has no information file (copying for an iCloud store), the missing category files, and, unless the
+    // safe is locked while the store holds items, the item re-encryption when due.
+    static void runUpgradesAfterOpening(const std::shared_ptr<ContextObject>& store);
+
     // ---- Store layout ----------------------------------------------------------------------------------------
     // The store has no information file yet: its files may still be in the older per-type folders.
     [[nodiscard]] static bool contextNeedUpgrade(const std::shared_ptr<ContextObject>& store);

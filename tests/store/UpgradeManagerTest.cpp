@@ -362,4 +362,14 @@ TEST_F(LayoutMigrationTest, MissingCategoryFilesAreWrittenOnce) {
     EXPECT_FALSE(UpgradeManager::needUpgradeCategoryInfoMissingForContext(store));
 }
 
+TEST_F(UpgradeManagerTest, ANewEmptyStoreIsMarkedMigratedWhenItFirstOpens) {
+    const ContextObjectPtr store = ContextObjectFactory::fileContextDefault();
+    ASSERT_TRUE(ContextManagement::sharedInstance().managedObjectContextForType(store, true));
+    ASSERT_TRUE(UpgradeManager::contextNeedUpgrade(store));
+    UpgradeManager::runUpgradesAfterOpening(store);
+    EXPECT_FALSE(UpgradeManager::contextNeedUpgrade(store));
+    EXPECT_EQ(UpgradeManager::propertyOfContext(store).keys(), QStringList{"timeStamp"});
+    EXPECT_FALSE(defaults().contains("NeedWarningUserOfUpgradingOtherDevice"));
+}
+
 } // namespace
