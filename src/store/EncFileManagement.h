@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QSizeF>
+#include <QString>
+#include <QVector>
+
+// The layout service of the safe: the fixed directories and files outside the stores' own trees, the document
+// types of an item and the removal of files with error reporting. The database saves and record helpers of
+// this class are declared in their own section below and implemented in a source file of their own.
+class EncFileManagement {
+public:
+    static EncFileManagement& sharedInstance();
+
+    // ---- Fixed locations (directories are created, with their parents, whenever they are missing) ----------
+    [[nodiscard]] static QString dirLibrary();
+    [[nodiscard]] static QString dirPrivateDocRoot() { return dirLibrary(); }
+    [[nodiscard]] static QString dirPrivateDocument(); // "Private Documents"
+    [[nodiscard]] static QString dirKeys();            // Private Documents/UserKeys
+    [[nodiscard]] static QString fileAppKeys();        // UserKeys/keys
+    [[nodiscard]] static QString fileAppFakeKeys();    // UserKeys/fakekeys
+    [[nodiscard]] static QString dirConfig_NoBackup(); // Private Documents/ConfigData
+    [[nodiscard]] static QString dirTempImported();    // Private Documents/UserFileWaitingForImport
+    [[nodiscard]] static QString dirPublicDocument();  // the user's documents folder
+    [[nodiscard]] static QString dirHome();
+    [[nodiscard]] static QString dirCache();
+    [[nodiscard]] static QString dirLog(); // caches/userIssueLog: error reports
+    // The application's temporary directory, "AppTemporaryFiles" inside the per-user directory of mode 0700.
+    [[nodiscard]] static QString dirTemp();
+    [[nodiscard]] static QString dirRestoreBackup(); // temp/RESTORE
+    [[nodiscard]] static QString dirBackup();        // temp/BACKUP
+    [[nodiscard]] static QString dirSharing() { return dirBackup(); }
+    [[nodiscard]] static QString dirTempNotEncryptedFile(); // temp/TEMP_UNENCRYPTED
+    [[nodiscard]] static QString dirTempForTest();          // temp/TEST
+    [[nodiscard]] static QString dirTempContainer();        // temp/TEST/Private Documents
+    // The iCloud container as last recorded by synchronisation; empty when none is known.
+    [[nodiscard]] static QString diriCloudContainer();
+    [[nodiscard]] static QString diriCloudKey(); // container/iCloudKeys; empty without a container
+    [[nodiscard]] static QString dirAppSupport();
+    [[nodiscard]] static QString dirLocalContainer(); // Private Documents/UserContext
+    // UserContext/<store name>/contextKeys; empty for a name that is not a single plain file name.
+    [[nodiscard]] static QString dirKeysForContextName(const QString& contextName);
+    [[nodiscard]] static QString diriCloudInSimulator();
+    [[nodiscard]] static QString dirLogWrongLoginAttemps(); // Private Documents/UserLog
+    [[nodiscard]] static QString dirPreviewItem();          // caches/configCardPreview
+    static void cleanPreview();
+    [[nodiscard]] static QString dirDefaultSplashScreen(); // caches/defaultSplashScreen
+    [[nodiscard]] static QString dirHTTPServerRoot() { return dirTemp(); }
+
+    // "<device identifier>.plist", the name of a device's key file; empty unless the identifier has the UUID
+    // form, so that no other text ever reaches a path.
+    [[nodiscard]] static QString keyFileNameForDeviceID(const QString& deviceId);
+
+    // ---- Directory operations ------------------------------------------------------------------------------
+    // Creates the directory (mode 0700, with its parents) when nothing exists at the path. Answers the path, or
+    // nothing when there is no path or the creation fails. Backups exclusion marks do not exist here.
+    [[nodiscard]] static QString directoryWithCreationAtPath(const QString& path, bool noBackup);
+    static void checkDirectoryExistence(const QString& path, bool createIfMissingWithNoBackup);
+
+    // ---- Document types ------------------------------------------------------------------------------------
+    enum FileType : int {
+        FileTypeItemUnknown = 0,
+        FileTypeItemInfo = 1,
+        FileTypeItemIcon = 2,
+        FileTypeFileDocument = 3,
+        FileTypeFileDocument2 = 4,
+        FileTypeDataKeys = 10,
+        FileTypeThumbnailCardSpringBoard = 20,
+        FileTypeThumbnailCardListMode = 21,
+        FileTypeItemIconCache = 23,
+        FileTypePreviewFileDocument = 24,
+        FileTypePreviewFileDocument2 = 25,
+        FileTypeImageThumbnail = 40,
+        FileTypeImageFullScreen = 41,
+        FileTypeImageMaxSize = 42,
+        FileTypeVideoPreview = 50,
+        FileTypeItemControllerCache = 51,
+    };
+    // The file name of a type inside an item's directory; empty for a type that owns no file.
+    [[nodiscard]] static QString fileNameForFileType(int type);
+    [[nodiscard]] static bool documentTypeIsCache(int type);
+    [[nodiscard]] static QVector<int> possibleFileTypeForItem();
+    [[nodiscard]] static QSizeF expectedSizeForDocType(int type);
+    [[nodiscard]] static QSizeF expectedSizeMacForDocType(int type);
+    [[nodiscard]] static QSizeF expectedSizeiPadForDocType(int type);
+    [[nodiscard]] static QSizeF expectedSizeiPhoneForDocType(int type);
+
+    // ---- Encryption rule -----------------------------------------------------------------------------------
+    // "SettingEncryptionSizeLimit" (megabytes) in bytes, 6,291,456 when absent.
+    [[nodiscard]] qint64 fileLimitValue() const;
+    // Documents are always stored encrypted; the size limit and "NoAES256" only describe older clear items.
+    [[nodiscard]] bool AES256EncryptionActiveForFileSize(qint64 size) const;
+
+    // ---- Removal -------------------------------------------------------------------------------------------
+    void removeFileWithErrorManagementAtPath(const QString& path);
+    [[nodiscard]] bool isPathInIcloud(const QString& path) const;
+    void removeFileLocallyWithErrorManagementAtPath(const QString& path);
+    void removeFileIniCloudWithErrorManagementAtPath(const QString& path);
+    // Removes every entry that is not hidden; true when the path does not exist or everything was removed.
+    [[nodiscard]] static bool removeContentOfDirectoryAtPath(const QString& path);
+    void cleanTempFolder();
+    void cleanTemporaryNotEncryptedDirectory();
+    // Removes what exists at the destination, then moves the source there.
+    static bool moveFileWithReplaceFromURL(const QString& source, const QString& destination);
+
+    // ---- Old per-type layout (upgrades only) ---------------------------------------------------------------
+    // The path a file of this item and type had before the "c_"/"i_" tree, below the store's directory (or its
+    // cache directory for a cache type). Empty for a type without such a file or an identifier that is not a
+    // UUID.
+    [[nodiscard]] QString DEPRECATED_getPathForItem(const QString& itemId, int type, const QString& storeDirectory,
+                                                    const QString& storeCacheDirectory,
+                                                    bool withDirectoryCreationIfMissing) const;
+    [[nodiscard]] static QString itemIDFromPath(const QString& path);
+
+    // ---- Further operations --------------------------------------------------------------------------------
+    // Nothing to do here: user defaults are written through at once.
+    static void persistAppPreferences() {}
+    [[nodiscard]] static QString automaticFileNameForImage(); // "IMG_<n>.jpg", counter "IMG_COUNT"
+    [[nodiscard]] static QString automaticFileNameForVideo(); // "VID_<n>.mov", counter "VID_COUNT"
+    [[nodiscard]] static QString mimeTypeForFileAtPath(const QString& path);
+    // A path inside the temporary directory; empty for an absolute path or one that leaves the directory.
+    [[nodiscard]] static QString temporaryPathFileWithPath(const QString& relativePath, bool withDirectoryCreation);
+    // The text itself for index 0, "<index>_<text>" otherwise, from the given index upward, never the same
+    // result twice in this process.
+    [[nodiscard]] QString availableNameWithText(const QString& text, int index);
+
+    // ---- Database saves and record helpers -----------------------------------------------------------------
+
+private:
+    EncFileManagement() = default;
+    mutable QMutex mutex_;
+    QHash<QString, bool> nameGiven_;
+};
