@@ -239,11 +239,10 @@ std::optional<QString> ManagedObject::encryptionDeviceReference() const {
 
 std::optional<QString> ManagedObject::decryptedText(const QString& attribute) const {
     const QByteArray bytes = bytesValue(attribute);
-    AttributeCipher* cipher = AttributeCipher::current();
     const std::optional<QString> device = encryptionDeviceReference();
-    if (bytes.isEmpty() || !cipher || !device)
+    if (bytes.isEmpty() || !device)
         return std::nullopt;
-    return cipher->decryptText(bytes, *device);
+    return AttributeCipher::current()->decryptText(bytes, *device);
 }
 
 bool ManagedObject::setEncryptedText(const QString& attribute, const QString& text) {
@@ -254,11 +253,10 @@ bool ManagedObject::setEncryptedText(const QString& attribute, const QString& te
     }
     if (text.isEmpty())
         return setValue(attribute, QVariant());
-    AttributeCipher* cipher = AttributeCipher::current();
     const std::optional<QString> device = encryptionDeviceReference();
-    if (!cipher || !device)
+    if (!device)
         return false;
-    const std::optional<QByteArray> encrypted = cipher->encryptText(text, *device);
+    const std::optional<QByteArray> encrypted = AttributeCipher::current()->encryptText(text, *device);
     if (!encrypted)
         return false;
     return setValue(attribute, *encrypted);

@@ -77,7 +77,7 @@ public:
     // cannot be decrypted (key not loaded, wrong key).
     [[nodiscard]] std::optional<QString> decryptedText(const QString& attribute) const;
     // Encrypts `text` into the attribute (an empty text removes the value). False, and the stored value
-    // unchanged, when the text cannot be encrypted (no cipher, key not loaded).
+    // unchanged, when the text cannot be encrypted (key not loaded).
     bool setEncryptedText(const QString& attribute, const QString& text);
 
 private:
