@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
 
@@ -49,9 +50,9 @@ QString Paths::cacheLocation() {
 QString Paths::settingsFile() {
     const QString home = Paths::home();
     if (!home.isEmpty())
-        return QDir(home).filePath(QStringLiteral("config/quiVern.conf"));
+        return QDir(home).filePath(QStringLiteral("config/quiVern.plist"));
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(QStringLiteral("quiVern/quiVern.conf"));
+        .filePath(QStringLiteral("quiVern/quiVern.plist"));
 }
 
 QString Paths::tempDirectory() {
@@ -82,8 +83,13 @@ bool Paths::clearTempDirectory() {
 }
 
 bool Paths::ensurePrivateDirectory(const QString& path) {
-    QDir dir(path);
-    if (!dir.exists() && !QDir().mkpath(path))
-        return false;
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QString absolute = QDir(path).absolutePath();
+    if (!QDir(absolute).exists()) {
+        // The directory itself is created private; only its missing parents get the default mode.
+        const QString parent = QFileInfo(absolute).absolutePath();
+        if (!QDir().mkpath(parent) || (!QDir().mkdir(absolute, ownerOnly) && !QDir(absolute).exists()))
+            return false;
+    }
+    return QFile::setPermissions(absolute, ownerOnly);
 }

@@ -1,34 +1,86 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
-#include <QSettings>
 
 namespace {
 QMutex sharedMutex;
 std::unique_ptr<UserDefaults> sharedDefaults;
+
+// The values of one settings file, shared by every instance open on it in this process.
+struct Store {
+    QMutex mutex;
+    QString path;
+    QVariantMap values;
+};
+
+QMutex storesMutex;
+QHash<QString, std::weak_ptr<Store>> openStores;
+
+// A file that is not a readable settings file is moved aside, so that the next write cannot replace what
+// it still holds.
+void setAside(const QString& path, const QString& why) {
+    const QString aside = path + QStringLiteral(".damaged-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+    if (QFile::rename(path, aside))
+        QV_WARN(QStringLiteral("The settings file %1 was damaged (%2); it was kept as %3").arg(path, why, aside));
+    else
+        QV_WARN(QStringLiteral("The settings file %1 is damaged (%2) and could not be set aside").arg(path, why));
+}
+
+void load(Store& store) {
+    if (!Paths::ensurePrivateDirectory(QFileInfo(store.path).absolutePath()))
+        QV_WARN(QStringLiteral("Could not create the settings directory for %1").arg(store.path));
+    if (!QFileInfo::exists(store.path))
+        return;
+    if (!QFile::setPermissions(store.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        QV_WARN(QStringLiteral("Could not make the settings file %1 private").arg(store.path));
+    QString error;
+    const std::optional<QVariant> content = PropertyList::readFile(store.path, &error);
+    if (content && content->typeId() == QMetaType::QVariantMap)
+        store.values = content->toMap();
+    else
+        setAside(store.path, content ? QStringLiteral("not a dictionary") : error);
+}
+
+std::shared_ptr<Store> openStore(const QString& path) {
+    QMutexLocker lock(&storesMutex);
+    if (std::shared_ptr<Store> open = openStores.value(path).lock())
+        return open;
+    openStores.removeIf([](const auto& entry) { return entry.value().expired(); });
+    auto store = std::make_shared<Store>();
+    store->path = path;
+    load(*store);
+    openStores.insert(path, store);
+    return store;
+}
+
+// Writes `values` as the new content of the file; on failure the file and the values in memory stay as
+// they were.
+bool writeThrough(Store& store, const QVariantMap& values, const QString& key) {
+    QString error;
+    if (!PropertyList::writeFile(store.path, values, &error, PropertyList::FileAccess::OwnerOnly)) {
+        QV_WARN(QStringLiteral("The setting %1 was not saved: %2").arg(key, error));
+        return false;
+    }
+    store.values = values;
+    return true;
+}
 } // namespace
 
 struct UserDefaults::Private {
-    std::unique_ptr<QSettings> settings;
-    QString path;
-    mutable QMutex mutex;
-
-    void restrictPermissions() const {
-        if (QFile::exists(path))
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    }
+    std::shared_ptr<Store> store;
 };
 
 UserDefaults::UserDefaults(const QString& filePath) : d(std::make_unique<Private>()) {
-    d->path = filePath;
-    (void)Paths::ensurePrivateDirectory(QFileInfo(filePath).absolutePath());
-    d->settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
-    d->restrictPermissions();
+    d->store = openStore(QFileInfo(filePath).absoluteFilePath());
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -41,22 +93,26 @@ UserDefaults& UserDefaults::sharedInstance() {
 }
 
 void UserDefaults::resetSharedInstance() {
+    setSharedInstance(nullptr);
+}
+
+void UserDefaults::setSharedInstance(std::unique_ptr<UserDefaults> defaults) {
     QMutexLocker lock(&sharedMutex);
-    sharedDefaults.reset();
+    sharedDefaults = std::move(defaults);
 }
 
 QString UserDefaults::filePath() const {
-    return d->path;
+    return d->store->path;
 }
 
 bool UserDefaults::contains(const QString& key) const {
-    QMutexLocker lock(&d->mutex);
-    return d->settings->contains(key);
+    QMutexLocker lock(&d->store->mutex);
+    return d->store->values.contains(key);
 }
 
 QVariant UserDefaults::value(const QString& key, const QVariant& defaultValue) const {
-    QMutexLocker lock(&d->mutex);
-    return d->settings->value(key, defaultValue);
+    QMutexLocker lock(&d->store->mutex);
+    return d->store->values.value(key, defaultValue);
 }
 
 QString UserDefaults::stringForKey(const QString& key, const QString& defaultValue) const {
@@ -94,40 +150,58 @@ QByteArray UserDefaults::dataForKey(const QString& key, const QByteArray& defaul
 }
 
 QDateTime UserDefaults::dateForKey(const QString& key, const QDateTime& defaultValue) const {
-    const QVariant v = value(key);
-    const QDateTime date = v.toDateTime();
+    const QDateTime date = value(key).toDateTime();
     return date.isValid() ? date : defaultValue;
 }
 
-QVariantList UserDefaults::arrayForKey(const QString& key) const {
-    return value(key).toList();
+QVariantList UserDefaults::arrayForKey(const QString& key, const QVariantList& defaultValue) const {
+    const QVariant v = value(key);
+    return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList ? v.toList() : defaultValue;
 }
 
-QVariantMap UserDefaults::dictionaryForKey(const QString& key) const {
-    return value(key).toMap();
+QVariantMap UserDefaults::dictionaryForKey(const QString& key, const QVariantMap& defaultValue) const {
+    const QVariant v = value(key);
+    return v.typeId() == QMetaType::QVariantMap ? v.toMap() : defaultValue;
 }
 
-void UserDefaults::setValue(const QString& key, const QVariant& value) {
+bool UserDefaults::setValue(const QString& key, const QVariant& value) {
+    if (!value.isValid())
+        return removeObjectForKey(key);
+    // Keep in memory exactly what the file gives back after a restart.
+    QString error;
+    const std::optional<QByteArray> xml = PropertyList::toXml(value, &error);
+    const std::optional<QVariant> stored = xml ? PropertyList::fromData(*xml, &error) : std::nullopt;
+    if (!stored) {
+        QV_WARN(QStringLiteral("The setting %1 was not stored: %2").arg(key, error));
+        return false;
+    }
+    bool written = false;
     {
-        QMutexLocker lock(&d->mutex);
-        d->settings->setValue(key, value);
-        d->settings->sync();
-        d->restrictPermissions();
+        QMutexLocker lock(&d->store->mutex);
+        QVariantMap values = d->store->values;
+        values.insert(key, *stored);
+        written = writeThrough(*d->store, values, key);
+    }
+    if (written)
+        emit valueChanged(key);
+    return written;
+}
+
+bool UserDefaults::removeObjectForKey(const QString& key) {
+    {
+        QMutexLocker lock(&d->store->mutex);
+        if (!d->store->values.contains(key))
+            return true;
+        QVariantMap values = d->store->values;
+        values.remove(key);
+        if (!writeThrough(*d->store, values, key))
+            return false;
     }
     emit valueChanged(key);
-}
-
-void UserDefaults::removeObjectForKey(const QString& key) {
-    {
-        QMutexLocker lock(&d->mutex);
-        d->settings->remove(key);
-        d->settings->sync();
-    }
-    emit valueChanged(key);
+    return true;
 }
 
 bool UserDefaults::synchronize() {
-    QMutexLocker lock(&d->mutex);
-    d->settings->sync();
-    return d->settings->status() == QSettings::NoError;
+    QMutexLocker lock(&d->store->mutex);
+    return writeThrough(*d->store, d->store->values, QStringLiteral("(all)"));
 }

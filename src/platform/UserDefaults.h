@@ -7,10 +7,16 @@
 
 #include <memory>
 
-class QSettings;
-
-// The user's settings: typed reads with defaults, written through to disk at once (file mode 0600).
-// The file is Paths::settingsFile() for the shared instance.
+// The user's settings: typed reads with defaults, written through to disk at once.
+//
+// The file is an XML property list, so every value keeps its type across a restart: a value is stored as
+// PropertyList stores it and reads back, in this process and the next, as PropertyList reads it (integers as
+// qint64, QStringList as QVariantList, QVariantHash as QVariantMap, dates as UTC QDateTime in whole seconds).
+// A value that a property list cannot hold is refused. Every change rewrites the file atomically with mode
+// 0600; when that fails the change is not made, in memory or on disk. A damaged file is moved aside (its
+// name followed by ".damaged-" and a time stamp) and the settings start empty, so nothing it holds is lost.
+// Instances open on the same file in this process share its values. The shared instance's file is
+// Paths::settingsFile().
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +26,8 @@ public:
     static UserDefaults& sharedInstance();
     // Drops the shared instance so the next call re-reads Paths::settingsFile() (tests, --home).
     static void resetSharedInstance();
+    // Replaces the shared instance (tests); nullptr is the same as resetSharedInstance().
+    static void setSharedInstance(std::unique_ptr<UserDefaults> defaults);
 
     [[nodiscard]] QString filePath() const;
     [[nodiscard]] bool contains(const QString& key) const;
@@ -30,15 +38,18 @@ public:
     [[nodiscard]] bool boolForKey(const QString& key, bool defaultValue = false) const;
     [[nodiscard]] QByteArray dataForKey(const QString& key, const QByteArray& defaultValue = {}) const;
     [[nodiscard]] QDateTime dateForKey(const QString& key, const QDateTime& defaultValue = {}) const;
-    [[nodiscard]] QVariantList arrayForKey(const QString& key) const;
-    [[nodiscard]] QVariantMap dictionaryForKey(const QString& key) const;
+    [[nodiscard]] QVariantList arrayForKey(const QString& key, const QVariantList& defaultValue = {}) const;
+    [[nodiscard]] QVariantMap dictionaryForKey(const QString& key, const QVariantMap& defaultValue = {}) const;
 
-    void setValue(const QString& key, const QVariant& value);
-    void removeObjectForKey(const QString& key);
-    // Writes pending changes; setValue() already writes through, so this only reports the file's state.
+    // Stores the value and writes the file at once; an invalid QVariant removes the key. Answers false (and
+    // logs why) when the value cannot be stored or the file cannot be written; nothing changes then.
+    bool setValue(const QString& key, const QVariant& value);
+    bool removeObjectForKey(const QString& key);
+    // Writes every value to the file again (after an earlier failure, for instance); answers whether it could.
     [[nodiscard]] bool synchronize();
 
 signals:
+    // Emitted after every saved set or removal of `key`, by the instance that made it, on the thread that made it.
     void valueChanged(const QString& key);
 
 private:

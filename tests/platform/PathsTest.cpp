@@ -10,8 +10,8 @@
 
 TEST(Paths, HomeMovesEveryLocationUnderIt) {
     testsupport::ScopedHome home;
-    for (const QString& path : {Paths::dataRoot(), Paths::cacheLocation(), Paths::settingsFile(),
-                                Paths::tempDirectory()}) {
+    for (const QString& path :
+         {Paths::dataRoot(), Paths::cacheLocation(), Paths::settingsFile(), Paths::tempDirectory()}) {
         EXPECT_TRUE(path.startsWith(home.path() + QLatin1Char('/'))) << path.toStdString();
     }
     EXPECT_TRUE(Paths::dataRoot().endsWith(QStringLiteral("/Private Documents")));

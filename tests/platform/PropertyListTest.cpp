@@ -1,3 +1,5 @@
+#include "common/FileHelpers.h"
+
 #include "platform/PropertyList.h"
 
 #include <QDate>
@@ -12,14 +14,7 @@
 
 #include <limits>
 
-#include <sys/stat.h>
-
 namespace {
-
-unsigned unixMode(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFFu;
-}
 
 QVariant roundTrip(const QVariant& value) {
     QString error;
@@ -231,10 +226,7 @@ TEST(PropertyList, ReadsBinaryPropertyLists) {
 TEST(PropertyList, WritesFilesAtomicallyWithTheRequestedAccess) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("keys.plist"));
-    QFile existing(path);
-    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.write("old");
-    existing.close();
+    ASSERT_TRUE(testsupport::writeBytes(path, "old"));
     ASSERT_TRUE(
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
 
@@ -242,7 +234,7 @@ TEST(PropertyList, WritesFilesAtomicallyWithTheRequestedAccess) {
     QString error;
     ASSERT_TRUE(PropertyList::writeFile(path, value, &error, PropertyList::FileAccess::OwnerOnly))
         << error.toStdString();
-    EXPECT_EQ(unixMode(path), 0600);
+    EXPECT_EQ(testsupport::fileMode(path), 0600);
     EXPECT_EQ(PropertyList::readFile(path, &error), QVariant(value));
 
     // A value that cannot be written leaves the file as it was.
@@ -252,7 +244,7 @@ TEST(PropertyList, WritesFilesAtomicallyWithTheRequestedAccess) {
     // A new file is created with owner-only access too.
     const QString fresh = dir.filePath(QStringLiteral("fresh.plist"));
     ASSERT_TRUE(PropertyList::writeFile(fresh, value, &error, PropertyList::FileAccess::OwnerOnly));
-    EXPECT_EQ(unixMode(fresh), 0600);
+    EXPECT_EQ(testsupport::fileMode(fresh), 0600);
 
     EXPECT_FALSE(PropertyList::readFile(dir.filePath(QStringLiteral("missing.plist")), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("missing.plist")));
