@@ -75,22 +75,7 @@ ManagedObjectPtr copyItem(const ContextObjectPtr& source, const ManagedObjectPtr
     if (!copy)
         return nullptr;
 
-    const bool coordinated = target->synchronized();
-    bool ok = QDir().mkpath(targetDirectory);
-    for (const QString name : {QStringLiteral("icon"), QStringLiteral("file"), QStringLiteral("file2")}) {
-        const QString from = QDir(sourceDirectory).filePath(name);
-        if (!ok || !QFileInfo::exists(from))
-            continue;
-        const QString to = QDir(targetDirectory).filePath(name);
-        ok = FileStructure::moveFileToURL(from, to, true, coordinated,
-                                          [target, to] { target->notifyRemoteSharingModificationIfNeededAtUrl(to); });
-    }
-    if (ok) {
-        const QString info = QDir(targetDirectory).filePath(QStringLiteral("item-info.plist"));
-        ok = FileStructure::writeDictToFile(info, *dictionary, coordinated, [target, info] {
-            target->notifyRemoteSharingModificationIfNeededAtUrl(info);
-        });
-    }
+    const bool ok = ModelServices::instance()->copyItemFiles(target, sourceDirectory, targetDirectory, *dictionary);
     if (!ok) {
         targetContext->deleteObject(copy);
         if (QFileInfo::exists(targetDirectory))
@@ -214,6 +199,25 @@ QMap<QString, int> ModelServices::fullTextSearchWithString(const ManagedObjectPt
             counts.insert(keyword, found);
     }
     return counts;
+}
+
+bool ModelServices::copyItemFiles(const std::shared_ptr<ContextObject>& target, const QString& sourceDirectory,
+                                  const QString& targetDirectory, const QVariantMap& itemInfo) {
+    const bool coordinated = target->synchronized();
+    bool ok = QDir().mkpath(targetDirectory);
+    for (const QString name : {QStringLiteral("icon"), QStringLiteral("file"), QStringLiteral("file2")}) {
+        const QString from = QDir(sourceDirectory).filePath(name);
+        if (!ok || !QFileInfo::exists(from))
+            continue;
+        const QString to = QDir(targetDirectory).filePath(name);
+        ok = FileStructure::moveFileToURL(from, to, true, coordinated,
+                                          [target, to] { target->notifyRemoteSharingModificationIfNeededAtUrl(to); });
+    }
+    if (!ok)
+        return false;
+    const QString info = QDir(targetDirectory).filePath(QStringLiteral("item-info.plist"));
+    return FileStructure::writeDictToFile(
+        info, itemInfo, coordinated, [target, info] { target->notifyRemoteSharingModificationIfNeededAtUrl(info); });
 }
 
 bool ModelServices::isDoubleProtected(const ManagedObjectPtr& category) {

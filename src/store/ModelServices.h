@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -43,4 +44,10 @@ public:
     [[nodiscard]] virtual bool isDoubleProtected(const ManagedObjectPtr& category);
     // The identifier of the current category; empty when none.
     [[nodiscard]] virtual QString currentCategoryID() { return {}; }
+
+    // The files of one imported item: its documents copied from the source directory, then its information file.
+    // False when any could not be written.
+    [[nodiscard]] virtual bool copyItemFiles(const std::shared_ptr<ContextObject>& target,
+                                             const QString& sourceDirectory, const QString& targetDirectory,
+                                             const QVariantMap& itemInfo);
 };
