@@ -9,7 +9,7 @@ PACKAGES=(
     libssl-dev libsqlite3-dev zlib1g-dev libminizip-dev libplist-dev
     libsecret-1-dev libcsv-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-dejavu-core fonts-font-awesome
+    fonts-dejavu-core fonts-font-awesome python3-fonttools
     zip unzip openssl python3 xvfb xauth
 )
 

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedInstance.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,14 +12,15 @@
 #include <QMutex>
 
 namespace {
-QMutex sharedMutex;
-std::unique_ptr<UserDefaults> sharedDefaults;
+SharedInstance<UserDefaults> shared;
 
 // The values of one settings file, shared by every instance open on it in this process.
 struct Store {
     QMutex mutex;
     QString path;
     QVariantMap values;
+    // False when the file exists but could not be read: it is then never replaced.
+    bool writable = true;
 };
 
 QMutex storesMutex;
@@ -42,8 +44,16 @@ void load(Store& store) {
         return;
     if (!QFile::setPermissions(store.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         QV_WARN(QStringLiteral("Could not make the settings file %1 private").arg(store.path));
+    QFile file(store.path);
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        store.writable = false;
+        QV_WARN(QStringLiteral("Could not read the settings file %1 (%2); it is left untouched")
+                    .arg(store.path, file.errorString()));
+        return;
+    }
     QString error;
-    const std::optional<QVariant> content = PropertyList::readFile(store.path, &error);
+    const std::optional<QVariant> content = PropertyList::fromData(data, &error);
     if (content && content->typeId() == QMetaType::QVariantMap)
         store.values = content->toMap();
     else
@@ -65,8 +75,8 @@ std::shared_ptr<Store> openStore(const QString& path) {
 // Writes `values` as the new content of the file; on failure the file and the values in memory stay as
 // they were.
 bool writeThrough(Store& store, const QVariantMap& values, const QString& key) {
-    QString error;
-    if (!PropertyList::writeFile(store.path, values, &error, PropertyList::FileAccess::OwnerOnly)) {
+    QString error = QStringLiteral("the settings file could not be read, so it is not replaced");
+    if (!store.writable || !PropertyList::writeFile(store.path, values, &error, PropertyList::FileAccess::OwnerOnly)) {
         QV_WARN(QStringLiteral("The setting %1 was not saved: %2").arg(key, error));
         return false;
     }
@@ -79,6 +89,8 @@ struct UserDefaults::Private {
     std::shared_ptr<Store> store;
 };
 
+UserDefaults::UserDefaults() : UserDefaults(Paths::settingsFile()) {}
+
 UserDefaults::UserDefaults(const QString& filePath) : d(std::make_unique<Private>()) {
     d->store = openStore(QFileInfo(filePath).absoluteFilePath());
 }
@@ -86,19 +98,15 @@ UserDefaults::UserDefaults(const QString& filePath) : d(std::make_unique<Private
 UserDefaults::~UserDefaults() = default;
 
 UserDefaults& UserDefaults::sharedInstance() {
-    QMutexLocker lock(&sharedMutex);
-    if (!sharedDefaults)
-        sharedDefaults = std::make_unique<UserDefaults>(Paths::settingsFile());
-    return *sharedDefaults;
+    return shared.get();
 }
 
 void UserDefaults::resetSharedInstance() {
-    setSharedInstance(nullptr);
+    shared.set(nullptr);
 }
 
 void UserDefaults::setSharedInstance(std::unique_ptr<UserDefaults> defaults) {
-    QMutexLocker lock(&sharedMutex);
-    sharedDefaults = std::move(defaults);
+    shared.set(std::move(defaults));
 }
 
 QString UserDefaults::filePath() const {

@@ -14,12 +14,15 @@
 // qint64, QStringList as QVariantList, QVariantHash as QVariantMap, dates as UTC QDateTime in whole seconds).
 // A value that a property list cannot hold is refused. Every change rewrites the file atomically with mode
 // 0600; when that fails the change is not made, in memory or on disk. A damaged file is moved aside (its
-// name followed by ".damaged-" and a time stamp) and the settings start empty, so nothing it holds is lost.
+// name followed by ".damaged-" and a time stamp) and the settings start empty, so nothing it holds is lost;
+// a file that exists but cannot be read is never replaced (every change then fails).
 // Instances open on the same file in this process share its values. The shared instance's file is
 // Paths::settingsFile().
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
+    // On Paths::settingsFile().
+    UserDefaults();
     explicit UserDefaults(const QString& filePath);
     ~UserDefaults() override;
 

@@ -15,8 +15,8 @@ public:
     using CancelHandle = std::function<void(bool cancel)>;
 
     // Schedules a call of the returned handle with false on the main queue after `delaySeconds` (whole
-    // nanoseconds from now; a negative or non-finite delay counts as none, and a delay past what the main
-    // loop's timers hold, about 24 days, is shortened to that).
+    // nanoseconds from now, rounded up to the timers' milliseconds; a negative or NaN delay counts as none,
+    // and a delay past what the timers hold, about 24 days, is shortened to that).
     static CancelHandle performBlockBV(std::function<void()> block, double delaySeconds);
 
     // The form for an object: the block gets the receiver as its one argument. The handle does not keep the

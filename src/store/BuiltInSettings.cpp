@@ -3,7 +3,6 @@
 #include "platform/Log.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QSettings>
 
 static void initBuiltInResource() {

@@ -55,7 +55,12 @@ QString BundleResources::resourceDirectory() {
             return explicitDirectory();
         }
     }
-    return searchedDirectory();
+    if (!QCoreApplication::instance()) {
+        return searchedDirectory();
+    }
+    // Once the application exists, the search result does not change while the program runs.
+    static const QString searched = searchedDirectory();
+    return searched;
 }
 
 void BundleResources::setResourceDirectory(const QString& directory) {

@@ -107,14 +107,8 @@ bool DataKeyFactory::saveDataKeys(const DataKeyTable& keys, QByteArrayView maste
 
 bool DataKeyFactory::saveLocked(const DataKeyTable& keys, const QVariantMap& unreadable, QByteArrayView masterKey,
                                 const QString& path, Error* error) const {
-    if (masterKey.isEmpty()) {
-        setError(error, EncryptionError::errorDataKeyUserNotAuthenticated());
+    if (!KeysFile::checkSaveArguments(!masterKey.isEmpty(), !keys.empty(), error))
         return false;
-    }
-    if (keys.empty()) {
-        setError(error, EncryptionError::errorDataKeyCannotSaveEmptyDataKey());
-        return false;
-    }
     QVariantMap entries = unreadable;
     for (const auto& [device, key] : keys)
         entries.insert(device, Crypto::encryptedCopy(key.view(), masterKey));

@@ -4,7 +4,6 @@
 #include "store/Crypto.h"
 #include "store/CryptoHelper.h"
 #include "store/DataKeyFactory.h"
-#include "store/EncryptionError.h"
 #include "store/KeysFile.h"
 
 DataKeyManagement& DataKeyManagement::DEPRECATED_sharedInstance() {
@@ -42,16 +41,8 @@ std::optional<DataKeyTable> DataKeyManagement::DEPRECATED_getDataKeysFromFileAtP
 
 bool DataKeyManagement::DEPRECATED_saveDataKeys(const DataKeyTable& keys, const QString& masterKey, const QString& path,
                                                 Error* error) {
-    if (masterKey.isEmpty()) {
-        if (error)
-            *error = EncryptionError::errorDataKeyUserNotAuthenticated();
+    if (!KeysFile::checkSaveArguments(!masterKey.isEmpty(), !keys.empty(), error))
         return false;
-    }
-    if (keys.empty()) {
-        if (error)
-            *error = EncryptionError::errorDataKeyCannotSaveEmptyDataKey();
-        return false;
-    }
     QVariantMap entries;
     for (const auto& [device, key] : keys)
         entries.insert(device, CryptoHelper::encryptString(QString::fromUtf8(key.view()), masterKey));

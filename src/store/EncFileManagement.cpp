@@ -1,5 +1,6 @@
 #include "store/EncFileManagement.h"
 
+#include "platform/FileCoordinator.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStandardPaths>
+
+#include <filesystem>
 
 namespace {
 QString joined(const QString& directory, const QString& name) {
@@ -263,47 +266,37 @@ QSizeF EncFileManagement::expectedSizeForDocType(int type) {
     return expectedSizeMacForDocType(type);
 }
 
+namespace {
+// Expected picture sizes by type: desktop, tablet, phone. Any other type has no fixed size.
+struct ExpectedSizes {
+    int type;
+    QSizeF desktop;
+    QSizeF tablet;
+    QSizeF phone;
+};
+constexpr ExpectedSizes expectedSizes[] = {
+    {20, {200, 126}, {200, 126}, {136, 86}},  {21, {57, 36}, {57, 36}, {57, 36}}, {23, {57, 36}, {57, 36}, {57, 36}},
+    {24, {540, 340}, {540, 340}, {328, 206}}, {25, {540, 340}, {0, 0}, {0, 0}},
+};
+
+QSizeF expectedSize(int type, QSizeF ExpectedSizes::*column) {
+    for (const ExpectedSizes& row : expectedSizes)
+        if (row.type == type)
+            return row.*column;
+    return {0, 0};
+}
+} // namespace
+
 QSizeF EncFileManagement::expectedSizeMacForDocType(int type) {
-    switch (type) {
-    case 20:
-        return {200, 126};
-    case 21:
-    case 23:
-        return {57, 36};
-    case 24:
-    case 25:
-        return {540, 340};
-    default:
-        return {0, 0};
-    }
+    return expectedSize(type, &ExpectedSizes::desktop);
 }
 
 QSizeF EncFileManagement::expectedSizeiPadForDocType(int type) {
-    switch (type) {
-    case 20:
-        return {200, 126};
-    case 21:
-    case 23:
-        return {57, 36};
-    case 24:
-        return {540, 340};
-    default:
-        return {0, 0};
-    }
+    return expectedSize(type, &ExpectedSizes::tablet);
 }
 
 QSizeF EncFileManagement::expectedSizeiPhoneForDocType(int type) {
-    switch (type) {
-    case 20:
-        return {136, 86};
-    case 21:
-    case 23:
-        return {57, 36};
-    case 24:
-        return {328, 206};
-    default:
-        return {0, 0};
-    }
+    return expectedSize(type, &ExpectedSizes::phone);
 }
 
 // ---- Encryption rule -------------------------------------------------------------------------------------------
@@ -345,8 +338,18 @@ void EncFileManagement::removeFileLocallyWithErrorManagementAtPath(const QString
 }
 
 void EncFileManagement::removeFileIniCloudWithErrorManagementAtPath(const QString& path) {
-    // The container is a folder mirrored by synchronisation, which watches it for removals.
-    removeFileLocallyWithErrorManagementAtPath(path);
+    // A coordinated deletion, so that the presenters of the container (the mirror, watched stores) are told.
+    QString coordinationError;
+    const bool granted = FileCoordinator::sharedInstance().coordinateDeleting(
+        path,
+        [this](const QString& target) {
+            removeFileLocallyWithErrorManagementAtPath(target);
+            return true;
+        },
+        &coordinationError);
+    if (!granted)
+        ErrorManagement::displayCriticalError(Error::fileError(QFileDevice::RemoveError, coordinationError, path),
+                                              QStringLiteral("removeFileIniCloudWithErrorManagementAtPath"));
 }
 
 bool EncFileManagement::removeContentOfDirectoryAtPath(const QString& path) {
@@ -384,13 +387,21 @@ void EncFileManagement::cleanTemporaryNotEncryptedDirectory() {
 }
 
 bool EncFileManagement::moveFileWithReplaceFromURL(const QString& source, const QString& destination) {
-    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
+    // A file is replaced in one step, so a failed move leaves the destination as it was; only a directory at the
+    // destination has to be removed first.
+    const QFileInfo target(destination);
+    if (target.isDir() && !target.isSymLink())
         (void)removeEntry(destination, nullptr);
-    if (QFile::rename(source, destination))
+    std::error_code failure;
+    std::filesystem::rename(QFile::encodeName(source).toStdString(), QFile::encodeName(destination).toStdString(),
+                            failure);
+    if (!failure)
         return true;
     ErrorManagement::displayCriticalError(
         Error::fileError(QFileDevice::RenameError,
-                         QStringLiteral("%1 could not be moved to %2").arg(source, destination), source),
+                         QStringLiteral("%1 could not be moved to %2: %3")
+                             .arg(source, destination, QString::fromStdString(failure.message())),
+                         source),
         QStringLiteral("moveFileWithReplace"));
     return false;
 }

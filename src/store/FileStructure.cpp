@@ -42,6 +42,30 @@ QString parentOf(const QString& path) {
     return QFileInfo(path).path();
 }
 
+// Runs the completion after a change that was made; gives whether it was.
+bool handOver(bool changed, const Completion& completion) {
+    if (changed)
+        run(completion);
+    return changed;
+}
+
+// One coordinated write of the location: the writer's result, false when the coordination failed (reported with
+// the context).
+bool writeCoordinated(const QString& path, const QString& context, const std::function<bool(const QString&)>& write) {
+    bool done = false;
+    QString error;
+    const bool granted = FileCoordinator::sharedInstance().coordinateWriting(
+        path,
+        [&](const QString& location) {
+            done = write(location);
+            return done;
+        },
+        &error);
+    if (!granted)
+        reportCoordinationFailure(error, path, context);
+    return done;
+}
+
 } // namespace
 
 // ---- Plain operations ------------------------------------------------------------------------------------------
@@ -139,26 +163,30 @@ bool contain1File(const QString& path) {
 
 // ---- Coordinated operations ------------------------------------------------------------------------------------
 
-std::optional<QVariantMap> coordonateReadDict(const QString& path) {
+namespace {
+
+// A coordinated read of an existing location; nothing, without coordinating, when nothing exists there.
+template <class T>
+std::optional<T> readExisting(const QString& path, const char* failure,
+                              const std::function<std::optional<T>(const QString&)>& read) {
     if (!FileOperations::exists(path))
         return std::nullopt;
-    std::optional<QVariantMap> result;
+    std::optional<T> result;
     QString error;
     if (!FileCoordinator::sharedInstance().coordinateReading(
-            path, [&](const QString& granted) { result = readDict(granted); }, &error))
-        QV_WARN(QStringLiteral("Dictionnary cannot be read : %1").arg(error));
+            path, [&](const QString& granted) { result = read(granted); }, &error))
+        QV_WARN(QString::fromLatin1(failure).arg(error));
     return result;
 }
 
+} // namespace
+
+std::optional<QVariantMap> coordonateReadDict(const QString& path) {
+    return readExisting<QVariantMap>(path, "Dictionnary cannot be read : %1", readDict);
+}
+
 std::optional<QByteArray> coordonateReadData(const QString& path) {
-    if (!FileOperations::exists(path))
-        return std::nullopt;
-    std::optional<QByteArray> result;
-    QString error;
-    if (!FileCoordinator::sharedInstance().coordinateReading(
-            path, [&](const QString& granted) { result = readData(granted); }, &error))
-        QV_WARN(QStringLiteral("Data cannot be read : %1").arg(error));
-    return result;
+    return readExisting<QByteArray>(path, "Data cannot be read : %1", readData);
 }
 
 std::optional<QStringList> coordinateContentOfDirectory(const QString& path) {
@@ -192,52 +220,20 @@ bool downloadAndWait(const QString& path) {
 }
 
 bool coordonateWriteDict(const QString& path, const QVariantMap& dictionary, const Completion& completion) {
-    bool written = false;
-    QString error;
-    const bool granted = FileCoordinator::sharedInstance().coordinateWriting(
-        path,
-        [&](const QString& location) {
-            written = writeDictToFile(location, dictionary);
-            if (written)
-                run(completion);
-            return written;
-        },
-        &error);
-    if (!granted)
-        reportCoordinationFailure(error, path, QStringLiteral("coordonateWriteDict"));
-    return written;
+    return writeCoordinated(path, QStringLiteral("coordonateWriteDict"), [&](const QString& location) {
+        return handOver(writeDictToFile(location, dictionary), completion);
+    });
 }
 
 bool coordonateWriteData(const QString& path, const QByteArray& data) {
-    bool written = false;
-    QString error;
-    const bool granted = FileCoordinator::sharedInstance().coordinateWriting(
-        path,
-        [&](const QString& location) {
-            written = writeDataAtomically(location, data);
-            return written;
-        },
-        &error);
-    if (!granted)
-        reportCoordinationFailure(error, path, QStringLiteral("coordonateWriteData"));
-    return written;
+    return writeCoordinated(path, QStringLiteral("coordonateWriteData"),
+                            [&](const QString& location) { return writeDataAtomically(location, data); });
 }
 
 bool coordonateCreateDirIfNecessaryWithCompletion(const QString& path, const Completion& completion) {
-    bool created = false;
-    QString error;
-    const bool granted = FileCoordinator::sharedInstance().coordinateWriting(
-        path,
-        [&](const QString& location) {
-            created = createDirIfNecessary(location);
-            if (created)
-                run(completion);
-            return created;
-        },
-        &error);
-    if (!granted)
-        reportCoordinationFailure(error, path, QStringLiteral("coordonateCreateDirIfNecessary"));
-    return created;
+    return writeCoordinated(path, QStringLiteral("coordonateCreateDirIfNecessary"), [&](const QString& location) {
+        return handOver(createDirIfNecessary(location), completion);
+    });
 }
 
 void coordonateRemoveFileWithCompletion(const QString& path, const Completion& completion) {
@@ -258,10 +254,9 @@ bool coordonateMoveFileToURL(const QString& path, const QString& target, bool co
     QString failure;
     QString error;
     const auto access = [&](const QString& from, const QString& to) {
-        done = copy ? FileOperations::copyWithoutReplacing(from, to, &failure)
-                    : FileOperations::moveWithoutReplacing(from, to, &failure);
-        if (done)
-            run(completion);
+        done = handOver(copy ? FileOperations::copyWithoutReplacing(from, to, &failure)
+                             : FileOperations::moveWithoutReplacing(from, to, &failure),
+                        completion);
         return done;
     };
     const bool granted = copy ? FileCoordinator::sharedInstance().coordinateCopying(path, target, access, &error)
@@ -290,10 +285,7 @@ bool writeDictToFile(const QString& path, const QVariantMap& dictionary, bool co
                      const Completion& completion) {
     if (coordinated)
         return coordonateWriteDict(path, dictionary, completion);
-    const bool written = writeDictToFile(path, dictionary);
-    if (written)
-        run(completion);
-    return written;
+    return handOver(writeDictToFile(path, dictionary), completion);
 }
 
 bool writeData(const QString& path, const QByteArray& data, bool coordinated) {
@@ -306,10 +298,7 @@ bool moveFileToURL(const QString& path, const QString& target, bool copy, bool c
                    const Completion& completion) {
     if (coordinated)
         return coordonateMoveFileToURL(path, target, copy, completion);
-    const bool done = copy ? FileInformation::copyItemToURL(path, target) : moveToURL(path, target);
-    if (done)
-        run(completion);
-    return done;
+    return handOver(copy ? FileInformation::copyItemToURL(path, target) : moveToURL(path, target), completion);
 }
 
 void removeFileCoordinated(const QString& path, bool coordinated, const Completion& completion) {
@@ -325,10 +314,7 @@ void removeFileCoordinated(const QString& path, bool coordinated, const Completi
 bool createDirIfNecessaryCoordinated(const QString& path, bool coordinated, const Completion& completion) {
     if (coordinated)
         return coordonateCreateDirIfNecessaryWithCompletion(path, completion);
-    const bool created = createDirIfNecessary(path);
-    if (created)
-        run(completion);
-    return created;
+    return handOver(createDirIfNecessary(path), completion);
 }
 
 // ---- Encrypted files ---------------------------------------------------------------------------------------------
@@ -420,18 +406,9 @@ bool moveAndEncryptFile(const QString& path, const QString& source, const QStrin
 
 bool coordonateMoveAndEncryptFile(const QString& path, const QString& source, const QString& deviceId,
                                   const Completion& completion) {
-    bool imported = false;
-    QString error;
-    const bool granted = FileCoordinator::sharedInstance().coordinateWriting(
-        path,
-        [&](const QString& location) {
-            imported = moveAndEncryptFile(location, source, deviceId, completion);
-            return imported;
-        },
-        &error);
-    if (!granted)
-        reportCoordinationFailure(error, path, QStringLiteral("coordonateMoveAndEncryptFile"));
-    return imported;
+    return writeCoordinated(path, QStringLiteral("coordonateMoveAndEncryptFile"), [&](const QString& location) {
+        return moveAndEncryptFile(location, source, deviceId, completion);
+    });
 }
 
 bool coordonateMoveAndEncryptFile(const QString& path, const QString& source, const QString& deviceId, bool coordinated,
@@ -486,30 +463,16 @@ bool saveImage(const QString& path, const QImage& image, int compression, const 
 
 bool coordinateSaveImage(const QString& path, const QImage& image, int compression, const QString& deviceId,
                          const Completion& completion) {
-    bool saved = false;
-    QString error;
-    const bool granted = FileCoordinator::sharedInstance().coordinateWriting(
-        path,
-        [&](const QString& location) {
-            saved = saveImage(location, image, compression, deviceId);
-            if (saved)
-                run(completion);
-            return saved;
-        },
-        &error);
-    if (!granted)
-        reportCoordinationFailure(error, path, QStringLiteral("coordonateSaveImage"));
-    return saved;
+    return writeCoordinated(path, QStringLiteral("coordonateSaveImage"), [&](const QString& location) {
+        return handOver(saveImage(location, image, compression, deviceId), completion);
+    });
 }
 
 bool saveImage(const QString& path, const QImage& image, int compression, const QString& deviceId, bool coordinated,
                const Completion& completion) {
     if (coordinated)
         return coordinateSaveImage(path, image, compression, deviceId, completion);
-    const bool saved = saveImage(path, image, compression, deviceId);
-    if (saved)
-        run(completion);
-    return saved;
+    return handOver(saveImage(path, image, compression, deviceId), completion);
 }
 
 QImage imageEncryptedWithDeviceID(const QString& path, const QString& deviceId) {

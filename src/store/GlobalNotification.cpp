@@ -1,15 +1,13 @@
 #include "store/GlobalNotification.h"
 
-namespace {
-const QString lockTheApplication = QStringLiteral("lockTheApplication");
-} // namespace
+#include "platform/Notifications.h"
 
 void GlobalNotification::sendNotificationForDoorLock() {
-    NotificationCenter::defaultCenter().post(lockTheApplication);
+    NotificationCenter::defaultCenter().post(Notifications::lockTheApplication);
 }
 
 NotificationObserver GlobalNotification::addObserverForDoorLock(QObject* observer,
                                                                 NotificationCenter::Handler handler) {
-    return NotificationCenter::defaultCenter().addObserver(lockTheApplication, std::move(handler), QVariant(),
-                                                           observer);
+    return NotificationCenter::defaultCenter().addObserver(Notifications::lockTheApplication, std::move(handler),
+                                                           QVariant(), observer);
 }

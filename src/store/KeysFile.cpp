@@ -80,6 +80,15 @@ std::optional<KeysFile::Content> KeysFile::read(const QString& path, const Entry
     return content;
 }
 
+bool KeysFile::checkSaveArguments(bool hasMasterKey, bool hasKeys, Error* error) {
+    if (hasMasterKey && hasKeys)
+        return true;
+    if (error)
+        *error = hasMasterKey ? EncryptionError::errorDataKeyCannotSaveEmptyDataKey()
+                              : EncryptionError::errorDataKeyUserNotAuthenticated();
+    return false;
+}
+
 bool KeysFile::write(const QString& path, const QVariantMap& entries, Error* error) {
     QMutexLocker locker(&lock());
     const QString temporary = path + QStringLiteral("~temp");

@@ -36,6 +36,9 @@ public:
     // The raw dictionary; false in *isDictionary when the file is missing or not a dictionary.
     [[nodiscard]] static QVariantMap readRaw(const QString& path, bool* isDictionary = nullptr);
 
+    // The checks before a save: no master key is code 6, no keys code 7; nothing on disk changes then.
+    [[nodiscard]] static bool checkSaveArguments(bool hasMasterKey, bool hasKeys, Error* error);
+
     // Writes the dictionary atomically (mode 0600). The previous file stays in place until the new one is
     // complete; a copy is kept at "<path>~temp" during the write and put back if the path lost its file.
     // Failure: code 8 with the path, or 9 when the previous keys cannot be put back.

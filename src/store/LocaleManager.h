@@ -49,7 +49,8 @@ public:
     static void updateCategoriesLocalization();
 
 private:
-    const QHash<QString, QString>& tableContents(const QString& realTable);
+    // A copy (implicitly shared): the cache may grow on another thread meanwhile.
+    QHash<QString, QString> tableContents(const QString& realTable);
     QStringList categoriesLocalization();
 
     QString m_localeIdentifier;

@@ -6,7 +6,7 @@
 
 // The traditional zip password cipher (a stream cipher keyed by the password, with a 12-byte header whose last
 // byte checks the password). Weak by today's standards; kept because archives exchanged with other programs use
-// it. One object encrypts or decrypts one entry, in order, in pieces of any size.
+// it. One object encrypts or decrypts one entry, in order, in chunks of any size.
 class PkwareCipher {
 public:
     static constexpr int headerSize = 12;

@@ -1,25 +1,7 @@
 #include "store/ShellServices.h"
 
 #include "platform/Log.h"
-
-#include <QMutex>
-
-namespace {
-QMutex instanceMutex;
-std::shared_ptr<ShellServices> current;
-} // namespace
-
-std::shared_ptr<ShellServices> ShellServices::instance() {
-    QMutexLocker lock(&instanceMutex);
-    if (!current)
-        current = std::make_shared<ShellServices>();
-    return current;
-}
-
-void ShellServices::setInstance(std::shared_ptr<ShellServices> services) {
-    QMutexLocker lock(&instanceMutex);
-    current = std::move(services);
-}
+#include "platform/UserDefaults.h"
 
 void ShellServices::displayCriticalWithTitle(const QString& title, const QString& message) {
     QV_LOG(QStringLiteral("%1: %2").arg(title, message));
@@ -31,4 +13,16 @@ void ShellServices::displayWarningWithTitle(const QString& title, const QString&
 
 void ShellServices::presentError(const Error& error) {
     QV_LOG(error.description());
+}
+
+QString ShellServices::getCurrentTimeForPersistentKey(const QString& key) const {
+    QString fallback = QStringLiteral("0");
+    if (key == QLatin1String("backupReminder"))
+        fallback = QStringLiteral("14");
+    else if (key == QLatin1String("autoLockTime"))
+        fallback = QStringLiteral("360");
+    else if (key == QLatin1String("sharingAvailable"))
+        fallback = QStringLiteral("60");
+    const QString stored = UserDefaults::sharedInstance().stringForKey(key);
+    return stored.isEmpty() ? fallback : stored;
 }

@@ -1,26 +1,39 @@
 #include "store/SyncServices.h"
 
 #include "platform/UserDefaults.h"
-
-#include <QMutex>
-
-namespace {
-QMutex instanceMutex;
-std::shared_ptr<SyncServices> current;
-} // namespace
-
-std::shared_ptr<SyncServices> SyncServices::instance() {
-    QMutexLocker lock(&instanceMutex);
-    if (!current)
-        current = std::make_shared<SyncServices>();
-    return current;
-}
-
-void SyncServices::setInstance(std::shared_ptr<SyncServices> services) {
-    QMutexLocker lock(&instanceMutex);
-    current = std::move(services);
-}
+#include "store/BuiltInSettings.h"
+#include "store/CryptoHelper.h"
+#include "store/MasterKeyManagement.h"
 
 bool SyncServices::iCloudSettingActivated() const {
     return UserDefaults::sharedInstance().boolForKey(QStringLiteral("iCloudActivated"), false);
+}
+
+void SyncServices::startiCloud(const std::function<void()>&, const std::function<void()>& failure) {
+    if (failure)
+        failure();
+}
+
+int SyncServices::iCloudStatusForItem(const QString&) const {
+    return StatusUpToDate;
+}
+
+void SyncServices::resetiCloudContent(const std::function<void()>& completion) {
+    if (completion)
+        completion();
+}
+
+SecureBytes SyncServices::generateiCloudMasterKeyWithPassword(const QString& passcode,
+                                                              const QString& passwordType) const {
+    return CryptoHelper::hmaSH1Salt(BuiltInSettings::cloudKeySalt(),
+                                    MasterKeyManagement::iterationsNbForPasswordType(passwordType), passcode);
+}
+
+void SyncServices::resetDropboxContext(const std::function<void()>& completion) {
+    if (completion)
+        completion();
+}
+
+int SyncServices::dropboxStatusForItem(const QString&) const {
+    return StatusUpToDate;
 }

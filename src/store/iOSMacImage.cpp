@@ -10,15 +10,20 @@
 
 namespace {
 
+bool tooLarge(const QSize& size) {
+    return qint64(size.width()) * size.height() > iOSMacImage::maximumPixelCount;
+}
+
 QImage decode(QIODevice& device) {
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
-    const QSize announced = reader.size();
-    if (!announced.isValid() || qint64(announced.width()) * announced.height() > iOSMacImage::maximumPixelCount)
+    // Refused before any pixel is allocated when the header tells the size; Qt's own allocation limit covers the
+    // formats that do not.
+    if (tooLarge(reader.size()))
         return QImage();
     QImage image;
-    if (!reader.read(&image))
+    if (!reader.read(&image) || tooLarge(image.size()))
         return QImage();
     return image;
 }

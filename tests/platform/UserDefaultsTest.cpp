@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPoint>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -168,6 +169,17 @@ TEST(UserDefaults, DamagedFileIsSetAsideNotOverwritten) {
     QFile kept(dir.filePath(aside.first()));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("<plist><dict><key>DEVICE_UUID</key><string>ABC"));
+}
+
+TEST(UserDefaults, UnreadableFileIsNeverReplaced) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.plist"));
+    ASSERT_TRUE(QDir().mkdir(path)); // exists, cannot be read as a file
+    UserDefaults defaults(path);
+    EXPECT_FALSE(defaults.setValue(QStringLiteral("k"), 1));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("k")));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("settings.plist.*")}).isEmpty());
 }
 
 TEST(UserDefaults, SharedInstanceFollowsTheHome) {

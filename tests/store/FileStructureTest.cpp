@@ -1,10 +1,11 @@
+#include "TestFiles.h"
 #include "common/TestSupport.h"
 
 #include "platform/FileCoordinator.h"
 #include "platform/OperationQueue.h"
 #include "store/DataKeyFactory.h"
+#include "store/EncFileManagement.h"
 #include "store/FileStructure.h"
-#include "store/PackageDocument.h"
 #include "store/SecureBytes.h"
 #include "store/ZipArchive.h"
 
@@ -22,22 +23,14 @@
 
 namespace {
 
+using testfiles::readFile;
+using testfiles::writeFile;
+
 const QString deviceA = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
 const QString deviceB = QStringLiteral("6FA459EA-EE8A-3CA4-894E-DB77E160355E");
 const QString unknownDevice = QStringLiteral("00000000-0000-0000-0000-000000000001");
 const QString categoryId = QStringLiteral("C0A80001-0000-4000-8000-000000000001");
 const QString itemId = QStringLiteral("C0A80001-0000-4000-8000-0000000000FF");
-
-bool writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Records what a store's presenter hears, in order.
 class RecordingPresenter : public FilePresenter {
@@ -96,6 +89,7 @@ protected:
         EXPECT_TRUE(key.has_value());
         return key ? std::move(*key) : SecureBytes();
     }
+    static int reportCount() { return int(QDir(EncFileManagement::dirLog()).entryList(QDir::Files).size()); }
     QString path(const QString& relative) const { return store.root + QLatin1Char('/') + relative; }
 
     testsupport::ScopedHome home;
@@ -166,9 +160,14 @@ TEST_F(FileStructureTest, MovesAndCopiesNeverReplaceTheTarget) {
                     ASSERT_TRUE(writeFile(target, "target"));
                 }
                 bool handedOver = false;
+                const int reports = reportCount();
                 EXPECT_FALSE(
                     FileStructure::moveFileToURL(source, target, copy, coordinated, [&] { handedOver = true; }));
                 EXPECT_FALSE(handedOver);
+                // The coordinated form fails onto an existing target without a report.
+                if (coordinated) {
+                    EXPECT_EQ(reportCount(), reports);
+                }
                 EXPECT_TRUE(QFileInfo::exists(source));
                 if (directories)
                     EXPECT_TRUE(QDir(target).isEmpty());

@@ -26,6 +26,8 @@ TEST(FileTypes, DocumentKindOfAFileName) {
         {"data.csv", DocumentType::Other},
         {"main.cpp", DocumentType::Other},
         {"letter.docx", DocumentType::Other},
+        {"settings.yaml", DocumentType::Other}, // known to the system's type database as text
+        {"clip.ogv", DocumentType::Video},
         {"sheet.xls", DocumentType::Other},
         {"My Résumé.pages", DocumentType::Other},
         {"talk.key", DocumentType::Other},

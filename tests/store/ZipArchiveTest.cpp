@@ -1,4 +1,5 @@
 #include "ExternalTools.h"
+#include "TestFiles.h"
 
 #include "store/PackageDocument.h"
 #include "store/ZipArchive.h"
@@ -17,18 +18,10 @@
 
 namespace {
 
+using testfiles::readFile;
+using testfiles::writeFile;
+
 const QString password = QStringLiteral("Sésame ouvre-toi 42");
-
-bool writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Relative path -> content of every file below `root` (hidden ones included).
 QMap<QString, QByteArray> tree(const QString& root) {

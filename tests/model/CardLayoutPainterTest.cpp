@@ -1,0 +1,88 @@
+#include "model/CardLayoutPainter.h"
+#include "model/AttributedText.h"
+#include "model/FontUtils.h"
+
+#include <QFontDatabase>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CardLayoutPainterTest, LabelColourAndBoxesFollowTheBackgroundName) {
+    const struct {
+        const char* name;
+        bool dark;
+        bool boxes;
+    } cases[] = {
+        {"Card_CreditCards_Blue_WT_WTF_XibBackground.png", true, true},
+        {"All_WT_Landscape_ItemsBg.png", false, false}, // "_WT_" alone is not enough
+        {"Card_Objects_BKF_XibBackground.png", false, true},
+        {"Card_Simple_Sky_XibBackground.png", false, false},
+        {"", true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CardLayoutPainter::labelIsOnDarkBackground(QString::fromLatin1(c.name)), c.dark) << c.name;
+        EXPECT_EQ(CardLayoutPainter::needBackgroundField(QString::fromLatin1(c.name)), c.boxes) << c.name;
+    }
+    EXPECT_FALSE(CardLayoutPainter::labelIsOnDarkBackground(QString()));
+}
+
+TEST(CardLayoutPainterTest, DisplayTextShowsDatesReadablyAndHidesSecrets) {
+    const struct {
+        const char* type;
+        const char* value;
+        bool mask;
+        QString expected;
+    } cases[] = {
+        {"Password", "hunter2", true, QString(12, QChar(0x2022))},
+        {"Numeric Password", "1234", true, QString(12, QChar(0x2022))},
+        {"Password", "hunter2", false, QStringLiteral("hunter2")},
+        {"MonthYear", "2029-08-01T00:00:00", true, QStringLiteral("08/2029")},
+        {"Date", "not a date", true, QStringLiteral("not a date")},
+        {"String", "plain", true, QStringLiteral("plain")},
+        {"Password", "", true, QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CardLayoutPainter::displayText(QString::fromLatin1(c.type), QString::fromUtf8(c.value), c.mask),
+                  c.expected)
+            << c.type << " " << c.value;
+    }
+}
+
+TEST(CardLayoutPainterTest, RendersAtTheDesktopCardSize) {
+    QVariantMap field{
+        {"fieldName", "Username"}, {"type", "UserName"}, {"mainView", QVariantMap{{"frame", "{{28, 94}, {484, 30}}"}}}};
+    const QVariantMap layout{{"XIB_NAME", "Test"}, {"xibStructure", QVariantList{field}}};
+    const QImage image = CardLayoutPainter::render(392, layout, {{"Username", "jane"}}, {});
+    EXPECT_EQ(image.size(), QSize(392, 247));
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);       // rounded corner stays clear
+    EXPECT_EQ(qAlpha(image.pixel(196, 123)), 255); // the face is painted
+}
+
+TEST(AttributedTextTest, RangesTakeAStartAndALength) {
+    AttributedText text(QStringLiteral("abcdefgh"));
+    QFont font = FontUtils::fontCustomWithName(QStringLiteral("No Such Family"), 21);
+    font.setItalic(true);
+    text.setFont(font, 2, 3);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(text.formatAt(i).fontItalic(), i >= 2 && i < 5) << i;
+    }
+    text.setColor(Qt::red, 6, 100); // clipped to the text
+    EXPECT_EQ(text.formats().last().length, 2);
+
+    AttributedText header(QStringLiteral("X  Title"));
+    header.defaultTableSectionHeaderStyleWithIcon(true);
+    EXPECT_EQ(header.formatAt(0).property(AttributedText::kShadowOffsetProperty).toPointF(), QPointF(0, -1));
+    EXPECT_NE(header.formatAt(0).font().family(), header.formatAt(3).font().family());
+}
+
+TEST(FontUtilsTest, UnknownFamiliesFallBackToTheSystemFontAtTheSize) {
+    const QFont font = FontUtils::myriadSemiboldWithSize(13);
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 13.0);
+    EXPECT_FALSE(font.family().isEmpty());
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    EXPECT_EQ(FontUtils::fontCustomWithName(QStringLiteral("Helvetica Light Oblique Imaginary"), 9).family(),
+              system.family());
+}
+
+} // namespace
