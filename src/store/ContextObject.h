@@ -5,6 +5,7 @@
 #include "store/SyncBridge.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QList>
 #include <QVariantMap>
@@ -160,6 +161,9 @@ public:
 
     // The number of items of the store (none while it is not open).
     [[nodiscard]] qint64 itemCount() const;
+    // Three entries for the user, each {"title": text}: the item count, the size of the store's directory and
+    // its modification date.
+    [[nodiscard]] QList<QVariantMap> contextStatisticInfo() const;
 
     // Closes the store through the registry.
     void releaseMoc();

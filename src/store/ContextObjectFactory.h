@@ -67,6 +67,10 @@ public:
 private:
     ContextObjectFactory() = default;
     static ContextObjectPtr registered(const QString& name);
+    // The registered store of the name, else a new watched store from the short name (display name and device
+    // salt when given) with its directories created.
+    static ContextObjectPtr watchedStore(const QString& name, const QString& shortName, const QString& displayName,
+                                         bool deviceSalt);
 
     std::map<QString, SecureBytes> tempContextMasterKeys_;
     std::map<QString, QByteArray> tempContextSalts_;

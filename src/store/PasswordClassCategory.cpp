@@ -1,6 +1,7 @@
 #include "store/PasswordClassCategory.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "store/CategoryPasswordController.h"
 #include "store/CryptoHelper.h"
 
@@ -48,7 +49,7 @@ void PasswordClassCategory::saveUserPassword(const QString& password, const QStr
     category->setEncryptedAttribute(Answer2Attribute, answer2);
     category->setPasswordLastChangedDate(timeStamp());
     category->changesOccuredImpactingCatContent(true);
-    NotificationCenter::defaultCenter().post(QStringLiteral("passwordTypeChanged"),
+    NotificationCenter::defaultCenter().post(Notifications::passwordTypeChanged,
                                              QVariant::fromValue(static_cast<QObject*>(this)));
 }
 

@@ -2,10 +2,12 @@
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
 #include "store/AuthenticationManagement.h"
 #include "store/BuiltInSettings.h"
 #include "store/ContextManagement.h"
+#include "store/ContextObjectFactory.h"
 #include "store/Crypto.h"
 #include "store/CryptoHelper.h"
 #include "store/DataKeyFactory.h"
@@ -89,6 +91,8 @@ bool PasswordClassMain::changeCurrentPassword(const QString& previousPassword, c
                                               const QString& passwordType, const QString& question1,
                                               const QString& answer1, const QString& question2,
                                               const QString& answer2) {
+    // A keys file of the older form is converted first, with the passcode that opens it.
+    StoreServices::instance().upgradeKeysFileBeforeLogIn(ContextObjectFactory::fileContextDefault(), previousPassword);
     if (!changePassword(previousPassword, newPassword, passwordType, question1, answer1, question2, answer2))
         return false;
     if (AuthenticationManagement::isAuthenticated())
@@ -143,7 +147,7 @@ void PasswordClassMain::saveUserPassword(const QString& password, const QString&
     defaults.setValue(PasswordTypeKey, passwordType);
     defaults.setValue(LastChangedKey, QDateTime::currentDateTimeUtc());
     (void)defaults.synchronize();
-    NotificationCenter::defaultCenter().post(QStringLiteral("passwordTypeChanged"),
+    NotificationCenter::defaultCenter().post(Notifications::passwordTypeChanged,
                                              QVariant::fromValue(static_cast<QObject*>(this)));
 }
 

@@ -1,20 +1,15 @@
 #include "store/StoreServices.h"
 
-#include <QMutex>
+#include "platform/SharedInstance.h"
 
 namespace {
-QMutex servicesMutex;
-std::unique_ptr<StoreServices> installed;
+SharedInstance<StoreServices> installed;
 } // namespace
 
 StoreServices& StoreServices::instance() {
-    QMutexLocker lock(&servicesMutex);
-    if (!installed)
-        installed = std::make_unique<StoreServices>();
-    return *installed;
+    return installed.get();
 }
 
 void StoreServices::setInstance(std::unique_ptr<StoreServices> services) {
-    QMutexLocker lock(&servicesMutex);
-    installed = std::move(services);
+    installed.set(std::move(services));
 }
