@@ -54,20 +54,27 @@ const QString& populatedStorePath() {
     return path;
 }
 
+// The populated store, opened; nullptr (the benchmark skipped) when it cannot be.
+std::shared_ptr<ManagedObjectContext> openPopulated(benchmark::State& state) {
+    const QString path = populatedStorePath();
+    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
+    if (path.isEmpty() || !store->open(path)) {
+        state.SkipWithError("could not open the store");
+        return nullptr;
+    }
+    return ManagedObjectContext::create(store, ManagedObjectContext::ConcurrencyType::Confinement);
+}
+
 // Opening the store of 10,000 items and counting them: what every launch and unlock does.
 void BM_OpenAndCountItems(benchmark::State& state) {
-    const QString path = populatedStorePath();
-    if (path.isEmpty()) {
+    if (populatedStorePath().isEmpty()) { // built outside the timing
         state.SkipWithError("could not build the store");
         return;
     }
     for (auto _ : state) {
-        auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
-        if (!store->open(path)) {
-            state.SkipWithError("open failed");
+        auto context = openPopulated(state);
+        if (!context)
             return;
-        }
-        auto context = ManagedObjectContext::create(store, ManagedObjectContext::ConcurrencyType::Confinement);
         const auto count = context->countForFetchRequest({QStringLiteral("ITEM"), Predicate(), {}});
         if (count != kItems)
             state.SkipWithError("wrong count");
@@ -78,12 +85,9 @@ BENCHMARK(BM_OpenAndCountItems)->Unit(benchmark::kMicrosecond);
 
 // Counting the items of one category (the outline's badge), on an open store.
 void BM_CountItemsOfCategory(benchmark::State& state) {
-    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
-    if (!store->open(populatedStorePath())) {
-        state.SkipWithError("open failed");
+    auto context = openPopulated(state);
+    if (!context)
         return;
-    }
-    auto context = ManagedObjectContext::create(store, ManagedObjectContext::ConcurrencyType::Confinement);
     int i = 0;
     for (auto _ : state) {
         const auto count = context->countForFetchRequest(
@@ -95,13 +99,12 @@ BENCHMARK(BM_CountItemsOfCategory)->Unit(benchmark::kMicrosecond);
 
 // Fetching every item into a fresh context, sorted by ORDER (the list of all items).
 void BM_FetchAllItemsSorted(benchmark::State& state) {
-    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
-    if (!store->open(populatedStorePath())) {
-        state.SkipWithError("open failed");
+    auto opened = openPopulated(state);
+    if (!opened)
         return;
-    }
     for (auto _ : state) {
-        auto context = ManagedObjectContext::create(store, ManagedObjectContext::ConcurrencyType::Confinement);
+        auto context =
+            ManagedObjectContext::create(opened->recordStore(), ManagedObjectContext::ConcurrencyType::Confinement);
         const auto items =
             context->executeFetchRequest({QStringLiteral("ITEM"), Predicate(), {{QStringLiteral("ORDER"), true}}});
         if (!items || items->size() != kItems)
@@ -113,12 +116,9 @@ BENCHMARK(BM_FetchAllItemsSorted)->Unit(benchmark::kMillisecond);
 
 // Committing one changed item with its field values (one transaction).
 void BM_SaveOneItem(benchmark::State& state) {
-    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
-    if (!store->open(populatedStorePath())) {
-        state.SkipWithError("open failed");
+    auto context = openPopulated(state);
+    if (!context)
         return;
-    }
-    auto context = ManagedObjectContext::create(store, ManagedObjectContext::ConcurrencyType::Confinement);
     const auto items = context->executeFetchRequest({QStringLiteral("ITEM"), Predicate(), {}, 1});
     if (!items || items->isEmpty()) {
         state.SkipWithError("no item");
@@ -142,4 +142,4 @@ BENCHMARK(BM_SaveOneItem)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The binary's main() is in KeysBenchmark.cpp (one per binary).

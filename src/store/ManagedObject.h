@@ -90,6 +90,8 @@ private:
     // The cached members of a to-many relationship, loaded on first use; nullptr when they cannot be loaded.
     std::set<qint64>* members(int relationship) const;
     void setToOneKey(int relationship, qint64 key);
+    // The to-many relationship (with an inverse) when members can be added or removed now; nullptr otherwise.
+    const RelationshipDescription* changeableToMany(const QString& relationship, const ManagedObjectPtr& object) const;
 
     const EntityDescription* entity_;
     int entityIndex_;

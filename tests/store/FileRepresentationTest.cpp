@@ -2,6 +2,7 @@
 
 #include "platform/PropertyList.h"
 #include "store/FileRepresentation.h"
+#include "store/ItemType.h"
 #include "store/ShellServices.h"
 
 #include <QSet>
@@ -293,4 +294,24 @@ TEST(FileRepresentation, FontSizesUseTheDesktopRatio) {
     const QVariantMap written = FileRepresentation::fontToDictionary(font);
     EXPECT_EQ(written.value(QStringLiteral("fontSize")).toString(), QString::asprintf("%f", 12 * 340.0 / 247.0));
     EXPECT_EQ(written.value(QStringLiteral("fontName")).toString(), QStringLiteral("DejaVu Sans"));
+}
+
+TEST(FileRepresentation, KindDescriptionOfATemplate) {
+    TempStore s;
+    ManagedObjectPtr item = s.context->insertNewObject(QStringLiteral("ITEM"));
+    item->setValue(QStringLiteral("ORDER"), 1.0);
+    item->setValue(QStringLiteral("XIB_NAME"), QStringLiteral("Login"));
+    item->setValue(QStringLiteral("ENC_ITEM_NAME"), QByteArray("x"));
+    EXPECT_FALSE(ItemType::typeToDicitonnary(item).has_value()); // no kind
+    ManagedObjectPtr type = s.context->insertNewObject(QStringLiteral("TYPE"));
+    item->setObject(QStringLiteral("TYPE_REL"), type);
+    EXPECT_FALSE(ItemType::typeToDicitonnary(item).has_value()); // a kind without a name
+    type->setValue(QStringLiteral("NAME"), QStringLiteral("Web login"));
+    const std::optional<QVariantMap> plain = ItemType::typeToDicitonnary(item);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(keysOf(*plain), QSet<QString>({"class", "XIB_NAME"}));
+    type->setValue(QStringLiteral("DESCRIPTION"), QStringLiteral("Sites"));
+    EXPECT_EQ(ItemType::typeToDicitonnary(item)->value(QStringLiteral("CONFIG_TYPE_DESCRIPTION")),
+              QStringLiteral("Sites"));
+    EXPECT_EQ(ItemType::uniqueIdentifier(item), QStringLiteral("Web login"));
 }
