@@ -157,6 +157,10 @@ public:
     using CategoryCopyCompletion = std::function<void(const ManagedObjectPtr& category, bool ok)>;
     void createCategory(const ManagedObjectPtr& source, int index, int copyOption, const ContextObjectPtr& targetStore,
                         const CategoryCopyCompletion& completion);
+    // The default categories of a new safe, from the shipped "defaultCategories" (all but "iCloud"), in a context
+    // without any category: created, their files written, saved; the first becomes the current category. The
+    // categories created (none when the context already had some).
+    QList<ManagedObjectPtr> initDefaultCategoryFromConfigToManagedContext(const std::shared_ptr<ManagedObjectContext>& moc);
     // The items that match the search text, most keywords first, then most matches; ties keep their order.
     // Items of a category with its own passcode only while it is the current category.
     [[nodiscard]] static QList<ManagedObjectPtr> itemsMatchingSearchString(const QString& text,
