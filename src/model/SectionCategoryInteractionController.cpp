@@ -33,10 +33,7 @@ SectionCategoryInteractionController::categoryICsOfContext(const std::shared_ptr
     QList<CatICPtr> categories;
     if (!moc)
         return categories;
-    const auto records =
-        moc->executeFetchRequest(FetchRequest{QStringLiteral("CATEGORY"),
-                                              Predicate(),
-                                              {{QStringLiteral("ORDER"), true}, {QStringLiteral("categoryId"), true}}});
+    const auto records = ContextManagement::categoryInManagedContext(moc);
     for (const ManagedObjectPtr& record : records.value_or(QList<ManagedObjectPtr>())) {
         if (withoutSmartViews && record->boolValue(QStringLiteral("is_smartview")))
             continue;

@@ -109,18 +109,11 @@ int writeMissingCategoryFiles(const std::shared_ptr<ContextObject>& store, const
     return failures;
 }
 
-std::optional<QList<ManagedObjectPtr>> categoriesOf(const std::shared_ptr<ManagedObjectContext>& moc) {
-    return moc->executeFetchRequest(
-        FetchRequest{QStringLiteral("CATEGORY"),
-                     Predicate(),
-                     {{QStringLiteral("ORDER"), true}, {QStringLiteral("categoryId"), true}}});
-}
-
 } // namespace
 
 bool UpgradeManager::upgradeCategoryInfoMissingForContext(const std::shared_ptr<ContextObject>& store) {
     const std::shared_ptr<ManagedObjectContext> moc = store ? store->moc() : nullptr;
-    const auto categories = moc ? categoriesOf(moc) : std::nullopt;
+    const auto categories = moc ? ContextManagement::categoryInManagedContext(moc) : std::nullopt;
     if (!categories || writeMissingCategoryFiles(store, *categories) > 0)
         return false; // tried again at the next opening
     return setUpgradeDoneForKey(CategoryInfoMissing, store);
@@ -197,7 +190,7 @@ bool UpgradeManager::upgradeItemEncryptionToVersion3ForContext(const std::shared
     const std::shared_ptr<ManagedObjectContext> moc = store ? store->moc() : nullptr;
     if (!moc)
         return false;
-    const auto items = moc->executeFetchRequest(FetchRequest{QStringLiteral("ITEM"), Predicate(), {}});
+    const auto items = ContextManagement::itemInManagedObject(moc);
     if (!items)
         return false;
     bool allDone = true;
@@ -288,11 +281,8 @@ bool UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(const std:
         return false;
     const bool copy = !deleteOption;
     int failures = 0;
-    const auto categories =
-        moc->executeFetchRequest(FetchRequest{QStringLiteral("CATEGORY"),
-                                              Predicate(),
-                                              {{QStringLiteral("ORDER"), true}, {QStringLiteral("categoryId"), true}}});
-    const auto items = moc->executeFetchRequest(FetchRequest{QStringLiteral("ITEM"), Predicate(), {}});
+    const auto categories = ContextManagement::categoryInManagedContext(moc);
+    const auto items = ContextManagement::itemInManagedObject(moc);
     if (!categories || !items)
         return false;
     failures += writeMissingCategoryFiles(store, *categories);
