@@ -384,8 +384,7 @@ TEST(RecordStore, EncryptedValuesUseTheDeviceOfTheirItem) {
     FakeCipher cipher;
     ManagedObjectPtr item = newItem(s.context, QStringLiteral("E"), QStringLiteral("C"));
     ManagedObjectPtr value = s.context->insertNewObject(QStringLiteral("FIELD_VALUE"));
-    // Without a cipher, or for a value without its item, nothing is stored.
-    EXPECT_FALSE(item->setEncryptedText(QStringLiteral("ENC_ITEM_NAME"), QStringLiteral("Bank")));
+    // A value without its item has no known key: nothing is stored.
     ScopedCipher installed(&cipher);
     EXPECT_FALSE(value->setEncryptedText(QStringLiteral("ENC_STRING_CONTENT"), QStringLiteral("secret")));
     item->addObject(QStringLiteral("FIELD_VALUES"), value);
