@@ -5,6 +5,9 @@
 #include "store/ManagedObject.h"
 
 #include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QMap>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -200,6 +203,100 @@ public:
 
     // Announces that an observable property changed.
     void triggerChangeValueForKey(const QString& key) { emit valueChanged(key); }
+
+    // ==== Commit, files on disk, notifications, state, search (ItemInterationControllerCommit.cpp,
+    // ItemInterationControllerState.cpp) ==========================================================================
+    // The four stages of a commit, each callable alone. The commit answers false when nothing was committed or
+    // when a write failed; a failed step stays pending for the next commit.
+    bool commitChangesWithChangeNotification(bool notify, const QString& fromContext = QString());
+    bool firstMainThreadCommitOperation();
+    bool saveChangeOnDisk();
+    void sendNecessaryNotificationFromContext(const QString& fromContext);
+    void dataChangesAndThumbnailAreUpToDateNowWithSendNotification(bool notify);
+    // Marks the item for deletion at the next commit; the hand-over to synchronisation follows the removal.
+    bool deleteItem();
+    [[nodiscard]] bool mustBeDeleted() const { return mustBeDeleted_; }
+    void removeCacheFile();
+    [[nodiscard]] QString urlForFileType(int type);
+    [[nodiscard]] QString urlForItemDir();
+    [[nodiscard]] bool fileExistForType(int type);
+    [[nodiscard]] qint64 fileSizeForFileType(int type);
+    [[nodiscard]] qint64 fileSize();
+    [[nodiscard]] std::optional<QVariantMap> fileInfo();
+    void updateCountInfo();
+    [[nodiscard]] bool needCoordination() const;
+    bool createItemDirIfNecessary();
+    [[nodiscard]] bool saveFileInfo();
+    [[nodiscard]] bool commitOnDiskFileInfo();
+    [[nodiscard]] bool commitOnDiskImageDocFile();
+    [[nodiscard]] bool commitOnDiskImageDocFile2();
+    [[nodiscard]] bool commitOnDiskImportDoc();
+    [[nodiscard]] bool saveImageOnDisk(const QImage& image, int compression, int type);
+    [[nodiscard]] int compressionTypeForFile() const;
+    void setDocFileNamed(const QString& name, const QString& path);
+    [[nodiscard]] bool isBundleFileComplete();
+    [[nodiscard]] QString urlForDeprecateThumbnailImageForListMode(bool listMode);
+    void removeDeprecatedImageIfNecessary();
+    void sendChangeStatusNotificationFromContext(const QString& fromContext);
+    void sendRefreshCategoryContentFromCat(const QString& categoryId, const QString& itemId);
+    static void sendRefreshFavoriteCat();
+    void triggerKVosNotifications();
+    // Hands a changed (or removed) location of the item's store over to synchronisation.
+    using SyncHandOver = std::function<void(const std::shared_ptr<ContextObject>& store, const QString& path,
+                                            bool deletion)>;
+    static void setSyncHandOver(SyncHandOver handOver);
+    static void handOverToSynchronisation(const std::shared_ptr<ContextObject>& store, const QString& path,
+                                          bool deletion);
+    // The picture work of a commit (thumbnails, icon, previews, card images), installed by the picture layer.
+    struct PictureCommitter {
+        std::function<void(ItemInterationController&)> generateThumbnailAndOtherCache;
+        std::function<bool(ItemInterationController&)> commitOnDiskIcon;
+        std::function<bool(ItemInterationController&)> commitOnDiskDocumentPreview;
+        std::function<bool(ItemInterationController&)> commitOnDiskCacheFullSizeCard;
+    };
+    static void setPictureCommitter(PictureCommitter committer);
+    void setCacheImageDoc(const QImage& image, bool secondFace);
+
+    // State, favourites, orders, dates and search matching.
+    [[nodiscard]] bool isFavorite() const;
+    [[nodiscard]] bool isFavoriteOnTheFly() const { return isFavorite(); }
+    [[nodiscard]] bool isFavoriteOptionAvailable();
+    bool setFavorite(bool favorite);
+    bool setIsFavorite(bool favorite) { return setFavorite(favorite); }
+    void setIsFavoriteOnTheFly(bool favorite);
+    void setCategoryID(const QString& categoryId);
+    [[nodiscard]] std::shared_ptr<CategoryInteractionController> categoryIC() const;
+    // Moves the item between its neighbours in the order the category's list sorts by; false (nothing changed)
+    // where the list does not sort by an order of the item.
+    bool reorderWithPreviousItemIC(const ItemICPtr& previous, const ItemICPtr& next,
+                                   const std::shared_ptr<CategoryInteractionController>& category);
+    [[nodiscard]] int docType();
+    [[nodiscard]] bool hasIconFile() const;
+    [[nodiscard]] bool hasFileDocument2();
+    [[nodiscard]] QDateTime creationDate() const;
+    [[nodiscard]] QDateTime lastModifDate() const;
+    [[nodiscard]] QString lastModificationDate() const;
+    [[nodiscard]] QString lastGroupedModificationDate() const;
+    [[nodiscard]] QString lastGroupedCreationDate() const;
+    [[nodiscard]] QString itemSize();
+    [[nodiscard]] QString groupedItemSize();
+    [[nodiscard]] static QString groupedSizeText(qint64 bytes);
+    [[nodiscard]] bool isMatchingFileType(const QString& kind);
+    [[nodiscard]] bool contains(const QString& text);
+    [[nodiscard]] int nbOccurrencesOfString(const QString& text);
+    [[nodiscard]] QMap<QString, int> fullTextSearchWithString(const QString& query);
+    [[nodiscard]] int iCloudStatus() const;
+    [[nodiscard]] static QString icloudStatusIconImageNameWithStatus(int status);
+
+private:
+    bool writeInfoFile(const QVariantMap& info, bool handOver);
+    std::optional<QVariantMap> cacheFileInfo_;
+    QString fileToImport_;
+    std::optional<QImage> cacheImageDoc_;
+    std::optional<QImage> cacheImageDoc2_;
+    // A step of the last disk save failed: the change flags stay up so that the next commit tries again.
+    bool diskWorkPending_ = false;
+    // ==== end of the commit section ===============================================================================
 
 signals:
     // An observable property ("title", "order", "iCloudStatusIcon", ...) changed.

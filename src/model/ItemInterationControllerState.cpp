@@ -1,0 +1,316 @@
+#include "model/CategoryInteractionController.h"
+#include "model/ItemInterationController.h"
+#include "model/StringUtil.h"
+
+#include "platform/Log.h"
+#include "store/ContextObject.h"
+#include "store/EncFileManagement.h"
+#include "store/FileInformation.h"
+#include "store/LocaleManager.h"
+#include "store/SyncServices.h"
+
+#include <QDate>
+#include <QFileInfo>
+
+// What an item tells about its state: favourite mark, orders and re-ordering, category, dates and sizes as texts,
+// synchronisation badge and the matching of search queries.
+
+namespace {
+
+const QString kFavorite = QStringLiteral("IS_FAVORITE");
+
+QString localized(const QString& text) {
+    return LocaleManager::translate(text);
+}
+
+// The period a date falls in, relative to today: 0 today, 1 yesterday, 2 this week, 3 this month, 4 this year,
+// 5 earlier (or later than today).
+int periodOf(const QDateTime& when) {
+    const QDate date = when.toLocalTime().date();
+    const QDate today = QDate::currentDate();
+    if (date == today)
+        return 0;
+    if (date == today.addDays(-1))
+        return 1;
+    int week = 0, year = 0, todayYear = 0;
+    week = date.weekNumber(&year);
+    if (date < today && week == today.weekNumber(&todayYear) && year == todayYear)
+        return 2;
+    if (date < today && date.year() == today.year() && date.month() == today.month())
+        return 3;
+    if (date < today && date.year() == today.year())
+        return 4;
+    return 5;
+}
+
+QString megabytes(double value) {
+    return localized(QStringLiteral("%1.1f MB")).replace(QStringLiteral("%1.1f"), QString::number(value, 'f', 1));
+}
+
+// The text of a token after every occurrence of the prefix was removed.
+QString rest(QString token, const QString& prefix) {
+    return token.remove(prefix);
+}
+
+} // namespace
+
+// ---- Favourite and category ------------------------------------------------------------------------------------
+
+bool ItemInterationController::isFavorite() const {
+    return !informationIsNotAvailable() && item_->stringValue(kFavorite) == QLatin1String("Y");
+}
+
+bool ItemInterationController::isFavoriteOptionAvailable() {
+    if (!isEncryptionKeyAvailable())
+        return false;
+    const CatICPtr category = categoryIC();
+    return !category || !category->isDoubleProtected();
+}
+
+bool ItemInterationController::setFavorite(bool favorite) {
+    if (informationIsNotAvailable() || !isFavoriteOptionAvailable() || isFavorite() == favorite)
+        return false;
+    (void)item_->setValue(kFavorite, favorite ? QStringLiteral("Y") : QStringLiteral("N"));
+    changeOccuredAndIsVisibleInThumbnail(false, true, true);
+    return true;
+}
+
+void ItemInterationController::setIsFavoriteOnTheFly(bool favorite) {
+    if (informationIsNotAvailable())
+        return;
+    (void)setFavorite(favorite);
+    (void)commitChangesWithChangeNotification(true);
+}
+
+void ItemInterationController::setCategoryID(const QString& categoryId) {
+    if (informationIsNotAvailable() || item_->stringValue(QStringLiteral("CAT_NAME")) == categoryId)
+        return;
+    (void)item_->setValue(QStringLiteral("CAT_NAME"), categoryId);
+    changeOccuredAndIsVisibleInThumbnail(false, true);
+}
+
+CatICPtr ItemInterationController::categoryIC() const {
+    if (informationIsNotAvailable())
+        return nullptr;
+    return CategoryInteractionController::CategoryInteractionControllerWithCat(
+        EncFileManagement::sharedInstance().getCatForItem(item_));
+}
+
+bool ItemInterationController::reorderWithPreviousItemIC(const ItemICPtr& previous, const ItemICPtr& next,
+                                                         const CatICPtr& category) {
+    if (informationIsNotAvailable() || !category)
+        return false;
+    // The order a list sorts by is the one a drop changes; lists that rank by anything else keep their order.
+    const int type = category->smartViewType();
+    if (type != CategoryInteractionController::Ordinary && type != CategoryInteractionController::AllItems &&
+        type != CategoryInteractionController::Favorites)
+        return false;
+    const QString key = category->sortDescriptor().keyPath;
+    const auto orderOf = [&key](const ItemICPtr& item) {
+        return key == QLatin1String("FAV_ORDER")   ? item->favoriteOrder()
+               : key == QLatin1String("ALL_ORDER") ? item->allOrder()
+                                                   : item->order();
+    };
+    const double before = previous ? orderOf(previous) : 0.0;
+    double after = 0.0;
+    if (next) {
+        after = orderOf(next);
+    } else {
+        const qint64 max = key == QLatin1String("FAV_ORDER")   ? category->maxFavoriteOrder()
+                           : key == QLatin1String("ALL_ORDER") ? category->maxAllOrder()
+                                                               : category->maxOrder();
+        after = static_cast<double>(max) + 1.0;
+    }
+    const double middle = before + (after - before) * 0.5;
+    if (key == QLatin1String("FAV_ORDER"))
+        setFavoriteOrder(middle);
+    else if (key == QLatin1String("ALL_ORDER"))
+        setAllOrder(middle);
+    else
+        setOrder(middle);
+    return true;
+}
+
+// ---- Documents -------------------------------------------------------------------------------------------------
+
+int ItemInterationController::docType() {
+    const QString name = fileName().value_or(QString());
+    return name.isEmpty() ? 0 : FileInformation::docType(name);
+}
+
+bool ItemInterationController::hasIconFile() const {
+    return !informationIsNotAvailable() && item_->boolValue(QStringLiteral("HAS_CUSTOM_BACKGROUND"), false);
+}
+
+bool ItemInterationController::hasFileDocument2() {
+    return docType() == 3;
+}
+
+// ---- Dates and sizes -------------------------------------------------------------------------------------------
+
+QDateTime ItemInterationController::creationDate() const {
+    return informationIsNotAvailable() ? QDateTime() : item_->dateValue(QStringLiteral("CREATED_DATE"));
+}
+
+QDateTime ItemInterationController::lastModifDate() const {
+    if (informationIsNotAvailable())
+        return {};
+    const QDateTime modified = item_->dateValue(QStringLiteral("MODIFIED_DATE"));
+    return modified.isValid() ? modified : creationDate();
+}
+
+QString ItemInterationController::lastModificationDate() const {
+    const QDateTime date = lastModifDate();
+    if (!date.isValid())
+        return QStringLiteral("");
+    static const char* const texts[] = {"Modified today", "Modified yesteday", "Modified this week",
+                                        "Modified this month"};
+    const int period = periodOf(date);
+    if (period < 4)
+        return localized(QLatin1String(texts[period]));
+    return QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat);
+}
+
+QString ItemInterationController::lastGroupedModificationDate() const {
+    const QDateTime date = lastModifDate();
+    if (!date.isValid())
+        return QStringLiteral("");
+    static const char* const texts[] = {"Modified today",      "Modified yesteday",  "Modified this week",
+                                        "Modified this month", "Modified this year", "Modified more than a year ago"};
+    return localized(QLatin1String(texts[periodOf(date)]));
+}
+
+QString ItemInterationController::lastGroupedCreationDate() const {
+    const QDateTime date = creationDate();
+    if (!date.isValid())
+        return QStringLiteral("");
+    static const char* const texts[] = {"Created today",      "Created yesteday",  "Created this week",
+                                        "Created this month", "Created this year", "Created more than a year ago"};
+    return localized(QLatin1String(texts[periodOf(date)]));
+}
+
+QString ItemInterationController::itemSize() {
+    return FileInformation::formatSize(fileSize());
+}
+
+QString ItemInterationController::groupedItemSize() {
+    return groupedSizeText(fileSize());
+}
+
+QString ItemInterationController::groupedSizeText(qint64 bytes) {
+    const auto size = static_cast<float>(bytes);
+    const auto fill = [](const QString& format, const QStringList& values) {
+        QString text = localized(format);
+        for (const QString& value : values) {
+            const qsizetype at = text.indexOf(QStringLiteral("%@"));
+            if (at < 0)
+                break;
+            text.replace(at, 2, value);
+        }
+        return text;
+    };
+    if (size < 1048576.0F)
+        return fill(QStringLiteral("Less than %@"), {megabytes(1.0)});
+    if (size < 5242880.0F)
+        return fill(QStringLiteral("Between %@ and %@"), {megabytes(1.0), megabytes(5.0)});
+    if (size < 20971520.0F)
+        return fill(QStringLiteral("Between %@ and %@"), {megabytes(5.0), megabytes(20.0)});
+    return fill(QStringLiteral("More than %@"), {megabytes(20.0)});
+}
+
+// ---- Synchronisation badge -------------------------------------------------------------------------------------
+
+int ItemInterationController::iCloudStatus() const {
+    if (!context_ || !item_)
+        return SyncServices::StatusUpToDate;
+    const QString itemId = item_->stringValue(QStringLiteral("ITEM_ID"));
+    if (context_->name().startsWith(QLatin1String("FileContextiCloud")))
+        return SyncServices::instance()->iCloudStatusForItem(itemId);
+    if (!context_->isInSynch())
+        return SyncServices::StatusUpToDate;
+    return SyncServices::instance()->dropboxStatusForItem(itemId);
+}
+
+QString ItemInterationController::icloudStatusIconImageNameWithStatus(int status) {
+    switch (status) {
+    case 31:
+        return QStringLiteral("NeedDownload");
+    case 32:
+        return QStringLiteral("Downloading");
+    case 33:
+        return QStringLiteral("NeedUpload");
+    case 34:
+        return QStringLiteral("Uploading");
+    case 40:
+        return QStringLiteral("Conflict");
+    default:
+        return {};
+    }
+}
+
+// ---- Search matching -------------------------------------------------------------------------------------------
+
+bool ItemInterationController::isMatchingFileType(const QString& kind) {
+    const QString lowered = kind.toLower();
+    const int type = docType();
+    if (lowered == QLatin1String("scancard"))
+        return type == 2 || type == 3;
+    if (lowered == QLatin1String("image") || lowered == QLatin1String("picture") || lowered == QLatin1String("photo"))
+        return type == 1;
+    if (lowered == QLatin1String("video"))
+        return type == 5;
+    return StringUtil::contain(QFileInfo(fileName().value_or(QString())).suffix().toLower(), lowered);
+}
+
+bool ItemInterationController::contains(const QString& text) {
+    if (StringUtil::contain(title().value_or(QString()), text))
+        return true;
+    for (const FieldICPtr& field : FieldInteractionControllers())
+        if (StringUtil::contain(field->value().value_or(QString()), text))
+            return true;
+    return false;
+}
+
+int ItemInterationController::nbOccurrencesOfString(const QString& text) {
+    int count = StringUtil::numberOfOccurrencesOfString(title().value_or(QString()), text);
+    for (const FieldICPtr& field : FieldInteractionControllers())
+        count += StringUtil::numberOfOccurrencesOfString(field->value().value_or(QString()), text);
+    return count;
+}
+
+QMap<QString, int> ItemInterationController::fullTextSearchWithString(const QString& query) {
+    QMap<QString, int> found;
+    if (informationIsNotAvailable())
+        return found;
+    const QStringList pieces = query.split(QLatin1Char(' '));
+    for (const QString& piece : pieces) {
+        const QString token = piece.trimmed().toLower();
+        if (token.isEmpty() || found.contains(token))
+            continue;
+        int count = 0;
+        if (token.startsWith(QLatin1String("kind:")) && token.size() >= 6) {
+            count = isMatchingFileType(rest(token, QStringLiteral("kind:"))) ? 1 : 0;
+        } else if (token.startsWith(QLatin1String("favorite:")) && token.size() >= 10) {
+            const QString wanted = rest(token, QStringLiteral("favorite:"));
+            count = (wanted == QLatin1String("yes") && isFavorite()) || (wanted == QLatin1String("no") && !isFavorite())
+                        ? 1
+                        : 0;
+        } else if (token == QLatin1String("*")) {
+            count = 1;
+        } else if (token.startsWith(QLatin1String("cat:")) && token.size() >= 5) {
+            const CatICPtr category = categoryIC();
+            const QString name = (category ? category->localizedName().value_or(QString()) : QString())
+                                     .remove(QLatin1Char(' '))
+                                     .toLower();
+            QV_LOG(QStringLiteral("Current cat name: %1").arg(name));
+            count = StringUtil::contain(name, rest(token, QStringLiteral("cat:"))) ? 1 : 0;
+        } else if (pieces.size() == 1) {
+            count = contains(token) ? 1 : 0;
+        } else {
+            count = nbOccurrencesOfString(token);
+        }
+        if (count >= 1)
+            found.insert(token, count);
+    }
+    return found;
+}
