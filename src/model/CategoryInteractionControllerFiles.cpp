@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -350,7 +351,14 @@ bool CategoryInteractionController::saveIcon(const QImage& image, const QString&
     const std::shared_ptr<ContextObject> store = context();
     bool saved = false;
     if (store && !path.isEmpty()) {
-        const QImage scaled = iOSMacImage::resizeImage(image, QSize(kIconSide, kIconSide));
+        // Fitted inside the square and centred on a clear background: the icon is always 42 x 42.
+        const QImage fitted = iOSMacImage::resizeImage(image, QSize(kIconSide, kIconSide));
+        QImage scaled(kIconSide, kIconSide, QImage::Format_ARGB32_Premultiplied);
+        scaled.fill(Qt::transparent);
+        {
+            QPainter painter(&scaled);
+            painter.drawImage((kIconSide - fitted.width()) / 2, (kIconSide - fitted.height()) / 2, fitted);
+        }
         (void)FileStructure::coordonateCreateDirIfNecessaryWithCompletion(QFileInfo(path).absolutePath(), {});
         saved = FileStructure::coordinateSaveImage(
             path, scaled, FileStructure::CompressionPNG, DataKeyFactory::ConfigurationDeviceID,
