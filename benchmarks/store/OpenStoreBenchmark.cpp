@@ -4,7 +4,6 @@
 #include "store/ContextObjectFactory.h"
 #include "store/ManagedObjectContext.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -52,10 +51,4 @@ BENCHMARK(BM_OpenStoreAndCountItems)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// The binary's main (with its application object) is in KeysBenchmark.cpp.

@@ -5,8 +5,10 @@
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
 #include "platform/Paths.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "store/AuthenticationManagement.h"
+#include "store/BundleResources.h"
 #include "store/ContextObjectFactory.h"
 #include "store/DataKeyFactory.h"
 #include "store/EncFileManagement.h"
@@ -17,6 +19,7 @@
 #include "store/StoreServices.h"
 #include "store/SyncServices.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +67,17 @@ bool replaceFileAtomically(const QString& source, const QString& target, QString
     return true;
 }
 
+// Turns iCloud off and tells the user the service did not answer.
+void warnICloudNotResponding() {
+    ContextManagement::desactivateiCloudWithError();
+    const auto tr = [](const char* text) { return QCoreApplication::translate("ContextManagement", text); };
+    ShellServices::instance()->displayWarningWithTitle(
+        tr("iCloud service isn't responding"),
+        QStringLiteral("%1\n%2").arg(tr("Please verify that iCloud is enabled in your settings with the Documents & "
+                                        "Data option turned on, and try again."),
+                                     tr("If you had data on iCloud, it will remain there.")));
+}
+
 } // namespace
 
 // A store's database (its lock is held while the file is added on a background thread) and its main-queue context.
@@ -107,6 +121,13 @@ void ContextManagement::setBundledConfigDatabase(const QString& path, const QStr
 }
 
 bool ContextManagement::initConfigStoreAtPath(const QString& path) {
+    if (bundledConfigPath_.isEmpty()) {
+        // The database shipped with the application and its version ("BV_DBVersion" of the bundle's Info.plist).
+        bundledConfigPath_ = BundleResources::pathForResource(QStringLiteral("QuiVernHD.sqlite"));
+        const QString info = BundleResources::pathForResource(QStringLiteral("Info.plist"));
+        const std::optional<QVariant> plist = info.isEmpty() ? std::nullopt : PropertyList::readFile(info);
+        bundledConfigVersion_ = plist ? plist->toMap().value(QStringLiteral("BV_DBVersion")).toString() : QString();
+    }
     UserDefaults& defaults = UserDefaults::sharedInstance();
     const bool installed = QFileInfo::exists(path);
     if (installed && defaults.contains(kDbVersion) && defaults.stringForKey(kDbVersion) == bundledConfigVersion_)
@@ -193,12 +214,7 @@ ContextManagement::persistentStoreCoordinatorForType(const ContextObjectPtr& sto
 
     const QString path = databasePathFor(store);
     if (path.isEmpty()) {
-        StoreServices::instance().deactivateICloud();
-        ShellServices::instance()->displayWarningWithTitle(
-            tr("iCloud service isn't responding"),
-            QStringLiteral("%1\n%2").arg(tr("Please verify that iCloud is enabled in your settings with the Documents "
-                                            "& Data option turned on, and try again."),
-                                         tr("If you had data on iCloud, it will remain there.")));
+        warnICloudNotResponding();
         return coordinator;
     }
     std::weak_ptr<Coordinator> weak = coordinator;
@@ -230,7 +246,7 @@ void ContextManagement::backgroundAddFinished(const ContextObjectPtr& store,
         if (ContextObjectFactory::isICloudName(store->name())) {
             reportOpenFailure(store, tr("Your iCloud dataBase has been corrupted.\n iCloud will be disable, please go "
                                         "in setting->iCloud->recover iCloud to repair your iCloud database"));
-            StoreServices::instance().deactivateICloud();
+            desactivateiCloudWithError();
         } else {
             reportOpenFailure(store, QStringLiteral("Unexpected error : %1").arg(error));
         }
@@ -413,6 +429,7 @@ void ContextManagement::releaseMOCForType(const ContextObjectPtr& store) {
     if (!store || !coordinators_.contains(store->name()))
         return;
     const ContextObjectPtr registered = availableContext_.value(store->name(), store);
+    StoreServices::instance().storeWillClose(registered);
     if (registered->synchronized())
         registered->stopSynchronization();
     if (registered->moc())
@@ -481,6 +498,59 @@ void ContextManagement::executeTask(const TempContextTask& task, const ContextOb
         return;
     }
     task(true, ManagedObjectContext::create(database, ManagedObjectContext::ConcurrencyType::Confinement));
+}
+
+QByteArray ContextManagement::ubiquityIdentityToken() {
+    return StoreServices::instance().currentUbiquityToken();
+}
+
+QString ContextManagement::BVURLForUbiquityContainer() {
+    if (MainQueue::isMainThread())
+        QV_WARN(QStringLiteral("this must not be called from the mainThread"));
+    return StoreServices::instance().lookUpICloudContainer();
+}
+
+void ContextManagement::getICloudURLwithCompletion(const std::function<void(const QString&)>& completion) {
+    const QByteArray token = ubiquityIdentityToken();
+    if (token.isEmpty()) {
+        StoreServices::instance().recordICloudContainer(QString(), QByteArray());
+        if (completion)
+            completion(QString());
+        return;
+    }
+    QThreadPool::globalInstance()->start([token, completion] {
+        const QString path = BVURLForUbiquityContainer();
+        MainQueue::async([path, token, completion] {
+            StoreServices::instance().recordICloudContainer(path, token);
+            if (completion)
+                completion(path);
+        });
+    });
+}
+
+void ContextManagement::startAsynchiCloudContextWithCompletion(const std::function<void(const QString&)>& completion) {
+    if (!SyncServices::instance()->iCloudSettingActivated())
+        return;
+    getICloudURLwithCompletion([completion](const QString& path) {
+        if (path.isEmpty()) {
+            warnICloudNotResponding();
+            return;
+        }
+        if (completion)
+            completion(path);
+    });
+}
+
+void ContextManagement::desactivateiCloudWithError() {
+    if (!MainQueue::isMainThread()) {
+        MainQueue::async([] { desactivateiCloudWithError(); });
+        return;
+    }
+    StoreServices::instance().deactivateICloud();
+}
+
+bool ContextManagement::isIcloudContextAvailableForUse() {
+    return SyncServices::instance()->iCloudSettingActivated() && !EncFileManagement::diriCloudContainer().isEmpty();
 }
 
 void ContextManagement::loadAllContextsMasterKeyWithUserPassword(const QString& password) {

@@ -86,6 +86,20 @@ public:
     using TempContextTask = std::function<void(bool ok, const std::shared_ptr<ManagedObjectContext>& context)>;
     void executeTask(const TempContextTask& task, const ContextObjectPtr& store);
 
+    // The iCloud container. The token is the current identity token's byte form (empty without an account).
+    [[nodiscard]] static QByteArray ubiquityIdentityToken();
+    // The container's folder; may block, so it belongs off the main thread.
+    [[nodiscard]] static QString BVURLForUbiquityContainer();
+    // Without an account: records nothing known and completes at once with an empty path. Otherwise looks the
+    // container up in the background, records it and completes on the main thread.
+    static void getICloudURLwithCompletion(const std::function<void(const QString& path)>& completion);
+    // With the iCloud setting on: completes with the container, or turns the setting off and warns when there is
+    // none (then without completing). With the setting off nothing happens.
+    static void startAsynchiCloudContextWithCompletion(const std::function<void(const QString& path)>& completion);
+    // Turns the iCloud setting off, on the main thread.
+    static void desactivateiCloudWithError();
+    [[nodiscard]] static bool isIcloudContextAvailableForUse();
+
     // Log-in and log-out loops over every registered store.
     void loadAllContextsMasterKeyWithUserPassword(const QString& password);
     void unloadAllContextsMasterKey();

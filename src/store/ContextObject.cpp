@@ -8,13 +8,17 @@
 #include "store/ContextObjectFactory.h"
 #include "store/CryptoHelper.h"
 #include "store/EncFileManagement.h"
+#include "store/FileInformation.h"
 #include "store/ManagedObjectContext.h"
 #include "store/MasterKeyManagement.h"
 #include "store/PasswordClass.h"
 #include "store/PasswordClassMain.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -281,6 +285,16 @@ qint64 ContextObject::itemCount() const {
     if (!moc_)
         return 0;
     return moc_->countForFetchRequest(FetchRequest{QStringLiteral("ITEM"), {}, {}, 0, 0}).value_or(0);
+}
+
+QList<QVariantMap> ContextObject::contextStatisticInfo() const {
+    const auto tr = [](const char* text) { return QCoreApplication::translate("ContextObject", text); };
+    const auto entry = [](const QString& title) { return QVariantMap{{QStringLiteral("title"), title}}; };
+    const QDateTime modified = QFileInfo(directoryPath_).lastModified();
+    return {
+        entry(tr("%1 items").arg(itemCount())),
+        entry(tr("Size: %1").arg(FileInformation::formatSize(FileInformation::getDirectoryFileSize(directoryPath_)))),
+        entry(tr("Modified on: %1").arg(QLocale().toString(modified, QLocale::ShortFormat)))};
 }
 
 void ContextObject::releaseMoc() {

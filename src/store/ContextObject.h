@@ -3,6 +3,7 @@
 #include "store/SecureBytes.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -156,6 +157,9 @@ public:
 
     // The number of items of the store (none while it is not open).
     [[nodiscard]] qint64 itemCount() const;
+    // Three entries for the user, each {"title": text}: the item count, the size of the store's directory and
+    // its modification date.
+    [[nodiscard]] QList<QVariantMap> contextStatisticInfo() const;
 
     // Closes the store through the registry.
     void releaseMoc();

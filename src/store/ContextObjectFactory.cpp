@@ -32,6 +32,27 @@ bool isSafeComponent(const QString& text) {
            !text.contains(QChar(0)) && text != QLatin1String(".") && text != QLatin1String("..");
 }
 
+// What the user sees of a cloud store of one kind.
+struct CloudPresentation {
+    QString displayName;
+    QString pageIndicator;
+    QString sectionIcon;
+    QString syncTag;
+    QString noSyncTag;
+    QString missingFilePlaceholder;
+};
+
+void configureCloudStore(ContextObject& store, const CloudPresentation& look) {
+    store.setDisplayName(look.displayName);
+    store.setSynchronized(true);
+    store.setShareAcrossMultipleDevice(true);
+    store.setPageControllerIconName(look.pageIndicator);
+    store.setIconName(look.sectionIcon);
+    store.setSyncTagName(look.syncTag);
+    store.setNoSyncTagName(look.noSyncTag);
+    store.setThumbnailDifferenciator(look.missingFilePlaceholder);
+}
+
 } // namespace
 
 ContextObjectFactory& ContextObjectFactory::sharedInstance() {
@@ -141,14 +162,9 @@ ContextObjectPtr ContextObjectFactory::fileContextiCloudWithName(const QString& 
     if (auto store = registered(QStringLiteral("FileContext") + name))
         return store;
     auto store = ContextObject::contextWithName(name);
-    store->setDisplayName(QStringLiteral("iCloud"));
-    store->setSynchronized(true);
-    store->setShareAcrossMultipleDevice(true);
-    store->setPageControllerIconName(QStringLiteral("PageControlCloud"));
-    store->setIconName(QStringLiteral("IconSectionCategory_iCloud-dark.png"));
-    store->setSyncTagName(QStringLiteral("iCloudSyncTag"));
-    store->setNoSyncTagName(QStringLiteral("iCloudSyncTag-NoSync"));
-    store->setThumbnailDifferenciator(QStringLiteral("ThumbnailMissingIcloud"));
+    configureCloudStore(*store, {QStringLiteral("iCloud"), QStringLiteral("PageControlCloud"),
+                                 QStringLiteral("IconSectionCategory_iCloud-dark.png"), QStringLiteral("iCloudSyncTag"),
+                                 QStringLiteral("iCloudSyncTag-NoSync"), QStringLiteral("ThumbnailMissingIcloud")});
 
     // The token that was current when the store was first built stays its token.
     UserDefaults& defaults = UserDefaults::sharedInstance();
@@ -172,14 +188,10 @@ ContextObjectPtr ContextObjectFactory::fileContextDropboxWithAccountID(const QSt
     }
     auto store = ContextObject::contextWithName(QStringLiteral("Dropbox") + accountID);
     store->setAccountID(accountID);
-    store->setDisplayName(QStringLiteral("Dropbox"));
-    store->setSynchronized(true);
-    store->setShareAcrossMultipleDevice(true);
-    store->setPageControllerIconName(QStringLiteral("PageControlDropBox"));
-    store->setIconName(QStringLiteral("IconSectionCategory_DropBox-dark.png"));
-    store->setSyncTagName(QStringLiteral("DropBoxSyncTag"));
-    store->setNoSyncTagName(QStringLiteral("DropBoxSyncTag-NoSync"));
-    store->setThumbnailDifferenciator(QStringLiteral("ThumbnailMissingDropBox"));
+    configureCloudStore(*store,
+                        {QStringLiteral("Dropbox"), QStringLiteral("PageControlDropBox"),
+                         QStringLiteral("IconSectionCategory_DropBox-dark.png"), QStringLiteral("DropBoxSyncTag"),
+                         QStringLiteral("DropBoxSyncTag-NoSync"), QStringLiteral("ThumbnailMissingDropBox")});
 
     UserDefaults& defaults = UserDefaults::sharedInstance();
     QVariantMap accounts = defaults.dictionaryForKey(kDropboxAccounts);

@@ -7,6 +7,7 @@
 #include "store/AuthenticationManagement.h"
 #include "store/BuiltInSettings.h"
 #include "store/ContextManagement.h"
+#include "store/ContextObjectFactory.h"
 #include "store/Crypto.h"
 #include "store/CryptoHelper.h"
 #include "store/DataKeyFactory.h"
@@ -90,6 +91,8 @@ bool PasswordClassMain::changeCurrentPassword(const QString& previousPassword, c
                                               const QString& passwordType, const QString& question1,
                                               const QString& answer1, const QString& question2,
                                               const QString& answer2) {
+    // A keys file of the older form is converted first, with the passcode that opens it.
+    StoreServices::instance().upgradeKeysFileBeforeLogIn(ContextObjectFactory::fileContextDefault(), previousPassword);
     if (!changePassword(previousPassword, newPassword, passwordType, question1, answer1, question2, answer2))
         return false;
     if (AuthenticationManagement::isAuthenticated())

@@ -275,4 +275,97 @@ TEST_F(ContextManagementTest, EraseAllKeepsNothingLocal) {
     EXPECT_FALSE(UserDefaults::sharedInstance().contains(ContextObject::saltDefaultsKey(local->name())));
 }
 
+TEST_F(ContextManagementTest, KnownCloudStoresOpenAtLaunch) {
+    struct Linked : StoreServices {
+        QByteArray currentUbiquityToken() const override { return "T0"; }
+        bool isLinkedToDropbox() const override { return true; }
+        QString linkedDropboxUserName() const override { return QStringLiteral("ann"); }
+    };
+    StoreServices::setInstance(std::make_unique<Linked>());
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+
+    registry().launchAllAvailableiCloudFileContextsWithUpgrade(false);
+    registry().launchAllAvailableDropboxFileContexts();
+    EXPECT_FALSE(registry().fileContextWithName(QStringLiteral("FileContextiCloud0")));
+
+    registry().launchAllAvailableiCloudFileContextsWithUpgrade(true);
+    EXPECT_EQ(defaults.dataForKey(QStringLiteral("ubiquityToken")), QByteArray("T0"));
+    ASSERT_TRUE(waitStarted(QStringLiteral("FileContextiCloud0")));
+    EXPECT_TRUE(defaults.dictionaryForKey(QStringLiteral("iCloudUbiquityTokens"))
+                    .contains(QStringLiteral("FileContextiCloud0")));
+
+    defaults.setValue(
+        QStringLiteral("DropboxAccountIDS"),
+        QVariantMap{{QStringLiteral("acc1"), QStringLiteral("ann")}, {QStringLiteral("acc2"), QStringLiteral("bob")}});
+    defaults.setValue(QStringLiteral("lastDropboxIDLinked"), QStringLiteral("acc2"));
+    registry().launchAllAvailableDropboxFileContexts();
+    ASSERT_TRUE(waitStarted(QStringLiteral("FileContextDropboxacc1")));
+    ASSERT_TRUE(waitStarted(QStringLiteral("FileContextDropboxacc2")));
+    // Only the store of the linked account is in synchronisation.
+    EXPECT_FALSE(registry().fileContextWithName(QStringLiteral("FileContextDropboxacc1"))->isInSynch());
+    EXPECT_TRUE(registry().fileContextWithName(QStringLiteral("FileContextDropboxacc2"))->isInSynch());
+    EXPECT_EQ(names(registry().userAvailableFileContext()),
+              (QStringList{QStringLiteral("FileContextDropboxacc1"), QStringLiteral("FileContextDropboxacc2"),
+                           QStringLiteral("FileContextiCloud0")}));
+}
+
+class FakeICloud : public StoreServices {
+public:
+    QByteArray token;
+    QString container;
+    QStringList recorded;
+    QByteArray currentUbiquityToken() const override { return token; }
+    QString lookUpICloudContainer() const override { return container; }
+    void recordICloudContainer(const QString& path, const QByteArray& t) override {
+        recorded << path + QLatin1Char('|') + QString::fromLatin1(t);
+    }
+    void deactivateICloud() override {
+        UserDefaults::sharedInstance().setValue(QStringLiteral("iCloudActivated"), false);
+    }
+};
+
+class WarningRecorder : public ShellServices {
+public:
+    QStringList titles;
+    void displayWarningWithTitle(const QString& title, const QString&) override { titles << title; }
+};
+
+TEST_F(ContextManagementTest, ICloudContainerLookup) {
+    auto cloud = std::make_unique<FakeICloud>();
+    FakeICloud* fake = cloud.get();
+    StoreServices::setInstance(std::move(cloud));
+    auto shell = std::make_shared<WarningRecorder>();
+    ShellServices::setInstance(shell);
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+
+    // No account: nothing known, completed at once.
+    QStringList completed;
+    const auto record = [&](const QString& path) { completed << path; };
+    ContextManagement::getICloudURLwithCompletion(record);
+    EXPECT_EQ(completed, QStringList{QString()});
+    EXPECT_EQ(fake->recorded, QStringList{QStringLiteral("|")});
+
+    // An account: looked up in the background, recorded and completed on the main thread.
+    fake->token = "T1";
+    fake->container = home_->filePath(QStringLiteral("cloud"));
+    ContextManagement::getICloudURLwithCompletion(record);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return completed.size() == 2; }));
+    EXPECT_EQ(completed.last(), fake->container);
+    EXPECT_EQ(fake->recorded.last(), fake->container + QStringLiteral("|T1"));
+
+    // The setting off: nothing at all. On without a container: switched off with a warning, never completed.
+    ContextManagement::startAsynchiCloudContextWithCompletion(record);
+    testsupport::processEventsFor(std::chrono::milliseconds(30));
+    EXPECT_EQ(completed.size(), 2);
+    defaults.setValue(QStringLiteral("iCloudActivated"), true);
+    ContextManagement::startAsynchiCloudContextWithCompletion(record);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return completed.size() == 3; }));
+    fake->container.clear();
+    ContextManagement::startAsynchiCloudContextWithCompletion(record);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !shell->titles.isEmpty(); }));
+    EXPECT_EQ(completed.size(), 3);
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("iCloudActivated")));
+    EXPECT_FALSE(ContextManagement::isIcloudContextAvailableForUse());
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
 #include "store/ContextObject.h"
+#include "store/ManagedObjectContext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -149,6 +150,20 @@ TEST_F(ContextObjectTest, MasterKeyFollowsTheSaltAndIsWipedOnUnload) {
     const auto config = ContextObjectFactory::fileContextConfig();
     config->loadContextMasterKeyInMemoryWithUserPassword(QStringLiteral("secret"));
     EXPECT_FALSE(config->hasMasterKey());
+}
+
+TEST_F(ContextObjectTest, StatisticsForTheUser) {
+    ContextManagement& registry = ContextManagement::sharedInstance();
+    const auto store = ContextObjectFactory::fileContextTest();
+    ASSERT_TRUE(registry.managedObjectContextForType(store, true));
+    store->moc()->insertNewObject(QStringLiteral("ITEM"));
+    store->moc()->insertNewObject(QStringLiteral("ITEM"));
+    ASSERT_TRUE(registry.flushUnsavedChangesInMoc(store->moc()));
+    const QList<QVariantMap> info = store->contextStatisticInfo();
+    ASSERT_EQ(info.size(), 3);
+    EXPECT_EQ(info[0].value(QStringLiteral("title")).toString(), QStringLiteral("2 items"));
+    EXPECT_TRUE(info[1].value(QStringLiteral("title")).toString().startsWith(QStringLiteral("Size: ")));
+    EXPECT_TRUE(info[2].value(QStringLiteral("title")).toString().startsWith(QStringLiteral("Modified on: ")));
 }
 
 TEST_F(ContextObjectTest, FileQueueExistsOnlyForAWatchedStoreInSynchronisation) {

@@ -1,0 +1,318 @@
+#include "ExternalTools.h"
+#include "TestFiles.h"
+
+#include "store/PackageDocument.h"
+#include "store/ZipArchive.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+using testfiles::readFile;
+using testfiles::writeFile;
+
+const QString password = QStringLiteral("Sésame ouvre-toi 42");
+
+// Relative path -> content of every file below `root` (hidden ones included).
+QMap<QString, QByteArray> tree(const QString& root) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), readFile(path));
+    }
+    return files;
+}
+
+QByteArray randomBytes(int size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+// Files that exercise the stored sizes and the chunked streams: empty, tiny, several chunks of incompressible
+// data, highly compressible data, and non-ASCII names.
+QMap<QString, QByteArray> sampleFiles() {
+    return {
+        {QStringLiteral("empty.txt"), QByteArray()},
+        {QStringLiteral("one.txt"), QByteArray("x")},
+        {QStringLiteral("random.bin"), randomBytes(600 * 1024)},
+        {QStringLiteral("dir/zeros.bin"), QByteArray(1024 * 1024, '\0')},
+        {QStringLiteral("Données/Été à Zürich.txt"), QStringLiteral("Crème brûlée ✓").toUtf8()},
+    };
+}
+
+QByteArray makeArchive(const QString& path, const QMap<QString, QByteArray>& files, const QString& key = {}) {
+    ZipArchive archive;
+    EXPECT_TRUE(archive.createZipFile(path, key)) << archive.lastError().toStdString();
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        EXPECT_TRUE(archive.addDataToZip(it.value(), it.key())) << archive.lastError().toStdString();
+    EXPECT_TRUE(archive.closeZipFile());
+    return readFile(path);
+}
+
+} // namespace
+
+TEST(ZipArchive, RoundTripWithAndWithoutPassword) {
+    const auto files = sampleFiles();
+    for (const QString& key : {QString(), password}) {
+        SCOPED_TRACE(key.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.zip"));
+        makeArchive(path, files, key);
+
+        ZipArchive reader;
+        ASSERT_TRUE(reader.unzipOpenFile(path, key)) << reader.lastError().toStdString();
+        QStringList names = reader.entryNames();
+        names.sort();
+        EXPECT_EQ(names, files.keys());
+        EXPECT_EQ(reader.dataOfEntry(QStringLiteral("random.bin")).value_or(QByteArray()),
+                  files.value(QStringLiteral("random.bin")));
+        ASSERT_TRUE(reader.unzipFileTo(dir.filePath(QStringLiteral("out")), false)) << reader.lastError().toStdString();
+        EXPECT_EQ(tree(dir.filePath(QStringLiteral("out"))), files);
+    }
+}
+
+TEST(ZipArchive, WrongOrMissingPasswordIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.zip"));
+    makeArchive(path, sampleFiles(), password);
+    for (const QString& key : {QString(), QStringLiteral("wrong"), password + QLatin1Char(' ')}) {
+        SCOPED_TRACE(key.toStdString());
+        ZipArchive reader;
+        ASSERT_TRUE(reader.unzipOpenFile(path, key));
+        const QString out = dir.filePath(QStringLiteral("out-") + QString::number(key.size()));
+        EXPECT_FALSE(reader.unzipFileTo(out, false));
+        EXPECT_FALSE(reader.lastError().isEmpty());
+        EXPECT_FALSE(reader.dataOfEntry(QStringLiteral("random.bin")).has_value());
+        // Nothing half-written is left behind.
+        EXPECT_TRUE(tree(out).isEmpty());
+    }
+}
+
+TEST(ZipArchive, DamagedEntryIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.zip"));
+    QByteArray bytes = makeArchive(path, {{QStringLiteral("text.txt"), QByteArray(5000, 'a') + "end"}});
+    // The deflated data begins right after the 30-byte local header and the name.
+    const int dataStart = 30 + int(qstrlen("text.txt"));
+    bytes[dataStart + 1] = char(bytes[dataStart + 1] ^ 0x55);
+    ASSERT_TRUE(writeFile(path, bytes));
+    ZipArchive reader;
+    ASSERT_TRUE(reader.unzipOpenFile(path));
+    EXPECT_FALSE(reader.dataOfEntry(QStringLiteral("text.txt")).has_value());
+    EXPECT_FALSE(reader.unzipFileTo(dir.filePath(QStringLiteral("out")), false));
+}
+
+TEST(ZipArchive, EntriesThatLeaveTheFolderAreRefusedBeforeAnythingIsWritten) {
+    // Each archive holds a harmless entry first, then one whose name is written with a stand-in of the same
+    // length and patched in the archive's bytes (our writer refuses such names).
+    struct Case {
+        const char* label;
+        QByteArray written;
+        QByteArray patched;
+        bool symlink;
+    };
+    const std::vector<Case> cases = {
+        {"absolute path", "Xtmp/evil.txt", "/tmp/evil.txt", false},
+        {"parent step", "XX/evil.txt", "../evil.txt", false},
+        {"parent step inside", "ok/XX/XX/evil.txt", "ok/../../evil.txt", false},
+        {"backslash parent step", "XXXevil.txt", "..\\evil.txt", false},
+        {"NUL in name", "evilXname.txt", QByteArray("evil\0name.txt", 13), false},
+        {"symbolic link", "link", "link", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("evil.zip"));
+        QByteArray bytes = makeArchive(
+            path, {{QStringLiteral("a-first.txt"), "harmless"}, {QString::fromUtf8(c.written), "/etc/passwd"}});
+        bytes.replace(c.written, c.patched);
+        if (c.symlink) {
+            // Unix mode 0120777 instead of 0100644 in the entry's external attributes.
+            const QByteArray regular("\x00\x00\xa4\x81", 4);
+            ASSERT_EQ(bytes.count(regular), 2);
+            const qsizetype last = bytes.lastIndexOf(regular);
+            bytes.replace(last, 4, QByteArray("\x00\x00\xff\xa1", 4));
+        }
+        ASSERT_TRUE(writeFile(path, bytes));
+
+        const QString out = dir.filePath(QStringLiteral("a/b/out"));
+        ZipArchive reader;
+        ASSERT_TRUE(reader.unzipOpenFile(path));
+        EXPECT_FALSE(reader.unzipFileTo(out, true));
+        EXPECT_FALSE(reader.lastError().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/a-first.txt")));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a/b/evil.txt"))));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a/evil.txt"))));
+    }
+}
+
+TEST(ZipArchive, WriterRefusesUnsafeNamesAndExistingFiles) {
+    QTemporaryDir dir;
+    ZipArchive archive;
+    ASSERT_TRUE(archive.createZipFile(dir.filePath(QStringLiteral("a.zip"))));
+    for (const QString& name : {QStringLiteral("/abs"), QStringLiteral("../up"), QStringLiteral("a//b"),
+                                QStringLiteral("a/../../b"), QString()})
+        EXPECT_FALSE(archive.addDataToZip("x", name)) << name.toStdString();
+    EXPECT_TRUE(archive.closeZipFile());
+    ZipArchive second;
+    EXPECT_FALSE(second.createZipFile(dir.filePath(QStringLiteral("a.zip"))));
+}
+
+// --- the system's tools and Python's zipfile ---
+
+TEST(ZipArchiveInterop, OurEncryptedArchiveOpensWithUnzipAndPython) {
+    REQUIRE_TOOL("unzip");
+    REQUIRE_TOOL("python3");
+    QTemporaryDir dir;
+    const auto files = sampleFiles();
+    const QString path = dir.filePath(QStringLiteral("ours.zip"));
+    makeArchive(path, files, password);
+
+    const auto ok =
+        externaltools::run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-P"), password, path,
+                                                     QStringLiteral("-d"), dir.filePath(QStringLiteral("unzip"))});
+    ASSERT_EQ(ok.exitCode, 0) << ok.output.toStdString();
+    EXPECT_EQ(tree(dir.filePath(QStringLiteral("unzip"))), files);
+    const auto wrong = externaltools::run(QStringLiteral("unzip"),
+                                          {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("wrong"), path,
+                                           QStringLiteral("-d"), dir.filePath(QStringLiteral("wrong"))});
+    EXPECT_NE(wrong.exitCode, 0);
+
+    // Python checks every entry's CRC while reading it; a wrong password raises.
+    const QString script = QStringLiteral("import sys, zipfile\n"
+                                          "z = zipfile.ZipFile(sys.argv[1])\n"
+                                          "for i in z.infolist():\n"
+                                          "    data = z.read(i, pwd=sys.argv[2].encode())\n"
+                                          "    print(i.filename, len(data))\n"
+                                          "try:\n"
+                                          "    z.read('random.bin', pwd=b'wrong')\n"
+                                          "    print('WRONG PASSWORD ACCEPTED')\n"
+                                          "except RuntimeError:\n"
+                                          "    pass\n");
+    const auto python = externaltools::run(QStringLiteral("python3"), {QStringLiteral("-c"), script, path, password});
+    ASSERT_EQ(python.exitCode, 0) << python.output.toStdString();
+    const QString listing = QString::fromUtf8(python.output);
+    EXPECT_TRUE(listing.contains(QStringLiteral("Données/Été à Zürich.txt %1")
+                                     .arg(files.value(QStringLiteral("Données/Été à Zürich.txt")).size())));
+    EXPECT_TRUE(listing.contains(QStringLiteral("random.bin 614400")));
+    EXPECT_FALSE(listing.contains(QStringLiteral("WRONG PASSWORD ACCEPTED")));
+}
+
+TEST(ZipArchiveInterop, ArchivesOfZipAndPythonOpenHere) {
+    REQUIRE_TOOL("zip");
+    REQUIRE_TOOL("python3");
+    QTemporaryDir dir;
+    const auto files = sampleFiles();
+    const QString source = dir.filePath(QStringLiteral("source"));
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        ASSERT_TRUE(writeFile(source + QLatin1Char('/') + it.key(), it.value()));
+
+    // zip -P: encrypted, with the check byte taken from the time (data descriptor form).
+    const QString zipped = dir.filePath(QStringLiteral("zip.zip"));
+    const auto z = externaltools::run(
+        QStringLiteral("zip"),
+        {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-P"), password, zipped, QStringLiteral(".")},
+        source);
+    ASSERT_EQ(z.exitCode, 0) << z.output.toStdString();
+    // Python: plain archive, deflated and stored entries.
+    const QString pythonZip = dir.filePath(QStringLiteral("python.zip"));
+    const auto p = externaltools::run(QStringLiteral("python3"),
+                                      {QStringLiteral("-c"),
+                                       QStringLiteral("import sys, zipfile, os\n"
+                                                      "src, out = sys.argv[1], sys.argv[2]\n"
+                                                      "with zipfile.ZipFile(out, 'w') as z:\n"
+                                                      "    for root, dirs, names in os.walk(src):\n"
+                                                      "        for n in names:\n"
+                                                      "            full = os.path.join(root, n)\n"
+                                                      "            arc = os.path.relpath(full, src)\n"
+                                                      "            method = zipfile.ZIP_STORED if n == 'one.txt' "
+                                                      "else zipfile.ZIP_DEFLATED\n"
+                                                      "            z.write(full, arc, compress_type=method)\n"),
+                                       source, pythonZip});
+    ASSERT_EQ(p.exitCode, 0) << p.output.toStdString();
+
+    for (const auto& [path, key] : {std::pair{zipped, password}, std::pair{pythonZip, QString()}}) {
+        SCOPED_TRACE(path.toStdString());
+        ZipArchive reader;
+        ASSERT_TRUE(reader.unzipOpenFile(path, key)) << reader.lastError().toStdString();
+        const QString out = path + QStringLiteral(".out");
+        ASSERT_TRUE(reader.unzipFileTo(out, false)) << reader.lastError().toStdString();
+        EXPECT_EQ(tree(out), files);
+    }
+    ZipArchive wrong;
+    ASSERT_TRUE(wrong.unzipOpenFile(zipped, QStringLiteral("wrong")));
+    EXPECT_FALSE(wrong.unzipFileTo(dir.filePath(QStringLiteral("wrong")), false));
+}
+
+// --- package documents ---
+
+TEST(PackageDocument, FolderNamesAreFolded) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("My Résumé.pages"), QStringLiteral("My_Resume.pages")},
+        {QStringLiteral("Crème  brûlée.key"), QStringLiteral("Creme__brulee.key")},
+        {QStringLiteral("Plain.numbers"), QStringLiteral("Plain.numbers")},
+        {QStringLiteral("Ελληνικά έγγραφα"), QStringLiteral("Ελληνικα_εγγραφα")},
+    };
+    for (const auto& [name, folded] : cases)
+        EXPECT_EQ(PackageDocument::folderName(name), folded) << name.toStdString();
+}
+
+TEST(PackageDocument, PackageZipsAndUnzipsToTheSameTree) {
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("My Résumé.pages"));
+    const QMap<QString, QByteArray> files = {
+        {QStringLiteral("Index/Document.iwa"), randomBytes(70000)},
+        {QStringLiteral("Données/Été.txt"), "été"},
+        {QStringLiteral("preview.jpg"), randomBytes(1000)},
+        {QStringLiteral("empty"), QByteArray()},
+    };
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        ASSERT_TRUE(writeFile(package + QLatin1Char('/') + it.key(), it.value()));
+    ASSERT_TRUE(writeFile(package + QStringLiteral("/.DS_Store"), "hidden"));
+    // A link back up the tree is not followed.
+    ASSERT_TRUE(QFile::link(package, package + QStringLiteral("/Index/loop")));
+
+    const QString archivePath = package + QStringLiteral(".zip");
+    QString error;
+    ASSERT_TRUE(PackageDocument::zipDirectory(package, archivePath, &error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(package).isDir());
+
+    ZipArchive reader;
+    ASSERT_TRUE(reader.unzipOpenFile(archivePath));
+    for (const QString& name : reader.entryNames())
+        EXPECT_TRUE(name.startsWith(QStringLiteral("My_Resume.pages/"))) << name.toStdString();
+    EXPECT_EQ(reader.entryNames().size(), files.size());
+    reader.unzipCloseFile();
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(writeFile(out + QStringLiteral("/My_Resume.pages/empty"), "to be replaced"));
+    ASSERT_TRUE(PackageDocument::unzipDocument(archivePath, out, &error)) << error.toStdString();
+    EXPECT_EQ(tree(out + QStringLiteral("/My_Resume.pages")), files);
+}
+
+TEST(PackageDocument, AFileThatCannotBeReadFailsTheWholeArchive) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("Doc.key"));
+    ASSERT_TRUE(writeFile(package + QStringLiteral("/a.txt"), "a"));
+    ASSERT_TRUE(writeFile(package + QStringLiteral("/secret.txt"), "b"));
+    QFile::setPermissions(package + QStringLiteral("/secret.txt"), QFile::Permissions());
+    QString error;
+    EXPECT_FALSE(PackageDocument::zipDirectory(package, package + QStringLiteral(".zip"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral(".zip")));
+}
