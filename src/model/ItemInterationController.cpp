@@ -11,6 +11,7 @@
 #include "store/DataKeyFactory.h"
 #include "store/EncFileManagement.h"
 #include "store/ErrorManagement.h"
+#include "store/FileInformation.h"
 #include "store/FileRepresentation.h"
 #include "store/LocaleManager.h"
 #include "store/ManagedObjectContext.h"
@@ -619,6 +620,37 @@ bool ItemInterationController::setFileName(const QString& name) {
     if (informationIsNotAvailable() || fileName().value_or(QString()) == name || !isEncryptionKeyAvailable())
         return false;
     return item_->setEncryptedText(kFileName, name);
+}
+
+DocumentType ItemInterationController::documentType() const {
+    const QString name = fileName().value_or(QString());
+    return name.isEmpty() ? DocumentType::documentOfType(DocumentType::StandardCard)
+                          : FileInformation::documentType(name);
+}
+
+int ItemInterationController::fileTypeForImageRatio(int ratio) const {
+    if (ratio < 0 || ratio > 4)
+        return 0;
+    static const int standard[] = {20, 20, 20, 20, 0};
+    static const int picture[] = {40, 41, 42, 3, 0};
+    static const int pdf[] = {24, 24, 24, 24, 0};
+    static const int video[] = {40, 50, 50, 0, 0};
+    switch (docType()) {
+    case DocumentType::StandardCard:
+    case DocumentType::Other:
+    case DocumentType::NotSupported:
+        return standard[ratio];
+    case DocumentType::Image:
+    case DocumentType::ScanImage:
+    case DocumentType::ScanDoubleImage:
+        return picture[ratio];
+    case DocumentType::PDF:
+        return pdf[ratio];
+    case DocumentType::Video:
+        return video[ratio];
+    default:
+        return 0;
+    }
 }
 
 // ---- Card data ---------------------------------------------------------------------------------------------

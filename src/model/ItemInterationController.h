@@ -2,6 +2,7 @@
 
 #include "model/FieldInteractionController.h"
 #include "platform/NotificationCenter.h"
+#include "store/DocumentType.h"
 #include "store/ManagedObject.h"
 
 #include <QColor>
@@ -134,8 +135,13 @@ public:
     void setTitleMustBeEditedOnNextEdition(bool mustBeEdited);
     [[nodiscard]] std::optional<QString> fileName() const;
     bool setFileName(const QString& name);
-    // The item carries a document (it has a file name).
-    [[nodiscard]] bool hasFileDocument() const { return !fileName().value_or(QString()).isEmpty(); }
+    // The document kind from the file name alone; a standard card without one.
+    [[nodiscard]] DocumentType documentType() const;
+    [[nodiscard]] int docType() const { return documentType().docType(); }
+    // The picture file type for an image ratio (0 to 4) of this kind of document; 0 when there is none.
+    [[nodiscard]] int fileTypeForImageRatio(int ratio) const;
+    // The item carries a document.
+    [[nodiscard]] bool hasFileDocument() const { return docType() != DocumentType::StandardCard; }
 
     // ---- Card data, tab, side and layout ---------------------------------------------------------------------
     [[nodiscard]] QVariantMap dataContentForMainCard();
@@ -228,7 +234,6 @@ private:
     bool requiereThumbnailRegeneration_ = false;
     bool requiereCategoryCountRegeneration_ = false;
     bool requiereFavoriteCountChange_ = false;
-    bool mustBeDeleted_ = false;
     ManagedObjectPtr DefaultConfigItem_;
     ManagedObjectPtr templateConfigItem_;
     std::optional<QList<FieldICPtr>> fieldInteractionControllers_;
