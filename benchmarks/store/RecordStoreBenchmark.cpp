@@ -142,4 +142,4 @@ BENCHMARK(BM_SaveOneItem)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The binary's main() is in KeysBenchmark.cpp (one per binary).

@@ -11,6 +11,7 @@
 #include "store/DataKeyFactory.h"
 #include "store/EncFileManagement.h"
 #include "store/ErrorManagement.h"
+#include "store/FileInformation.h"
 #include "store/FileRepresentation.h"
 #include "store/LocaleManager.h"
 #include "store/ManagedObjectContext.h"
@@ -39,11 +40,6 @@ ItemInterationController::StoreKeyRecorder& storeKeyRecorder() {
     return recorder;
 }
 
-std::shared_ptr<ManagedObjectContext> sharedContextOf(const ManagedObjectPtr& record) {
-    ManagedObjectContext* moc = record ? record->managedObjectContext() : nullptr;
-    return moc ? moc->shared_from_this() : nullptr;
-}
-
 QList<ManagedObjectPtr> fetchConfigItems(const Predicate& predicate) {
     const auto config = ContextManagement::sharedInstance().configManagedObjectContext();
     if (!config)
@@ -55,11 +51,16 @@ QList<ManagedObjectPtr> fetchConfigItems(const Predicate& predicate) {
 
 // ---- Construction ----------------------------------------------------------------------------------------------
 
+std::shared_ptr<ManagedObjectContext> ItemInterationController::contextOfRecord(const ManagedObjectPtr& record) {
+    ManagedObjectContext* moc = record ? record->managedObjectContext() : nullptr;
+    return moc ? moc->shared_from_this() : nullptr;
+}
+
 ItemICPtr ItemInterationController::ItemInterationControllerWithItem(const ManagedObjectPtr& item) {
     if (!item)
         return nullptr;
     return std::make_shared<ItemInterationController>(
-        item, ContextManagement::sharedInstance().contextForManagedObjectContext(sharedContextOf(item)));
+        item, ContextManagement::sharedInstance().contextForManagedObjectContext(contextOfRecord(item)));
 }
 
 ItemInterationController::ItemInterationController(ManagedObjectPtr item, std::shared_ptr<ContextObject> context)
@@ -621,6 +622,37 @@ bool ItemInterationController::setFileName(const QString& name) {
     return item_->setEncryptedText(kFileName, name);
 }
 
+DocumentType ItemInterationController::documentType() const {
+    const QString name = fileName().value_or(QString());
+    return name.isEmpty() ? DocumentType::documentOfType(DocumentType::StandardCard)
+                          : FileInformation::documentType(name);
+}
+
+int ItemInterationController::fileTypeForImageRatio(int ratio) const {
+    if (ratio < 0 || ratio > 4)
+        return 0;
+    static const int standard[] = {20, 20, 20, 20, 0};
+    static const int picture[] = {40, 41, 42, 3, 0};
+    static const int pdf[] = {24, 24, 24, 24, 0};
+    static const int video[] = {40, 50, 50, 0, 0};
+    switch (docType()) {
+    case DocumentType::StandardCard:
+    case DocumentType::Other:
+    case DocumentType::NotSupported:
+        return standard[ratio];
+    case DocumentType::Image:
+    case DocumentType::ScanImage:
+    case DocumentType::ScanDoubleImage:
+        return picture[ratio];
+    case DocumentType::PDF:
+        return pdf[ratio];
+    case DocumentType::Video:
+        return video[ratio];
+    default:
+        return 0;
+    }
+}
+
 // ---- Card data ---------------------------------------------------------------------------------------------
 
 QVariantMap ItemInterationController::fieldContent(bool noteCard) {
@@ -1021,7 +1053,7 @@ bool ItemInterationController::upgradeTemplateName() {
     (void)item_->setValue(QStringLiteral("TEMPLATE_ITEMNAME"), matches->first()->value(QStringLiteral("ITEM_ID")));
     changeOccuredAndIsVisibleInThumbnail(false, false);
     // The record is written at once; the item's information file follows with its next commit.
-    (void)EncFileManagement::sharedInstance().saveDBInContext(sharedContextOf(item_));
+    (void)EncFileManagement::sharedInstance().saveDBInContext(contextOfRecord(item_));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/FieldInteractionController.h"
 #include "platform/NotificationCenter.h"
+#include "store/DocumentType.h"
 #include "store/ManagedObject.h"
 
 #include <QColor>
@@ -18,6 +19,7 @@
 #include <optional>
 
 class CategoryInteractionController;
+class ManagedObjectContext;
 class ContextObject;
 class ItemInterationController;
 class URLInteractionController;
@@ -34,6 +36,8 @@ public:
     // Nothing for no record; the store is the one owning the record's context.
     [[nodiscard]] static ItemICPtr ItemInterationControllerWithItem(const ManagedObjectPtr& item);
     ItemInterationController(ManagedObjectPtr item, std::shared_ptr<ContextObject> context);
+    // The context a record lives in, as its owners hold it; nullptr for a record without one.
+    [[nodiscard]] static std::shared_ptr<ManagedObjectContext> contextOfRecord(const ManagedObjectPtr& record);
     ~ItemInterationController() override;
 
     // Same class (or a derived one) over the same record.
@@ -134,8 +138,13 @@ public:
     void setTitleMustBeEditedOnNextEdition(bool mustBeEdited);
     [[nodiscard]] std::optional<QString> fileName() const;
     bool setFileName(const QString& name);
-    // The item carries a document (it has a file name).
-    [[nodiscard]] bool hasFileDocument() const { return !fileName().value_or(QString()).isEmpty(); }
+    // The document kind from the file name alone; a standard card without one.
+    [[nodiscard]] DocumentType documentType() const;
+    [[nodiscard]] int docType() const { return documentType().docType(); }
+    // The picture file type for an image ratio (0 to 4) of this kind of document; 0 when there is none.
+    [[nodiscard]] int fileTypeForImageRatio(int ratio) const;
+    // The item carries a document.
+    [[nodiscard]] bool hasFileDocument() const { return docType() != DocumentType::StandardCard; }
 
     // ---- Card data, tab, side and layout ---------------------------------------------------------------------
     [[nodiscard]] QVariantMap dataContentForMainCard();
@@ -322,7 +331,6 @@ private:
     bool requiereThumbnailRegeneration_ = false;
     bool requiereCategoryCountRegeneration_ = false;
     bool requiereFavoriteCountChange_ = false;
-    bool mustBeDeleted_ = false;
     ManagedObjectPtr DefaultConfigItem_;
     ManagedObjectPtr templateConfigItem_;
     std::optional<QList<FieldICPtr>> fieldInteractionControllers_;

@@ -138,8 +138,9 @@ public:
     // ---- Database saves and record helpers -----------------------------------------------------------------
     // (implemented in EncFileManagementDatabase.cpp)
 
-    // Saves the context's changes in one transaction on the main thread. Asked on another thread, it logs and
-    // queues the same save on the main queue and answers Queued at once. A failed save is logged and, while the
+    // Saves the context's changes in one transaction on the main thread. Asked on another thread for a
+    // main-queue context, it logs and queues the same save on the main queue and answers Queued at once (a
+    // confinement context saves on its own thread). A failed save is logged and, while the
     // store's database file exists, reported with the context "save DB"; its changes stay pending.
     ManagedObjectContext::SaveResult saveDBInContext(const std::shared_ptr<ManagedObjectContext>& context);
     // The reporting of a failed save (see above).

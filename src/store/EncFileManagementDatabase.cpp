@@ -29,7 +29,9 @@ ManagedObjectContext::SaveResult
 EncFileManagement::saveDBInContext(const std::shared_ptr<ManagedObjectContext>& context) {
     if (!context)
         return ManagedObjectContext::SaveResult::NoChanges;
-    if (QCoreApplication::instance() && !MainQueue::isMainThread()) {
+    // A confinement context (a temporary stack) belongs to the thread that made it and saves there.
+    if (context->concurrencyType() == ManagedObjectContext::ConcurrencyType::MainQueue &&
+        QCoreApplication::instance() && !MainQueue::isMainThread()) {
         QV_LOG(QStringLiteral("Save is not in main thread, call again from main thread."));
         MainQueue::async([context] { EncFileManagement::sharedInstance().saveDBInContext(context); });
         return ManagedObjectContext::SaveResult::Queued;

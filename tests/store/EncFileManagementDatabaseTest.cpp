@@ -50,6 +50,16 @@ TEST(EncFileManagementDatabase, SavesRunOnTheMainThread) {
     EXPECT_TRUE(s.context->hasChanges());
     EXPECT_TRUE(testsupport::waitUntil([&] { return !s.context->hasChanges(); }));
     EXPECT_EQ(count(s.reopen(), QStringLiteral("CATEGORY")), 1);
+
+    // A temporary stack made on a worker saves there, at once.
+    std::thread confined([&] {
+        auto context = ManagedObjectContext::create(s.store, ManagedObjectContext::ConcurrencyType::Confinement);
+        context->insertNewObject(QStringLiteral("CATEGORY"));
+        asked = files().saveDBInContext(context);
+    });
+    confined.join();
+    EXPECT_EQ(asked, ManagedObjectContext::SaveResult::Saved);
+    EXPECT_EQ(count(s.reopen(), QStringLiteral("CATEGORY")), 2);
 }
 
 TEST(EncFileManagementDatabase, AFailedSaveIsReportedOnlyWhileTheDatabaseFileExists) {
