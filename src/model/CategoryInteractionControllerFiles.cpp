@@ -324,7 +324,7 @@ bool CategoryInteractionController::isIconFile() const {
 
 bool CategoryInteractionController::writeCategoryFile() {
     const std::shared_ptr<ContextObject> store = context();
-    const std::optional<QVariantMap> info = FileRepresentation::toDictionary(cat_);
+    const std::optional<QVariantMap> info = catInfo();
     if (!store || !info)
         return false;
     const QImage icon = iconImageNeedToBeSaved() ? iconImage_ : QImage();

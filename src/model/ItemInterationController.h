@@ -279,7 +279,6 @@ public:
     // where the list does not sort by an order of the item.
     bool reorderWithPreviousItemIC(const ItemICPtr& previous, const ItemICPtr& next,
                                    const std::shared_ptr<CategoryInteractionController>& category);
-    [[nodiscard]] int docType();
     [[nodiscard]] bool hasIconFile() const;
     [[nodiscard]] bool hasFileDocument2();
     [[nodiscard]] QDateTime creationDate() const;
@@ -303,6 +302,8 @@ private:
     QString fileToImport_;
     std::optional<QImage> cacheImageDoc_;
     std::optional<QImage> cacheImageDoc2_;
+    // Set by deleteItem and never cleared.
+    bool mustBeDeleted_ = false;
     // A step of the last disk save failed: the change flags stay up so that the next commit tries again.
     bool diskWorkPending_ = false;
     // ==== end of the commit section ===============================================================================

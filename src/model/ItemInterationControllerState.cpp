@@ -133,11 +133,6 @@ bool ItemInterationController::reorderWithPreviousItemIC(const ItemICPtr& previo
 
 // ---- Documents -------------------------------------------------------------------------------------------------
 
-int ItemInterationController::docType() {
-    const QString name = fileName().value_or(QString());
-    return name.isEmpty() ? 0 : FileInformation::docType(name);
-}
-
 bool ItemInterationController::hasIconFile() const {
     return !informationIsNotAvailable() && item_->boolValue(QStringLiteral("HAS_CUSTOM_BACKGROUND"), false);
 }

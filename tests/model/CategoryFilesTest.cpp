@@ -1,6 +1,7 @@
 #include "CommitRecorder.h"
 
 #include "model/ItemICFactory.h"
+#include "model/ModelServicesProvider.h"
 #include "platform/PropertyList.h"
 #include "store/DataKeyFactory.h"
 #include "store/FileStructure.h"
@@ -183,6 +184,26 @@ TEST_F(CategoryFilesTest, ImportFiles) {
     (void)view->coreDataCategory()->setValue(QStringLiteral("smartview_type"), 2);
     view->importFiles(files, 0, [&result](bool ok, const QString& message) { result = {ok, message}; });
     EXPECT_EQ(*result, std::make_pair(false, QStringLiteral("Files cannot be imported into this category")));
+}
+
+// Once installed, the store layer's requests reach the model: category files, deletions and search matching.
+TEST_F(CategoryFilesTest, InstalledForTheStoreLayer) {
+    ModelServicesProvider::install();
+    const CatICPtr category = makeCategory(QStringLiteral("Bank accounts"));
+    const ItemICPtr item = makeWebAccount(category);
+    ASSERT_TRUE(item->setTitle(QStringLiteral("My Bank")));
+    ASSERT_TRUE(item->commitChangesWithChangeNotification(false));
+    const std::shared_ptr<ModelServices> services = ModelServices::instance();
+
+    EXPECT_TRUE(category->saveCatFile());
+    EXPECT_TRUE(PropertyList::readFile(FileStructure::URLForCategoryInfo(*category->catID(), *local_)));
+    EXPECT_EQ(services->fullTextSearchWithString(item->dbItem(), QStringLiteral("bank")),
+              (QMap<QString, int>{{QStringLiteral("bank"), 1}}));
+    EXPECT_FALSE(services->isDoubleProtected(category->coreDataCategory()));
+    const QString directory = item->urlForItemDir();
+    EXPECT_TRUE(services->deleteCategory(local_, category->coreDataCategory(), true, true));
+    EXPECT_FALSE(QFileInfo::exists(directory));
+    ModelServicesProvider::uninstall();
 }
 
 } // namespace
