@@ -295,6 +295,17 @@ public:
     [[nodiscard]] QMap<QString, int> fullTextSearchWithString(const QString& query);
     [[nodiscard]] int iCloudStatus() const;
     [[nodiscard]] static QString icloudStatusIconImageNameWithStatus(int status);
+    [[nodiscard]] static QString iCloudStatusIconStringWithStatus(int status);
+    [[nodiscard]] QString iCloudStatusIconString() const { return iCloudStatusIconStringWithStatus(iCloudStatus()); }
+    [[nodiscard]] static QString icloudStatusImageNameWithStatus(int status);
+    // The main-information strip of the detail panel: a document item offers "openFile", others their fields.
+    [[nodiscard]] QList<FieldICPtr> mainInformationItemFields();
+    [[nodiscard]] QStringList mainInformationToolBarIdentifiers();
+    [[nodiscard]] bool mainInformationHasActionForIdentifier(const QString& identifier);
+    void mainInformationExecuteActionForIdentifier(const QString& identifier);
+    [[nodiscard]] QVariant mainInformationImageForIdentifier(const QString& identifier);
+    [[nodiscard]] QVariant mainInformationTitleForIdentifier(const QString& identifier);
+    [[nodiscard]] QVariant mainInformationTooltipForIdentifier(const QString& identifier);
 
 private:
     bool writeInfoFile(const QVariantMap& info, bool handOver);

@@ -1,6 +1,9 @@
 #include "model/CategoryInteractionController.h"
 #include "model/ItemInterationController.h"
 #include "model/StringUtil.h"
+#include "model/iconFont.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 
 #include "platform/Log.h"
 #include "store/ContextObject.h"
@@ -11,6 +14,8 @@
 
 #include <QDate>
 #include <QFileInfo>
+
+#include <algorithm>
 
 // What an item tells about its state: favourite mark, orders and re-ordering, category, dates and sizes as texts,
 // synchronisation badge and the matching of search queries.
@@ -308,4 +313,106 @@ QMap<QString, int> ItemInterationController::fullTextSearchWithString(const QStr
             found.insert(token, count);
     }
     return found;
+}
+
+QString ItemInterationController::iCloudStatusIconStringWithStatus(int status) {
+    switch (status) {
+    case 31:
+    case 33:
+        return iconFont::stringForIconName(QStringLiteral("icon-refresh"));
+    case 32:
+        return iconFont::stringForIconName(QStringLiteral("icon-arrow-down"));
+    case 34:
+        return iconFont::stringForIconName(QStringLiteral("icon-arrow-up"));
+    case 40:
+        return iconFont::stringForIconName(QStringLiteral("icon-warning-sign"));
+    default:
+        return {};
+    }
+}
+
+QString ItemInterationController::icloudStatusImageNameWithStatus(int status) {
+    switch (status) {
+    case 31:
+        return QStringLiteral("CardStatusFileiCloudNeedToBeDownloaded");
+    case 32:
+        return QStringLiteral("CardStatusiCloudFileDownloading");
+    case 33:
+        return QStringLiteral("CardStatusFileiCloudNeedToBeUploaded");
+    case 34:
+        return QStringLiteral("CardStatusiCloudFileUploading");
+    case 40:
+        return QStringLiteral("CardStatusiCloudFileInConflict");
+    default:
+        return {};
+    }
+}
+
+// ---- Main-information strip ------------------------------------------------------------------------------------
+
+namespace {
+const QString kOpenFile = QStringLiteral("openFile");
+} // namespace
+
+QList<FieldICPtr> ItemInterationController::mainInformationItemFields() {
+    QList<FieldICPtr> fields;
+    for (const FieldICPtr& field : FieldInteractionControllers())
+        if (field->isMainInformation())
+            fields.append(field);
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const FieldICPtr& a, const FieldICPtr& b) { return a->mainOrder() < b->mainOrder(); });
+    return fields;
+}
+
+QStringList ItemInterationController::mainInformationToolBarIdentifiers() {
+    if (hasFileDocument())
+        return {kOpenFile};
+    QStringList identifiers;
+    for (const FieldICPtr& field : mainInformationItemFields())
+        identifiers += field->mainIdentifiers();
+    return identifiers;
+}
+
+bool ItemInterationController::mainInformationHasActionForIdentifier(const QString& identifier) {
+    if (hasFileDocument())
+        return true;
+    const FieldICPtr field =
+        getFieldInteractionControllerForFieldName(FieldInteractionController::fieldNameFromIdentifier(identifier));
+    return field && field->hasActionForIndentifier(identifier);
+}
+
+void ItemInterationController::mainInformationExecuteActionForIdentifier(const QString& identifier) {
+    if (hasFileDocument()) {
+        if (identifier == kOpenFile)
+            NotificationCenter::defaultCenter().post(Notifications::openQuickLook);
+        return;
+    }
+    if (const FieldICPtr field =
+            getFieldInteractionControllerForFieldName(FieldInteractionController::fieldNameFromIdentifier(identifier)))
+        field->executeActionForIndentifier(identifier);
+}
+
+QVariant ItemInterationController::mainInformationImageForIdentifier(const QString& identifier) {
+    if (hasFileDocument())
+        return {};
+    const FieldICPtr field =
+        getFieldInteractionControllerForFieldName(FieldInteractionController::fieldNameFromIdentifier(identifier));
+    return field ? field->mainInformationImageForIdentifier(identifier) : QVariant();
+}
+
+QVariant ItemInterationController::mainInformationTitleForIdentifier(const QString& identifier) {
+    if (hasFileDocument())
+        return QStringLiteral("%1 %2").arg(fileName().value_or(QString()),
+                                           iconFont::stringForIconName(QStringLiteral("icon-eye-open")));
+    const FieldICPtr field =
+        getFieldInteractionControllerForFieldName(FieldInteractionController::fieldNameFromIdentifier(identifier));
+    return field ? field->mainInformationForIndentifier(identifier) : QVariant();
+}
+
+QVariant ItemInterationController::mainInformationTooltipForIdentifier(const QString& identifier) {
+    if (hasFileDocument())
+        return localized(QStringLiteral("Open %@")).replace(QStringLiteral("%@"), fileName().value_or(QString()));
+    const FieldICPtr field =
+        getFieldInteractionControllerForFieldName(FieldInteractionController::fieldNameFromIdentifier(identifier));
+    return field ? field->mainInformationTooltipForIndentifier(identifier) : QVariant();
 }

@@ -70,6 +70,18 @@ TEST_F(ItemCopyMoveTest, DocumentItemsGetTheirController) {
     ASSERT_TRUE(document);
     EXPECT_TRUE(dynamic_cast<FileItemIC*>(document.get()));
     EXPECT_EQ(document->title(), QStringLiteral("statement.pdf"));
+    // Its strip offers to open the file.
+    EXPECT_EQ(document->mainInformationToolBarIdentifiers(), QStringList{QStringLiteral("openFile")});
+    EXPECT_TRUE(document->mainInformationHasActionForIdentifier(QStringLiteral("openFile")));
+    EXPECT_TRUE(document->mainInformationTitleForIdentifier(QStringLiteral("openFile"))
+                    .toString()
+                    .startsWith(QStringLiteral("statement.pdf ")));
+    CommitRecorder recorder;
+    bool opened = false;
+    const NotificationObserver observer = NotificationCenter::defaultCenter().addObserver(
+        Notifications::openQuickLook, [&opened](const Notification&) { opened = true; });
+    document->mainInformationExecuteActionForIdentifier(QStringLiteral("openFile"));
+    EXPECT_TRUE(opened);
     const ItemICPtr card = ItemICFactory::ItemInterationControllerWithItem(makeWebAccount(category)->dbItem());
     EXPECT_FALSE(dynamic_cast<FileItemIC*>(card.get()));
 

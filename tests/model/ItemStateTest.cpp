@@ -95,4 +95,25 @@ TEST_F(ItemStateTest, FavoriteRefusedInProtectedCategory) {
     EXPECT_FALSE(item->isFavorite());
 }
 
+// Grouping texts of the creation date.
+TEST_F(ItemStateTest, CreationDateGroups) {
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Web")));
+    const QDateTime now = QDateTime::currentDateTime();
+    const struct {
+        QDateTime date;
+        const char* text;
+    } cases[] = {
+        {now, "Created today"},
+        {now.addDays(-1), "Created yesteday"},
+        {now.addYears(-2), "Created more than a year ago"},
+        {now.addDays(3), "Created more than a year ago"}, // a date to come belongs to no recent period
+    };
+    for (const auto& c : cases) {
+        (void)item->dbItem()->setValue(QStringLiteral("CREATED_DATE"), c.date);
+        EXPECT_EQ(item->lastGroupedCreationDate(), QLatin1String(c.text)) << c.date.toString().toStdString();
+    }
+    (void)item->dbItem()->setValue(QStringLiteral("CREATED_DATE"), QVariant());
+    EXPECT_EQ(item->lastGroupedCreationDate(), QString(""));
+}
+
 } // namespace
