@@ -114,7 +114,8 @@ public:
     // of a predicate reaches the database as a bound parameter. Operations that take a store open it first.
     // No context: an empty list (or 0); a failed fetch: none (a failed count: 0), logged.
     [[nodiscard]] static std::optional<QList<ManagedObjectPtr>>
-    categoryInManagedContext(const std::shared_ptr<ManagedObjectContext>& moc, const Predicate& predicate = Predicate());
+    categoryInManagedContext(const std::shared_ptr<ManagedObjectContext>& moc,
+                             const Predicate& predicate = Predicate());
     [[nodiscard]] static qint64 categoryCountInManagedContext(const std::shared_ptr<ManagedObjectContext>& moc,
                                                               const Predicate& predicate = Predicate());
     [[nodiscard]] static qint64 itemCountInManagedContext(const std::shared_ptr<ManagedObjectContext>& moc,
@@ -122,12 +123,12 @@ public:
     [[nodiscard]] static std::optional<QList<ManagedObjectPtr>>
     itemInManagedObject(const std::shared_ptr<ManagedObjectContext>& moc, const Predicate& predicate = Predicate(),
                         const QList<SortDescriptor>& sortDescriptors = {});
-    [[nodiscard]] std::optional<QList<ManagedObjectPtr>> categoryInContextFile(const ContextObjectPtr& store,
-                                                                               const Predicate& predicate = Predicate());
+    [[nodiscard]] std::optional<QList<ManagedObjectPtr>>
+    categoryInContextFile(const ContextObjectPtr& store, const Predicate& predicate = Predicate());
     [[nodiscard]] qint64 itemCountInContext(const ContextObjectPtr& store, const Predicate& predicate = Predicate());
-    [[nodiscard]] std::optional<QList<ManagedObjectPtr>> itemInContext(const ContextObjectPtr& store,
-                                                                       const Predicate& predicate = Predicate(),
-                                                                       const QList<SortDescriptor>& sortDescriptors = {});
+    [[nodiscard]] std::optional<QList<ManagedObjectPtr>>
+    itemInContext(const ContextObjectPtr& store, const Predicate& predicate = Predicate(),
+                  const QList<SortDescriptor>& sortDescriptors = {});
     // The one item of the store with the identifier; nothing for none or several.
     [[nodiscard]] ManagedObjectPtr itemInContextWithItemID(const ContextObjectPtr& store, const QString& itemId);
     // Across the user-visible stores, each store in list order.
@@ -157,6 +158,11 @@ public:
     using CategoryCopyCompletion = std::function<void(const ManagedObjectPtr& category, bool ok)>;
     void createCategory(const ManagedObjectPtr& source, int index, int copyOption, const ContextObjectPtr& targetStore,
                         const CategoryCopyCompletion& completion);
+    // The default categories of a new safe, from the shipped "defaultCategories" (all but "iCloud"), in a context
+    // without any category: created, their files written, saved; the first becomes the current category. The
+    // categories created (none when the context already had some).
+    QList<ManagedObjectPtr>
+    initDefaultCategoryFromConfigToManagedContext(const std::shared_ptr<ManagedObjectContext>& moc);
     // The items that match the search text, most keywords first, then most matches; ties keep their order.
     // Items of a category with its own passcode only while it is the current category.
     [[nodiscard]] static QList<ManagedObjectPtr> itemsMatchingSearchString(const QString& text,

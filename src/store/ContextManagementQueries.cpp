@@ -4,10 +4,12 @@
 
 #include "platform/Log.h"
 #include "platform/OperationQueue.h"
+#include "store/BundleResources.h"
 #include "store/CryptoHelper.h"
 #include "store/DataKeyFactory.h"
 #include "store/EncFileManagement.h"
 #include "store/FileOperations.h"
+#include "store/FileRepresentation.h"
 #include "store/FileStructure.h"
 #include "store/ManagedObjectContext.h"
 #include "store/ModelServices.h"
@@ -262,6 +264,32 @@ void ContextManagement::createCategory(const ManagedObjectPtr& source, int index
                     finish(created, ok);
                 });
         });
+}
+
+QList<ManagedObjectPtr>
+ContextManagement::initDefaultCategoryFromConfigToManagedContext(const std::shared_ptr<ManagedObjectContext>& moc) {
+    QList<ManagedObjectPtr> created;
+    if (!moc || categoryCountInManagedContext(moc) > 0)
+        return created;
+    const QString directory = QStringLiteral("defaultCategories");
+    for (const QString& name : BundleResources::filesInDirectory(directory)) {
+        const std::optional<QVariantMap> dictionary =
+            FileStructure::readDict(BundleResources::pathForResource(name, directory));
+        if (!dictionary || dictionary->value(kCategoryId).toString() == QLatin1String("iCloud"))
+            continue;
+        if (const ManagedObjectPtr category = FileRepresentation::createFromDictionary(*dictionary, *moc, kCategory))
+            created.append(category);
+    }
+    const ContextObjectPtr store = contextForManagedObjectContext(moc);
+    const std::shared_ptr<ModelServices> model = ModelServices::instance();
+    for (const ManagedObjectPtr& category : std::as_const(created)) {
+        model->localizeDefaultCategory(category);
+        (void)model->saveCatFile(store, category);
+    }
+    (void)EncFileManagement::sharedInstance().saveDBInContext(moc);
+    if (!created.isEmpty())
+        model->setCurrentCategory(created.first());
+    return created;
 }
 
 QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QString& text,

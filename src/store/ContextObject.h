@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QList>
 #include <QVariantMap>
 
 #include <atomic>
@@ -178,9 +177,8 @@ public:
     [[nodiscard]] std::optional<QVariantMap> getEncryptedKeyFileForDeviceID(const QString& deviceId) const;
     // The data key a key dictionary holds for a passcode: with "salt", the store master key of that salt and of
     // "iter_cnt" (else the kind's count); without "salt", the older cloud master key. None when it does not open.
-    [[nodiscard]] static std::optional<SecureBytes> dataKeyForKeyInfo(const QVariantMap& keyInfo,
-                                                                      const QString& password,
-                                                                      const QString& passwordType);
+    [[nodiscard]] static std::optional<SecureBytes>
+    dataKeyForKeyInfo(const QVariantMap& keyInfo, const QString& password, const QString& passwordType);
     [[nodiscard]] std::optional<SecureBytes> dataKeyForDeviceID(const QString& deviceId, const QString& password,
                                                                 const QString& passwordType) const;
     // Queues the writer of the device's key file with this installation's device texts. False when the store has
@@ -191,9 +189,8 @@ public:
     // The writer itself, on the calling thread: writes the file only when something in it changes and hands a
     // written file over to synchronisation. Writers of one file run one at a time.
     enum class KeyFileWrite { Written, Unchanged, Aborted, Failed };
-    KeyFileWrite writeKeyFileWithDataKey(const SecureBytes& dataKey, const QString& deviceId,
-                                         const QString& deviceType, const QString& deviceDesc,
-                                         const QString& deviceUI);
+    KeyFileWrite writeKeyFileWithDataKey(const SecureBytes& dataKey, const QString& deviceId, const QString& deviceType,
+                                         const QString& deviceDesc, const QString& deviceUI);
     // Reads the key file on the file-access queue; the completion runs on the main queue, with (false, {}) when
     // there is no file, no location for the identifier or no queue.
     using KeyInfoCompletion = std::function<void(bool found, const QVariantMap& keyInfo)>;

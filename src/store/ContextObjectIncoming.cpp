@@ -54,6 +54,15 @@ QSet<QString> directoryIds(const QStringList& entries, const QString& prefix, QS
     return ids;
 }
 
+// Runs a database step on the main queue (the context's), while the store is still open.
+void inContext(const std::shared_ptr<ContextObject>& store,
+               const std::function<void(const std::shared_ptr<ManagedObjectContext>&)>& step) {
+    MainQueue::async([store, step] {
+        if (const std::shared_ptr<ManagedObjectContext> moc = store->moc())
+            step(moc);
+    });
+}
+
 void post(const QString& name, const QVariantMap& userInfo) {
     NotificationCenter::defaultCenter().post(name, QVariant(), userInfo);
 }
@@ -155,10 +164,7 @@ void ContextObject::categoryDidUpdateAtUrl(const QString& path) {
     }
     const bool isIcon = location.kind == TreeLocation::CategoryIcon;
     const std::shared_ptr<ContextObject> self = shared_from_this();
-    MainQueue::async([self, location, dictionary, isIcon] {
-        const std::shared_ptr<ManagedObjectContext> moc = self->moc();
-        if (!moc)
-            return;
+    inContext(self, [self, location, dictionary, isIcon](const std::shared_ptr<ManagedObjectContext>& moc) {
         const TreeRecordWriter::Outcome outcome =
             TreeRecordWriter::updateOrCreateCategory(*moc, location.categoryId, *dictionary);
         if (outcome.record && (outcome.created || outcome.changed || isIcon)) {
@@ -182,10 +188,7 @@ void ContextObject::categoryDidDeleteAtUrl(const QString& path) {
     if (location.kind != TreeLocation::CategoryDirectory && location.kind != TreeLocation::CategoryInfo)
         return;
     const std::shared_ptr<ContextObject> self = shared_from_this();
-    MainQueue::async([self, location] {
-        const std::shared_ptr<ManagedObjectContext> moc = self->moc();
-        if (!moc)
-            return;
+    inContext(self, [self, location](const std::shared_ptr<ManagedObjectContext>& moc) {
         const ManagedObjectPtr category = self->catFromDBWithID(location.categoryId);
         if (!category)
             return;
@@ -222,10 +225,7 @@ void ContextObject::itemDidUpdateAtUrl(const QString& path) {
     }
     const bool isDocument = location.kind == TreeLocation::ItemIcon || location.kind == TreeLocation::ItemFile;
     const std::shared_ptr<ContextObject> self = shared_from_this();
-    MainQueue::async([self, location, dictionary, isDocument] {
-        const std::shared_ptr<ManagedObjectContext> moc = self->moc();
-        if (!moc)
-            return;
+    inContext(self, [self, location, dictionary, isDocument](const std::shared_ptr<ManagedObjectContext>& moc) {
         const TreeRecordWriter::Outcome outcome =
             TreeRecordWriter::updateOrCreateItem(*moc, location.categoryId, location.itemId, *dictionary);
         if (!outcome.record || (!outcome.created && !outcome.changed && !isDocument))
@@ -249,10 +249,7 @@ void ContextObject::itemDidDeleteAtUrl(const QString& path) {
     if (location.kind != TreeLocation::ItemDirectory && location.kind != TreeLocation::ItemInfo)
         return;
     const std::shared_ptr<ContextObject> self = shared_from_this();
-    MainQueue::async([self, location] {
-        const std::shared_ptr<ManagedObjectContext> moc = self->moc();
-        if (!moc)
-            return;
+    inContext(self, [self, location](const std::shared_ptr<ManagedObjectContext>& moc) {
         const ManagedObjectPtr item = self->itemFromDBWithID(location.itemId);
         // An item that now lives in another category was moved there: the old directory going is no deletion.
         if (!item || item->stringValue(kCatName).compare(location.categoryId, Qt::CaseInsensitive) != 0)
@@ -285,10 +282,7 @@ void ContextObject::synchronizeItemsInCategoryAtURL(const QString& categoryDirec
         itemDidUpdateAtUrl(directory);
     const std::shared_ptr<ContextObject> self = shared_from_this();
     const QString categoryId = location.categoryId;
-    MainQueue::async([self, categoryId, listed] {
-        const std::shared_ptr<ManagedObjectContext> moc = self->moc();
-        if (!moc)
-            return;
+    inContext(self, [self, categoryId, listed](const std::shared_ptr<ManagedObjectContext>& moc) {
         const QList<ManagedObjectPtr> items =
             moc->executeFetchRequest(
                    FetchRequest{QStringLiteral("ITEM"), Predicate::equal(kCatName, categoryId), {}, 0, 0})
@@ -316,10 +310,7 @@ bool ContextObject::startSynchCategoriesAndItems() {
     for (const QString& directory : std::as_const(categoryDirectories))
         categoryDidUpdateAtUrl(directory + '/' + kCategoryInfo);
     const std::shared_ptr<ContextObject> self = shared_from_this();
-    MainQueue::async([self, listed] {
-        const std::shared_ptr<ManagedObjectContext> moc = self->moc();
-        if (!moc)
-            return;
+    inContext(self, [self, listed](const std::shared_ptr<ManagedObjectContext>& moc) {
         const QList<ManagedObjectPtr> categories =
             moc->executeFetchRequest(FetchRequest{QStringLiteral("CATEGORY"), Predicate(), {}, 0, 0})
                 .value_or(QList<ManagedObjectPtr>());

@@ -9,6 +9,7 @@
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
 #include "store/ContextFilePresenter.h"
+#include "store/ContextManagement.h"
 #include "store/ContextObjectFactory.h"
 #include "store/FileInformation.h"
 #include "store/ShellServices.h"
@@ -162,8 +163,8 @@ void ContextObject::startFullSynchronization() {
                 [bridge] {
                     const QByteArray previous =
                         UserDefaults::sharedInstance().dataForKey(QStringLiteral("ubiquityToken"));
-                    bridge->startAsynchiCloudContext([bridge, previous](bool found) {
-                        if (found)
+                    ContextManagement::startAsynchiCloudContextWithCompletion([bridge, previous](const QString& path) {
+                        if (!path.isEmpty())
                             bridge->startiCloudSynchronizationWithPreviousiCloudUbiquityToken(previous);
                     });
                 },

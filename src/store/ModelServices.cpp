@@ -205,7 +205,7 @@ bool ModelServices::copyItemFiles(const std::shared_ptr<ContextObject>& target, 
                                   const QString& targetDirectory, const QVariantMap& itemInfo) {
     const bool coordinated = target->synchronized();
     bool ok = QDir().mkpath(targetDirectory);
-    for (const QString name : {QStringLiteral("icon"), QStringLiteral("file"), QStringLiteral("file2")}) {
+    for (const QString& name : {QStringLiteral("icon"), QStringLiteral("file"), QStringLiteral("file2")}) {
         const QString from = QDir(sourceDirectory).filePath(name);
         if (!ok || !QFileInfo::exists(from))
             continue;

@@ -44,6 +44,10 @@ public:
     [[nodiscard]] virtual bool isDoubleProtected(const ManagedObjectPtr& category);
     // The identifier of the current category; empty when none.
     [[nodiscard]] virtual QString currentCategoryID() { return {}; }
+    // A default category just created: its name and description in the user's language (the default keeps the
+    // shipped texts), and the one that becomes the current category of the local section.
+    virtual void localizeDefaultCategory(const ManagedObjectPtr& category) { (void)category; }
+    virtual void setCurrentCategory(const ManagedObjectPtr& category) { (void)category; }
 
     // The files of one imported item: its documents copied from the source directory, then its information file.
     // False when any could not be written.

@@ -63,11 +63,6 @@ void SyncBridge::startiCloud(const std::function<void()>& success, const std::fu
         failure();
 }
 
-void SyncBridge::startAsynchiCloudContext(const std::function<void(bool found)>& completion) {
-    if (completion)
-        completion(false);
-}
-
 void SyncBridge::startiCloudSynchronizationWithPreviousiCloudUbiquityToken(const QByteArray& previousToken) {
     (void)previousToken;
 }

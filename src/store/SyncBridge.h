@@ -49,8 +49,6 @@ public:
 
     // iCloud. Runs exactly one of the two blocks, on any thread.
     virtual void startiCloud(const std::function<void()>& success, const std::function<void()>& failure);
-    // Looks for the iCloud container; the completion gets whether it was found.
-    virtual void startAsynchiCloudContext(const std::function<void(bool found)>& completion);
     virtual void startiCloudSynchronizationWithPreviousiCloudUbiquityToken(const QByteArray& previousToken);
     // The deletion of a file of the current iCloud store, mirrored into the container.
     virtual void fileHasBeenDeletedAtURL(const QString& path);

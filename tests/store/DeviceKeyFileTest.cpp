@@ -125,8 +125,9 @@ TEST_F(DeviceKeyFileTest, ReaderFallsBackWithoutCountOrSalt) {
     for (const Case& c : cases) {
         const std::optional<SecureBytes> read = ContextObject::dataKeyForKeyInfo(c.info, passcode, c.kind);
         EXPECT_EQ(read.has_value(), c.opens) << c.name;
-        if (read && c.opens)
+        if (read && c.opens) {
             EXPECT_TRUE(*read == key) << c.name;
+        }
     }
 }
 

@@ -1,9 +1,11 @@
 #include "WatchFixture.h"
 
+#include "store/BundleResources.h"
 #include "store/DataKeyFactory.h"
 #include "store/FileRepresentation.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -245,6 +247,42 @@ TEST_F(CategoryMoveTest, FailedWriteKeepsTheSourceWhole) {
     EXPECT_TRUE(fetch(dropbox_, QStringLiteral("ITEM")).isEmpty());
     EXPECT_TRUE(
         QDir(dropbox_->contextRootDirectoryPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The default categories of a new safe come from the shipped files, once, without the "iCloud" one.
+TEST_F(QueriesTest, DefaultCategoriesOnceWithoutICloud) {
+    QTemporaryDir resources;
+    const QString directory = resources.filePath(QStringLiteral("defaultCategories"));
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const QString first = newId();
+    const QString second = newId();
+    ASSERT_TRUE(FileStructure::writeDictToFile(directory + QStringLiteral("/01.plist"), categoryInfo(first, "Web")));
+    ASSERT_TRUE(FileStructure::writeDictToFile(directory + QStringLiteral("/02.plist"), categoryInfo(second, "Cards")));
+    ASSERT_TRUE(FileStructure::writeDictToFile(directory + QStringLiteral("/03.plist"),
+                                               categoryInfo(QStringLiteral("iCloud"), "Cloud")));
+    BundleResources::setResourceDirectory(resources.path());
+    struct Current : RecordingModelServices {
+        QString current;
+        void setCurrentCategory(const ManagedObjectPtr& category) override {
+            current = category->stringValue(QStringLiteral("categoryId"));
+        }
+    };
+    auto model = std::make_shared<Current>();
+    ModelServices::setInstance(model);
+    openLocal();
+
+    const QList<ManagedObjectPtr> created = registry().initDefaultCategoryFromConfigToManagedContext(local_->moc());
+    BundleResources::setResourceDirectory(QString());
+    EXPECT_EQ(ids(created, QStringLiteral("categoryId")), (QStringList{first, second}));
+    EXPECT_EQ(model->current, first);
+    EXPECT_TRUE(QFileInfo::exists(categoryDir(local_, second) + QStringLiteral("/category-info.plist")));
+    EXPECT_FALSE(local_->moc()->hasChanges());
+    EXPECT_TRUE(registry().initDefaultCategoryFromConfigToManagedContext(local_->moc()).isEmpty());
+    EXPECT_EQ(ContextManagement::categoryCountInManagedContext(local_->moc()), 2);
 }
 
 } // namespace
