@@ -548,13 +548,11 @@ std::shared_ptr<URLInteractionController> ItemInterationController::mainURLIC() 
 std::optional<QString> ItemInterationController::title() {
     if (informationIsNotAvailable())
         return std::nullopt;
-    if (!isEncryptionKeyAvailable())
-        return QString();
     if (isDefaultConfig()) {
         const ManagedObjectPtr kind = item_->object(QStringLiteral("TYPE_REL"));
         return kind ? std::optional<QString>(kind->stringValue(QStringLiteral("NAME"))) : std::nullopt;
     }
-    // No stored title (or one that does not open) reads as an empty title.
+    // No stored title, or one that does not open (its data key missing), reads as an empty title.
     const QString text = item_->decryptedText(kTitle).value_or(QString(""));
     if (isTemplateConfig())
         return LocaleManager::translate(text, QStringLiteral("Default Value"));
