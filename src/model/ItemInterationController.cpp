@@ -35,11 +35,6 @@ const QString kBackSide = QStringLiteral("backSide");
 const QString kFrontSide = QStringLiteral("frontSide");
 constexpr int kNoteCardFirstTag = 90;
 
-ItemInterationController::StoreKeyRecorder& storeKeyRecorder() {
-    static ItemInterationController::StoreKeyRecorder recorder;
-    return recorder;
-}
-
 QList<ManagedObjectPtr> fetchConfigItems(const Predicate& predicate) {
     const auto config = ContextManagement::sharedInstance().configManagedObjectContext();
     if (!config)
@@ -888,10 +883,6 @@ bool ItemInterationController::templateIsGeneric() const {
            item_->stringValue(QStringLiteral("PREVIEW_SECTION")) == QLatin1String("0-GENERIC");
 }
 
-void ItemInterationController::setStoreKeyRecorder(StoreKeyRecorder recorder) {
-    storeKeyRecorder() = std::move(recorder);
-}
-
 ManagedObjectPtr ItemInterationController::getSpecificItemGenericPicture() {
     // Templates only: a kind's default configuration may carry the same layout.
     const QList<ManagedObjectPtr> found =
@@ -971,15 +962,17 @@ bool ItemInterationController::initEncryptionPropertiesWithFileSize(qint64 fileS
     if (!EncFileManagement::sharedInstance().AES256EncryptionActiveForFileSize(fileSize))
         return true;
     const QString device = isConfigStore() ? DataKeyFactory::ConfigurationDeviceID : CryptoHelper::getDeviceID();
-    if (!DataKeyFactory::sharedInstance().getDataKeyForDevice(device)) {
+    const std::optional<SecureBytes> key = DataKeyFactory::sharedInstance().getDataKeyForDevice(device);
+    if (!key) {
         QV_LOG(QStringLiteral("Error : not key available"));
         return false;
     }
     (void)item_->setValue(QStringLiteral("ENCRYPT_DEVICE"), device);
     deviceID_ = device;
     deviceIDHasBeenCopyed_ = true;
-    if (context_ && context_->synchronized() && storeKeyRecorder())
-        storeKeyRecorder()(context_, device);
+    // A watched store keeps the key in its per-device key file.
+    if (context_ && context_->synchronized())
+        (void)context_->addKeyInContextWithDataKey(*key, device);
     changeOccuredAndIsVisibleInThumbnail(false, true);
     return true;
 }

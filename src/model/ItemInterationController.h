@@ -206,10 +206,6 @@ public:
     [[nodiscard]] bool isTemplateConfig() const;
     [[nodiscard]] bool templateIsGeneric() const;
 
-    // Records a data key in the per-device key file of a watched store (installed by the store layer).
-    using StoreKeyRecorder = std::function<void(const std::shared_ptr<ContextObject>& store, const QString& deviceId)>;
-    static void setStoreKeyRecorder(StoreKeyRecorder recorder);
-
     // Announces that an observable property changed.
     void triggerChangeValueForKey(const QString& key) { emit valueChanged(key); }
 
