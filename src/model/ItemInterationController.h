@@ -8,8 +8,8 @@
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -247,8 +247,8 @@ public:
     static void sendRefreshFavoriteCat();
     void triggerKVosNotifications();
     // Hands a changed (or removed) location of the item's store over to synchronisation.
-    using SyncHandOver = std::function<void(const std::shared_ptr<ContextObject>& store, const QString& path,
-                                            bool deletion)>;
+    using SyncHandOver =
+        std::function<void(const std::shared_ptr<ContextObject>& store, const QString& path, bool deletion)>;
     static void setSyncHandOver(SyncHandOver handOver);
     static void handOverToSynchronisation(const std::shared_ptr<ContextObject>& store, const QString& path,
                                           bool deletion);
@@ -305,6 +305,8 @@ public:
 
 private:
     bool writeInfoFile(const QVariantMap& info, bool handOver);
+    [[nodiscard]] bool commitWaitingImage(std::optional<QImage>& waiting, int type);
+    [[nodiscard]] FieldICPtr mainInformationField(const QString& identifier);
     std::optional<QVariantMap> cacheFileInfo_;
     QString fileToImport_;
     std::optional<QImage> cacheImageDoc_;

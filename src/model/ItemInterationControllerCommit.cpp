@@ -236,22 +236,21 @@ bool ItemInterationController::saveImageOnDisk(const QImage& image, int compress
                                     [store, path] { handOverToSynchronisation(store, path, false); });
 }
 
-bool ItemInterationController::commitOnDiskImageDocFile() {
-    if (!cacheImageDoc_)
+bool ItemInterationController::commitWaitingImage(std::optional<QImage>& waiting, int type) {
+    if (!waiting)
         return true;
-    if (!saveImageOnDisk(*cacheImageDoc_, compressionTypeForFile(), EncFileManagement::FileTypeFileDocument))
+    if (!saveImageOnDisk(*waiting, compressionTypeForFile(), type))
         return false;
-    cacheImageDoc_.reset();
+    waiting.reset();
     return true;
 }
 
+bool ItemInterationController::commitOnDiskImageDocFile() {
+    return commitWaitingImage(cacheImageDoc_, EncFileManagement::FileTypeFileDocument);
+}
+
 bool ItemInterationController::commitOnDiskImageDocFile2() {
-    if (!cacheImageDoc2_)
-        return true;
-    if (!saveImageOnDisk(*cacheImageDoc2_, compressionTypeForFile(), EncFileManagement::FileTypeFileDocument2))
-        return false;
-    cacheImageDoc2_.reset();
-    return true;
+    return commitWaitingImage(cacheImageDoc2_, EncFileManagement::FileTypeFileDocument2);
 }
 
 void ItemInterationController::setDocFileNamed(const QString& name, const QString& path) {

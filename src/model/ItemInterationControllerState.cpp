@@ -231,21 +231,45 @@ int ItemInterationController::iCloudStatus() const {
     return SyncServices::instance()->dropboxStatusForItem(itemId);
 }
 
+namespace {
+
+// What shows an item's synchronisation state: the badge image, its glyph and the card picture.
+struct StatusBadge {
+    int status;
+    const char* image;
+    const char* glyph;
+    const char* card;
+};
+const StatusBadge kStatusBadges[] = {
+    {31, "NeedDownload", "icon-refresh", "CardStatusFileiCloudNeedToBeDownloaded"},
+    {32, "Downloading", "icon-arrow-down", "CardStatusiCloudFileDownloading"},
+    {33, "NeedUpload", "icon-refresh", "CardStatusFileiCloudNeedToBeUploaded"},
+    {34, "Uploading", "icon-arrow-up", "CardStatusiCloudFileUploading"},
+    {40, "Conflict", "icon-warning-sign", "CardStatusiCloudFileInConflict"},
+};
+
+const StatusBadge* badgeFor(int status) {
+    for (const StatusBadge& badge : kStatusBadges)
+        if (badge.status == status)
+            return &badge;
+    return nullptr;
+}
+
+} // namespace
+
 QString ItemInterationController::icloudStatusIconImageNameWithStatus(int status) {
-    switch (status) {
-    case 31:
-        return QStringLiteral("NeedDownload");
-    case 32:
-        return QStringLiteral("Downloading");
-    case 33:
-        return QStringLiteral("NeedUpload");
-    case 34:
-        return QStringLiteral("Uploading");
-    case 40:
-        return QStringLiteral("Conflict");
-    default:
-        return {};
-    }
+    const StatusBadge* badge = badgeFor(status);
+    return badge ? QLatin1String(badge->image) : QString();
+}
+
+QString ItemInterationController::iCloudStatusIconStringWithStatus(int status) {
+    const StatusBadge* badge = badgeFor(status);
+    return badge ? iconFont::stringForIconName(QLatin1String(badge->glyph)) : QString();
+}
+
+QString ItemInterationController::icloudStatusImageNameWithStatus(int status) {
+    const StatusBadge* badge = badgeFor(status);
+    return badge ? QLatin1String(badge->card) : QString();
 }
 
 // ---- Search matching -------------------------------------------------------------------------------------------
@@ -315,44 +339,15 @@ QMap<QString, int> ItemInterationController::fullTextSearchWithString(const QStr
     return found;
 }
 
-QString ItemInterationController::iCloudStatusIconStringWithStatus(int status) {
-    switch (status) {
-    case 31:
-    case 33:
-        return iconFont::stringForIconName(QStringLiteral("icon-refresh"));
-    case 32:
-        return iconFont::stringForIconName(QStringLiteral("icon-arrow-down"));
-    case 34:
-        return iconFont::stringForIconName(QStringLiteral("icon-arrow-up"));
-    case 40:
-        return iconFont::stringForIconName(QStringLiteral("icon-warning-sign"));
-    default:
-        return {};
-    }
-}
-
-QString ItemInterationController::icloudStatusImageNameWithStatus(int status) {
-    switch (status) {
-    case 31:
-        return QStringLiteral("CardStatusFileiCloudNeedToBeDownloaded");
-    case 32:
-        return QStringLiteral("CardStatusiCloudFileDownloading");
-    case 33:
-        return QStringLiteral("CardStatusFileiCloudNeedToBeUploaded");
-    case 34:
-        return QStringLiteral("CardStatusiCloudFileUploading");
-    case 40:
-        return QStringLiteral("CardStatusiCloudFileInConflict");
-    default:
-        return {};
-    }
-}
-
 // ---- Main-information strip ------------------------------------------------------------------------------------
 
 namespace {
 const QString kOpenFile = QStringLiteral("openFile");
 } // namespace
+
+FieldICPtr ItemInterationController::mainInformationField(const QString& identifier) {
+    return getFieldInteractionControllerForFieldName(FieldInteractionController::fieldNameFromIdentifier(identifier));
+}
 
 QList<FieldICPtr> ItemInterationController::mainInformationItemFields() {
     QList<FieldICPtr> fields;
@@ -376,8 +371,7 @@ QStringList ItemInterationController::mainInformationToolBarIdentifiers() {
 bool ItemInterationController::mainInformationHasActionForIdentifier(const QString& identifier) {
     if (hasFileDocument())
         return true;
-    const FieldICPtr field =
-        getFieldInteractionControllerForFieldName(FieldInteractionController::fieldNameFromIdentifier(identifier));
+    const FieldICPtr field = mainInformationField(identifier);
     return field && field->hasActionForIndentifier(identifier);
 }
 
@@ -387,16 +381,14 @@ void ItemInterationController::mainInformationExecuteActionForIdentifier(const Q
             NotificationCenter::defaultCenter().post(Notifications::openQuickLook);
         return;
     }
-    if (const FieldICPtr field =
-            getFieldInteractionControllerForFieldName(FieldInteractionController::fieldNameFromIdentifier(identifier)))
+    if (const FieldICPtr field = mainInformationField(identifier))
         field->executeActionForIndentifier(identifier);
 }
 
 QVariant ItemInterationController::mainInformationImageForIdentifier(const QString& identifier) {
     if (hasFileDocument())
         return {};
-    const FieldICPtr field =
-        getFieldInteractionControllerForFieldName(FieldInteractionController::fieldNameFromIdentifier(identifier));
+    const FieldICPtr field = mainInformationField(identifier);
     return field ? field->mainInformationImageForIdentifier(identifier) : QVariant();
 }
 
@@ -404,15 +396,13 @@ QVariant ItemInterationController::mainInformationTitleForIdentifier(const QStri
     if (hasFileDocument())
         return QStringLiteral("%1 %2").arg(fileName().value_or(QString()),
                                            iconFont::stringForIconName(QStringLiteral("icon-eye-open")));
-    const FieldICPtr field =
-        getFieldInteractionControllerForFieldName(FieldInteractionController::fieldNameFromIdentifier(identifier));
+    const FieldICPtr field = mainInformationField(identifier);
     return field ? field->mainInformationForIndentifier(identifier) : QVariant();
 }
 
 QVariant ItemInterationController::mainInformationTooltipForIdentifier(const QString& identifier) {
     if (hasFileDocument())
         return localized(QStringLiteral("Open %@")).replace(QStringLiteral("%@"), fileName().value_or(QString()));
-    const FieldICPtr field =
-        getFieldInteractionControllerForFieldName(FieldInteractionController::fieldNameFromIdentifier(identifier));
+    const FieldICPtr field = mainInformationField(identifier);
     return field ? field->mainInformationTooltipForIndentifier(identifier) : QVariant();
 }

@@ -6,13 +6,10 @@
 
 void ModelServicesProvider::install() {
     ModelServices::setInstance(std::make_shared<ModelServicesProvider>());
-    CategoryInteractionController::setCategoryFileWriter(
-        [](CategoryInteractionController& category) { return category.writeCategoryFile(); });
 }
 
 void ModelServicesProvider::uninstall() {
     ModelServices::setInstance(nullptr);
-    CategoryInteractionController::setCategoryFileWriter(nullptr);
 }
 
 bool ModelServicesProvider::deleteCategory(const std::shared_ptr<ContextObject>&, const ManagedObjectPtr& category,

@@ -3,7 +3,7 @@
 #include "store/ModelServices.h"
 
 // The model's answers to what the store layer asks of it (category deletion and files, item imports, search
-// matching, protected categories), and the writer of category files. Installed once at start-up.
+// matching, protected categories, category files). Installed once at start-up.
 class ModelServicesProvider : public ModelServices {
 public:
     static void install();
