@@ -277,7 +277,18 @@ public:
                                    const std::shared_ptr<CategoryInteractionController>& category);
     [[nodiscard]] bool hasIconFile() const;
     [[nodiscard]] bool hasFileDocument2();
+    [[nodiscard]] bool hasInfoFile() const;
+    // The item's store is watched and its data key is missing: the user must open that store's keys.
+    [[nodiscard]] bool needUserToAuthenticate() const;
+    [[nodiscard]] static bool canItemBeMoved() { return true; }
+    [[nodiscard]] static bool canItemBeUpdated() { return true; }
     [[nodiscard]] QDateTime creationDate() const;
+    [[nodiscard]] static QString shortDateFormat(const QDateTime& date);
+    [[nodiscard]] static QString dateFormat(const QDateTime& date);
+    [[nodiscard]] QString lastModificationDateShortFormat() const { return shortDateFormat(lastModifDate()); }
+    [[nodiscard]] QString lastCreationDateShortFormat() const { return shortDateFormat(creationDate()); }
+    [[nodiscard]] std::optional<QString> creationDateLocalized() const;
+    [[nodiscard]] std::optional<QString> modifiedDateLocalized() const;
     [[nodiscard]] QDateTime lastModifDate() const;
     [[nodiscard]] QString lastModificationDate() const;
     [[nodiscard]] QString lastGroupedModificationDate() const;

@@ -146,6 +146,14 @@ bool ItemInterationController::hasFileDocument2() {
     return docType() == 3;
 }
 
+bool ItemInterationController::hasInfoFile() const {
+    return !informationIsNotAvailable() && !item_->stringValue(QStringLiteral("DESCRIPTION")).isEmpty();
+}
+
+bool ItemInterationController::needUserToAuthenticate() const {
+    return context_ && context_->synchronized() && !isEncryptionKeyAvailable();
+}
+
 // ---- Dates and sizes -------------------------------------------------------------------------------------------
 
 QDateTime ItemInterationController::creationDate() const {
@@ -159,6 +167,30 @@ QDateTime ItemInterationController::lastModifDate() const {
     return modified.isValid() ? modified : creationDate();
 }
 
+QString ItemInterationController::shortDateFormat(const QDateTime& date) {
+    return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat) : QString();
+}
+
+QString ItemInterationController::dateFormat(const QDateTime& date) {
+    if (!date.isValid())
+        return {};
+    const QDateTime local = date.toLocalTime();
+    return QStringLiteral("%1 %2").arg(QLocale().toString(local.date(), QLocale::LongFormat),
+                                       QLocale().toString(local.time(), QLocale::ShortFormat));
+}
+
+std::optional<QString> ItemInterationController::creationDateLocalized() const {
+    if (informationIsNotAvailable())
+        return std::nullopt;
+    return QStringLiteral("%1: %2").arg(localized(QStringLiteral("Created on")), dateFormat(creationDate()));
+}
+
+std::optional<QString> ItemInterationController::modifiedDateLocalized() const {
+    if (informationIsNotAvailable())
+        return std::nullopt;
+    return QStringLiteral("%1: %2").arg(localized(QStringLiteral("Modified")), dateFormat(lastModifDate()));
+}
+
 QString ItemInterationController::lastModificationDate() const {
     const QDateTime date = lastModifDate();
     if (!date.isValid())
@@ -168,7 +200,7 @@ QString ItemInterationController::lastModificationDate() const {
     const int period = periodOf(date);
     if (period < 4)
         return localized(QLatin1String(texts[period]));
-    return QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat);
+    return lastModificationDateShortFormat();
 }
 
 QString ItemInterationController::lastGroupedModificationDate() const {

@@ -114,6 +114,14 @@ TEST_F(ItemStateTest, CreationDateGroups) {
     }
     (void)item->dbItem()->setValue(QStringLiteral("CREATED_DATE"), QVariant());
     EXPECT_EQ(item->lastGroupedCreationDate(), QString(""));
+
+    // A commit stamps the modification date.
+    item->setOrder(3.0);
+    ASSERT_TRUE(item->commitChangesWithChangeNotification(false));
+    EXPECT_EQ(item->lastModificationDate(), QStringLiteral("Modified today"));
+    EXPECT_EQ(item->lastGroupedModificationDate(), QStringLiteral("Modified today"));
+    EXPECT_TRUE(item->modifiedDateLocalized()->startsWith(QStringLiteral("Modified: ")));
+    EXPECT_FALSE(item->needUserToAuthenticate());
 }
 
 } // namespace
