@@ -4,13 +4,16 @@
 #include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "store/AuthenticationManagement.h"
+#include "store/BundleResources.h"
 #include "store/ContextManagement.h"
 #include "store/ContextObjectFactory.h"
 #include "store/CryptoHelper.h"
 #include "store/DataKeyFactory.h"
 #include "store/EncFileManagement.h"
+#include "store/FileRepresentation.h"
 #include "store/LocaleManager.h"
 #include "store/ManagedObjectContext.h"
+#include "store/ModelServices.h"
 
 #include <QCryptographicHash>
 
@@ -26,59 +29,10 @@ const QStringList kPasscodeAttributes = {QStringLiteral("ENC_PASSWORD"),       Q
                                          QStringLiteral("ENC_SEC_ANSWER_1"),   QStringLiteral("ENC_SEC_ANSWER_2"),
                                          QStringLiteral("ENC_SEC_QUESTION_1"), QStringLiteral("ENC_SEC_QUESTION_2")};
 
-CategoryInteractionController::CategoryFileWriter& categoryFileWriter() {
-    static CategoryInteractionController::CategoryFileWriter writer;
-    return writer;
-}
-
-CategoryInteractionController::SearchRanker& searchRanker() {
-    static CategoryInteractionController::SearchRanker ranker;
-    return ranker;
-}
-
-std::shared_ptr<ManagedObjectContext> sharedContextOf(const ManagedObjectPtr& record) {
-    ManagedObjectContext* moc = record ? record->managedObjectContext() : nullptr;
-    return moc ? moc->shared_from_this() : nullptr;
-}
-
-std::shared_ptr<ManagedObjectContext> openedContext(const ContextObjectPtr& store) {
-    return store ? ContextManagement::sharedInstance().managedObjectContextForType(store, true) : nullptr;
-}
-
 // The store's categories in category order (ORDER, then identifier).
 QList<ManagedObjectPtr> categoriesOf(const ContextObjectPtr& store) {
-    const auto moc = openedContext(store);
-    if (!moc)
-        return {};
-    return moc
-        ->executeFetchRequest(FetchRequest{
-            QStringLiteral("CATEGORY"), Predicate(), {{QStringLiteral("ORDER"), true}, {kCategoryId, true}}})
-        .value_or(QList<ManagedObjectPtr>());
-}
-
-QList<ManagedObjectPtr> itemsOf(const ContextObjectPtr& store, const std::optional<Predicate>& predicate,
-                                const SortDescriptor& sort) {
-    const auto moc = openedContext(store);
-    if (!moc)
-        return {};
-    QString error;
-    const auto items =
-        moc->executeFetchRequest(FetchRequest{QStringLiteral("ITEM"), predicate.value_or(Predicate()), {sort}}, &error);
-    if (!items)
-        QV_WARN(QStringLiteral("Error retrieving Items : %1").arg(error));
-    return items.value_or(QList<ManagedObjectPtr>());
-}
-
-qint64 itemCountOf(const ContextObjectPtr& store, const std::optional<Predicate>& predicate) {
-    const auto moc = openedContext(store);
-    if (!moc)
-        return 0;
-    QString error;
-    const auto count =
-        moc->countForFetchRequest(FetchRequest{QStringLiteral("ITEM"), predicate.value_or(Predicate()), {}}, &error);
-    if (!count)
-        QV_WARN(QStringLiteral("Error retrieving Items : %1").arg(error));
-    return count.value_or(0);
+    return store ? ContextManagement::sharedInstance().categoryInContextFile(store).value_or(QList<ManagedObjectPtr>())
+                 : QList<ManagedObjectPtr>();
 }
 
 QVariantList toVariantList(const QStringList& texts) {
@@ -165,22 +119,10 @@ bool CategoryInteractionController::isSmartView() const {
 }
 
 std::optional<QString> CategoryInteractionController::catID() const {
-    switch (smartViewType()) {
-    case Ordinary:
-    case SavedSearch:
-        return cat_ && cat_->hasValue(kCategoryId) ? std::optional<QString>(cat_->stringValue(kCategoryId))
-                                                   : std::nullopt;
-    case AllItems:
-        return QStringLiteral("ALLCARDS");
-    case Favorites:
-        return QStringLiteral("FAVORITECAT");
-    case Conflicts:
-        return QStringLiteral("CONFLICTCAT");
-    case NothingSelected:
-        return QStringLiteral("NOCATSELECTED");
-    default:
-        return QStringLiteral("ALLCAT");
-    }
+    const int type = smartViewType();
+    if (type != Ordinary && type != SavedSearch)
+        return smartViewDescription();
+    return cat_ && cat_->hasValue(kCategoryId) ? std::optional<QString>(cat_->stringValue(kCategoryId)) : std::nullopt;
 }
 
 QString CategoryInteractionController::smartViewDescription() const {
@@ -212,6 +154,10 @@ QString CategoryInteractionController::description() const {
     return QStringLiteral("CatIC : %1 %2").arg(localizedName().value_or(QString()), catID().value_or(QString()));
 }
 
+std::optional<QVariantMap> CategoryInteractionController::catInfo() const {
+    return cat_ ? FileRepresentation::toDictionary(cat_) : std::nullopt;
+}
+
 bool CategoryInteractionController::isEqual(const CategoryInteractionController* other) const {
     if (!other || other->smartViewType() != smartViewType())
         return false;
@@ -226,7 +172,8 @@ bool CategoryInteractionController::isEqual(const CategoryInteractionController*
 std::shared_ptr<ContextObject> CategoryInteractionController::context() const {
     if (!cat_)
         return ContextObjectFactory::fileContextError();
-    return ContextManagement::sharedInstance().contextForManagedObjectContext(sharedContextOf(cat_));
+    return ContextManagement::sharedInstance().contextForManagedObjectContext(
+        ItemInterationController::contextOfRecord(cat_));
 }
 
 QList<std::shared_ptr<ContextObject>> CategoryInteractionController::listOfContext() const {
@@ -314,13 +261,8 @@ QString CategoryInteractionController::longDescription() const {
         if (bound.isEmpty())
             return LocaleManager::translate(QStringLiteral("This is a smart view for the search criteria: \"%@\""))
                 .replace(QStringLiteral("%@"), text);
-        QString name;
-        for (const ContextObjectPtr& store : ContextManagement::sharedInstance().userAvailableFileContext()) {
-            for (const ManagedObjectPtr& category : categoriesOf(store)) {
-                if (category->stringValue(kCategoryId) == bound && name.isEmpty())
-                    name = category->stringValue(QStringLiteral("NAME"));
-            }
-        }
+        const ManagedObjectPtr category = ContextManagement::sharedInstance().catWithID(bound);
+        const QString name = category ? category->stringValue(QStringLiteral("NAME")) : QString();
         QString format = LocaleManager::translate(
             QStringLiteral("This is a smart view for the search criteria: \"%@\", in the category \"%@\""));
         const qsizetype first = format.indexOf(QStringLiteral("%@"));
@@ -402,6 +344,13 @@ QString CategoryInteractionController::categoryBadgeIconMoon() {
     return badge;
 }
 
+QImage CategoryInteractionController::iconImage() const {
+    if (!iconImage_.isNull())
+        return iconImage_;
+    const QString path = BundleResources::pathForImageNamed(iconName().value_or(QString()));
+    return path.isEmpty() ? QImage() : QImage(path);
+}
+
 // ---- Setters ---------------------------------------------------------------------------------------------------
 
 bool CategoryInteractionController::setRecordText(const QString& attribute, const QString& value,
@@ -449,6 +398,14 @@ void CategoryInteractionController::setDoubleProtected(bool on) {
     changesOccuredImpactingCatContent(true);
 }
 
+bool CategoryInteractionController::setCategoryNameOnTheFly(const QString& name) {
+    setName(name);
+    const bool written = saveCatFile();
+    (void)commitChangesWithChangeNotification(true);
+    emit valueChanged(QStringLiteral("localizedName"));
+    return written;
+}
+
 // ---- Change tracking and commit --------------------------------------------------------------------------------
 
 void CategoryInteractionController::changesOccuredImpactingCatContent(bool impacting) {
@@ -459,7 +416,7 @@ void CategoryInteractionController::changesOccuredImpactingCatContent(bool impac
 bool CategoryInteractionController::commitChangesWithChangeNotification(bool notify) {
     if (!catHasBeenUpdated_)
         return true;
-    (void)EncFileManagement::sharedInstance().saveDBInContext(sharedContextOf(cat_));
+    (void)EncFileManagement::sharedInstance().saveDBInContext(ItemInterationController::contextOfRecord(cat_));
     if (notify && AuthenticationManagement::isAuthenticated()) {
         NotificationCenter& center = NotificationCenter::defaultCenter();
         center.post(Notifications::RootControllerRefreshData);
@@ -471,17 +428,8 @@ bool CategoryInteractionController::commitChangesWithChangeNotification(bool not
     return true;
 }
 
-void CategoryInteractionController::setCategoryFileWriter(CategoryFileWriter writer) {
-    categoryFileWriter() = std::move(writer);
-}
-
 bool CategoryInteractionController::saveCatFile() {
-    if (!categoryFileWriter()) {
-        QV_WARN(QStringLiteral("No writer of category files is installed: %1 not written")
-                    .arg(catID().value_or(QString())));
-        return false;
-    }
-    return categoryFileWriter()(*this);
+    return cat_ && ModelServices::instance()->saveCatFile(context(), cat_);
 }
 
 // ---- Passcode --------------------------------------------------------------------------------------------------
@@ -558,7 +506,7 @@ QDateTime CategoryInteractionController::passwordLastChangedDate() const {
 
 void CategoryInteractionController::checkPossibleUpgrade() {
     if (upgradeCat())
-        (void)EncFileManagement::sharedInstance().saveDBInContext(sharedContextOf(cat_));
+        (void)EncFileManagement::sharedInstance().saveDBInContext(ItemInterationController::contextOfRecord(cat_));
 }
 
 bool CategoryInteractionController::upgradeCat() {
@@ -696,22 +644,21 @@ QList<ManagedObjectPtr> CategoryInteractionController::itemInCategory() const {
         return {};
     QList<ManagedObjectPtr> items;
     const SortDescriptor sort = sortDescriptor();
+    ContextManagement& registry = ContextManagement::sharedInstance();
     for (const ContextObjectPtr& store : listOfContext())
-        items += itemsOf(store, queryPredicateInContext(store), sort);
+        items += registry.itemInContext(store, queryPredicateInContext(store).value_or(Predicate()), {sort})
+                     .value_or(QList<ManagedObjectPtr>());
     return items;
 }
 
-void CategoryInteractionController::setSearchRanker(SearchRanker ranker) {
-    searchRanker() = std::move(ranker);
-}
-
 QList<ItemICPtr> CategoryInteractionController::itemICInCategory() const {
-    QList<ItemICPtr> items;
-    for (const ManagedObjectPtr& record : itemInCategory())
-        items.append(ItemInterationController::ItemInterationControllerWithItem(record));
+    QList<ManagedObjectPtr> records = itemInCategory();
     const QString text = recordText(QStringLiteral("search_text"));
-    if (smartViewType() == SavedSearch && !text.isEmpty() && searchRanker())
-        items = searchRanker()(text, items);
+    if (smartViewType() == SavedSearch && !text.isEmpty())
+        records = ContextManagement::itemsMatchingSearchString(text, records);
+    QList<ItemICPtr> items;
+    for (const ManagedObjectPtr& record : records)
+        items.append(ItemInterationController::ItemInterationControllerWithItem(record));
     return items;
 }
 
@@ -722,7 +669,8 @@ qint64 CategoryInteractionController::itemCount() const {
         return itemICInCategory().size();
     qint64 count = 0;
     for (const ContextObjectPtr& store : listOfContext())
-        count += itemCountOf(store, queryPredicateInContext(store));
+        count += ContextManagement::sharedInstance().itemCountInContext(
+            store, queryPredicateInContext(store).value_or(Predicate()));
     return count;
 }
 

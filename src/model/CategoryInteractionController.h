@@ -61,6 +61,8 @@ public:
     [[nodiscard]] QString smartViewDescription() const;
     [[nodiscard]] static int smartViewFromDescription(const QString& description);
     [[nodiscard]] QString description() const;
+    // The record's file representation; nothing for a placeholder.
+    [[nodiscard]] std::optional<QVariantMap> catInfo() const;
     // Same class and type; ordinary categories and saved searches must also stand for the same record.
     [[nodiscard]] bool isEqual(const CategoryInteractionController* other) const;
 
@@ -85,6 +87,9 @@ public:
     [[nodiscard]] QString backgroundName() const { return backgroundForiPad(); }
     [[nodiscard]] QString pageControllerImage() const;
     [[nodiscard]] QString categoryBadgeIconMoon();
+    // The pending icon, else the application picture named by the icon name (a category's own picture file is
+    // read with the category files).
+    [[nodiscard]] QImage iconImage() const;
     void setIconImage(const QImage& image) { iconImage_ = image; }
     [[nodiscard]] bool iconImageNeedToBeSaved() const { return iconImageNeedToBeSaved_; }
     void setIconImageNeedToBeSaved(bool needed) { iconImageNeedToBeSaved_ = needed; }
@@ -97,6 +102,8 @@ public:
     void setBackgroundForiPad(const QString& name);
     void setBackgroundForiPhone(const QString& name);
     void setDoubleProtected(bool on);
+    // Renames, writes the category file and commits at once; false when the file could not be written.
+    bool setCategoryNameOnTheFly(const QString& name);
 
     // ---- Change tracking and commit ------------------------------------------------------------------------
     void changesOccuredImpactingCatContent(bool impacting) override;
@@ -104,10 +111,8 @@ public:
     [[nodiscard]] bool needContentRefresh() const { return catContentHasBeenUpdated_; }
     // Saves the record's store when something changed; notifications only with `notify` and the safe open.
     [[nodiscard]] bool commitChangesWithChangeNotification(bool notify) override;
-    // The category's information file (written by the category file layer once installed).
+    // Writes the category's information file into its store's tree.
     [[nodiscard]] bool saveCatFile() override;
-    using CategoryFileWriter = std::function<bool(CategoryInteractionController& category)>;
-    static void setCategoryFileWriter(CategoryFileWriter writer);
     void triggerChangeValueForKey(const QString& key) { emit valueChanged(key); }
 
     // ---- Passcode of the category --------------------------------------------------------------------------
@@ -156,15 +161,54 @@ public:
     [[nodiscard]] bool isItemICInSameSectionIC(const ItemICPtr& itemIC) const;
     [[nodiscard]] static int indexForSmallestOrderItem(const QList<ItemICPtr>& items);
 
-    // Ranks the items that match a search text, best first (installed by the search layer); without one, a
-    // saved search keeps the items its predicate selects.
-    using SearchRanker = std::function<QList<ItemICPtr>(const QString& text, const QList<ItemICPtr>& items)>;
-    static void setSearchRanker(SearchRanker ranker);
-
     // ---- Orders ------------------------------------------------------------------------------------------------
     [[nodiscard]] double catOrder() const;
     void setCatOrder(double order);
     void reorderWithPreviousItemIC(const CatICPtr& previous, const CatICPtr& next);
+
+    // ==== Import, deletion, category files and pasteboard (CategoryInteractionControllerFiles.cpp) ==========
+    // One document item per file, placed at the position of the list; (false, message) when none was made.
+    using FilesCompletion = std::function<void(bool success, const QString& errorMessage)>;
+    void importFiles(const QStringList& paths, int index, const FilesCompletion& completion);
+    // Copies (copyOption true) or moves the items here one after the other, smallest ORDER first; the
+    // completion runs once on the main queue with whether every item arrived. A moved item's source goes only
+    // once its copy is complete; a failed item leaves its source whole and no part of a copy.
+    using ImportCompletion = std::function<void(bool success)>;
+    void importItems(const QList<ItemICPtr>& items, bool copyOption, const ImportCompletion& completion);
+    // One item; the completion gets the new item (nothing when it failed) and whether everything was done.
+    using ItemImportCompletion = std::function<void(const ItemICPtr& newItem, bool success)>;
+    void importItem(const ManagedObjectPtr& record, bool copyOption, const ItemImportCompletion& completion);
+    // Deletes the category with its items and the saved searches bound to it; false when an item refused.
+    [[nodiscard]] bool deleteCatWithDBCommit(bool save, bool notifyRemoteSynchSystem);
+    [[nodiscard]] QString shouldDeleteCategory() const;
+    [[nodiscard]] static QString shouldDeleteMessageWarningForItemsIC(const QList<ItemICPtr>& items);
+    [[nodiscard]] static QString shouldDeleteTitleWarningForItemsIC(const QList<ItemICPtr>& items);
+    void sendNotificationForCountCategoryToBeRefresh();
+    [[nodiscard]] qint64 fileSize() const;
+    // category-info.plist (and the 42 x 42 icon when one is given) in the store's tree.
+    [[nodiscard]] bool saveCategoryInfo(const QVariantMap& info, const QImage& icon, const QString& path);
+    void saveCategoryInfoWithCompletionHandler(const QVariantMap& info, const QImage& icon, const QString& path,
+                                               const ImportCompletion& completion);
+    [[nodiscard]] bool saveIcon(const QImage& image, const QString& path);
+    [[nodiscard]] bool writeCategoryFile();
+    void commitChangesWithCompletionHandler(const ImportCompletion& completion);
+    [[nodiscard]] QString iconURL() const;
+    [[nodiscard]] bool isIconFile() const;
+    [[nodiscard]] static bool isImageFile(const QString& name);
+    [[nodiscard]] static QStringList catIconAvailable();
+    // The pasteboard payload: an XML property list of {"catID", "context"} entries under a private type.
+    static inline const QString CategoryPasteboardType = QStringLiteral("application/x-quivern-category");
+    [[nodiscard]] QVariantMap pasteboardPropertyList() const;
+    [[nodiscard]] static QByteArray pasteboardDataForCategories(const QList<CatICPtr>& categories);
+    [[nodiscard]] static bool isPasteBoardContainingCategoryInformation(const QByteArray& data);
+    // Each valid entry is looked up in its own open store; anything malformed is left out.
+    [[nodiscard]] static QList<CatICPtr> catICsFromPastedBoard(const QByteArray& data);
+    [[nodiscard]] static QList<CatICPtr> categoryICsFromCatIDs(const QStringList& ids,
+                                                               const std::shared_ptr<ContextObject>& store);
+
+private:
+    void placeItems(const QList<ItemICPtr>& items, int index);
+    // ==== end of the import section ===============================================================================
 
 signals:
     // An observable property ("itemCount", "isUserLoggued", "localizedName", ...) changed.

@@ -2,10 +2,14 @@
 
 #include "model/FieldInteractionController.h"
 #include "platform/NotificationCenter.h"
+#include "store/DocumentType.h"
 #include "store/ManagedObject.h"
 
 #include <QColor>
+#include <QDateTime>
+#include <QImage>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -15,6 +19,7 @@
 #include <optional>
 
 class CategoryInteractionController;
+class ManagedObjectContext;
 class ContextObject;
 class ItemInterationController;
 class URLInteractionController;
@@ -31,6 +36,8 @@ public:
     // Nothing for no record; the store is the one owning the record's context.
     [[nodiscard]] static ItemICPtr ItemInterationControllerWithItem(const ManagedObjectPtr& item);
     ItemInterationController(ManagedObjectPtr item, std::shared_ptr<ContextObject> context);
+    // The context a record lives in, as its owners hold it; nullptr for a record without one.
+    [[nodiscard]] static std::shared_ptr<ManagedObjectContext> contextOfRecord(const ManagedObjectPtr& record);
     ~ItemInterationController() override;
 
     // Same class (or a derived one) over the same record.
@@ -131,8 +138,13 @@ public:
     void setTitleMustBeEditedOnNextEdition(bool mustBeEdited);
     [[nodiscard]] std::optional<QString> fileName() const;
     bool setFileName(const QString& name);
-    // The item carries a document (it has a file name).
-    [[nodiscard]] bool hasFileDocument() const { return !fileName().value_or(QString()).isEmpty(); }
+    // The document kind from the file name alone; a standard card without one.
+    [[nodiscard]] DocumentType documentType() const;
+    [[nodiscard]] int docType() const { return documentType().docType(); }
+    // The picture file type for an image ratio (0 to 4) of this kind of document; 0 when there is none.
+    [[nodiscard]] int fileTypeForImageRatio(int ratio) const;
+    // The item carries a document.
+    [[nodiscard]] bool hasFileDocument() const { return docType() != DocumentType::StandardCard; }
 
     // ---- Card data, tab, side and layout ---------------------------------------------------------------------
     [[nodiscard]] QVariantMap dataContentForMainCard();
@@ -194,12 +206,127 @@ public:
     [[nodiscard]] bool isTemplateConfig() const;
     [[nodiscard]] bool templateIsGeneric() const;
 
-    // Records a data key in the per-device key file of a watched store (installed by the store layer).
-    using StoreKeyRecorder = std::function<void(const std::shared_ptr<ContextObject>& store, const QString& deviceId)>;
-    static void setStoreKeyRecorder(StoreKeyRecorder recorder);
-
     // Announces that an observable property changed.
     void triggerChangeValueForKey(const QString& key) { emit valueChanged(key); }
+
+    // ==== Commit, files on disk, notifications, state, search (ItemInterationControllerCommit.cpp,
+    // ItemInterationControllerState.cpp) ==========================================================================
+    // The four stages of a commit, each callable alone. The commit answers false when nothing was committed or
+    // when a write failed; a failed step stays pending for the next commit.
+    bool commitChangesWithChangeNotification(bool notify, const QString& fromContext = QString());
+    bool firstMainThreadCommitOperation();
+    bool saveChangeOnDisk();
+    void sendNecessaryNotificationFromContext(const QString& fromContext);
+    void dataChangesAndThumbnailAreUpToDateNowWithSendNotification(bool notify);
+    // Marks the item for deletion at the next commit; the hand-over to synchronisation follows the removal.
+    bool deleteItem();
+    [[nodiscard]] bool mustBeDeleted() const { return mustBeDeleted_; }
+    void removeCacheFile();
+    [[nodiscard]] QString urlForFileType(int type);
+    [[nodiscard]] QString urlForItemDir();
+    [[nodiscard]] bool fileExistForType(int type);
+    [[nodiscard]] qint64 fileSizeForFileType(int type);
+    [[nodiscard]] qint64 fileSize();
+    [[nodiscard]] std::optional<QVariantMap> fileInfo();
+    void updateCountInfo();
+    [[nodiscard]] bool needCoordination() const;
+    bool createItemDirIfNecessary();
+    [[nodiscard]] bool saveFileInfo();
+    [[nodiscard]] bool commitOnDiskFileInfo();
+    [[nodiscard]] bool commitOnDiskImageDocFile();
+    [[nodiscard]] bool commitOnDiskImageDocFile2();
+    [[nodiscard]] bool commitOnDiskImportDoc();
+    [[nodiscard]] bool saveImageOnDisk(const QImage& image, int compression, int type);
+    [[nodiscard]] int compressionTypeForFile() const;
+    void setDocFileNamed(const QString& name, const QString& path);
+    [[nodiscard]] bool isBundleFileComplete();
+    [[nodiscard]] QString urlForDeprecateThumbnailImageForListMode(bool listMode);
+    void removeDeprecatedImageIfNecessary();
+    void sendChangeStatusNotificationFromContext(const QString& fromContext);
+    void sendRefreshCategoryContentFromCat(const QString& categoryId, const QString& itemId);
+    static void sendRefreshFavoriteCat();
+    void triggerKVosNotifications();
+    // Hands a changed (or removed) location of the item's store over to synchronisation.
+    using SyncHandOver =
+        std::function<void(const std::shared_ptr<ContextObject>& store, const QString& path, bool deletion)>;
+    static void setSyncHandOver(SyncHandOver handOver);
+    static void handOverToSynchronisation(const std::shared_ptr<ContextObject>& store, const QString& path,
+                                          bool deletion);
+    // The picture work of a commit (thumbnails, icon, previews, card images), installed by the picture layer.
+    struct PictureCommitter {
+        std::function<void(ItemInterationController&)> generateThumbnailAndOtherCache;
+        std::function<bool(ItemInterationController&)> commitOnDiskIcon;
+        std::function<bool(ItemInterationController&)> commitOnDiskDocumentPreview;
+        std::function<bool(ItemInterationController&)> commitOnDiskCacheFullSizeCard;
+    };
+    static void setPictureCommitter(PictureCommitter committer);
+    void setCacheImageDoc(const QImage& image, bool secondFace);
+
+    // State, favourites, orders, dates and search matching.
+    [[nodiscard]] bool isFavorite() const;
+    [[nodiscard]] bool isFavoriteOnTheFly() const { return isFavorite(); }
+    [[nodiscard]] bool isFavoriteOptionAvailable();
+    bool setFavorite(bool favorite);
+    bool setIsFavorite(bool favorite) { return setFavorite(favorite); }
+    void setIsFavoriteOnTheFly(bool favorite);
+    void setCategoryID(const QString& categoryId);
+    [[nodiscard]] std::shared_ptr<CategoryInteractionController> categoryIC() const;
+    // Moves the item between its neighbours in the order the category's list sorts by; false (nothing changed)
+    // where the list does not sort by an order of the item.
+    bool reorderWithPreviousItemIC(const ItemICPtr& previous, const ItemICPtr& next,
+                                   const std::shared_ptr<CategoryInteractionController>& category);
+    [[nodiscard]] bool hasIconFile() const;
+    [[nodiscard]] bool hasFileDocument2();
+    [[nodiscard]] bool hasInfoFile() const;
+    // The item's store is watched and its data key is missing: the user must open that store's keys.
+    [[nodiscard]] bool needUserToAuthenticate() const;
+    [[nodiscard]] static bool canItemBeMoved() { return true; }
+    [[nodiscard]] static bool canItemBeUpdated() { return true; }
+    [[nodiscard]] QDateTime creationDate() const;
+    [[nodiscard]] static QString shortDateFormat(const QDateTime& date);
+    [[nodiscard]] static QString dateFormat(const QDateTime& date);
+    [[nodiscard]] QString lastModificationDateShortFormat() const { return shortDateFormat(lastModifDate()); }
+    [[nodiscard]] QString lastCreationDateShortFormat() const { return shortDateFormat(creationDate()); }
+    [[nodiscard]] std::optional<QString> creationDateLocalized() const;
+    [[nodiscard]] std::optional<QString> modifiedDateLocalized() const;
+    [[nodiscard]] QDateTime lastModifDate() const;
+    [[nodiscard]] QString lastModificationDate() const;
+    [[nodiscard]] QString lastGroupedModificationDate() const;
+    [[nodiscard]] QString lastGroupedCreationDate() const;
+    [[nodiscard]] QString itemSize();
+    [[nodiscard]] QString groupedItemSize();
+    [[nodiscard]] static QString groupedSizeText(qint64 bytes);
+    [[nodiscard]] bool isMatchingFileType(const QString& kind);
+    [[nodiscard]] bool contains(const QString& text);
+    [[nodiscard]] int nbOccurrencesOfString(const QString& text);
+    [[nodiscard]] QMap<QString, int> fullTextSearchWithString(const QString& query);
+    [[nodiscard]] int iCloudStatus() const;
+    [[nodiscard]] static QString icloudStatusIconImageNameWithStatus(int status);
+    [[nodiscard]] static QString iCloudStatusIconStringWithStatus(int status);
+    [[nodiscard]] QString iCloudStatusIconString() const { return iCloudStatusIconStringWithStatus(iCloudStatus()); }
+    [[nodiscard]] static QString icloudStatusImageNameWithStatus(int status);
+    // The main-information strip of the detail panel: a document item offers "openFile", others their fields.
+    [[nodiscard]] QList<FieldICPtr> mainInformationItemFields();
+    [[nodiscard]] QStringList mainInformationToolBarIdentifiers();
+    [[nodiscard]] bool mainInformationHasActionForIdentifier(const QString& identifier);
+    void mainInformationExecuteActionForIdentifier(const QString& identifier);
+    [[nodiscard]] QVariant mainInformationImageForIdentifier(const QString& identifier);
+    [[nodiscard]] QVariant mainInformationTitleForIdentifier(const QString& identifier);
+    [[nodiscard]] QVariant mainInformationTooltipForIdentifier(const QString& identifier);
+
+private:
+    bool writeInfoFile(const QVariantMap& info, bool handOver);
+    [[nodiscard]] bool commitWaitingImage(std::optional<QImage>& waiting, int type);
+    [[nodiscard]] FieldICPtr mainInformationField(const QString& identifier);
+    std::optional<QVariantMap> cacheFileInfo_;
+    QString fileToImport_;
+    std::optional<QImage> cacheImageDoc_;
+    std::optional<QImage> cacheImageDoc2_;
+    // Set by deleteItem and never cleared.
+    bool mustBeDeleted_ = false;
+    // A step of the last disk save failed: the change flags stay up so that the next commit tries again.
+    bool diskWorkPending_ = false;
+    // ==== end of the commit section ===============================================================================
 
 signals:
     // An observable property ("title", "order", "iCloudStatusIcon", ...) changed.
@@ -225,7 +352,6 @@ private:
     bool requiereThumbnailRegeneration_ = false;
     bool requiereCategoryCountRegeneration_ = false;
     bool requiereFavoriteCountChange_ = false;
-    bool mustBeDeleted_ = false;
     ManagedObjectPtr DefaultConfigItem_;
     ManagedObjectPtr templateConfigItem_;
     std::optional<QList<FieldICPtr>> fieldInteractionControllers_;
