@@ -4,6 +4,8 @@
 #include "model/SearchItem.h"
 #include "model/SectionCategoryDataSource.h"
 #include "model/SmartViewFactory.h"
+#include "store/FileStructure.h"
+#include "store/ModelServices.h"
 #include "store/UpgradeManager.h"
 
 #include <QSignalSpy>
@@ -12,22 +14,27 @@ namespace {
 
 using Section = SectionCategoryInteractionController;
 
-// Sections, smart views and the current category over an open local store; category files are counted instead of
-// written.
+// Sections, smart views and the current category over an open local store; the category files written are counted.
 class OutlineTest : public ModelFixture {
 protected:
+    struct CountingServices : ModelServices {
+        QStringList* written;
+        explicit CountingServices(QStringList* out) : written(out) {}
+        bool saveCatFile(const std::shared_ptr<ContextObject>& store, const ManagedObjectPtr& category) override {
+            *written << category->stringValue(QStringLiteral("categoryId"));
+            return ModelServices::saveCatFile(store, category);
+        }
+    };
+
     void SetUp() override {
         ModelFixture::SetUp();
         ASSERT_TRUE(ContextManagement::sharedInstance().managedObjectContextForType(
             ContextObjectFactory::fileContextSmartViews(), true));
         CurrentCategoryManager::setSharedInstance(nullptr);
-        CategoryInteractionController::setCategoryFileWriter([this](CategoryInteractionController& category) {
-            filesWritten_ << category.catID().value_or(QString());
-            return true;
-        });
+        ModelServices::setInstance(std::make_shared<CountingServices>(&filesWritten_));
     }
     void TearDown() override {
-        CategoryInteractionController::setCategoryFileWriter(nullptr);
+        ModelServices::setInstance(nullptr);
         CurrentCategoryManager::setSharedInstance(nullptr);
     }
 
@@ -109,6 +116,10 @@ TEST_F(OutlineTest, BuiltInSmartViewsAreMadeOnceWithFixedIds) {
     EXPECT_TRUE(CryptoHelper::isUUIDString(views[2]->catID().value_or(QString())));
     EXPECT_NE(views[2]->catID(), views[3]->catID());
     EXPECT_EQ(filesWritten_.size(), 4);
+    for (const CatICPtr& view : views.mid(2)) {
+        EXPECT_TRUE(QFileInfo::exists(FileStructure::URLForCategoryInfo(
+            view->coreDataCategory()->stringValue("categoryId"), *ContextObjectFactory::fileContextSmartViews())));
+    }
 
     SmartViewFactory::upgradeHardCodedSmartViewsToDynamicSmartViewsIfNecessary();
     EXPECT_EQ(Section(Section::CatSectionSearchViews).categoryICCount(), 4);
