@@ -102,6 +102,13 @@ bool CryptoHelper::isUUIDString(const QString& text) {
     return form.match(text).hasMatch();
 }
 
+bool CryptoHelper::isCategoryIdentifier(const QString& text) {
+    static const QStringList fixed = {QStringLiteral("ALLCAT"), QStringLiteral("ALLCARDS"),
+                                      QStringLiteral("FAVORITECAT"), QStringLiteral("CONFLICTCAT"),
+                                      QStringLiteral("NOCATSELECTED")};
+    return isUUIDString(text) || fixed.contains(text);
+}
+
 QString CryptoHelper::getDeviceID() {
     QMutexLocker lock(&deviceIdMutex);
     UserDefaults& defaults = UserDefaults::sharedInstance();

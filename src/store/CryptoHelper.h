@@ -34,6 +34,9 @@ public:
     // A new UUID: 36 upper-case characters, 8-4-4-4-12.
     [[nodiscard]] static QString getUUID();
     [[nodiscard]] static bool isUUIDString(const QString& text);
+    // A category identifier that may name a directory: the UUID form, or one of the fixed identifiers of the
+    // built-in smart views ("ALLCAT", "ALLCARDS", "FAVORITECAT", "CONFLICTCAT", "NOCATSELECTED").
+    [[nodiscard]] static bool isCategoryIdentifier(const QString& text);
     // This installation's identifier ("DEVICE_UUID" in the user defaults), made once on first use.
     [[nodiscard]] static QString getDeviceID();
 

@@ -494,7 +494,7 @@ QImage coordonateImageEncryptedWithDeviceID(const QString& path, const QString& 
 // ---- Locations ---------------------------------------------------------------------------------------------------
 
 QString URLForCategoryDir(const QString& categoryId, const QString& root) {
-    if (root.isEmpty() || !CryptoHelper::isUUIDString(categoryId))
+    if (root.isEmpty() || !CryptoHelper::isCategoryIdentifier(categoryId))
         return QString();
     return root + QStringLiteral("/c_") + categoryId;
 }

@@ -115,7 +115,8 @@ bool saveImage(const QString& path, const QImage& image, int compression, const 
 [[nodiscard]] QImage coordonateImageEncryptedWithDeviceID(const QString& path, const QString& deviceId);
 
 // ---- Locations in a store ----------------------------------------------------------------------------------
-// Identifiers name directories only when they have the UUID form; any other text gives no location.
+// Identifiers name directories only when they have the UUID form (categories also the fixed identifiers of the
+// built-in smart views); any other text gives no location.
 // `root` is the store tree ("RootUserDocument") or its cache tree.
 [[nodiscard]] QString URLForCategoryDir(const QString& categoryId, const QString& root);
 [[nodiscard]] QString URLForItemParentDirectoryForItemID(const QString& itemId, const QString& categoryId,

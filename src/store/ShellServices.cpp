@@ -23,6 +23,8 @@ QString ShellServices::getCurrentTimeForPersistentKey(const QString& key) const 
         fallback = QStringLiteral("360");
     else if (key == QLatin1String("sharingAvailable"))
         fallback = QStringLiteral("60");
+    else if (key == QLatin1String("passwordChangeFrequency"))
+        fallback = QStringLiteral("30");
     const QString stored = UserDefaults::sharedInstance().stringForKey(key);
     return stored.isEmpty() ? fallback : stored;
 }

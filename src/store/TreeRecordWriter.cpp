@@ -36,7 +36,8 @@ std::optional<QString> TreeRecordWriter::idFromDirectoryName(const QString& name
     if (!name.startsWith(prefix))
         return std::nullopt;
     const QString id = name.mid(prefix.size());
-    if (!CryptoHelper::isUUIDString(id))
+    const bool categoryDirectory = prefix == QLatin1String("c_");
+    if (!CryptoHelper::isUUIDString(id) && !(categoryDirectory && CryptoHelper::isCategoryIdentifier(id)))
         return std::nullopt;
     return id.toUpper();
 }

@@ -390,6 +390,12 @@ TEST_F(FileStructureTest, LocationsInTheStoreAndCacheTrees) {
     }
     EXPECT_TRUE(FileStructure::URLForCategoryDir(categoryId, FakeStore{}, false).isEmpty());
 
+    // The built-in smart views keep their fixed identifiers as category directories; items never do.
+    EXPECT_EQ(FileStructure::URLForCategoryInfo(QStringLiteral("FAVORITECAT"), store),
+              store.root + QStringLiteral("/c_FAVORITECAT/category-info.plist"));
+    EXPECT_TRUE(FileStructure::URLForItem(QStringLiteral("ALLCARDS"), categoryId, 1, store).isEmpty());
+    EXPECT_TRUE(FileStructure::URLForCategoryDir(QStringLiteral("favoritecat/.."), store, false).isEmpty());
+
     EXPECT_EQ(FileStructure::deprecateFileURL(FileStructure::URLForItem(itemId, categoryId, 21, store)),
               store.cacheRoot + item + QStringLiteral("/deprecated_thumnailListMode"));
 }

@@ -170,6 +170,8 @@ TEST_F(IncomingChangesTest, PathsAreClassifiedOnlyInTheTreesForm) {
         {root + "/c_" + cat + "/readme", K::None},
         {root + "/c_", K::None},
         {root + "/c_not-a-uuid/category-info.plist", K::None},
+        {root + "/c_FAVORITECAT/category-info.plist", K::CategoryInfo},
+        {root + "/c_ALLCARDS/i_ALLCARDS/item-info.plist", K::None},
         {root + "/c_" + cat + "/i_../item-info.plist", K::None},
         {root + "/c_" + cat + "/../../contextKeys/x.plist", K::None},
         {store->dataKeyDirectory() + "/" + cat + ".plist", K::None},

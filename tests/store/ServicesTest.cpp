@@ -40,7 +40,7 @@ TEST(ServicesTest, DefaultsChangeNothingAndComplete) {
         const char* expected;
     };
     for (const Case& c : {Case{"backupReminder", "14"}, Case{"autoLockTime", "360"}, Case{"sharingAvailable", "60"},
-                          Case{"passwordChangeFrequency", "0"}}) {
+                          Case{"passwordChangeFrequency", "30"}, Case{"somethingElse", "0"}}) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(shell->getCurrentTimeForPersistentKey(QLatin1String(c.key)), QLatin1String(c.expected));
     }
