@@ -14,7 +14,6 @@
 namespace {
 
 constexpr double kCornerRadius = 20.0; // at the layout width
-constexpr int kSecretBullets = 12;
 constexpr double kMinimumFontScale = 0.6;
 
 Qt::Alignment alignmentFromString(const QString& name) {
@@ -116,7 +115,7 @@ QString CardLayoutPainter::displayText(const QString& type, const QString& value
         return value;
     }
     if (maskSecrets && (type == u"Password" || type == u"Numeric Password")) {
-        return QString(kSecretBullets, QChar(0x2022));
+        return QString(kBulletCount, QChar(0x2022));
     }
     if (type == u"Date" || type == u"MonthYear" || type == u"Time") {
         const QDateTime when = QDateTime::fromString(value, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
@@ -131,6 +130,28 @@ QString CardLayoutPainter::displayText(const QString& type, const QString& value
                                : locale.toString(when.date(), QLocale::ShortFormat);
     }
     return value;
+}
+
+QString CardLayoutPainter::shownText(const QString& type, const QString& value, const Options& options) {
+    if (options.protectedCard) {
+        return value.isEmpty() ? QString() : QString(kBulletCount, QChar(0x2022));
+    }
+    return displayText(type, value, options.maskSecrets);
+}
+
+QHash<QString, QString> CardLayoutPainter::shownTexts(const QVariantMap& layout, const QHash<QString, QString>& values,
+                                                      const Options& options) {
+    QHash<QString, QString> shown;
+    for (const QVariant& entryValue : layout.value(QStringLiteral("xibStructure")).toList()) {
+        const QVariantMap entry = entryValue.toMap();
+        const QString type = entry.value(QStringLiteral("type")).toString();
+        if (type == u"ImageButton") {
+            continue;
+        }
+        const QString fieldName = entry.value(QStringLiteral("fieldName")).toString();
+        shown.insert(fieldName, shownText(type, values.value(fieldName), options));
+    }
+    return shown;
 }
 
 void CardLayoutPainter::paint(QPainter& painter, const QRectF& target, const QVariantMap& layout,
@@ -180,7 +201,7 @@ void CardLayoutPainter::paint(QPainter& painter, const QRectF& target, const QVa
         }
 
         const QString fieldName = entry.value(QStringLiteral("fieldName")).toString();
-        const QString text = displayText(type, values.value(fieldName), options.maskSecrets);
+        const QString text = shownText(type, values.value(fieldName), options);
         const bool box = options.whiteBoxes ||
                          mainView.value(QStringLiteral("backgroundFieldType")).toString() == u"whiteBackground";
         QRectF textFrame = valueFrame;
@@ -236,5 +257,67 @@ QImage CardLayoutPainter::render(int width, const QVariantMap& layout, const QHa
     image.fill(Qt::transparent);
     QPainter painter(&image);
     paint(painter, QRectF(0, 0, image.width(), image.height()), layout, values, options);
+    return image;
+}
+
+QImage CardLayoutPainter::renderCard(const QVariantMap& layout, const QHash<QString, QString>& values,
+                                     const Options& options) {
+    return render(kCardWidth, layout, values, options);
+}
+
+QImage CardLayoutPainter::renderPictureCard(const QImage& picture, Style style) {
+    Options options;
+    options.background = picture;
+    options.style = style;
+    return renderCard(QVariantMap(), {}, options);
+}
+
+QImage CardLayoutPainter::renderDocumentPreview(PreviewStyle style, const QImage& document, const QImage& mask,
+                                                const QImage& shadow, const QSize& size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF whole(0, 0, size.width(), size.height());
+    const auto fit = [&](const QImage& picture, const QRectF& frame) {
+        if (picture.isNull()) {
+            return;
+        }
+        const QSizeF fitted = QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+        const QRectF target(frame.center().x() - fitted.width() / 2, frame.center().y() - fitted.height() / 2,
+                            fitted.width(), fitted.height());
+        painter.drawImage(target, picture);
+    };
+    switch (style) {
+    case PreviewStyle::NoStyle:
+        drawCovering(painter, whole, document);
+        break;
+    case PreviewStyle::IconStyle:
+        // An icon keeps its proportions and a margin, centred on the card.
+        fit(document,
+            whole.adjusted(whole.width() * 0.2, whole.height() * 0.12, -whole.width() * 0.2, -whole.height() * 0.12));
+        break;
+    case PreviewStyle::PhotoBorder:
+    case PreviewStyle::VideoBorder:
+        if (!mask.isNull()) {
+            painter.drawImage(whole, mask);
+        }
+        fit(document,
+            whole.adjusted(whole.width() * 0.04, whole.height() * 0.06, -whole.width() * 0.04, -whole.height() * 0.06));
+        if (!shadow.isNull()) {
+            painter.drawImage(whole, shadow);
+        }
+        break;
+    case PreviewStyle::WhiteBook:
+        if (!mask.isNull()) {
+            painter.drawImage(whole, mask);
+        }
+        fit(document, QRectF(0, 0, whole.width() / 2, whole.height()));
+        if (!shadow.isNull()) {
+            painter.drawImage(whole, shadow);
+        }
+        break;
+    }
+    painter.end();
     return image;
 }
