@@ -279,43 +279,59 @@ QImage CardLayoutPainter::renderDocumentPreview(PreviewStyle style, const QImage
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF whole(0, 0, size.width(), size.height());
+    const double sx = whole.width() / CardLayouts::kLayoutWidth;
+    const double sy = whole.height() / CardLayouts::kLayoutHeight;
+    // The window of each frame picture, in the layout space.
+    const auto area = [&](double x, double y, double w, double h) { return QRectF(x * sx, y * sy, w * sx, h * sy); };
     const auto fit = [&](const QImage& picture, const QRectF& frame) {
         if (picture.isNull()) {
-            return;
+            return QRectF();
         }
         const QSizeF fitted = QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatio);
         const QRectF target(frame.center().x() - fitted.width() / 2, frame.center().y() - fitted.height() / 2,
                             fitted.width(), fitted.height());
         painter.drawImage(target, picture);
+        return target;
+    };
+    // The frame pictures' shadows fall around them: drawn first, then the frame, then the document in its window.
+    const auto framed = [&](const QRectF& window) {
+        if (!shadow.isNull()) {
+            painter.drawImage(whole, shadow);
+        }
+        if (!mask.isNull()) {
+            painter.drawImage(whole, mask);
+        }
+        painter.save();
+        painter.setClipRect(window);
+        drawCovering(painter, window, document);
+        painter.restore();
     };
     switch (style) {
     case PreviewStyle::NoStyle:
         drawCovering(painter, whole, document);
         break;
-    case PreviewStyle::IconStyle:
-        // An icon keeps its proportions and a margin, centred on the card.
-        fit(document,
-            whole.adjusted(whole.width() * 0.2, whole.height() * 0.12, -whole.width() * 0.2, -whole.height() * 0.12));
+    case PreviewStyle::IconStyle: {
+        // A page or an icon keeps its proportions, centred, with a soft edge so a white page shows on white.
+        const QRectF page = fit(document, area(108, 24, 324, 292));
+        const bool opaque = !document.isNull() && document.pixelColor(0, 0).alpha() == 255 &&
+                            document.pixelColor(document.width() - 1, document.height() - 1).alpha() == 255;
+        if (opaque) {
+            QPen edge(QColor(0, 0, 0, 60));
+            edge.setWidthF(1.0);
+            painter.setPen(edge);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(page.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
         break;
+    }
     case PreviewStyle::PhotoBorder:
+        framed(area(82, 42, 376, 256));
+        break;
     case PreviewStyle::VideoBorder:
-        if (!mask.isNull()) {
-            painter.drawImage(whole, mask);
-        }
-        fit(document,
-            whole.adjusted(whole.width() * 0.04, whole.height() * 0.06, -whole.width() * 0.04, -whole.height() * 0.06));
-        if (!shadow.isNull()) {
-            painter.drawImage(whole, shadow);
-        }
+        framed(area(40, 68, 460, 204));
         break;
     case PreviewStyle::WhiteBook:
-        if (!mask.isNull()) {
-            painter.drawImage(whole, mask);
-        }
-        fit(document, QRectF(0, 0, whole.width() / 2, whole.height()));
-        if (!shadow.isNull()) {
-            painter.drawImage(whole, shadow);
-        }
+        framed(area(162, 40, 204, 270));
         break;
     }
     painter.end();

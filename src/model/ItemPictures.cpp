@@ -119,17 +119,21 @@ bool ItemPictures::saveImageOnDisk(const QImage& image, int compression, int fil
         return false;
     }
     QDir().mkpath(QFileInfo(path).path());
-    QImage stored = image;
+    return FileStructure::saveImage(path, scaledForFileType(image, fileType), compression, location_.deviceId, false,
+                                    {});
+}
+
+QImage ItemPictures::scaledForFileType(const QImage& image, int fileType) {
     const QSize expected = EncFileManagement::expectedSizeForDocType(fileType).toSize();
-    if (!expected.isEmpty() && stored.size() != expected) {
-        const double ratio = double(stored.width()) / stored.height();
-        const double expectedRatio = double(expected.width()) / expected.height();
-        // A card has the proportions of the kind's size but for rounding: it gets the exact size.
-        stored = std::abs(ratio / expectedRatio - 1.0) < 0.02
-                     ? stored.scaled(expected, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                     : iOSMacImage::resizeImage(stored, expected);
+    if (image.isNull() || expected.isEmpty() || image.size() == expected) {
+        return image;
     }
-    return FileStructure::saveImage(path, stored, compression, location_.deviceId, false, {});
+    const double ratio = double(image.width()) / image.height();
+    const double expectedRatio = double(expected.width()) / expected.height();
+    // A card has the proportions of the kind's size but for rounding: it gets the exact size.
+    return std::abs(ratio / expectedRatio - 1.0) < 0.02
+               ? image.scaled(expected, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+               : iOSMacImage::resizeImage(image, expected);
 }
 
 QImage ItemPictures::getImageForDocumentType(int fileType) const {

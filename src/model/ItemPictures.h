@@ -33,6 +33,8 @@ public:
     // A cache picture: scaled to fit the kind's expected size when it has one and differs, encoded (0 PNG,
     // 1 JPEG), encrypted and written. False for a kind outside the cache, a null image or a missing key.
     bool saveImageOnDisk(const QImage& image, int compression, int fileType) const;
+    // The picture as a kind stores it: scaled to fit the kind's expected size (exactly, for a card).
+    [[nodiscard]] static QImage scaledForFileType(const QImage& image, int fileType);
     // The decrypted picture of a cache kind; null when missing or undecryptable.
     [[nodiscard]] QImage getImageForDocumentType(int fileType) const;
 
