@@ -1,13 +1,31 @@
 #include "store/AttributeCipher.h"
 
+#include "store/DataKeyFactory.h"
+#include "store/EncFileManagement.h"
+
 #include <atomic>
 
 namespace {
+
+// Values under the data keys of the devices of the safe.
+class DataKeyCipher : public AttributeCipher {
+public:
+    std::optional<QByteArray> encryptText(const QString& text, const QString& deviceRef) override {
+        return EncFileManagement::sharedInstance().encryptString(text, deviceRef);
+    }
+    std::optional<QString> decryptText(const QByteArray& data, const QString& deviceRef) override {
+        return EncFileManagement::sharedInstance().decryptData(data, deviceRef);
+    }
+};
+
 std::atomic<AttributeCipher*> g_cipher{nullptr};
-}
+
+} // namespace
 
 AttributeCipher* AttributeCipher::current() {
-    return g_cipher.load();
+    static DataKeyCipher dataKeys;
+    AttributeCipher* installed = g_cipher.load();
+    return installed ? installed : &dataKeys;
 }
 
 void AttributeCipher::setCurrent(AttributeCipher* cipher) {
@@ -15,5 +33,5 @@ void AttributeCipher::setCurrent(AttributeCipher* cipher) {
 }
 
 QString AttributeCipher::builtInDeviceReference() {
-    return QStringLiteral("TYYU-JWB");
+    return DataKeyFactory::ConfigurationDeviceID;
 }

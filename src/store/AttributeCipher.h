@@ -18,9 +18,9 @@ public:
     // empty data, a key that is not loaded, a failed decryption or bytes that are not UTF-8.
     [[nodiscard]] virtual std::optional<QString> decryptText(const QByteArray& data, const QString& deviceRef) = 0;
 
-    // The cipher used by records; nullptr until one is installed (then encrypted values cannot be read or set).
+    // The cipher used by records: the one installed, else the data keys of the safe (EncFileManagement).
     static AttributeCipher* current();
-    // Installs `cipher` (not owned; nullptr removes it). Tests install their own and remove it afterwards.
+    // Installs `cipher` (not owned; nullptr goes back to the data keys). Tests install their own and remove it.
     static void setCurrent(AttributeCipher* cipher);
 
     // The device reference whose built-in key protects category passcode attributes and the templates store.

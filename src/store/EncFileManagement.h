@@ -1,10 +1,20 @@
 #pragma once
 
+#include "store/Error.h"
+#include "store/ManagedObjectContext.h"
+
 #include <QHash>
+#include <QImage>
 #include <QMutex>
 #include <QSizeF>
 #include <QString>
 #include <QVector>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ContextObject;
 
 // The layout service of the safe: the fixed directories and files outside the stores' own trees, the document
 // types of an item and the removal of files with error reporting. The database saves and record helpers of
@@ -126,9 +136,65 @@ public:
     [[nodiscard]] QString availableNameWithText(const QString& text, int index);
 
     // ---- Database saves and record helpers -----------------------------------------------------------------
+    // (implemented in EncFileManagementDatabase.cpp)
+
+    // Saves the context's changes in one transaction on the main thread. Asked on another thread for a
+    // main-queue context, it logs and queues the same save on the main queue and answers Queued at once (a
+    // confinement context saves on its own thread). A failed save is logged and, while the
+    // store's database file exists, reported with the context "save DB"; its changes stay pending.
+    ManagedObjectContext::SaveResult saveDBInContext(const std::shared_ptr<ManagedObjectContext>& context);
+    // The reporting of a failed save (see above).
+    void manageDBErrorInContext(const std::shared_ptr<ManagedObjectContext>& context, const Error& error);
+
+    // Attribute groups of CATEGORY, ITEM and FIELD_VALUE: "ENCRYPTED_ONLY", "NOT_ENCRYPTED_ONLY", or any other
+    // selector ("ALL") for the clear, encrypted and other groups in that order.
+    [[nodiscard]] static QStringList getCategoryField(const QString& selector);
+    [[nodiscard]] static QStringList getItemField(const QString& selector);
+    [[nodiscard]] static QStringList getFIELD_VALUE_Field(const QString& selector);
+
+    // The UTF-8 bytes of the text encrypted with the data key of the device; the plain bytes without a device
+    // reference (a null string); none for an empty text, an empty reference or a key that is not loaded.
+    [[nodiscard]] std::optional<QByteArray> encryptString(const QString& text, const QString& deviceRef) const;
+    // The text of the bytes decrypted with the data key of the device (as they are without a device reference);
+    // none for empty bytes, an empty reference, a key that is not loaded, a failed decryption or bytes that are
+    // not UTF-8.
+    [[nodiscard]] std::optional<QString> decryptData(const QByteArray& data, const QString& deviceRef) const;
+
+    // A new CATEGORY in the context with the model's values (encrypted ones as they are) and a new categoryId;
+    // not saved. When the model names a device, the store key writer (installed by the store layer, which knows
+    // whether the store is watched) adds that device's data key to the store's key files.
+    using StoreKeyWriter = std::function<void(const std::shared_ptr<ContextObject>& store, const QString& deviceId)>;
+    void setStoreKeyWriter(StoreKeyWriter writer);
+    ManagedObjectPtr createCategoryIntoDBContext(const std::shared_ptr<ManagedObjectContext>& context,
+                                                 const std::shared_ptr<ContextObject>& fileContext,
+                                                 const ManagedObjectPtr& model);
+    // The CATEGORY of the item's context whose categoryId is the item's CAT_NAME (the first), or nullptr.
+    [[nodiscard]] ManagedObjectPtr getCatForItem(const ManagedObjectPtr& item) const;
+    // The image at the expected size of the document type (itself when that size is 0 x 0 or already its size).
+    [[nodiscard]] static QImage resizeImage(const QImage& image, int documentType);
+
+    void promptEncryptionError() const;
+
+    // One difference between two categories: the attribute, the imported record and the local one.
+    struct CategoryDifference {
+        QString fieldName;
+        ManagedObjectPtr imported;
+        ManagedObjectPtr local;
+    };
+    // Clear attributes that differ, and encrypted ones whose texts differ (each decrypted with its own device).
+    [[nodiscard]] QList<CategoryDifference> compareCat(const ManagedObjectPtr& imported,
+                                                       const ManagedObjectPtr& local) const;
+    // Copies every attribute of the source to the target, then re-encrypts the encrypted ones for the target's
+    // device.
+    void updateCategory(const ManagedObjectPtr& target, const ManagedObjectPtr& source) const;
+    // The "SUMMARY_ENGLISH" texts, each followed by a line break.
+    [[nodiscard]] static QString summarizeConflict(const QVariantList& conflicts);
+    // The item's first FIELD_VALUE with that name, or nullptr.
+    [[nodiscard]] static ManagedObjectPtr searchFieldValueNamed(const QString& fieldName, const ManagedObjectPtr& item);
 
 private:
     EncFileManagement() = default;
     mutable QMutex mutex_;
     QHash<QString, bool> nameGiven_;
+    StoreKeyWriter storeKeyWriter_;
 };

@@ -165,24 +165,24 @@ QList<ManagedObjectPtr> ManagedObject::objects(const QString& relationship) cons
     return result;
 }
 
-bool ManagedObject::addObject(const QString& relationship, const ManagedObjectPtr& object) {
+const RelationshipDescription* ManagedObject::changeableToMany(const QString& relationship,
+                                                               const ManagedObjectPtr& object) const {
     const RelationshipDescription* rel = entity_->relationship(relationship);
     if (!rel || !rel->toMany || rel->inverse.isEmpty() || !object) {
         QV_WARN(QStringLiteral("%1 has no to-many relationship %2").arg(entity_->name(), relationship.left(64)));
-        return false;
+        return nullptr;
     }
-    if (!context_ || isDeleted())
-        return false;
-    return object->setObject(rel->inverse, shared_from_this());
+    return context_ && !isDeleted() ? rel : nullptr;
+}
+
+bool ManagedObject::addObject(const QString& relationship, const ManagedObjectPtr& object) {
+    const RelationshipDescription* rel = changeableToMany(relationship, object);
+    return rel && object->setObject(rel->inverse, shared_from_this());
 }
 
 bool ManagedObject::removeObject(const QString& relationship, const ManagedObjectPtr& object) {
-    const RelationshipDescription* rel = entity_->relationship(relationship);
-    if (!rel || !rel->toMany || rel->inverse.isEmpty() || !object) {
-        QV_WARN(QStringLiteral("%1 has no to-many relationship %2").arg(entity_->name(), relationship.left(64)));
-        return false;
-    }
-    if (!context_ || isDeleted())
+    const RelationshipDescription* rel = changeableToMany(relationship, object);
+    if (!rel)
         return false;
     const QVariant holder = object->values_[object->entity_->columnIndex(rel->inverse)];
     if (!holder.isValid() || holder.toLongLong() != key_)
@@ -239,11 +239,10 @@ std::optional<QString> ManagedObject::encryptionDeviceReference() const {
 
 std::optional<QString> ManagedObject::decryptedText(const QString& attribute) const {
     const QByteArray bytes = bytesValue(attribute);
-    AttributeCipher* cipher = AttributeCipher::current();
     const std::optional<QString> device = encryptionDeviceReference();
-    if (bytes.isEmpty() || !cipher || !device)
+    if (bytes.isEmpty() || !device)
         return std::nullopt;
-    return cipher->decryptText(bytes, *device);
+    return AttributeCipher::current()->decryptText(bytes, *device);
 }
 
 bool ManagedObject::setEncryptedText(const QString& attribute, const QString& text) {
@@ -254,11 +253,10 @@ bool ManagedObject::setEncryptedText(const QString& attribute, const QString& te
     }
     if (text.isEmpty())
         return setValue(attribute, QVariant());
-    AttributeCipher* cipher = AttributeCipher::current();
     const std::optional<QString> device = encryptionDeviceReference();
-    if (!cipher || !device)
+    if (!device)
         return false;
-    const std::optional<QByteArray> encrypted = cipher->encryptText(text, *device);
+    const std::optional<QByteArray> encrypted = AttributeCipher::current()->encryptText(text, *device);
     if (!encrypted)
         return false;
     return setValue(attribute, *encrypted);

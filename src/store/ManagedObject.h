@@ -77,7 +77,7 @@ public:
     // cannot be decrypted (key not loaded, wrong key).
     [[nodiscard]] std::optional<QString> decryptedText(const QString& attribute) const;
     // Encrypts `text` into the attribute (an empty text removes the value). False, and the stored value
-    // unchanged, when the text cannot be encrypted (no cipher, key not loaded).
+    // unchanged, when the text cannot be encrypted (key not loaded).
     bool setEncryptedText(const QString& attribute, const QString& text);
 
 private:
@@ -90,6 +90,8 @@ private:
     // The cached members of a to-many relationship, loaded on first use; nullptr when they cannot be loaded.
     std::set<qint64>* members(int relationship) const;
     void setToOneKey(int relationship, qint64 key);
+    // The to-many relationship (with an inverse) when members can be added or removed now; nullptr otherwise.
+    const RelationshipDescription* changeableToMany(const QString& relationship, const ManagedObjectPtr& object) const;
 
     const EntityDescription* entity_;
     int entityIndex_;

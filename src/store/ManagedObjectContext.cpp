@@ -161,6 +161,13 @@ template <typename Set> QList<ManagedObjectPtr> toSortedList(const Set& set) {
     return list;
 }
 
+QStringList sortedKeyPaths(const FetchRequest& request) {
+    QStringList paths = request.predicate.keyPaths();
+    for (const SortDescriptor& sort : request.sortDescriptors)
+        paths << sort.keyPath;
+    return paths;
+}
+
 } // namespace
 
 QList<ManagedObjectPtr> ManagedObjectContext::insertedObjects() const {
@@ -175,10 +182,15 @@ QList<ManagedObjectPtr> ManagedObjectContext::deletedObjects() const {
     return toSortedList(deleted_);
 }
 
-std::vector<RecordStore::Change> ManagedObjectContext::pendingChanges() const {
+std::vector<RecordStore::Change> ManagedObjectContext::pendingChanges(const std::vector<bool>* entities) const {
     std::vector<RecordStore::Change> changes;
     using Kind = RecordStore::Change::Kind;
+    const auto wanted = [entities](const ManagedObjectPtr& object) {
+        return !entities || (*entities)[object->entityIndex_];
+    };
     for (const ManagedObjectPtr& object : toSortedList(inserted_)) {
+        if (!wanted(object))
+            continue;
         RecordStore::Change change{Kind::Insert, object->entityIndex_, object->key_, {}, {}};
         for (int i = 0; i < static_cast<int>(object->values_.size()); ++i) {
             change.columns.push_back(i);
@@ -187,6 +199,8 @@ std::vector<RecordStore::Change> ManagedObjectContext::pendingChanges() const {
         changes.push_back(std::move(change));
     }
     for (const ManagedObjectPtr& object : toSortedList(updated_)) {
+        if (!wanted(object))
+            continue;
         RecordStore::Change change{Kind::Update, object->entityIndex_, object->key_, {}, {}};
         for (int i = 0; i < static_cast<int>(object->values_.size()); ++i) {
             const QVariant& now = object->values_[i];
@@ -199,8 +213,10 @@ std::vector<RecordStore::Change> ManagedObjectContext::pendingChanges() const {
         if (!change.columns.empty())
             changes.push_back(std::move(change));
     }
-    for (const ManagedObjectPtr& object : toSortedList(deleted_))
-        changes.push_back({Kind::Delete, object->entityIndex_, object->key_, {}, {}});
+    for (const ManagedObjectPtr& object : toSortedList(deleted_)) {
+        if (wanted(object))
+            changes.push_back({Kind::Delete, object->entityIndex_, object->key_, {}, {}});
+    }
     return changes;
 }
 
@@ -266,11 +282,33 @@ void ManagedObjectContext::rollback() {
     }
 }
 
-template <typename Work> bool ManagedObjectContext::withPendingChanges(Work&& work, QString* error) {
+std::vector<bool> ManagedObjectContext::entitiesOf(int entityIndex, const QStringList& keyPaths) const {
+    const ManagedObjectModel& model = store_->model();
+    std::vector<bool> entities(model.entities().size(), false);
+    entities[entityIndex] = true;
+    for (const QString& path : keyPaths) {
+        const EntityDescription* entity = &model.entities()[entityIndex];
+        const QStringList parts = path.split(QLatin1Char('.'));
+        for (int i = 0; i + 1 < parts.size() && entity; ++i) {
+            const RelationshipDescription* rel = entity->relationship(parts[i]);
+            const int next = rel ? model.entityIndex(rel->destination) : -1;
+            if (next < 0)
+                break;
+            entities[next] = true;
+            entity = &model.entities()[next];
+        }
+    }
+    return entities;
+}
+
+template <typename Work>
+bool ManagedObjectContext::withPendingChanges(const std::vector<bool>& entities, Work&& work, QString* error) {
     auto guard = store_->lock();
-    if (!hasChanges())
+    const std::vector<RecordStore::Change> changes =
+        hasChanges() ? pendingChanges(&entities) : std::vector<RecordStore::Change>();
+    if (changes.empty())
         return work();
-    if (!store_->beginPreview(pendingChanges(), error))
+    if (!store_->beginPreview(changes, error))
         return false;
     const bool ok = work();
     store_->endPreview();
@@ -282,8 +320,9 @@ std::optional<QList<ManagedObjectPtr>> ManagedObjectContext::executeFetchRequest
     QString message;
     const int index = store_->model().entityIndex(request.entityName);
     std::vector<RecordStore::Row> rows;
-    const bool ok =
-        index >= 0 && withPendingChanges([&] { return store_->fetchRows(request, index, &rows, &message); }, &message);
+    const bool ok = index >= 0 && withPendingChanges(
+                                      entitiesOf(index, sortedKeyPaths(request)),
+                                      [&] { return store_->fetchRows(request, index, &rows, &message); }, &message);
     if (!ok) {
         if (index < 0)
             message = QStringLiteral("no entity named %1").arg(request.entityName.left(64));
@@ -302,8 +341,9 @@ std::optional<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequ
     QString message;
     const int index = store_->model().entityIndex(request.entityName);
     qint64 result = 0;
-    const bool ok =
-        index >= 0 && withPendingChanges([&] { return store_->count(request, index, &result, &message); }, &message);
+    const bool ok = index >= 0 && withPendingChanges(
+                                      entitiesOf(index, request.predicate.keyPaths()),
+                                      [&] { return store_->count(request, index, &result, &message); }, &message);
     if (!ok) {
         if (index < 0)
             message = QStringLiteral("no entity named %1").arg(request.entityName.left(64));
@@ -317,7 +357,10 @@ std::optional<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequ
 std::optional<std::set<qint64>> ManagedObjectContext::keysReferencing(int entityIndex, int column, qint64 key) {
     std::set<qint64> keys;
     QString error;
-    if (!withPendingChanges([&] { return store_->keysWhere(entityIndex, column, key, &keys, &error); }, &error)) {
+    std::vector<bool> entities(store_->model().entities().size(), false);
+    entities[entityIndex] = true;
+    if (!withPendingChanges(
+            entities, [&] { return store_->keysWhere(entityIndex, column, key, &keys, &error); }, &error)) {
         QV_WARN(QStringLiteral("Error retrieving related records: %1").arg(error));
         return std::nullopt;
     }

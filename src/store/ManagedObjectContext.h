@@ -76,8 +76,11 @@ private:
     // Keys of the records of `entityIndex` whose to-one column `column` holds `key`, unsaved changes included.
     std::optional<std::set<qint64>> keysReferencing(int entityIndex, int column, qint64 key);
     void detach(const ManagedObjectPtr& object);
-    std::vector<RecordStore::Change> pendingChanges() const;
-    template <typename Work> bool withPendingChanges(Work&& work, QString* error);
+    // The unsaved changes, all of them or those of the entities flagged in `entities`.
+    std::vector<RecordStore::Change> pendingChanges(const std::vector<bool>* entities = nullptr) const;
+    // The entity of a request and those its key paths lead to: the only ones whose changes a query can see.
+    std::vector<bool> entitiesOf(int entityIndex, const QStringList& keyPaths) const;
+    template <typename Work> bool withPendingChanges(const std::vector<bool>& entities, Work&& work, QString* error);
 
     std::shared_ptr<RecordStore> store_;
     ConcurrencyType type_;

@@ -36,6 +36,15 @@ bool Predicate::isTrue() const {
     return node_->kind == Node::Kind::True;
 }
 
+QStringList Predicate::keyPaths() const {
+    QStringList paths;
+    if (!node_->keyPath.isEmpty())
+        paths << node_->keyPath;
+    for (const Predicate& child : node_->children)
+        paths += child.keyPaths();
+    return paths;
+}
+
 static Predicate::Node compareNode(const QString& keyPath, const char* op, const QVariant& value) {
     Predicate::Node n;
     n.kind = Predicate::Node::Kind::Compare;

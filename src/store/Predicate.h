@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -43,6 +44,8 @@ public:
     Predicate operator!() const { return notPredicate(*this); }
 
     [[nodiscard]] bool isTrue() const;
+    // Every key path the predicate compares.
+    [[nodiscard]] QStringList keyPaths() const;
 
     // The SQL condition over the table alias "t0" of `entity`, with its values appended to `binds`.
     // False (and `error` filled) when a key path or a value does not fit the schema.

@@ -357,6 +357,23 @@ TEST(RecordStore, OlderSchemasAreUpgradedAndNewerOnesRefused) {
         EXPECT_EQ(context->save(), ManagedObjectContext::SaveResult::Saved);
         EXPECT_EQ(count(context, QStringLiteral("CATEGORY")), 0);
     }
+    // A later version whose upgrade step moves data: it runs once, when a version-1 file is opened.
+    const ManagedObjectModel later(QStringLiteral("UserQuiVern"), 2, ManagedObjectModel::userModel().entities(),
+                                   {{2, {QStringLiteral("UPDATE ITEM SET STATUS = 1 WHERE STATUS IS NULL")}}});
+    const auto openLater = [&] {
+        auto store = std::make_shared<RecordStore>(later);
+        EXPECT_TRUE(store->open(path));
+        return ManagedObjectContext::create(store);
+    };
+    {
+        auto context = openLater();
+        EXPECT_EQ(count(context, QStringLiteral("ITEM"), Predicate::equal(QStringLiteral("STATUS"), 1)), 2);
+        fetch(context, QStringLiteral("ITEM")).front()->setValue(QStringLiteral("STATUS"), QVariant());
+        EXPECT_EQ(context->save(), ManagedObjectContext::SaveResult::Saved);
+    }
+    // At version 2 the step does not run again.
+    EXPECT_EQ(count(openLater(), QStringLiteral("ITEM"), Predicate::isNull(QStringLiteral("STATUS"))), 1);
+
     execOnFile(path, "PRAGMA user_version = 99;");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -384,8 +401,7 @@ TEST(RecordStore, EncryptedValuesUseTheDeviceOfTheirItem) {
     FakeCipher cipher;
     ManagedObjectPtr item = newItem(s.context, QStringLiteral("E"), QStringLiteral("C"));
     ManagedObjectPtr value = s.context->insertNewObject(QStringLiteral("FIELD_VALUE"));
-    // Without a cipher, or for a value without its item, nothing is stored.
-    EXPECT_FALSE(item->setEncryptedText(QStringLiteral("ENC_ITEM_NAME"), QStringLiteral("Bank")));
+    // A value without its item has no known key: nothing is stored.
     ScopedCipher installed(&cipher);
     EXPECT_FALSE(value->setEncryptedText(QStringLiteral("ENC_STRING_CONTENT"), QStringLiteral("secret")));
     item->addObject(QStringLiteral("FIELD_VALUES"), value);

@@ -1,0 +1,145 @@
+#include "store/FileRepresentation.h"
+#include "store/ManagedObjectContext.h"
+#include "store/RecordStore.h"
+
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kItems = 10000;
+constexpr int kCategories = 20;
+constexpr int kFieldsPerItem = 4;
+
+QString categoryId(int i) {
+    return QStringLiteral("CAT-%1").arg(i);
+}
+
+// A store of 10,000 items in 20 categories, each item with a few encrypted-size field values; made once.
+const QString& populatedStorePath() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("UserQuiVern.sqlite"));
+        auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
+        if (!store->open(file))
+            return QString();
+        auto context = ManagedObjectContext::create(store, ManagedObjectContext::ConcurrencyType::Confinement);
+        for (int c = 0; c < kCategories; ++c) {
+            ManagedObjectPtr category = context->insertNewObject(QStringLiteral("CATEGORY"));
+            category->setValue(QStringLiteral("categoryId"), categoryId(c));
+            category->setValue(QStringLiteral("ORDER"), double(c));
+        }
+        const QByteArray cipherText(48, '\x5a');
+        for (int i = 0; i < kItems; ++i) {
+            ManagedObjectPtr item = context->insertNewObject(QStringLiteral("ITEM"));
+            item->setValue(QStringLiteral("ITEM_ID"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+            item->setValue(QStringLiteral("CAT_NAME"), categoryId(i % kCategories));
+            item->setValue(QStringLiteral("ENC_ITEM_NAME"), cipherText);
+            item->setValue(QStringLiteral("ENCRYPT_DEVICE"), QStringLiteral("DEVICE"));
+            item->setValue(QStringLiteral("MODIFIED_DATE"), FileRepresentation::timeStamp());
+            item->setValue(QStringLiteral("ORDER"), double(i));
+            for (int f = 0; f < kFieldsPerItem; ++f) {
+                ManagedObjectPtr value = context->insertNewObject(QStringLiteral("FIELD_VALUE"));
+                value->setValue(QStringLiteral("FIELD_NAME"), QStringLiteral("Field%1").arg(f));
+                value->setValue(QStringLiteral("ENC_STRING_CONTENT"), cipherText);
+                item->addObject(QStringLiteral("FIELD_VALUES"), value);
+            }
+        }
+        if (context->save() != ManagedObjectContext::SaveResult::Saved)
+            return QString();
+        return file;
+    }();
+    return path;
+}
+
+// The populated store, opened; nullptr (the benchmark skipped) when it cannot be.
+std::shared_ptr<ManagedObjectContext> openPopulated(benchmark::State& state) {
+    const QString path = populatedStorePath();
+    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
+    if (path.isEmpty() || !store->open(path)) {
+        state.SkipWithError("could not open the store");
+        return nullptr;
+    }
+    return ManagedObjectContext::create(store, ManagedObjectContext::ConcurrencyType::Confinement);
+}
+
+// Opening the store of 10,000 items and counting them: what every launch and unlock does.
+void BM_OpenAndCountItems(benchmark::State& state) {
+    if (populatedStorePath().isEmpty()) { // built outside the timing
+        state.SkipWithError("could not build the store");
+        return;
+    }
+    for (auto _ : state) {
+        auto context = openPopulated(state);
+        if (!context)
+            return;
+        const auto count = context->countForFetchRequest({QStringLiteral("ITEM"), Predicate(), {}});
+        if (count != kItems)
+            state.SkipWithError("wrong count");
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_OpenAndCountItems)->Unit(benchmark::kMicrosecond);
+
+// Counting the items of one category (the outline's badge), on an open store.
+void BM_CountItemsOfCategory(benchmark::State& state) {
+    auto context = openPopulated(state);
+    if (!context)
+        return;
+    int i = 0;
+    for (auto _ : state) {
+        const auto count = context->countForFetchRequest(
+            {QStringLiteral("ITEM"), Predicate::equal(QStringLiteral("CAT_NAME"), categoryId(i++ % kCategories)), {}});
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_CountItemsOfCategory)->Unit(benchmark::kMicrosecond);
+
+// Fetching every item into a fresh context, sorted by ORDER (the list of all items).
+void BM_FetchAllItemsSorted(benchmark::State& state) {
+    auto opened = openPopulated(state);
+    if (!opened)
+        return;
+    for (auto _ : state) {
+        auto context =
+            ManagedObjectContext::create(opened->recordStore(), ManagedObjectContext::ConcurrencyType::Confinement);
+        const auto items =
+            context->executeFetchRequest({QStringLiteral("ITEM"), Predicate(), {{QStringLiteral("ORDER"), true}}});
+        if (!items || items->size() != kItems)
+            state.SkipWithError("wrong fetch");
+        benchmark::DoNotOptimize(items);
+    }
+}
+BENCHMARK(BM_FetchAllItemsSorted)->Unit(benchmark::kMillisecond);
+
+// Committing one changed item with its field values (one transaction).
+void BM_SaveOneItem(benchmark::State& state) {
+    auto context = openPopulated(state);
+    if (!context)
+        return;
+    const auto items = context->executeFetchRequest({QStringLiteral("ITEM"), Predicate(), {}, 1});
+    if (!items || items->isEmpty()) {
+        state.SkipWithError("no item");
+        return;
+    }
+    const ManagedObjectPtr item = items->front();
+    const QList<ManagedObjectPtr> values = item->objects(QStringLiteral("FIELD_VALUES"));
+    static qint64 n = 0; // runs of the benchmark share the file: every value must be new
+    for (auto _ : state) {
+        item->setValue(QStringLiteral("MODIFIED_DATE"), QDateTime::fromSecsSinceEpoch(++n, Qt::UTC));
+        for (const ManagedObjectPtr& value : values)
+            value->setValue(QStringLiteral("ENC_STRING_CONTENT"), QByteArray::number(n));
+        QString error;
+        if (context->save(&error) != ManagedObjectContext::SaveResult::Saved) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SaveOneItem)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+// The binary's main() is in KeysBenchmark.cpp (one per binary).

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "model/FieldInteractionController.h"
+#include "platform/NotificationCenter.h"
+#include "store/ManagedObject.h"
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CategoryInteractionController;
+class ContextObject;
+class ItemInterationController;
+class URLInteractionController;
+using ItemICPtr = std::shared_ptr<ItemInterationController>;
+
+// The controller of one item: its record in one store with its field values. Every other part of the program
+// reads and changes items through it. Setters change the record in memory and raise change flags; the commit
+// (database, files, notifications) is what makes them last. Made on demand for each query and never shared: two
+// controllers over one record are equal but keep separate caches. Main thread only.
+class ItemInterationController : public QObject, public std::enable_shared_from_this<ItemInterationController> {
+    Q_OBJECT
+public:
+    // ---- Construction --------------------------------------------------------------------------------------
+    // Nothing for no record; the store is the one owning the record's context.
+    [[nodiscard]] static ItemICPtr ItemInterationControllerWithItem(const ManagedObjectPtr& item);
+    ItemInterationController(ManagedObjectPtr item, std::shared_ptr<ContextObject> context);
+    ~ItemInterationController() override;
+
+    // Same class (or a derived one) over the same record.
+    [[nodiscard]] bool isEqual(const ItemInterationController* other) const;
+
+    // ---- Identity and availability ---------------------------------------------------------------------------
+    // The record left its context, its store is not started, or a commit deleted it.
+    [[nodiscard]] bool informationIsNotAvailable() const;
+    [[nodiscard]] ManagedObjectPtr dbItem() const;
+    [[nodiscard]] QString itemID();
+    [[nodiscard]] QString deviceID();
+    void setDeviceID(const QString& deviceId);
+    [[nodiscard]] const std::shared_ptr<ContextObject>& DEPRECTATED_CONTEXT() const { return context_; }
+    [[nodiscard]] bool hasBeenDeleted() const { return hasBeenDeleted_; }
+    void setHasBeenDeleted(bool deleted) { hasBeenDeleted_ = deleted; }
+    // Drops the record: the controller is unavailable from then on.
+    void markAsUnusable();
+    // The item is stored in clear or its device's data key is loaded.
+    [[nodiscard]] bool isEncryptionKeyAvailable() const;
+    [[nodiscard]] bool isProtectedByEncryption();
+
+    // ---- Change flags (the commit reads and clears them) -----------------------------------------------------
+    void changeOccuredAndIsVisibleInThumbnail(bool thumbnail, bool categoryCount, bool favorite = false);
+    [[nodiscard]] bool shouldCommitDataChange() const { return hasBeenUpdated_; }
+    [[nodiscard]] bool shouldRebuildThumbnail() const { return requiereThumbnailRegeneration_; }
+    [[nodiscard]] bool shouldRefreshCategoryCount() const { return requiereCategoryCountRegeneration_; }
+    [[nodiscard]] bool shouldRefreshFavorites() const { return requiereFavoriteCountChange_; }
+    void clearChangeFlags();
+
+    // ---- Fields ----------------------------------------------------------------------------------------------
+    [[nodiscard]] const QList<FieldICPtr>& FieldInteractionControllers();
+    [[nodiscard]] FieldICPtr getFieldInteractionControllerForFieldName(const QString& name);
+    [[nodiscard]] QString getFieldNameForTag(int tag);
+    [[nodiscard]] static QString getFieldNameForFieldID(int fieldId);
+    [[nodiscard]] static QString getTitleForFieldID(int fieldId);
+    [[nodiscard]] std::optional<QString> getValueForFieldName(const QString& name);
+    [[nodiscard]] std::optional<QString> getValueForFieldID(int fieldId);
+    [[nodiscard]] std::optional<QString> getValueForTag(int tag);
+    [[nodiscard]] static bool isFieldIDVisibleInThumbnail(int) { return true; }
+    [[nodiscard]] static bool isFieldWithTagVisibleInThumbnail(int) { return true; }
+    // The core setter: exactly one value record of that name must exist. False when nothing was changed
+    // (same text, no or several records, data key not loaded).
+    bool setString(const QString& text, const QString& fieldName, bool isPartOfThumbnail);
+    bool setValueForFieldName(const QString& text, const QString& fieldName);
+    bool setValueForFieldID(const QString& text, int fieldId);
+    bool setValueForTag(const QString& text, int tag);
+    bool setValueForFieldIC(const QString& text, const FieldICPtr& field);
+    void setSecureTextEntryForFieldIC(bool secure, const FieldICPtr& field);
+    bool setJavaPathForFieldIC(const QString& path, const FieldICPtr& field);
+    bool setURLForFieldIC(const QString& url, const FieldICPtr& field);
+    bool setJavaPathForFieldName(const QString& path, const QString& name);
+    bool setURLForFieldName(const QString& url, const QString& name);
+    void resetURLJavaPathForFieldIC(const FieldICPtr& field);
+    void resetURLjavaPathForFieldName(const QString& name);
+    void resetURLJavaPathInNote(bool inNote);
+    [[nodiscard]] int numberOfInformationInNoteContactAndWeb();
+    [[nodiscard]] bool hasItemNoInformationInItsFields();
+
+    // ---- Main login, password and address --------------------------------------------------------------------
+    [[nodiscard]] static QString mainCardLoginFieldNameForXIBName(const QString& layout);
+    [[nodiscard]] static QString mainCardPasswordFieldNameForXIBName(const QString& layout);
+    [[nodiscard]] static QString mainCardUrlFieldNameForXIBName(const QString& layout);
+    [[nodiscard]] static QString mainCardWebsiteLoginFieldNameForXIBName(const QString& layout);
+    [[nodiscard]] static QString mainCardWebsitePasswordFieldNameForXIBName(const QString& layout);
+    [[nodiscard]] static QString mainCardWebsiteUrlFieldNameForXIBName(const QString& layout);
+    [[nodiscard]] static QStringList possibleFieldNameForLogin();
+    [[nodiscard]] int mainPositionForFieldName(const QString& name, const QString& name2);
+    [[nodiscard]] int mainPosition();
+    [[nodiscard]] std::optional<QString> mainPassword();
+    [[nodiscard]] std::optional<QString> mainLogin();
+    [[nodiscard]] std::optional<QString> mainURL();
+    [[nodiscard]] bool isMainURLAvailable();
+    [[nodiscard]] bool containAtLeastOnePasswordInformation() { return mainPassword().has_value(); }
+    [[nodiscard]] QStringList passwords();
+    [[nodiscard]] static QString mainPasswordWithCopyTooltip();
+    [[nodiscard]] static QString mainPasswordWithEyeTooltip();
+    [[nodiscard]] static QString mainLoginWithCopyTooltip();
+    [[nodiscard]] static QString mainURLTooltip();
+    [[nodiscard]] std::optional<QString> mainLoginWithIconCopy();
+    [[nodiscard]] std::optional<QString> mainPasswordWithIconCopy();
+    [[nodiscard]] std::optional<QString> mainPasswordWithIconEye();
+    [[nodiscard]] std::optional<QString> mainURLWithIcon();
+    void showPassword();
+    // Address triples: the main card's, then the website tab's, each when its address is not empty and the
+    // argument is empty or names that side's address field.
+    [[nodiscard]] QList<std::shared_ptr<URLInteractionController>> arrayOfICs(const QString& fieldName = QString());
+    [[nodiscard]] std::shared_ptr<URLInteractionController> mainURLIC();
+
+    // ---- Title and file name -------------------------------------------------------------------------------
+    // Nothing while unavailable; "" without the data key.
+    [[nodiscard]] std::optional<QString> title();
+    // False when unavailable, equal, or the data key is not loaded (the stored title is then kept).
+    bool setTitle(const QString& title);
+    bool setTitleFromFilePath(const QString& path);
+    [[nodiscard]] bool isItemInCreationState() const;
+    void setItemInNormalState();
+    [[nodiscard]] bool titleMustBeEditedOnNextEdition() const;
+    void setTitleMustBeEditedOnNextEdition(bool mustBeEdited);
+    [[nodiscard]] std::optional<QString> fileName() const;
+    bool setFileName(const QString& name);
+    // The item carries a document (it has a file name).
+    [[nodiscard]] bool hasFileDocument() const { return !fileName().value_or(QString()).isEmpty(); }
+
+    // ---- Card data, tab, side and layout ---------------------------------------------------------------------
+    [[nodiscard]] QVariantMap dataContentForMainCard();
+    [[nodiscard]] QVariantMap dataFieldContentForMainCard();
+    [[nodiscard]] QVariantMap additionnalContentForMainCard();
+    [[nodiscard]] QVariantMap dataContentForNoteAndMore();
+    [[nodiscard]] QVariantMap dataFieldContentForNoteAndMore();
+    [[nodiscard]] QVariantMap additionnalContentNoteAndMore();
+    void setValueForDataContent(const QVariantMap& content);
+    void setValueForNoteContent(const QVariantMap& content);
+    [[nodiscard]] QString structureID();
+    [[nodiscard]] std::optional<QString> XIBName() const;
+    [[nodiscard]] static QString upgradeXibNameFor(const QString& name);
+    [[nodiscard]] bool isXIBtemplateAvailable() { return DefaultConfigItem() != nullptr; }
+    [[nodiscard]] std::optional<QString> tabSelected() const;
+    void setTabSelected(const QString& tab);
+    [[nodiscard]] std::optional<QString> cardSide() const;
+    void setCardSide(const QString& side);
+    [[nodiscard]] bool isFrontCardSide() const { return cardSide() != QStringLiteral("backSide"); }
+    [[nodiscard]] static bool isMainFaceDisplayed() { return true; }
+
+    // ---- Background and labels -----------------------------------------------------------------------------
+    [[nodiscard]] std::optional<QString> getBackgroundImageFile();
+    void setCustomBackgoundImageFile(const QString& name);
+    void resetCustomBackground();
+    [[nodiscard]] bool hasCustomCardBackground() { return getBackgroundImageFile().has_value(); }
+    [[nodiscard]] bool canBackgroundCardBeModified() const { return !hasFileDocument(); }
+    [[nodiscard]] bool needBackgroundField();
+    [[nodiscard]] bool labelIsOnDarkBackground();
+    [[nodiscard]] QColor labelTextColor();
+    [[nodiscard]] static QColor whiteColor() { return QColor(Qt::white); }
+    [[nodiscard]] static QColor blackColor() { return QColor(Qt::black); }
+
+    // ---- Orders and category -------------------------------------------------------------------------------
+    [[nodiscard]] double order() const;
+    [[nodiscard]] double allOrder() const;
+    [[nodiscard]] double favoriteOrder() const;
+    void setOrder(double order);
+    void setAllOrder(double order);
+    void setFavoriteOrder(double order);
+    [[nodiscard]] std::optional<QString> categoryID() const;
+
+    // ---- Creation from templates ---------------------------------------------------------------------------
+    [[nodiscard]] static ItemICPtr
+    createNewItemInterationControllerIntoCatIC(const std::shared_ptr<CategoryInteractionController>& categoryIC,
+                                               const ItemICPtr& templateIC, qint64 fileSize = 0);
+    [[nodiscard]] static ItemICPtr
+    createNewItemInterationControllerGenericIntoCatIC(const std::shared_ptr<CategoryInteractionController>& categoryIC);
+    [[nodiscard]] static ManagedObjectPtr getSpecificItemGenericPicture();
+    bool initEncryptionPropertiesWithFileSize(qint64 fileSize);
+    [[nodiscard]] ManagedObjectPtr DefaultConfigItem();
+    [[nodiscard]] ManagedObjectPtr TemplateConfigItem();
+    [[nodiscard]] ItemICPtr templateConfigItemIC();
+    [[nodiscard]] std::optional<QString> defaultTemplateTitle();
+    bool upgradeTemplateName();
+    [[nodiscard]] std::optional<QList<ManagedObjectPtr>> itemInConfigHavingName(const QString& name);
+    [[nodiscard]] QString expectedTitleFromTemplate();
+    [[nodiscard]] bool isDefaultConfig() const;
+    [[nodiscard]] bool isTemplateConfig() const;
+    [[nodiscard]] bool templateIsGeneric() const;
+
+    // Records a data key in the per-device key file of a watched store (installed by the store layer).
+    using StoreKeyRecorder = std::function<void(const std::shared_ptr<ContextObject>& store, const QString& deviceId)>;
+    static void setStoreKeyRecorder(StoreKeyRecorder recorder);
+
+    // Announces that an observable property changed.
+    void triggerChangeValueForKey(const QString& key) { emit valueChanged(key); }
+
+signals:
+    // An observable property ("title", "order", "iCloudStatusIcon", ...) changed.
+    void valueChanged(const QString& key);
+
+private:
+    void registerNotification();
+    [[nodiscard]] bool isConfigStore() const;
+    [[nodiscard]] std::optional<QString> currentTab() const;
+    void storeTab(const QString& text);
+    void setOrderValue(const QString& attribute, double order);
+    [[nodiscard]] std::optional<QString> mainValue(const QString& mainName, const QString& websiteName);
+    [[nodiscard]] QVariantMap fieldContent(bool noteCard);
+    void setFieldContent(const QVariantMap& content, bool visibleInThumbnail);
+    [[nodiscard]] std::optional<QString> templateBackground();
+
+    QString itemID_;
+    QString deviceID_;
+    bool deviceIDHasBeenCopyed_ = false;
+    ManagedObjectPtr item_;
+    std::shared_ptr<ContextObject> context_;
+    bool hasBeenUpdated_ = false;
+    bool requiereThumbnailRegeneration_ = false;
+    bool requiereCategoryCountRegeneration_ = false;
+    bool requiereFavoriteCountChange_ = false;
+    bool mustBeDeleted_ = false;
+    ManagedObjectPtr DefaultConfigItem_;
+    ManagedObjectPtr templateConfigItem_;
+    std::optional<QList<FieldICPtr>> fieldInteractionControllers_;
+    bool hasBeenDeleted_ = false;
+    NotificationObserver statusObserver_;
+    NotificationObserver kvoObserver_;
+};

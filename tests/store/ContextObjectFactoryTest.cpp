@@ -1,0 +1,169 @@
+#include "StoreFixture.h"
+
+#include "platform/UserDefaults.h"
+#include "store/CryptoHelper.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class FakeCloud : public StoreServices {
+public:
+    QByteArray token = QByteArray("token-A");
+    QString dropboxUser = QStringLiteral("ann@example.org");
+    QByteArray currentUbiquityToken() const override { return token; }
+    QString linkedDropboxUserName() const override { return dropboxUser; }
+};
+
+class ContextObjectFactoryTest : public StoreFixture {
+protected:
+    FakeCloud* cloud_ = nullptr;
+    void SetUp() override {
+        auto cloud = std::make_unique<FakeCloud>();
+        cloud_ = cloud.get();
+        StoreServices::setInstance(std::move(cloud));
+    }
+};
+
+TEST_F(ContextObjectFactoryTest, EveryKindHasItsRow) {
+    const QByteArray device = CryptoHelper::getDeviceID().toUtf8();
+    const struct {
+        ContextObjectPtr store;
+        QString name;
+        QString databaseFile;
+        QString model;
+        bool watched;
+        bool shared;
+        bool deviceSalt;
+        bool noSalt;
+    } rows[] = {
+        {ContextObjectFactory::fileContextConfig(), QStringLiteral("FileContextConfig"),
+         QStringLiteral("ConfigData/QuiVernHD.sqlite"), ContextManagement::configModelName(), false, false, false,
+         true},
+        {ContextObjectFactory::fileContextDefault(), QStringLiteral("FileContextDefault"),
+         QStringLiteral("FileContextDefault/UserQuiVern.sqlite"), ContextManagement::userModelName(), true, false, true,
+         false},
+        {ContextObjectFactory::fileContextFake(), QStringLiteral("FileContextFake"),
+         QStringLiteral("FileContextFake/UserQuiVern.sqlite"), ContextManagement::userModelName(), true, false, true,
+         false},
+        {ContextObjectFactory::fileContextSmartViews(), QStringLiteral("FileContextSmartViews"),
+         QStringLiteral("FileContextSmartViews/UserQuiVern.sqlite"), ContextManagement::userModelName(), true, false,
+         false, false},
+        {ContextObjectFactory::fileContextiCloudWithName(QStringLiteral("iCloud0")),
+         QStringLiteral("FileContextiCloud0"), QStringLiteral("FileContextiCloud0/UserQuiVern.sqlite"),
+         ContextManagement::userModelName(), true, true, false, false},
+        {ContextObjectFactory::fileContextDropboxWithAccountID(QStringLiteral("12345")),
+         QStringLiteral("FileContextDropbox12345"), QStringLiteral("FileContextDropbox12345/UserQuiVern.sqlite"),
+         ContextManagement::userModelName(), true, true, false, false},
+        {ContextObjectFactory::fileContextImportBackup(), QStringLiteral("FileContextImportBackup"),
+         QStringLiteral("RESTORE/FileContextImportBackup/UserQuiVern.sqlite"), ContextManagement::userModelName(),
+         false, false, false, true},
+        {ContextObjectFactory::fileContextExportBackup(), QStringLiteral("FileContextExportBackup"),
+         QStringLiteral("BACKUP/FileContextExportBackup/UserQuiVern.sqlite"), ContextManagement::userModelName(), false,
+         false, false, true},
+        {ContextObjectFactory::fileContextTest(), QStringLiteral("FileContextTest"),
+         QStringLiteral("TEST/Private Documents/FileContextTest/UserQuiVern.sqlite"),
+         ContextManagement::userModelName(), false, false, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        ASSERT_TRUE(row.store);
+        EXPECT_EQ(row.store->name(), row.name);
+        EXPECT_TRUE(row.store->dataBasePath().endsWith(QLatin1Char('/') + row.databaseFile))
+            << row.store->dataBasePath().toStdString();
+        EXPECT_EQ(row.store->managedObjectModel(), row.model);
+        EXPECT_EQ(row.store->synchronized(), row.watched);
+        EXPECT_EQ(row.store->shareAcrossMultipleDevice(), row.shared);
+        if (row.deviceSalt) {
+            EXPECT_EQ(row.store->salt(), device);
+        }
+        if (row.noSalt) {
+            EXPECT_TRUE(row.store->salt().isEmpty());
+        }
+        if (row.watched) {
+            EXPECT_TRUE(QFileInfo(row.store->dataKeyDirectory()).isDir());
+        }
+    }
+    EXPECT_EQ(ContextObjectFactory::fileContextDefault()->displayName(), QStringLiteral("Local"));
+    EXPECT_EQ(ContextObjectFactory::fileContextFake()->displayName(), QStringLiteral("Decoy Safe"));
+    EXPECT_TRUE(ContextObjectFactory::fileContextConfig()->dataKeyDirectory().isEmpty());
+    EXPECT_TRUE(
+        ContextObjectFactory::fileContextTest()->cacheDirectoryPath().endsWith(QStringLiteral("/FileContextTest")));
+    EXPECT_TRUE(
+        ContextObjectFactory::fileContextTest()->dataKeyUniqueFile().endsWith(QStringLiteral("contextKeys/testkeys")));
+    EXPECT_TRUE(
+        ContextObjectFactory::fileContextExportBackup()->dataKeyUniqueFile().endsWith(QStringLiteral("BACKUP/keys")));
+}
+
+TEST_F(ContextObjectFactoryTest, UnregisteredStoresAreBuiltAgainRegisteredOnesAreShared) {
+    const auto a = ContextObjectFactory::fileContextDefault();
+    const auto b = ContextObjectFactory::fileContextDefault();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->name(), b->name());
+    ASSERT_TRUE(ContextManagement::sharedInstance().userLocalManagedObjectContext());
+    EXPECT_EQ(ContextObjectFactory::fileContextDefault(), ContextObjectFactory::fileContextDefault());
+
+    const auto e1 = ContextObjectFactory::fileContextError();
+    const auto e2 = ContextObjectFactory::fileContextError();
+    EXPECT_NE(e1, e2);
+    EXPECT_EQ(e1->name(), QStringLiteral("FileContextError"));
+    EXPECT_FALSE(ContextManagement::sharedInstance().managedObjectContextForType(e1, true));
+    EXPECT_FALSE(ContextManagement::sharedInstance().fileContextWithName(QStringLiteral("FileContextError")));
+}
+
+TEST_F(ContextObjectFactoryTest, DropboxAccountsTableAndFirstUse) {
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    defaults.setValue(QStringLiteral("DropboxAccountIDS"),
+                      QVariantMap{{QStringLiteral("known"), QStringLiteral("bob")}});
+
+    const auto known = ContextObjectFactory::fileContextDropboxWithAccountID(QStringLiteral("known"));
+    EXPECT_FALSE(known->isInFirstUse());
+    EXPECT_EQ(known->accountName(), QStringLiteral("bob"));
+
+    const auto fresh = ContextObjectFactory::fileContextDropboxWithAccountID(QStringLiteral("new"));
+    EXPECT_TRUE(fresh->isInFirstUse());
+    EXPECT_EQ(fresh->accountName(), QStringLiteral("ann@example.org"));
+    EXPECT_EQ(defaults.dictionaryForKey(QStringLiteral("DropboxAccountIDS")).value(QStringLiteral("new")).toString(),
+              QStringLiteral("ann@example.org"));
+
+    // A registered Dropbox store is marked for a first full synchronisation on every lookup.
+    ASSERT_TRUE(ContextManagement::sharedInstance().userDropboxManagedObjectContextWithAccountID(
+        QStringLiteral("known"), false));
+    const auto registered =
+        ContextManagement::sharedInstance().fileContextWithName(QStringLiteral("FileContextDropboxknown"));
+    ASSERT_TRUE(registered);
+    registered->setIsInFirstUse(false);
+    EXPECT_EQ(ContextObjectFactory::fileContextDropboxWithAccountID(QStringLiteral("known")), registered);
+    EXPECT_TRUE(registered->isInFirstUse());
+    EXPECT_EQ(ContextObjectFactory::allDropboxFileContexts().size(), 2);
+
+    // No identifier, or one that would leave the store directory, gives nothing.
+    for (const QString& bad : {QString(), QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("..")})
+        EXPECT_FALSE(ContextObjectFactory::fileContextDropboxWithAccountID(bad)) << bad.toStdString();
+    EXPECT_FALSE(ContextObjectFactory::fileContextiCloudWithName(QStringLiteral("../iCloud0")));
+}
+
+TEST_F(ContextObjectFactoryTest, ICloudStoreKeepsTheTokenItWasFirstBuiltWith) {
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    const auto first = ContextObjectFactory::fileContextiCloudWithName(QStringLiteral("iCloud0"));
+    EXPECT_EQ(first->ubiquityToken(), QByteArray("token-A"));
+    EXPECT_EQ(first->displayName(), QStringLiteral("iCloud"));
+
+    cloud_->token = QByteArray("token-B");
+    const auto again = ContextObjectFactory::fileContextiCloudWithName(QStringLiteral("iCloud0"));
+    EXPECT_EQ(again->ubiquityToken(), QByteArray("token-A"));
+    EXPECT_EQ(defaults.dictionaryForKey(QStringLiteral("iCloudUbiquityTokens")).size(), 1);
+
+    EXPECT_FALSE(ContextObjectFactory::currentlyLinkediCloudContext()); // nothing open
+    ASSERT_TRUE(ContextManagement::sharedInstance().useriCloudManagedObjectContextWithName(QStringLiteral("iCloud0")));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [] { return ContextManagement::sharedInstance().userAvailableFileContext().size() == 1; }));
+    EXPECT_FALSE(ContextObjectFactory::currentlyLinkediCloudContext());
+    cloud_->token = QByteArray("token-A");
+    const auto linked = ContextObjectFactory::currentlyLinkediCloudContext();
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->name(), QStringLiteral("FileContextiCloud0"));
+}
+
+} // namespace
