@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/FieldInteractionController.h"
+#include "model/ItemPictures.h"
 #include "platform/NotificationCenter.h"
 #include "store/ManagedObject.h"
 
 #include <QColor>
+#include <QImage>
+#include <QRect>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -197,6 +200,42 @@ public:
     // Records a data key in the per-device key file of a watched store (installed by the store layer).
     using StoreKeyRecorder = std::function<void(const std::shared_ptr<ContextObject>& store, const QString& deviceId)>;
     static void setStoreKeyRecorder(StoreKeyRecorder recorder);
+
+    // ---- Pictures, pasteboard and clear copies (ItemInterationControllerPictures.cpp) --------------------------
+    // The document kind from the file name (0 without one).
+    [[nodiscard]] int documentType();
+    // 0 plain rectangle, 1 rounded, 2 no frame, by document kind.
+    [[nodiscard]] int macCardStyle();
+    [[nodiscard]] static QRect standardMacCardRect();
+    // The item's pictures in its store's cache tree.
+    [[nodiscard]] ItemPictures pictures();
+    // 1 or 2 without the key (locked / open safe), else 61, 62 or 100 from the picture queue.
+    [[nodiscard]] int status();
+    // The card's background: the key-missing picture, the template's background or the document preview.
+    [[nodiscard]] QImage backgroundImage();
+    // The card as the detail shows it, 392 x 247, headless; a template of the configuration store shows its
+    // sample values.
+    [[nodiscard]] QImage generateCardFullSize();
+    // The same card with every value replaced by the same fixed row of bullets.
+    [[nodiscard]] QImage generateProtectedCardFullSizeMac();
+    [[nodiscard]] QImage errorCardStatus(int status, bool iPhone);
+    // The decrypted grid (or list-mode) picture with status 100, else the status's error card.
+    [[nodiscard]] QImage cardThumbnailWithStatus(int status, bool listMode);
+    [[nodiscard]] QImage thumbnailCard() { return cardThumbnailWithStatus(status(), false); }
+    [[nodiscard]] QImage thumbnailListModeCard() { return cardThumbnailWithStatus(status(), true); }
+    // Renders the card and writes the grid and list-mode pictures; false without the key or on a failed write.
+    bool regenerateCardThumbnails();
+    void deprecateThumbnailInformation();
+    // {"itemID", "context"} for the clipboard.
+    [[nodiscard]] QVariantMap pasteboardPropertyList();
+    [[nodiscard]] QString temporaryDirectory();
+    // The document's name, or the title with ".png" for a card, inside the item's temporary folder.
+    [[nodiscard]] QString temporaryPath();
+    [[nodiscard]] QString fileNameForCardExportInMail();
+    // A card item: its full card as a PNG in the temporary folder (made when missing).
+    [[nodiscard]] std::optional<QString> previewItemURL();
+    void clearFileNotEncryptedOnDiskIfNecessary();
+    // ---- End of pictures ---------------------------------------------------------------------------------------
 
     // Announces that an observable property changed.
     void triggerChangeValueForKey(const QString& key) { emit valueChanged(key); }

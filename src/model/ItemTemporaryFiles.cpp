@@ -159,7 +159,8 @@ void ItemTemporaryFiles::clearAllFilesNotEncryptedOnDisk() {
 }
 
 QString ItemTemporaryFiles::fileNameForCardExportInMail(const QString& title) {
-    return title.isEmpty() ? QStringLiteral("card.jpg") : title + QStringLiteral(".jpg");
+    // The name may end up as a file name on the receiving side: only its last component.
+    return title.isEmpty() ? QStringLiteral("card.jpg") : sanitizedFileName(title) + QStringLiteral(".jpg");
 }
 
 ItemTemporaryFiles::ExportResult ItemTemporaryFiles::exportFileWithURL(const QString& file, const QString& directory,

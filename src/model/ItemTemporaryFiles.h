@@ -44,7 +44,7 @@ public:
     // The safe locked or the application quits: every clear copy goes.
     static void clearAllFilesNotEncryptedOnDisk();
 
-    // The title followed by ".jpg"; "card.jpg" without a title.
+    // The title (its last component, as sanitizedFileName) followed by ".jpg"; "card.jpg" without a title.
     [[nodiscard]] static QString fileNameForCardExportInMail(const QString& title);
 
     // Moves the clear copy into the directory under its own name; when that name is taken by another file,

@@ -1,0 +1,182 @@
+// The picture, pasteboard and clear-copy operations of the item controller.
+
+#include "model/CardLayoutPainter.h"
+#include "model/CardLayouts.h"
+#include "model/ItemInterationController.h"
+#include "model/ItemPasteboard.h"
+#include "model/ItemStatusManager.h"
+#include "model/ItemTemporaryFiles.h"
+#include "store/AuthenticationManagement.h"
+#include "store/ContextObject.h"
+#include "store/DocumentType.h"
+#include "store/EncFileManagement.h"
+#include "store/FileInformation.h"
+#include "store/LocaleManager.h"
+#include "store/iOSMacImage.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Field name -> text of a card data dictionary's "fieldInfo".
+QHash<QString, QString> textsOf(const QVariantMap& cardData) {
+    QHash<QString, QString> texts;
+    const QVariantMap fields = cardData.value(QStringLiteral("fieldInfo")).toMap();
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+        texts.insert(it.key(), it.value().toMap().value(QStringLiteral("text")).toString());
+    }
+    return texts;
+}
+
+// A template's preview shows each field's sample value.
+QHash<QString, QString> sampleTextsOf(const QVariantMap& layout) {
+    QHash<QString, QString> texts;
+    for (const QVariant& entry : layout.value(QStringLiteral("xibStructure")).toList()) {
+        const QVariantMap map = entry.toMap();
+        const QString sample = map.value(QStringLiteral("defaultEnglishValue")).toString();
+        const QString fieldName = map.value(QStringLiteral("fieldName")).toString();
+        texts.insert(fieldName,
+                     sample.isEmpty()
+                         ? map.value(QStringLiteral("mainView")).toMap().value(QStringLiteral("text")).toString()
+                         : LocaleManager::localizeString(sample, QStringLiteral("Default Value")));
+    }
+    return texts;
+}
+
+} // namespace
+
+int ItemInterationController::documentType() {
+    const QString name = fileName().value_or(QString());
+    return name.isEmpty() ? int(DocumentType::StandardCard) : FileInformation::docType(name);
+}
+
+int ItemInterationController::macCardStyle() {
+    return ItemPictures::macCardStyle(documentType());
+}
+
+QRect ItemInterationController::standardMacCardRect() {
+    return QRect(0, 0, CardLayoutPainter::kCardWidth, CardLayoutPainter::kCardHeight);
+}
+
+ItemPictures ItemInterationController::pictures() {
+    return ItemPictures({itemID(), categoryID().value_or(QString()),
+                         context_ ? context_->contextRootDirectoryPath() : QString(),
+                         context_ ? context_->contextCacheRootDirectoryPath() : QString(), deviceID()});
+}
+
+int ItemInterationController::status() {
+    return ItemStatusManager::statusForItem(itemID(), isEncryptionKeyAvailable(),
+                                            AuthenticationManagement::isAuthenticated());
+}
+
+QImage ItemInterationController::backgroundImage() {
+    if (!isEncryptionKeyAvailable()) {
+        return iOSMacImage::imageNamed(QStringLiteral("CardStatusMissingKey_iPad.png"));
+    }
+    const int kind = documentType();
+    if (kind == DocumentType::StandardCard) {
+        return iOSMacImage::imageNamed(getBackgroundImageFile().value_or(QString()));
+    }
+    if (kind >= DocumentType::Image && kind <= DocumentType::Other) {
+        const bool back = kind == DocumentType::ScanDoubleImage && !isFrontCardSide();
+        return pictures().getImageForDocumentType(back ? EncFileManagement::FileTypePreviewFileDocument2
+                                                       : EncFileManagement::FileTypePreviewFileDocument);
+    }
+    if (kind == DocumentType::NotSupported) {
+        return iOSMacImage::imageNamed(QStringLiteral("Card_Not_Supported.png"));
+    }
+    return {};
+}
+
+static QImage renderItemCard(ItemInterationController& item, bool protectedCard) {
+    CardLayoutPainter::Options options;
+    options.background = item.backgroundImage();
+    options.style = CardLayoutPainter::Style(item.macCardStyle());
+    options.protectedCard = protectedCard;
+    if (!item.isEncryptionKeyAvailable()) {
+        return CardLayoutPainter::renderCard({}, {}, options);
+    }
+    options.labelsOnDarkBackground = item.labelIsOnDarkBackground();
+    options.whiteBoxes = item.needBackgroundField();
+    const QVariantMap layout = CardLayouts::layoutForPreviewID(item.structureID()).value_or(QVariantMap());
+    const bool templatePreview =
+        item.DEPRECTATED_CONTEXT() && item.DEPRECTATED_CONTEXT()->name() == QStringLiteral("FileContextConfig");
+    if (templatePreview) {
+        options.picture = iOSMacImage::imageNamed(QStringLiteral("NoImage-rectangle.png"));
+        return CardLayoutPainter::renderCard(layout, sampleTextsOf(layout), options);
+    }
+    const QVariantMap content = item.dataContentForMainCard();
+    options.picture =
+        content.value(QStringLiteral("additionnalInfo")).toMap().value(QStringLiteral("iconImage")).value<QImage>();
+    return CardLayoutPainter::renderCard(layout, textsOf(content), options);
+}
+
+QImage ItemInterationController::generateCardFullSize() {
+    return renderItemCard(*this, false);
+}
+
+QImage ItemInterationController::generateProtectedCardFullSizeMac() {
+    return renderItemCard(*this, true);
+}
+
+QImage ItemInterationController::errorCardStatus(int status, bool iPhone) {
+    return ItemPictures::errorCardStatus(status, iPhone, context_ ? context_->thumbnailDifferenciator() : QString());
+}
+
+QImage ItemInterationController::cardThumbnailWithStatus(int status, bool listMode) {
+    if (status != ItemStatusManager::OK) {
+        return errorCardStatus(status, false);
+    }
+    return pictures().getImageForDocumentType(listMode ? EncFileManagement::FileTypeThumbnailCardListMode
+                                                       : EncFileManagement::FileTypeThumbnailCardSpringBoard);
+}
+
+bool ItemInterationController::regenerateCardThumbnails() {
+    if (informationIsNotAvailable() || !isEncryptionKeyAvailable()) {
+        return false;
+    }
+    const ItemPictures itemPictures = pictures();
+    if (!itemPictures.commitOnDiskCacheFullSizeCard(generateCardFullSize())) {
+        return false;
+    }
+    itemPictures.removeDeprecatedImageIfNecessary();
+    return true;
+}
+
+void ItemInterationController::deprecateThumbnailInformation() {
+    pictures().deprecateThumbnailInformation();
+}
+
+QVariantMap ItemInterationController::pasteboardPropertyList() {
+    return ItemPasteboard::pasteboardPropertyList({itemID(), context_ ? context_->name() : QString()});
+}
+
+QString ItemInterationController::temporaryDirectory() {
+    return ItemTemporaryFiles::temporaryDirectory(itemID());
+}
+
+QString ItemInterationController::temporaryPath() {
+    const QString document = fileName().value_or(QString());
+    return document.isEmpty() ? ItemTemporaryFiles::temporaryPath(itemID(), title().value_or(QString()), false)
+                              : ItemTemporaryFiles::temporaryPath(itemID(), document, true);
+}
+
+QString ItemInterationController::fileNameForCardExportInMail() {
+    return ItemTemporaryFiles::fileNameForCardExportInMail(title().value_or(QString()));
+}
+
+std::optional<QString> ItemInterationController::previewItemURL() {
+    if (hasFileDocument() || !isEncryptionKeyAvailable()) {
+        return std::nullopt;
+    }
+    const QString existing = temporaryPath();
+    if (!existing.isEmpty() && QFileInfo::exists(existing)) {
+        return existing; // the same file until the temporary folder is cleared
+    }
+    const QByteArray png = iOSMacImage::imagePNGRepresentation(generateCardFullSize());
+    return ItemTemporaryFiles::writeClearCopy(itemID(), title().value_or(QString()), false, png);
+}
+
+void ItemInterationController::clearFileNotEncryptedOnDiskIfNecessary() {
+    ItemTemporaryFiles::clearFileNotEncryptedOnDiskIfNecessary(itemID());
+}

@@ -1,0 +1,67 @@
+#include "ModelFixture.h"
+
+#include "model/ItemPasteboard.h"
+#include "model/ItemStatusManager.h"
+#include "model/ItemTemporaryFiles.h"
+#include "store/EncFileManagement.h"
+
+#include <QFileInfo>
+
+namespace {
+
+class ItemControllerPicturesTest : public ModelFixture {
+protected:
+    void TearDown() override {
+        ItemStatusManager::setSharedInstance(nullptr);
+        ItemPictures::clearErrorCardCache();
+    }
+};
+
+// A real item of the shipped web-account template: its card is rendered headless, its grid and list pictures are
+// written encrypted into the store's cache tree and read back; while locked it shows the locked error card.
+TEST_F(ItemControllerPicturesTest, WebAccountThumbnailsFromItsCard) {
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Web")));
+    ASSERT_TRUE(item);
+    for (const FieldICPtr& field : item->FieldInteractionControllers()) {
+        (void)item->setValueForFieldIC(QStringLiteral("jane"), field);
+    }
+    save();
+    EXPECT_EQ(item->documentType(), 0);
+    EXPECT_EQ(item->macCardStyle(), 1);
+    const QImage card = item->generateCardFullSize();
+    EXPECT_EQ(card.size(), ItemInterationController::standardMacCardRect().size());
+    EXPECT_NE(item->generateProtectedCardFullSizeMac(), card);
+
+    EXPECT_EQ(item->status(), ItemStatusManager::OK);
+    ASSERT_TRUE(item->regenerateCardThumbnails());
+    EXPECT_EQ(item->thumbnailCard().size(), QSize(200, 126));
+    EXPECT_EQ(item->thumbnailListModeCard().size(), QSize(57, 36));
+    const QString grid = item->pictures().pathForFileType(EncFileManagement::FileTypeThumbnailCardSpringBoard);
+    EXPECT_TRUE(grid.startsWith(local_->contextCacheRootDirectoryPath())) << qPrintable(grid);
+    EXPECT_FALSE(grid.startsWith(local_->contextRootDirectoryPath()));
+
+    ASSERT_TRUE(AuthenticationManagement::logOut());
+    EXPECT_EQ(item->status(), ItemStatusManager::UnknownAsNotAuthenticated);
+    EXPECT_EQ(item->thumbnailCard(), ItemPictures::errorCardStatus(1, false));
+}
+
+TEST_F(ItemControllerPicturesTest, PasteboardEntryAndClearCopiesOfACard) {
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Web")));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->setTitle(QStringLiteral("../../outside")));
+    save();
+    const QVariantMap entry = item->pasteboardPropertyList();
+    EXPECT_EQ(entry.value("itemID"), item->itemID());
+    EXPECT_EQ(entry.value("context"), local_->name());
+
+    EXPECT_EQ(item->temporaryPath(), item->temporaryDirectory() + QStringLiteral("/outside.png"));
+    const auto preview = item->previewItemURL();
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_EQ(QImage(*preview).size(), QSize(392, 247));
+    EXPECT_EQ(item->previewItemURL(), preview); // the same file until the folder is cleared
+    item->clearFileNotEncryptedOnDiskIfNecessary();
+    EXPECT_FALSE(QFileInfo::exists(*preview));
+    EXPECT_EQ(item->fileNameForCardExportInMail(), QStringLiteral("outside.jpg"));
+}
+
+} // namespace
