@@ -7,9 +7,9 @@
 
 #include <QColor>
 #include <QImage>
-#include <QRect>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QVariantMap>
 
@@ -225,6 +225,9 @@ public:
     [[nodiscard]] QImage thumbnailListModeCard() { return cardThumbnailWithStatus(status(), true); }
     // Renders the card and writes the grid and list-mode pictures; false without the key or on a failed write.
     bool regenerateCardThumbnails();
+    // The document previews (when missing, from the document decrypted in memory), the card pictures, then the
+    // removal of the stale ones; false when the item is being created, its key is missing or a write failed.
+    bool regenerateCacheInformation();
     void deprecateThumbnailInformation();
     // {"itemID", "context"} for the clipboard.
     [[nodiscard]] QVariantMap pasteboardPropertyList();

@@ -8,9 +8,11 @@
 #include "model/ItemTemporaryFiles.h"
 #include "store/AuthenticationManagement.h"
 #include "store/ContextObject.h"
+#include "store/Crypto.h"
 #include "store/DocumentType.h"
 #include "store/EncFileManagement.h"
 #include "store/FileInformation.h"
+#include "store/FileStructure.h"
 #include "store/LocaleManager.h"
 #include "store/iOSMacImage.h"
 
@@ -141,6 +143,36 @@ bool ItemInterationController::regenerateCardThumbnails() {
     }
     itemPictures.removeDeprecatedImageIfNecessary();
     return true;
+}
+
+bool ItemInterationController::regenerateCacheInformation() {
+    if (informationIsNotAvailable() || isItemInCreationState() || !isEncryptionKeyAvailable()) {
+        return false;
+    }
+    const ItemPictures itemPictures = pictures();
+    const int kind = documentType();
+    if (kind >= DocumentType::Image && kind <= DocumentType::Other &&
+        !itemPictures.hasFileType(EncFileManagement::FileTypePreviewFileDocument)) {
+        const bool coordinated = context_ && context_->synchronized();
+        const auto clearDocument = [&](int fileType) -> QByteArray {
+            const QString path = itemPictures.pathForFileType(fileType);
+            auto bytes = FileStructure::readDataCoordinated(path, coordinated);
+            if (!bytes || !Crypto::decryptWithDeviceIDIfNecessary(*bytes, deviceID())) {
+                return {};
+            }
+            return *bytes;
+        };
+        const QImage front =
+            ItemPictures::generateDocumentPreview(kind, clearDocument(EncFileManagement::FileTypeFileDocument));
+        const QImage back =
+            kind == DocumentType::ScanDoubleImage
+                ? ItemPictures::documentThumbnail(clearDocument(EncFileManagement::FileTypeFileDocument2))
+                : QImage();
+        if (!itemPictures.generateDocumentPreviews(front, back)) {
+            return false;
+        }
+    }
+    return regenerateCardThumbnails();
 }
 
 void ItemInterationController::deprecateThumbnailInformation() {

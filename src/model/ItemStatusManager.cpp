@@ -1,8 +1,10 @@
 #include "model/ItemStatusManager.h"
 
+#include "model/ItemTemporaryFiles.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/SharedInstance.h"
+#include "store/AuthenticationManagement.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -13,7 +15,15 @@ namespace {
 SharedInstance<ItemStatusManager> shared;
 } // namespace
 
-ItemStatusManager::ItemStatusManager() = default;
+ItemStatusManager::ItemStatusManager() {
+    // The safe locked: nothing queued or decrypted is kept, and the clear copies go.
+    connect(&AuthenticationManagement::sharedInstance(), &AuthenticationManagement::isAuthenticatedChanged, this,
+            [this](bool authenticated) {
+                if (!authenticated) {
+                    safeDidLock();
+                }
+            });
+}
 ItemStatusManager::~ItemStatusManager() = default;
 
 ItemStatusManager& ItemStatusManager::sharedInstance() {
@@ -180,4 +190,5 @@ void ItemStatusManager::resetQueueForItemThumbnailGeneration() {
 
 void ItemStatusManager::safeDidLock() {
     resetQueueForItemThumbnailGeneration();
+    ItemTemporaryFiles::clearAllFilesNotEncryptedOnDisk();
 }

@@ -55,7 +55,8 @@ public:
     void removeItemFromQueueForThumbnailGeneration(const QString& itemId);
     // Forgets the item being generated, the error registry and the queue; a late answer is then ignored.
     void resetQueueForItemThumbnailGeneration();
-    // The safe locked: everything queued or registered is forgotten (items hold decrypted content).
+    // The safe locked (announced by the authentication): everything queued or registered is forgotten (items hold
+    // decrypted content) and every clear temporary copy is removed.
     void safeDidLock();
 
 private:

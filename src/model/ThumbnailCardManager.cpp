@@ -1,5 +1,6 @@
 #include "model/ThumbnailCardManager.h"
 
+#include "model/ItemInterationController.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "store/BundleResources.h"
@@ -86,6 +87,22 @@ void ThumbnailCardManager::contextsHaveBeenRegenerated(const QStringList& storeN
 
 void ThumbnailCardManager::forceRegenerationForContext(const QString& storeName) {
     UserDefaults::sharedInstance().setValue(cacheKeyForContext(storeName), QString());
+}
+
+void ThumbnailCardManager::generateThumbnailAndOtherCacheForItem(const ManagedObjectPtr& item) {
+    const ItemICPtr itemIC = ItemInterationController::ItemInterationControllerWithItem(item);
+    if (itemIC && !itemIC->isDefaultConfig()) {
+        (void)itemIC->regenerateCacheInformation();
+    }
+}
+
+QList<ThumbnailCardManager::Regeneration>
+ThumbnailCardManager::regenerationsForItems(const QList<ManagedObjectPtr>& items) {
+    QList<Regeneration> regenerations;
+    for (const ManagedObjectPtr& item : items) {
+        regenerations.append([item] { generateThumbnailAndOtherCacheForItem(item); });
+    }
+    return regenerations;
 }
 
 void ThumbnailCardManager::generateThumbnailForItems(QList<Regeneration> items, const Progress& progress,

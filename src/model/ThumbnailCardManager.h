@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ThumbnailItem.h"
+#include "store/ManagedObject.h"
 
 #include <QList>
 #include <QObject>
@@ -28,6 +29,10 @@ public:
     static void contextsHaveBeenRegenerated(const QStringList& storeNames);
     // Forces the next unlock to regenerate the store (after its items were encrypted again).
     static void forceRegenerationForContext(const QString& storeName);
+
+    // Regenerates one item synchronously; the shipped default items of the configuration store are skipped.
+    static void generateThumbnailAndOtherCacheForItem(const ManagedObjectPtr& item);
+    [[nodiscard]] static QList<Regeneration> regenerationsForItems(const QList<ManagedObjectPtr>& items);
 
     // Runs the regenerations one per pass (last first), reporting (N - remaining) / N before each pass and 1 at the
     // end (once for an empty list); the completion gets true. `context` ends the batch when it is destroyed.

@@ -1,8 +1,11 @@
 #include "ModelFixture.h"
 
+#include "model/ItemICThumbnail.h"
 #include "model/ItemPasteboard.h"
 #include "model/ItemStatusManager.h"
 #include "model/ItemTemporaryFiles.h"
+#include "model/ThumbnailCardManager.h"
+#include "platform/Notifications.h"
 #include "store/EncFileManagement.h"
 
 #include <QFileInfo>
@@ -62,6 +65,45 @@ TEST_F(ItemControllerPicturesTest, PasteboardEntryAndClearCopiesOfACard) {
     item->clearFileNotEncryptedOnDiskIfNecessary();
     EXPECT_FALSE(QFileInfo::exists(*preview));
     EXPECT_EQ(item->fileNameForCardExportInMail(), QStringLiteral("outside.jpg"));
+}
+
+} // namespace
+
+namespace {
+
+// The queue runs a real item: its pictures are written, its status is announced with its store, and locking the
+// safe empties the queue and removes the clear copies.
+TEST_F(ItemControllerPicturesTest, QueueRegeneratesARealItemAndLockClearsEverything) {
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Web")));
+    ASSERT_TRUE(item);
+    QStringList announced;
+    auto observer =
+        NotificationCenter::defaultCenter().addObserver(Notifications::StatusItemChanged, [&](const Notification& n) {
+            announced.append(n.userInfo.value(Notifications::Key::itemID).toString());
+        });
+    ItemStatusManager& queue = ItemStatusManager::sharedInstance();
+    queue.queueItemForThumbnailGeneration(ItemICThumbnail::forItem(item));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return announced.size() >= 2; }));
+    EXPECT_EQ(announced, (QStringList{item->itemID(), item->itemID()})); // generating, then done
+    EXPECT_EQ(item->thumbnailCard().size(), QSize(200, 126));
+    EXPECT_FALSE(ItemStatusManager::isInError(item->itemID()));
+
+    // The batch at unlock regenerates from records.
+    item->deprecateThumbnailInformation();
+    EXPECT_TRUE(item->thumbnailCard().isNull());
+    QObject owner;
+    bool done = false;
+    ThumbnailCardManager::generateThumbnailForItems(
+        ThumbnailCardManager::regenerationsForItems({item->dbItem()}), {}, [&](bool) { done = true; }, &owner);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+    EXPECT_EQ(item->thumbnailListModeCard().size(), QSize(57, 36));
+
+    ASSERT_TRUE(item->previewItemURL().has_value());
+    queue.lockItemForThumbnailGeneration(false);
+    queue.queueItemForThumbnailGeneration(ItemICThumbnail::forItem(makeWebAccount(makeCategory("Other"))));
+    ASSERT_TRUE(AuthenticationManagement::logOut());
+    EXPECT_EQ(queue.queueLength(), 0);
+    EXPECT_FALSE(QFileInfo::exists(item->temporaryDirectory()));
 }
 
 } // namespace
