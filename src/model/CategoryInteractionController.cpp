@@ -4,11 +4,13 @@
 #include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "store/AuthenticationManagement.h"
+#include "store/BundleResources.h"
 #include "store/ContextManagement.h"
 #include "store/ContextObjectFactory.h"
 #include "store/CryptoHelper.h"
 #include "store/DataKeyFactory.h"
 #include "store/EncFileManagement.h"
+#include "store/FileRepresentation.h"
 #include "store/LocaleManager.h"
 #include "store/ManagedObjectContext.h"
 
@@ -34,11 +36,6 @@ CategoryInteractionController::CategoryFileWriter& categoryFileWriter() {
 CategoryInteractionController::SearchRanker& searchRanker() {
     static CategoryInteractionController::SearchRanker ranker;
     return ranker;
-}
-
-std::shared_ptr<ManagedObjectContext> sharedContextOf(const ManagedObjectPtr& record) {
-    ManagedObjectContext* moc = record ? record->managedObjectContext() : nullptr;
-    return moc ? moc->shared_from_this() : nullptr;
 }
 
 std::shared_ptr<ManagedObjectContext> openedContext(const ContextObjectPtr& store) {
@@ -165,22 +162,10 @@ bool CategoryInteractionController::isSmartView() const {
 }
 
 std::optional<QString> CategoryInteractionController::catID() const {
-    switch (smartViewType()) {
-    case Ordinary:
-    case SavedSearch:
-        return cat_ && cat_->hasValue(kCategoryId) ? std::optional<QString>(cat_->stringValue(kCategoryId))
-                                                   : std::nullopt;
-    case AllItems:
-        return QStringLiteral("ALLCARDS");
-    case Favorites:
-        return QStringLiteral("FAVORITECAT");
-    case Conflicts:
-        return QStringLiteral("CONFLICTCAT");
-    case NothingSelected:
-        return QStringLiteral("NOCATSELECTED");
-    default:
-        return QStringLiteral("ALLCAT");
-    }
+    const int type = smartViewType();
+    if (type != Ordinary && type != SavedSearch)
+        return smartViewDescription();
+    return cat_ && cat_->hasValue(kCategoryId) ? std::optional<QString>(cat_->stringValue(kCategoryId)) : std::nullopt;
 }
 
 QString CategoryInteractionController::smartViewDescription() const {
@@ -212,6 +197,10 @@ QString CategoryInteractionController::description() const {
     return QStringLiteral("CatIC : %1 %2").arg(localizedName().value_or(QString()), catID().value_or(QString()));
 }
 
+std::optional<QVariantMap> CategoryInteractionController::catInfo() const {
+    return cat_ ? FileRepresentation::toDictionary(cat_) : std::nullopt;
+}
+
 bool CategoryInteractionController::isEqual(const CategoryInteractionController* other) const {
     if (!other || other->smartViewType() != smartViewType())
         return false;
@@ -226,7 +215,8 @@ bool CategoryInteractionController::isEqual(const CategoryInteractionController*
 std::shared_ptr<ContextObject> CategoryInteractionController::context() const {
     if (!cat_)
         return ContextObjectFactory::fileContextError();
-    return ContextManagement::sharedInstance().contextForManagedObjectContext(sharedContextOf(cat_));
+    return ContextManagement::sharedInstance().contextForManagedObjectContext(
+        ItemInterationController::contextOfRecord(cat_));
 }
 
 QList<std::shared_ptr<ContextObject>> CategoryInteractionController::listOfContext() const {
@@ -402,6 +392,13 @@ QString CategoryInteractionController::categoryBadgeIconMoon() {
     return badge;
 }
 
+QImage CategoryInteractionController::iconImage() const {
+    if (!iconImage_.isNull())
+        return iconImage_;
+    const QString path = BundleResources::pathForImageNamed(iconName().value_or(QString()));
+    return path.isEmpty() ? QImage() : QImage(path);
+}
+
 // ---- Setters ---------------------------------------------------------------------------------------------------
 
 bool CategoryInteractionController::setRecordText(const QString& attribute, const QString& value,
@@ -449,6 +446,14 @@ void CategoryInteractionController::setDoubleProtected(bool on) {
     changesOccuredImpactingCatContent(true);
 }
 
+bool CategoryInteractionController::setCategoryNameOnTheFly(const QString& name) {
+    setName(name);
+    const bool written = saveCatFile();
+    (void)commitChangesWithChangeNotification(true);
+    emit valueChanged(QStringLiteral("localizedName"));
+    return written;
+}
+
 // ---- Change tracking and commit --------------------------------------------------------------------------------
 
 void CategoryInteractionController::changesOccuredImpactingCatContent(bool impacting) {
@@ -459,7 +464,7 @@ void CategoryInteractionController::changesOccuredImpactingCatContent(bool impac
 bool CategoryInteractionController::commitChangesWithChangeNotification(bool notify) {
     if (!catHasBeenUpdated_)
         return true;
-    (void)EncFileManagement::sharedInstance().saveDBInContext(sharedContextOf(cat_));
+    (void)EncFileManagement::sharedInstance().saveDBInContext(ItemInterationController::contextOfRecord(cat_));
     if (notify && AuthenticationManagement::isAuthenticated()) {
         NotificationCenter& center = NotificationCenter::defaultCenter();
         center.post(Notifications::RootControllerRefreshData);
@@ -558,7 +563,7 @@ QDateTime CategoryInteractionController::passwordLastChangedDate() const {
 
 void CategoryInteractionController::checkPossibleUpgrade() {
     if (upgradeCat())
-        (void)EncFileManagement::sharedInstance().saveDBInContext(sharedContextOf(cat_));
+        (void)EncFileManagement::sharedInstance().saveDBInContext(ItemInterationController::contextOfRecord(cat_));
 }
 
 bool CategoryInteractionController::upgradeCat() {

@@ -61,6 +61,8 @@ public:
     [[nodiscard]] QString smartViewDescription() const;
     [[nodiscard]] static int smartViewFromDescription(const QString& description);
     [[nodiscard]] QString description() const;
+    // The record's file representation; nothing for a placeholder.
+    [[nodiscard]] std::optional<QVariantMap> catInfo() const;
     // Same class and type; ordinary categories and saved searches must also stand for the same record.
     [[nodiscard]] bool isEqual(const CategoryInteractionController* other) const;
 
@@ -85,6 +87,9 @@ public:
     [[nodiscard]] QString backgroundName() const { return backgroundForiPad(); }
     [[nodiscard]] QString pageControllerImage() const;
     [[nodiscard]] QString categoryBadgeIconMoon();
+    // The pending icon, else the application picture named by the icon name (a category's own picture file is
+    // read with the category files).
+    [[nodiscard]] QImage iconImage() const;
     void setIconImage(const QImage& image) { iconImage_ = image; }
     [[nodiscard]] bool iconImageNeedToBeSaved() const { return iconImageNeedToBeSaved_; }
     void setIconImageNeedToBeSaved(bool needed) { iconImageNeedToBeSaved_ = needed; }
@@ -97,6 +102,8 @@ public:
     void setBackgroundForiPad(const QString& name);
     void setBackgroundForiPhone(const QString& name);
     void setDoubleProtected(bool on);
+    // Renames, writes the category file and commits at once; false when the file could not be written.
+    bool setCategoryNameOnTheFly(const QString& name);
 
     // ---- Change tracking and commit ------------------------------------------------------------------------
     void changesOccuredImpactingCatContent(bool impacting) override;

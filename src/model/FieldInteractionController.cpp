@@ -2,12 +2,14 @@
 
 #include "model/ItemInterationController.h"
 #include "model/URLInteractionController.h"
+#include "model/iconFont.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "store/ContextManagement.h"
 #include "store/ContextObjectFactory.h"
 #include "store/DataKeyFactory.h"
+#include "store/Encryption.h"
 #include "store/ErrorManagement.h"
 #include "store/LocaleManager.h"
 #include "store/ManagedObjectContext.h"
@@ -257,4 +259,131 @@ QString FieldInteractionController::copyIcon() {
 QString FieldInteractionController::description() const {
     return QStringLiteral("FieldIC %1 (%2)")
         .arg(configField_ ? configField_->stringValue(kFieldName) : QString(), fieldType());
+}
+
+// ---- Main-information strip ------------------------------------------------------------------------------------
+
+bool FieldInteractionController::flag(const char* attribute) const {
+    return configField_ && configField_->boolValue(QLatin1String(attribute), false);
+}
+
+bool FieldInteractionController::isMainInformation() {
+    return flag("mainInfoIsAvailable") && !value().value_or(QString()).isEmpty();
+}
+
+QString FieldInteractionController::componentStringWithLabelString(const QString& label, const QString& iconName,
+                                                                   bool* alreadyEmbedded) const {
+    const QString glyph = iconFont::stringForIconName(iconName);
+    if (!*alreadyEmbedded && flag("mainInfoLabelType")) {
+        *alreadyEmbedded = true;
+        return QStringLiteral("%1 %2").arg(label, glyph);
+    }
+    return glyph;
+}
+
+QList<QVariantMap> FieldInteractionController::mainInformationComponents() {
+    QList<QVariantMap> components;
+    if (!isMainInformation())
+        return components;
+    const QString text = value().value_or(QString());
+    const auto filled = [this](const char* format) {
+        return LocaleManager::translate(QLatin1String(format)).replace(QStringLiteral("%@"), quotedValue());
+    };
+    bool embedded = false;
+    if (flag("mainInfoActionOpenURL"))
+        components.append(
+            {{QStringLiteral("string"),
+              componentStringWithLabelString(niceURL(), QStringLiteral("icon-circle-arrow-right"), &embedded)},
+             {QStringLiteral("action"), QStringLiteral("openURL")},
+             {QStringLiteral("toolTip"), filled("Open the URL: %@.")}});
+    if (flag("mainInfoActionCopy"))
+        components.append({{QStringLiteral("string"), componentStringWithLabelString(text, copyIcon(), &embedded)},
+                           {QStringLiteral("action"), QStringLiteral("copyIntoPasteboard")},
+                           {QStringLiteral("toolTip"), filled("Copy %@ in the clipboard.")}});
+    if (flag("mainInfoActionShow"))
+        components.append({{QStringLiteral("string"),
+                            componentStringWithLabelString(text, QStringLiteral("icon-eye-open"), &embedded)},
+                           {QStringLiteral("action"), QStringLiteral("showPassword")},
+                           {QStringLiteral("toolTip"), LocaleManager::translate(QStringLiteral("Show Password"))}});
+    if (!embedded && flag("mainInfoLabelType"))
+        components.prepend({{QStringLiteral("string"), text}});
+    return components;
+}
+
+QString FieldInteractionController::identifierFromFieldName(const QString& fieldName, int index) {
+    return QStringLiteral("%1,%2").arg(fieldName).arg(index);
+}
+
+QString FieldInteractionController::fieldNameFromIdentifier(const QString& identifier) {
+    return identifier.section(QLatin1Char(','), 0, 0);
+}
+
+int FieldInteractionController::indexInfoFromIdentifier(const QString& identifier) {
+    if (!identifier.contains(QLatin1Char(',')))
+        return 0;
+    return identifier.section(QLatin1Char(','), 1, 1).toInt();
+}
+
+QStringList FieldInteractionController::mainIdentifiers() {
+    QStringList identifiers;
+    const QString fieldName = name();
+    const qsizetype count = mainInformationComponents().size();
+    for (int index = 0; index < count; ++index)
+        identifiers.append(identifierFromFieldName(fieldName, index));
+    return identifiers;
+}
+
+QVariant FieldInteractionController::valueAtIndex(int index, const QString& key) {
+    const QList<QVariantMap> components = mainInformationComponents();
+    if (index < 0 || index >= components.size())
+        return QString("");
+    return components[index].value(key);
+}
+
+bool FieldInteractionController::isIdentifierOfThisField(const QString& identifier) {
+    if (fieldNameFromIdentifier(identifier) == name())
+        return true;
+    QV_LOG(QStringLiteral("not expected case !!!"));
+    return false;
+}
+
+QVariant FieldInteractionController::informationForIndentifier(const QString& identifier, const QString& key) {
+    return isIdentifierOfThisField(identifier) ? valueAtIndex(indexInfoFromIdentifier(identifier), key) : QVariant();
+}
+
+bool FieldInteractionController::hasActionAtIndex(int index) {
+    return !valueAtIndex(index, QStringLiteral("action")).toString().isEmpty();
+}
+
+void FieldInteractionController::executeActionAtIndex(int index) {
+    const QString action = valueAtIndex(index, QStringLiteral("action")).toString();
+    if (action == QLatin1String("openURL"))
+        openURL();
+    else if (action == QLatin1String("copyIntoPasteboard"))
+        copyIntoPasteboard();
+    else if (action == QLatin1String("showPassword"))
+        showPassword();
+}
+
+bool FieldInteractionController::hasActionForIndentifier(const QString& identifier) {
+    return isIdentifierOfThisField(identifier) && hasActionAtIndex(indexInfoFromIdentifier(identifier));
+}
+
+void FieldInteractionController::executeActionForIndentifier(const QString& identifier) {
+    if (isIdentifierOfThisField(identifier))
+        executeActionAtIndex(indexInfoFromIdentifier(identifier));
+}
+
+bool FieldInteractionController::reencryptFieldWithOldKey(QByteArrayView oldKey, QByteArrayView newKey) {
+    const ManagedObjectPtr record = fieldValue();
+    if (!record)
+        return false;
+    bool any = false;
+    for (const QString& attribute : {kContent, kJavaPath, kUrl}) {
+        const std::optional<QByteArray> moved =
+            Encryption::reencryptStoredValue(record->bytesValue(attribute), oldKey, newKey);
+        if (moved && record->setValue(attribute, *moved))
+            any = true;
+    }
+    return any;
 }

@@ -2,8 +2,11 @@
 
 #include "store/ManagedObject.h"
 
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <memory>
@@ -89,6 +92,40 @@ public:
     [[nodiscard]] QString quotedValue();
     [[nodiscard]] QString copyIcon();
 
+    // ---- Main-information strip -------------------------------------------------------------------------------
+    // The field is offered in the strip and has a text.
+    [[nodiscard]] bool isMainInformation();
+    // One component per entry: {"string", "action", "toolTip"} (or a lone {"string"} label in front).
+    [[nodiscard]] QList<QVariantMap> mainInformationComponents();
+    // The glyph of the icon, preceded by the label the first time a label is due (`alreadyEmbedded` tracks it).
+    [[nodiscard]] QString componentStringWithLabelString(const QString& label, const QString& iconName,
+                                                         bool* alreadyEmbedded) const;
+    [[nodiscard]] QStringList mainIdentifiers();
+    [[nodiscard]] static QString identifierFromFieldName(const QString& fieldName, int index);
+    [[nodiscard]] static QString fieldNameFromIdentifier(const QString& identifier);
+    [[nodiscard]] static int indexInfoFromIdentifier(const QString& identifier);
+    // The key's entry of the component at the index: "" past the last component, nothing when it lacks the key.
+    [[nodiscard]] QVariant valueAtIndex(int index, const QString& key);
+    // The same by identifier; nothing (logged) for an identifier of another field.
+    [[nodiscard]] QVariant informationForIndentifier(const QString& identifier, const QString& key);
+    [[nodiscard]] QVariant mainInformationForIndentifier(const QString& identifier) {
+        return informationForIndentifier(identifier, QStringLiteral("string"));
+    }
+    [[nodiscard]] QVariant mainInformationImageForIdentifier(const QString& identifier) {
+        return informationForIndentifier(identifier, QStringLiteral("image"));
+    }
+    [[nodiscard]] QVariant mainInformationTooltipForIndentifier(const QString& identifier) {
+        return informationForIndentifier(identifier, QStringLiteral("toolTip"));
+    }
+    [[nodiscard]] bool hasActionAtIndex(int index);
+    void executeActionAtIndex(int index);
+    [[nodiscard]] bool hasActionForIndentifier(const QString& identifier);
+    void executeActionForIndentifier(const QString& identifier);
+
+    // Re-encrypts the text, form path and address from the old data key to the new one; true when any was.
+    // Nothing is saved.
+    bool reencryptFieldWithOldKey(QByteArrayView oldKey, QByteArrayView newKey);
+
     // Names the field; never its text.
     [[nodiscard]] QString description() const;
 
@@ -96,6 +133,8 @@ public:
     [[nodiscard]] static bool isEncryptionKeyAvailableForItem(const ManagedObjectPtr& item);
 
 private:
+    [[nodiscard]] bool isIdentifierOfThisField(const QString& identifier);
+    [[nodiscard]] bool flag(const char* attribute) const;
     [[nodiscard]] std::optional<QString> decrypted(const QString& attribute);
     bool encrypt(const QString& attribute, const QString& text);
 

@@ -39,11 +39,6 @@ ItemInterationController::StoreKeyRecorder& storeKeyRecorder() {
     return recorder;
 }
 
-std::shared_ptr<ManagedObjectContext> sharedContextOf(const ManagedObjectPtr& record) {
-    ManagedObjectContext* moc = record ? record->managedObjectContext() : nullptr;
-    return moc ? moc->shared_from_this() : nullptr;
-}
-
 QList<ManagedObjectPtr> fetchConfigItems(const Predicate& predicate) {
     const auto config = ContextManagement::sharedInstance().configManagedObjectContext();
     if (!config)
@@ -55,11 +50,16 @@ QList<ManagedObjectPtr> fetchConfigItems(const Predicate& predicate) {
 
 // ---- Construction ----------------------------------------------------------------------------------------------
 
+std::shared_ptr<ManagedObjectContext> ItemInterationController::contextOfRecord(const ManagedObjectPtr& record) {
+    ManagedObjectContext* moc = record ? record->managedObjectContext() : nullptr;
+    return moc ? moc->shared_from_this() : nullptr;
+}
+
 ItemICPtr ItemInterationController::ItemInterationControllerWithItem(const ManagedObjectPtr& item) {
     if (!item)
         return nullptr;
     return std::make_shared<ItemInterationController>(
-        item, ContextManagement::sharedInstance().contextForManagedObjectContext(sharedContextOf(item)));
+        item, ContextManagement::sharedInstance().contextForManagedObjectContext(contextOfRecord(item)));
 }
 
 ItemInterationController::ItemInterationController(ManagedObjectPtr item, std::shared_ptr<ContextObject> context)
@@ -1021,7 +1021,7 @@ bool ItemInterationController::upgradeTemplateName() {
     (void)item_->setValue(QStringLiteral("TEMPLATE_ITEMNAME"), matches->first()->value(QStringLiteral("ITEM_ID")));
     changeOccuredAndIsVisibleInThumbnail(false, false);
     // The record is written at once; the item's information file follows with its next commit.
-    (void)EncFileManagement::sharedInstance().saveDBInContext(sharedContextOf(item_));
+    (void)EncFileManagement::sharedInstance().saveDBInContext(contextOfRecord(item_));
     return true;
 }
 

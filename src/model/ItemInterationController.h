@@ -18,6 +18,7 @@
 #include <optional>
 
 class CategoryInteractionController;
+class ManagedObjectContext;
 class ContextObject;
 class ItemInterationController;
 class URLInteractionController;
@@ -34,6 +35,8 @@ public:
     // Nothing for no record; the store is the one owning the record's context.
     [[nodiscard]] static ItemICPtr ItemInterationControllerWithItem(const ManagedObjectPtr& item);
     ItemInterationController(ManagedObjectPtr item, std::shared_ptr<ContextObject> context);
+    // The context a record lives in, as its owners hold it; nullptr for a record without one.
+    [[nodiscard]] static std::shared_ptr<ManagedObjectContext> contextOfRecord(const ManagedObjectPtr& record);
     ~ItemInterationController() override;
 
     // Same class (or a derived one) over the same record.

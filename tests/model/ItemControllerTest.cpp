@@ -301,4 +301,61 @@ TEST_F(ItemControllerTest, ListensToItsOwnItem) {
     EXPECT_EQ(keys.last(), QStringLiteral("order"));
 }
 
+// The strip entries of a field: the label goes into the first action only, or stands alone in front.
+TEST_F(ItemControllerTest, MainInformationComponents) {
+    const FieldICPtr login = field(QStringLiteral("Username"));
+    (void)item_->setValueForFieldIC(QStringLiteral("me"), login);
+    const ManagedObjectPtr definition = login->configField();
+    const QString copy = iconFont::stringForIconName(QStringLiteral("icon-user"));
+    const QString eye = iconFont::stringForIconName(QStringLiteral("icon-eye-open"));
+    struct Case {
+        bool label, copy, show;
+        QStringList strings;
+    };
+    const Case cases[] = {
+        {true, true, true, {QStringLiteral("me ") + copy, eye}},
+        {false, true, true, {copy, eye}},
+        {true, false, false, {QStringLiteral("me")}},
+        {false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        definition->setValue(QStringLiteral("mainInfoIsAvailable"), true);
+        definition->setValue(QStringLiteral("mainInfoLabelType"), c.label ? 1 : 0);
+        definition->setValue(QStringLiteral("mainInfoActionCopy"), c.copy);
+        definition->setValue(QStringLiteral("mainInfoActionShow"), c.show);
+        definition->setValue(QStringLiteral("mainInfoActionOpenURL"), false);
+        QStringList strings;
+        for (const QVariantMap& component : login->mainInformationComponents())
+            strings.append(component.value(QStringLiteral("string")).toString());
+        EXPECT_EQ(strings, c.strings) << c.label << c.copy << c.show;
+    }
+    definition->setValue(QStringLiteral("mainInfoLabelType"), 0);
+    definition->setValue(QStringLiteral("mainInfoActionCopy"), true);
+    EXPECT_EQ(login->mainIdentifiers(), (QStringList{QStringLiteral("Username,0")}));
+    EXPECT_EQ(FieldInteractionController::indexInfoFromIdentifier(QStringLiteral("Username")), 0);
+    EXPECT_EQ(FieldInteractionController::fieldNameFromIdentifier(QStringLiteral("Url,1,x")), QStringLiteral("Url"));
+    EXPECT_EQ(login->mainInformationTooltipForIndentifier(QStringLiteral("Username,0")).toString(),
+              QStringLiteral("Copy \"me\" in the clipboard."));
+    EXPECT_EQ(login->valueAtIndex(5, QStringLiteral("string")).toString(), QString(""));
+    EXPECT_FALSE(login->mainInformationForIndentifier(QStringLiteral("Password,0")).isValid());
+    EXPECT_TRUE(login->hasActionForIndentifier(QStringLiteral("Username,0")));
+    (void)item_->setValueForFieldIC(QString(), login);
+    EXPECT_TRUE(login->mainInformationComponents().isEmpty());
+    ContextManagement::sharedInstance().configManagedObjectContext()->rollback();
+}
+
+// Re-encryption moves the three encrypted attributes of a field to a new key; an empty field has nothing to move.
+TEST_F(ItemControllerTest, ReencryptField) {
+    const FieldICPtr url = field(QStringLiteral("Url"));
+    EXPECT_FALSE(url->reencryptFieldWithOldKey(QByteArrayView("a"), QByteArrayView("b")));
+    (void)item_->setValueForFieldIC(QStringLiteral("https://a.com"), url);
+    (void)item_->setJavaPathForFieldIC(QStringLiteral("form"), url);
+    const auto key = DataKeyFactory::sharedInstance().getDataKeyForDevice(CryptoHelper::getDeviceID());
+    const QByteArray newKey(32, 'k');
+    const QByteArray before = stored(QStringLiteral("Url"));
+    EXPECT_TRUE(url->reencryptFieldWithOldKey(key->view(), newKey));
+    EXPECT_NE(stored(QStringLiteral("Url")), before);
+    EXPECT_FALSE(url->value()); // no longer under this device's key
+}
+
 } // namespace

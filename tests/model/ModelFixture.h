@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/TestSupport.h"
 #include "model/CategoryInteractionController.h"
 #include "model/ItemInterationController.h"
 #include "platform/UserDefaults.h"
@@ -17,6 +16,7 @@
 #include "store/PasswordClass.h"
 #include "store/PasswordClassMain.h"
 #include "store/ShellServices.h"
+#include "store/StoreFixture.h"
 #include "store/StoreServices.h"
 #include "store/SyncServices.h"
 
@@ -26,15 +26,14 @@
 
 // A private home with the shipped templates store, an open local store and an open safe (this device's data key
 // loaded), fresh for each test of the model.
-class ModelFixture : public ::testing::Test {
+class ModelFixture : public StoreFixture {
 protected:
     static inline const QString kWebAccount = QStringLiteral("A2C4C5CB-CCA2-48F9-8031-14CC112C350F");
     static inline const QString kPasscode = QStringLiteral("correct horse");
 
-    ModelFixture() { resetShared(); }
     ~ModelFixture() override {
         CategoryInteractionController::setSearchRanker(nullptr);
-        resetShared();
+        LocaleManager::resetSharedManager();
     }
 
     void SetUp() override {
@@ -54,19 +53,6 @@ protected:
                                                      QStringLiteral("Lyon")));
         ASSERT_TRUE(AuthenticationManagement::authenticateWithMainPassword(kPasscode));
         ASSERT_TRUE(DataKeyFactory::sharedInstance().getDataKeyForDevice(CryptoHelper::getDeviceID()));
-    }
-
-    static void resetShared() {
-        ContextManagement::resetSharedInstance();
-        ContextObjectFactory::resetSharedInstance();
-        AuthenticationManagement::resetSharedInstance();
-        MasterKeyManagement::resetSharedInstance();
-        DataKeyFactory::resetSharedInstance();
-        CategoryPasswordController::setCurrentCategoryProvider(nullptr);
-        StoreServices::setInstance(nullptr);
-        ShellServices::setInstance(nullptr);
-        SyncServices::setInstance(nullptr);
-        LocaleManager::resetSharedManager();
     }
 
     // A saved category of the local store.
@@ -99,7 +85,6 @@ protected:
 
     void save() { EXPECT_NE(moc_->save(), ManagedObjectContext::SaveResult::Failed); }
 
-    std::unique_ptr<testsupport::ScopedHome> home_ = std::make_unique<testsupport::ScopedHome>();
     ContextObjectPtr local_;
     std::shared_ptr<ManagedObjectContext> moc_;
 };
