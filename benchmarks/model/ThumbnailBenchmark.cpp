@@ -6,7 +6,6 @@
 #include "store/DataKeyFactory.h"
 #include "store/EncFileManagement.h"
 
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -70,13 +69,4 @@ static void BM_Regenerate100Thumbnails(benchmark::State& state) {
 }
 BENCHMARK(BM_Regenerate100Thumbnails)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// main() (headless, with a QGuiApplication for fonts) is shared with the other model benchmarks.

@@ -2,6 +2,7 @@
 
 #include "model/FieldInteractionController.h"
 #include "model/ItemPictures.h"
+#include "model/ItemTemporaryFiles.h"
 #include "platform/NotificationCenter.h"
 #include "store/ManagedObject.h"
 
@@ -226,6 +227,9 @@ public:
     [[nodiscard]] QImage cardThumbnailWithStatus(int status, bool listMode);
     [[nodiscard]] QImage thumbnailCard() { return cardThumbnailWithStatus(status(), false); }
     [[nodiscard]] QImage thumbnailListModeCard() { return cardThumbnailWithStatus(status(), true); }
+    // No current picture: the item is queued for regeneration and its stale picture (else the error card 60) is
+    // shown; without its key the error card 2.
+    [[nodiscard]] QImage errorThumbnailAndTriggerNecessaryActionInListMode(bool listMode);
     // Renders the card and writes the grid and list-mode pictures; false without the key or on a failed write.
     bool regenerateCardThumbnails();
     // The document previews (when missing, from the document decrypted in memory), the card pictures, then the
@@ -241,6 +245,11 @@ public:
     // A card item: its full card as a PNG in the temporary folder (made when missing).
     [[nodiscard]] std::optional<QString> previewItemURL();
     void clearFileNotEncryptedOnDiskIfNecessary();
+    // The document's clear copy (of its second face with `secondFace`) in the temporary folder; none without a
+    // document, without the key or for a damaged file.
+    [[nodiscard]] std::optional<QString> fileNotEncryptedOnDisk(bool secondFace);
+    // Exports the document (both faces of a two-sided scan) into the folder; the results say what happened.
+    [[nodiscard]] QList<ItemTemporaryFiles::ExportResult> exportFileInExternalDirectory(const QString& directory);
     // ---- End of pictures ---------------------------------------------------------------------------------------
 
     // Announces that an observable property changed.

@@ -2,6 +2,7 @@
 
 #include "model/CardLayoutPainter.h"
 #include "model/CardLayouts.h"
+#include "model/ItemICThumbnail.h"
 #include "model/ItemInterationController.h"
 #include "model/ItemPasteboard.h"
 #include "model/ItemStatusManager.h"
@@ -133,6 +134,15 @@ QImage ItemInterationController::cardThumbnailWithStatus(int status, bool listMo
                                                        : EncFileManagement::FileTypeThumbnailCardSpringBoard);
 }
 
+QImage ItemInterationController::errorThumbnailAndTriggerNecessaryActionInListMode(bool listMode) {
+    if (!isEncryptionKeyAvailable()) {
+        return errorCardStatus(ItemStatusManager::MissingKey, false);
+    }
+    ItemStatusManager::sharedInstance().queueItemForThumbnailGeneration(ItemICThumbnail::forItem(shared_from_this()));
+    const QImage stale = pictures().deprecateImageForListMode(listMode);
+    return stale.isNull() ? errorCardStatus(ItemStatusManager::CacheThumbnailNeedToBeGenerated, false) : stale;
+}
+
 bool ItemInterationController::regenerateCardThumbnails() {
     if (informationIsNotAvailable() || !isEncryptionKeyAvailable()) {
         return false;
@@ -211,4 +221,42 @@ std::optional<QString> ItemInterationController::previewItemURL() {
 
 void ItemInterationController::clearFileNotEncryptedOnDiskIfNecessary() {
     ItemTemporaryFiles::clearFileNotEncryptedOnDiskIfNecessary(itemID());
+}
+
+std::optional<QString> ItemInterationController::fileNotEncryptedOnDisk(bool secondFace) {
+    const QString document = fileName().value_or(QString());
+    if (document.isEmpty() || !isEncryptionKeyAvailable()) {
+        return std::nullopt;
+    }
+    const int type = secondFace ? EncFileManagement::FileTypeFileDocument2 : EncFileManagement::FileTypeFileDocument;
+    const QString name = secondFace ? QStringLiteral("2-") + ItemTemporaryFiles::sanitizedFileName(document) : document;
+    QDateTime modified;
+    if (!informationIsNotAvailable()) {
+        modified = dbItem()->dateValue(QStringLiteral("MODIFIED_DATE"));
+    }
+    return ItemTemporaryFiles::fileNotEncryptedOnDisk(itemID(), name, pictures().pathForFileType(type), deviceID(),
+                                                      modified);
+}
+
+QList<ItemTemporaryFiles::ExportResult>
+ItemInterationController::exportFileInExternalDirectory(const QString& directory) {
+    QList<ItemTemporaryFiles::ExportResult> results;
+    const bool twoSided = documentType() == DocumentType::ScanDoubleImage;
+    for (bool second : {false, true}) {
+        if (second && !twoSided) {
+            break;
+        }
+        const auto clear = fileNotEncryptedOnDisk(second);
+        if (!clear) {
+            ItemTemporaryFiles::ExportResult failed;
+            failed.message = QStringLiteral("The document could not be read.");
+            results.append(failed);
+            break;
+        }
+        results.append(ItemTemporaryFiles::exportFileWithURL(*clear, directory, itemID()));
+        if (results.last().outcome == ItemTemporaryFiles::ExportResult::Failed) {
+            break;
+        }
+    }
+    return results;
 }

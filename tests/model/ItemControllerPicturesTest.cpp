@@ -7,8 +7,13 @@
 #include "model/ThumbnailCardManager.h"
 #include "platform/Notifications.h"
 #include "store/EncFileManagement.h"
+#include "store/FileStructure.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
 
 namespace {
 
@@ -104,6 +109,48 @@ TEST_F(ItemControllerPicturesTest, QueueRegeneratesARealItemAndLockClearsEveryth
     ASSERT_TRUE(AuthenticationManagement::logOut());
     EXPECT_EQ(queue.queueLength(), 0);
     EXPECT_FALSE(QFileInfo::exists(item->temporaryDirectory()));
+}
+
+} // namespace
+
+namespace {
+
+// A PDF item: kind 4, frameless card, preview from the document decrypted in memory; its export finds a free name
+// and reports a document already there.
+TEST_F(ItemControllerPicturesTest, DocumentItemPreviewAndExport) {
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Docs")));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->setFileName(QStringLiteral("../lease.pdf")));
+    save();
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.fillRect(QRect(0, 0, writer.width(), writer.height() / 3), Qt::black);
+    }
+    const QString stored = item->pictures().pathForFileType(EncFileManagement::FileTypeFileDocument);
+    QDir().mkpath(QFileInfo(stored).path());
+    ASSERT_TRUE(FileStructure::encryptAndWrite(stored, pdf, item->deviceID()));
+    EXPECT_EQ(item->documentType(), 4);
+    EXPECT_EQ(item->macCardStyle(), 2);
+    ASSERT_TRUE(item->regenerateCacheInformation());
+    EXPECT_EQ(item->backgroundImage().size(), QSize(540, 340));
+    EXPECT_TRUE(QDir(item->temporaryDirectory()).isEmpty()); // no clear copy for the preview
+
+    const QString out = home_->filePath(QStringLiteral("Documents"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    auto results = item->exportFileInExternalDirectory(out);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].outcome, ItemTemporaryFiles::ExportResult::Exported);
+    EXPECT_EQ(results[0].path, out + QStringLiteral("/lease.pdf"));
+    QFile exported(results[0].path);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), pdf);
+    results = item->exportFileInExternalDirectory(out);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].outcome, ItemTemporaryFiles::ExportResult::AlreadyExported);
 }
 
 } // namespace
