@@ -21,6 +21,12 @@ namespace {
 
 const QString kDevice = QStringLiteral("0A1B2C3D-0000-4000-8000-00000000000A");
 
+QImage solid(int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
 class ItemPicturesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,9 +45,7 @@ protected:
                              home.filePath("Caches"), kDevice});
     }
     static QImage card(QColor colour) {
-        QImage image(CardLayoutPainter::kCardWidth, CardLayoutPainter::kCardHeight, QImage::Format_ARGB32);
-        image.fill(colour);
-        return image;
+        return solid(CardLayoutPainter::kCardWidth, CardLayoutPainter::kCardHeight, colour);
     }
     static QByteArray rawFile(const QString& path) {
         QFile file(path);
@@ -99,12 +103,7 @@ TEST_F(ItemPicturesTest, StalePicturesStayVisibleUntilTheRegenerationRemovesThem
 
 TEST_F(ItemPicturesTest, DocumentPreviewsAreWrittenOnceFromMemory) {
     const ItemPictures item = pictures();
-    QImage photo(800, 600, QImage::Format_RGB32);
-    photo.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "PNG");
+    const QByteArray bytes = iOSMacImage::imagePNGRepresentation(solid(800, 600, Qt::darkCyan));
     const QImage front = ItemPictures::generateDocumentPreview(1, bytes);
     ASSERT_EQ(front.size(), QSize(540, 340));
     const QImage back = ItemPictures::generateDocumentPreview(3, bytes);
@@ -135,12 +134,7 @@ TEST_F(ItemPicturesTest, DocumentThumbnailsFromPicturesPdfsAndAnythingElse) {
     EXPECT_EQ(QColor(page.pixel(page.width() / 2, page.height() / 4)), QColor(Qt::black));
     EXPECT_EQ(QColor(page.pixel(page.width() / 2, page.height() * 3 / 4)), QColor(Qt::white));
 #endif
-    QImage big(2000, 1000, QImage::Format_RGB32);
-    big.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    big.save(&buffer, "PNG");
+    const QByteArray png = iOSMacImage::imagePNGRepresentation(solid(2000, 1000, Qt::red));
     EXPECT_EQ(ItemPictures::documentThumbnail(png).size(), QSize(540, 270));
     const QImage generic = ItemPictures::documentThumbnail("plain text, not a picture");
     const QImage other = iOSMacImage::imageNamed(QStringLiteral("doctypeIcon_other.png"));
