@@ -13,6 +13,7 @@
 #include "store/FileRepresentation.h"
 #include "store/LocaleManager.h"
 #include "store/ManagedObjectContext.h"
+#include "store/ModelServices.h"
 
 #include <QCryptographicHash>
 
@@ -28,54 +29,10 @@ const QStringList kPasscodeAttributes = {QStringLiteral("ENC_PASSWORD"),       Q
                                          QStringLiteral("ENC_SEC_ANSWER_1"),   QStringLiteral("ENC_SEC_ANSWER_2"),
                                          QStringLiteral("ENC_SEC_QUESTION_1"), QStringLiteral("ENC_SEC_QUESTION_2")};
 
-CategoryInteractionController::CategoryFileWriter& categoryFileWriter() {
-    static CategoryInteractionController::CategoryFileWriter writer;
-    return writer;
-}
-
-CategoryInteractionController::SearchRanker& searchRanker() {
-    static CategoryInteractionController::SearchRanker ranker;
-    return ranker;
-}
-
-std::shared_ptr<ManagedObjectContext> openedContext(const ContextObjectPtr& store) {
-    return store ? ContextManagement::sharedInstance().managedObjectContextForType(store, true) : nullptr;
-}
-
 // The store's categories in category order (ORDER, then identifier).
 QList<ManagedObjectPtr> categoriesOf(const ContextObjectPtr& store) {
-    const auto moc = openedContext(store);
-    if (!moc)
-        return {};
-    return moc
-        ->executeFetchRequest(FetchRequest{
-            QStringLiteral("CATEGORY"), Predicate(), {{QStringLiteral("ORDER"), true}, {kCategoryId, true}}})
-        .value_or(QList<ManagedObjectPtr>());
-}
-
-QList<ManagedObjectPtr> itemsOf(const ContextObjectPtr& store, const std::optional<Predicate>& predicate,
-                                const SortDescriptor& sort) {
-    const auto moc = openedContext(store);
-    if (!moc)
-        return {};
-    QString error;
-    const auto items =
-        moc->executeFetchRequest(FetchRequest{QStringLiteral("ITEM"), predicate.value_or(Predicate()), {sort}}, &error);
-    if (!items)
-        QV_WARN(QStringLiteral("Error retrieving Items : %1").arg(error));
-    return items.value_or(QList<ManagedObjectPtr>());
-}
-
-qint64 itemCountOf(const ContextObjectPtr& store, const std::optional<Predicate>& predicate) {
-    const auto moc = openedContext(store);
-    if (!moc)
-        return 0;
-    QString error;
-    const auto count =
-        moc->countForFetchRequest(FetchRequest{QStringLiteral("ITEM"), predicate.value_or(Predicate()), {}}, &error);
-    if (!count)
-        QV_WARN(QStringLiteral("Error retrieving Items : %1").arg(error));
-    return count.value_or(0);
+    return store ? ContextManagement::sharedInstance().categoryInContextFile(store).value_or(QList<ManagedObjectPtr>())
+                 : QList<ManagedObjectPtr>();
 }
 
 QVariantList toVariantList(const QStringList& texts) {
@@ -304,13 +261,8 @@ QString CategoryInteractionController::longDescription() const {
         if (bound.isEmpty())
             return LocaleManager::translate(QStringLiteral("This is a smart view for the search criteria: \"%@\""))
                 .replace(QStringLiteral("%@"), text);
-        QString name;
-        for (const ContextObjectPtr& store : ContextManagement::sharedInstance().userAvailableFileContext()) {
-            for (const ManagedObjectPtr& category : categoriesOf(store)) {
-                if (category->stringValue(kCategoryId) == bound && name.isEmpty())
-                    name = category->stringValue(QStringLiteral("NAME"));
-            }
-        }
+        const ManagedObjectPtr category = ContextManagement::sharedInstance().catWithID(bound);
+        const QString name = category ? category->stringValue(QStringLiteral("NAME")) : QString();
         QString format = LocaleManager::translate(
             QStringLiteral("This is a smart view for the search criteria: \"%@\", in the category \"%@\""));
         const qsizetype first = format.indexOf(QStringLiteral("%@"));
@@ -476,17 +428,8 @@ bool CategoryInteractionController::commitChangesWithChangeNotification(bool not
     return true;
 }
 
-void CategoryInteractionController::setCategoryFileWriter(CategoryFileWriter writer) {
-    categoryFileWriter() = std::move(writer);
-}
-
 bool CategoryInteractionController::saveCatFile() {
-    if (!categoryFileWriter()) {
-        QV_WARN(QStringLiteral("No writer of category files is installed: %1 not written")
-                    .arg(catID().value_or(QString())));
-        return false;
-    }
-    return categoryFileWriter()(*this);
+    return cat_ && ModelServices::instance()->saveCatFile(context(), cat_);
 }
 
 // ---- Passcode --------------------------------------------------------------------------------------------------
@@ -701,22 +644,21 @@ QList<ManagedObjectPtr> CategoryInteractionController::itemInCategory() const {
         return {};
     QList<ManagedObjectPtr> items;
     const SortDescriptor sort = sortDescriptor();
+    ContextManagement& registry = ContextManagement::sharedInstance();
     for (const ContextObjectPtr& store : listOfContext())
-        items += itemsOf(store, queryPredicateInContext(store), sort);
+        items += registry.itemInContext(store, queryPredicateInContext(store).value_or(Predicate()), {sort})
+                     .value_or(QList<ManagedObjectPtr>());
     return items;
 }
 
-void CategoryInteractionController::setSearchRanker(SearchRanker ranker) {
-    searchRanker() = std::move(ranker);
-}
-
 QList<ItemICPtr> CategoryInteractionController::itemICInCategory() const {
-    QList<ItemICPtr> items;
-    for (const ManagedObjectPtr& record : itemInCategory())
-        items.append(ItemInterationController::ItemInterationControllerWithItem(record));
+    QList<ManagedObjectPtr> records = itemInCategory();
     const QString text = recordText(QStringLiteral("search_text"));
-    if (smartViewType() == SavedSearch && !text.isEmpty() && searchRanker())
-        items = searchRanker()(text, items);
+    if (smartViewType() == SavedSearch && !text.isEmpty())
+        records = ContextManagement::itemsMatchingSearchString(text, records);
+    QList<ItemICPtr> items;
+    for (const ManagedObjectPtr& record : records)
+        items.append(ItemInterationController::ItemInterationControllerWithItem(record));
     return items;
 }
 
@@ -727,7 +669,8 @@ qint64 CategoryInteractionController::itemCount() const {
         return itemICInCategory().size();
     qint64 count = 0;
     for (const ContextObjectPtr& store : listOfContext())
-        count += itemCountOf(store, queryPredicateInContext(store));
+        count += ContextManagement::sharedInstance().itemCountInContext(
+            store, queryPredicateInContext(store).value_or(Predicate()));
     return count;
 }
 

@@ -111,10 +111,8 @@ public:
     [[nodiscard]] bool needContentRefresh() const { return catContentHasBeenUpdated_; }
     // Saves the record's store when something changed; notifications only with `notify` and the safe open.
     [[nodiscard]] bool commitChangesWithChangeNotification(bool notify) override;
-    // The category's information file (written by the category file layer once installed).
+    // Writes the category's information file into its store's tree.
     [[nodiscard]] bool saveCatFile() override;
-    using CategoryFileWriter = std::function<bool(CategoryInteractionController& category)>;
-    static void setCategoryFileWriter(CategoryFileWriter writer);
     void triggerChangeValueForKey(const QString& key) { emit valueChanged(key); }
 
     // ---- Passcode of the category --------------------------------------------------------------------------
@@ -162,11 +160,6 @@ public:
     [[nodiscard]] static ManagedObjectPtr itemForObject(const ItemICPtr& itemIC);
     [[nodiscard]] bool isItemICInSameSectionIC(const ItemICPtr& itemIC) const;
     [[nodiscard]] static int indexForSmallestOrderItem(const QList<ItemICPtr>& items);
-
-    // Ranks the items that match a search text, best first (installed by the search layer); without one, a
-    // saved search keeps the items its predicate selects.
-    using SearchRanker = std::function<QList<ItemICPtr>(const QString& text, const QList<ItemICPtr>& items)>;
-    static void setSearchRanker(SearchRanker ranker);
 
     // ---- Orders ------------------------------------------------------------------------------------------------
     [[nodiscard]] double catOrder() const;

@@ -11,6 +11,7 @@
 #include "store/DataKeyFactory.h"
 #include "store/EncFileManagement.h"
 #include "store/ErrorManagement.h"
+#include "store/FileInformation.h"
 #include "store/FileRepresentation.h"
 #include "store/LocaleManager.h"
 #include "store/ManagedObjectContext.h"
@@ -33,11 +34,6 @@ const QString kTabSelected = QStringLiteral("tabSelected");
 const QString kBackSide = QStringLiteral("backSide");
 const QString kFrontSide = QStringLiteral("frontSide");
 constexpr int kNoteCardFirstTag = 90;
-
-ItemInterationController::StoreKeyRecorder& storeKeyRecorder() {
-    static ItemInterationController::StoreKeyRecorder recorder;
-    return recorder;
-}
 
 QList<ManagedObjectPtr> fetchConfigItems(const Predicate& predicate) {
     const auto config = ContextManagement::sharedInstance().configManagedObjectContext();
@@ -547,13 +543,11 @@ std::shared_ptr<URLInteractionController> ItemInterationController::mainURLIC() 
 std::optional<QString> ItemInterationController::title() {
     if (informationIsNotAvailable())
         return std::nullopt;
-    if (!isEncryptionKeyAvailable())
-        return QString();
     if (isDefaultConfig()) {
         const ManagedObjectPtr kind = item_->object(QStringLiteral("TYPE_REL"));
         return kind ? std::optional<QString>(kind->stringValue(QStringLiteral("NAME"))) : std::nullopt;
     }
-    // No stored title (or one that does not open) reads as an empty title.
+    // No stored title, or one that does not open (its data key missing), reads as an empty title.
     const QString text = item_->decryptedText(kTitle).value_or(QString(""));
     if (isTemplateConfig())
         return LocaleManager::translate(text, QStringLiteral("Default Value"));
@@ -619,6 +613,37 @@ bool ItemInterationController::setFileName(const QString& name) {
     if (informationIsNotAvailable() || fileName().value_or(QString()) == name || !isEncryptionKeyAvailable())
         return false;
     return item_->setEncryptedText(kFileName, name);
+}
+
+DocumentType ItemInterationController::documentType() const {
+    const QString name = fileName().value_or(QString());
+    return name.isEmpty() ? DocumentType::documentOfType(DocumentType::StandardCard)
+                          : FileInformation::documentType(name);
+}
+
+int ItemInterationController::fileTypeForImageRatio(int ratio) const {
+    if (ratio < 0 || ratio > 4)
+        return 0;
+    static const int standard[] = {20, 20, 20, 20, 0};
+    static const int picture[] = {40, 41, 42, 3, 0};
+    static const int pdf[] = {24, 24, 24, 24, 0};
+    static const int video[] = {40, 50, 50, 0, 0};
+    switch (docType()) {
+    case DocumentType::StandardCard:
+    case DocumentType::Other:
+    case DocumentType::NotSupported:
+        return standard[ratio];
+    case DocumentType::Image:
+    case DocumentType::ScanImage:
+    case DocumentType::ScanDoubleImage:
+        return picture[ratio];
+    case DocumentType::PDF:
+        return pdf[ratio];
+    case DocumentType::Video:
+        return video[ratio];
+    default:
+        return 0;
+    }
 }
 
 // ---- Card data ---------------------------------------------------------------------------------------------
@@ -858,10 +883,6 @@ bool ItemInterationController::templateIsGeneric() const {
            item_->stringValue(QStringLiteral("PREVIEW_SECTION")) == QLatin1String("0-GENERIC");
 }
 
-void ItemInterationController::setStoreKeyRecorder(StoreKeyRecorder recorder) {
-    storeKeyRecorder() = std::move(recorder);
-}
-
 ManagedObjectPtr ItemInterationController::getSpecificItemGenericPicture() {
     // Templates only: a kind's default configuration may carry the same layout.
     const QList<ManagedObjectPtr> found =
@@ -941,15 +962,17 @@ bool ItemInterationController::initEncryptionPropertiesWithFileSize(qint64 fileS
     if (!EncFileManagement::sharedInstance().AES256EncryptionActiveForFileSize(fileSize))
         return true;
     const QString device = isConfigStore() ? DataKeyFactory::ConfigurationDeviceID : CryptoHelper::getDeviceID();
-    if (!DataKeyFactory::sharedInstance().getDataKeyForDevice(device)) {
+    const std::optional<SecureBytes> key = DataKeyFactory::sharedInstance().getDataKeyForDevice(device);
+    if (!key) {
         QV_LOG(QStringLiteral("Error : not key available"));
         return false;
     }
     (void)item_->setValue(QStringLiteral("ENCRYPT_DEVICE"), device);
     deviceID_ = device;
     deviceIDHasBeenCopyed_ = true;
-    if (context_ && context_->synchronized() && storeKeyRecorder())
-        storeKeyRecorder()(context_, device);
+    // A watched store keeps the key in its per-device key file.
+    if (context_ && context_->synchronized())
+        (void)context_->addKeyInContextWithDataKey(*key, device);
     changeOccuredAndIsVisibleInThumbnail(false, true);
     return true;
 }

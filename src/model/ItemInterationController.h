@@ -4,6 +4,7 @@
 #include "model/ItemPictures.h"
 #include "model/ItemTemporaryFiles.h"
 #include "platform/NotificationCenter.h"
+#include "store/DocumentType.h"
 #include "store/ManagedObject.h"
 
 #include <QColor>
@@ -138,8 +139,13 @@ public:
     void setTitleMustBeEditedOnNextEdition(bool mustBeEdited);
     [[nodiscard]] std::optional<QString> fileName() const;
     bool setFileName(const QString& name);
-    // The item carries a document (it has a file name).
-    [[nodiscard]] bool hasFileDocument() const { return !fileName().value_or(QString()).isEmpty(); }
+    // The document kind from the file name alone; a standard card without one.
+    [[nodiscard]] DocumentType documentType() const;
+    [[nodiscard]] int docType() const { return documentType().docType(); }
+    // The picture file type for an image ratio (0 to 4) of this kind of document; 0 when there is none.
+    [[nodiscard]] int fileTypeForImageRatio(int ratio) const;
+    // The item carries a document.
+    [[nodiscard]] bool hasFileDocument() const { return docType() != DocumentType::StandardCard; }
 
     // ---- Card data, tab, side and layout ---------------------------------------------------------------------
     [[nodiscard]] QVariantMap dataContentForMainCard();
@@ -200,10 +206,6 @@ public:
     [[nodiscard]] bool isDefaultConfig() const;
     [[nodiscard]] bool isTemplateConfig() const;
     [[nodiscard]] bool templateIsGeneric() const;
-
-    // Records a data key in the per-device key file of a watched store (installed by the store layer).
-    using StoreKeyRecorder = std::function<void(const std::shared_ptr<ContextObject>& store, const QString& deviceId)>;
-    static void setStoreKeyRecorder(StoreKeyRecorder recorder);
 
     // ---- Pictures, pasteboard and clear copies (ItemInterationControllerPictures.cpp) --------------------------
     // The document kind from the file name (0 without one).
@@ -279,7 +281,6 @@ private:
     bool requiereThumbnailRegeneration_ = false;
     bool requiereCategoryCountRegeneration_ = false;
     bool requiereFavoriteCountChange_ = false;
-    bool mustBeDeleted_ = false;
     ManagedObjectPtr DefaultConfigItem_;
     ManagedObjectPtr templateConfigItem_;
     std::optional<QList<FieldICPtr>> fieldInteractionControllers_;

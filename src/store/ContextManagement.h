@@ -1,6 +1,8 @@
 #pragma once
 
 #include "store/ContextObject.h"
+#include "store/FetchRequest.h"
+#include "store/ManagedObject.h"
 
 #include <QList>
 #include <QMap>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class ManagedObjectContext;
 
@@ -105,6 +108,65 @@ public:
     void unloadAllContextsMasterKey();
     void pauseAllContextsOperationQueue();
     void restartAllContextsOperationQueue();
+
+    // ---- Queries over categories and items (ContextManagementQueries.cpp) ----------------------------------------
+    // Categories come in category order (ORDER, then categoryId, ascending); items in the given order. Every value
+    // of a predicate reaches the database as a bound parameter. Operations that take a store open it first.
+    // No context: an empty list (or 0); a failed fetch: none (a failed count: 0), logged.
+    [[nodiscard]] static std::optional<QList<ManagedObjectPtr>>
+    categoryInManagedContext(const std::shared_ptr<ManagedObjectContext>& moc,
+                             const Predicate& predicate = Predicate());
+    [[nodiscard]] static qint64 categoryCountInManagedContext(const std::shared_ptr<ManagedObjectContext>& moc,
+                                                              const Predicate& predicate = Predicate());
+    [[nodiscard]] static qint64 itemCountInManagedContext(const std::shared_ptr<ManagedObjectContext>& moc,
+                                                          const Predicate& predicate = Predicate());
+    [[nodiscard]] static std::optional<QList<ManagedObjectPtr>>
+    itemInManagedObject(const std::shared_ptr<ManagedObjectContext>& moc, const Predicate& predicate = Predicate(),
+                        const QList<SortDescriptor>& sortDescriptors = {});
+    [[nodiscard]] std::optional<QList<ManagedObjectPtr>>
+    categoryInContextFile(const ContextObjectPtr& store, const Predicate& predicate = Predicate());
+    [[nodiscard]] qint64 itemCountInContext(const ContextObjectPtr& store, const Predicate& predicate = Predicate());
+    [[nodiscard]] std::optional<QList<ManagedObjectPtr>>
+    itemInContext(const ContextObjectPtr& store, const Predicate& predicate = Predicate(),
+                  const QList<SortDescriptor>& sortDescriptors = {});
+    // The one item of the store with the identifier; nothing for none or several.
+    [[nodiscard]] ManagedObjectPtr itemInContextWithItemID(const ContextObjectPtr& store, const QString& itemId);
+    // Across the user-visible stores, each store in list order.
+    [[nodiscard]] qint64 itemCountInUserAvailableContextWithPredicate(const Predicate& predicate = Predicate());
+    [[nodiscard]] ManagedObjectPtr catWithID(const QString& categoryId);
+    [[nodiscard]] QList<ManagedObjectPtr> getAllItems();
+    // Items of the categories without a passcode of their own that are not smart views, category by category.
+    [[nodiscard]] QList<ManagedObjectPtr> getAllNonProtectedItems();
+    [[nodiscard]] QList<ManagedObjectPtr> getAllCategories();
+    [[nodiscard]] QList<ManagedObjectPtr> getAllNonProtectedCategories();
+    // Smart views of every store by ORDER.
+    [[nodiscard]] QList<ManagedObjectPtr> getAllSmartViews();
+    // Whether every item of the store can be read: no device, or a device whose data key is known.
+    [[nodiscard]] bool areAllItemsPairedInContext(const ContextObjectPtr& store);
+
+    // A new category in the target store made from the model, with a new identifier; not saved.
+    ManagedObjectPtr createCategoryICfromModel(const ManagedObjectPtr& model, const ContextObjectPtr& targetStore);
+    // The new category is saved and its files written; the completion runs on the main queue after the file work
+    // queued before it on the target store (at once for a store without a queue); nothing on failure.
+    using CategoryCompletion = std::function<void(const ManagedObjectPtr& category)>;
+    void insertNewCategoryAmonstExistingCategoryFromModel(const ManagedObjectPtr& model,
+                                                          const ContextObjectPtr& targetStore, int index,
+                                                          const CategoryCompletion& completion);
+    // Copy (1) or move (0) of a category with its items into a store. All or nothing: the source goes only when
+    // every item arrived, and a failed import leaves no new category behind. The completion always runs once, on
+    // the main queue, with the new category (nothing on failure) and whether it succeeded.
+    using CategoryCopyCompletion = std::function<void(const ManagedObjectPtr& category, bool ok)>;
+    void createCategory(const ManagedObjectPtr& source, int index, int copyOption, const ContextObjectPtr& targetStore,
+                        const CategoryCopyCompletion& completion);
+    // The default categories of a new safe, from the shipped "defaultCategories" (all but "iCloud"), in a context
+    // without any category: created, their files written, saved; the first becomes the current category. The
+    // categories created (none when the context already had some).
+    QList<ManagedObjectPtr>
+    initDefaultCategoryFromConfigToManagedContext(const std::shared_ptr<ManagedObjectContext>& moc);
+    // The items that match the search text, most keywords first, then most matches; ties keep their order.
+    // Items of a category with its own passcode only while it is the current category.
+    [[nodiscard]] static QList<ManagedObjectPtr> itemsMatchingSearchString(const QString& text,
+                                                                           const QList<ManagedObjectPtr>& items);
 
 signals:
     // A store was started (its database added and its post-open steps run).

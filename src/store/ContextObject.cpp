@@ -246,41 +246,6 @@ QString ContextObject::contextRelativePathForFile(const QString& path) const {
     }
 }
 
-OperationQueue* ContextObject::presentedItemOperationQueue() const {
-    std::lock_guard lock(queueMutex_);
-    return fileQueue_.get();
-}
-
-void ContextObject::startSynchronization() {
-    if (!synchronized_)
-        return;
-    std::lock_guard lock(queueMutex_);
-    if (!fileQueue_)
-        fileQueue_ = std::make_shared<OperationQueue>(QStringLiteral("%1FileAccess").arg(name_), 100);
-}
-
-void ContextObject::stopSynchronization() {
-    std::shared_ptr<OperationQueue> queue;
-    {
-        std::lock_guard lock(queueMutex_);
-        queue = std::move(fileQueue_);
-    }
-    // Dropping the queue cancels what has not started and waits for what runs.
-    queue.reset();
-}
-
-bool ContextObject::addFileOperation(std::function<void()> work) {
-    std::shared_ptr<OperationQueue> queue;
-    {
-        std::lock_guard lock(queueMutex_);
-        queue = fileQueue_;
-    }
-    if (!queue)
-        return false;
-    queue->addOperation(std::move(work));
-    return true;
-}
-
 qint64 ContextObject::itemCount() const {
     if (!moc_)
         return 0;

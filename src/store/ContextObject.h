@@ -1,6 +1,8 @@
 #pragma once
 
+#include "store/ManagedObject.h"
 #include "store/SecureBytes.h"
+#include "store/SyncBridge.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <optional>
 
+class ContextFilePresenter;
 class ManagedObjectContext;
 class OperationQueue;
 
@@ -166,6 +169,105 @@ public:
     // Forgets the store: its salt default, then every file of it through the registry.
     void removeAllContextFilesData();
 
+    // ---- Store keys and per-device key files (ContextObjectKeys.cpp) -------------------------------------------
+    // The key file of a device in the key directory ("<device>.plist"); empty unless the identifier has the UUID
+    // form.
+    [[nodiscard]] QString keyFilePathForDeviceID(const QString& deviceId) const;
+    // The key file's dictionary, read under coordination; none when it is missing or unreadable.
+    [[nodiscard]] std::optional<QVariantMap> getEncryptedKeyFileForDeviceID(const QString& deviceId) const;
+    // The data key a key dictionary holds for a passcode: with "salt", the store master key of that salt and of
+    // "iter_cnt" (else the kind's count); without "salt", the older cloud master key. None when it does not open.
+    [[nodiscard]] static std::optional<SecureBytes>
+    dataKeyForKeyInfo(const QVariantMap& keyInfo, const QString& password, const QString& passwordType);
+    [[nodiscard]] std::optional<SecureBytes> dataKeyForDeviceID(const QString& deviceId, const QString& password,
+                                                                const QString& passwordType) const;
+    // Queues the writer of the device's key file with this installation's device texts. False when the store has
+    // no file-access queue (nothing is written).
+    bool addKeyInContextWithDataKey(const SecureBytes& dataKey, const QString& deviceId);
+    bool addKeyInContextWithDataKey(const SecureBytes& dataKey, const QString& deviceId, const QString& deviceType,
+                                    const QString& deviceDesc, const QString& deviceUI);
+    // The writer itself, on the calling thread: writes the file only when something in it changes and hands a
+    // written file over to synchronisation. Writers of one file run one at a time.
+    enum class KeyFileWrite { Written, Unchanged, Aborted, Failed };
+    KeyFileWrite writeKeyFileWithDataKey(const SecureBytes& dataKey, const QString& deviceId, const QString& deviceType,
+                                         const QString& deviceDesc, const QString& deviceUI);
+    // Reads the key file on the file-access queue; the completion runs on the main queue, with (false, {}) when
+    // there is no file, no location for the identifier or no queue.
+    using KeyInfoCompletion = std::function<void(bool found, const QVariantMap& keyInfo)>;
+    void openEncryptedKeyFileForDeviceID(const QString& deviceId, const KeyInfoCompletion& completion);
+    // Writes the device's key file from the central table; false when the table has no key for it.
+    bool updateDataKeyForDeviceID(const QString& deviceId);
+    // Collects the key files that the passcode opens (file-access queue); completion on the main queue with
+    // whether any opened and the dictionaries in listing order. Without a queue: (false, {}).
+    using KeyInfosCompletion = std::function<void(bool success, const QList<QVariantMap>& keyInfos)>;
+    void importAllContextKeysCorrespondingToPassword(const QString& password, const QString& passwordType,
+                                                     const KeyInfosCompletion& completion);
+    // Adds each opened data key to the central keys file and reloads the central table; the number added.
+    int importKeysFromKeyInfos(const QList<QVariantMap>& keyInfos, const QString& password,
+                               const QString& passwordType);
+    void importContextKeysWithPassword(const QString& password, const QString& passwordType,
+                                       const KeyInfosCompletion& completion);
+    using FlagCompletion = std::function<void(bool ok)>;
+    // Queues the writer of every key of the central table; completion on the main queue (false without a queue).
+    void updateAllContextKeysFromAppCentralKeyFileWithCompletion(const FlagCompletion& completion);
+    // Re-writes, under the current store master key, every key file whose device the central table knows; the
+    // completion (on the file-access queue, or on the main queue without a queue) gets whether any was.
+    void alignAllContextReadableItemsDataKeyToCurrentMasterKeyWithCompletion(const FlagCompletion& completion);
+
+    // ---- Watching and hand-over to synchronisation (ContextObjectWatching.cpp) ----------------------------------
+    // The presented directory (directoryPath) while the presenter is started; empty otherwise.
+    [[nodiscard]] QString presentedItemURL() const;
+    // A new file-access queue (replacing any previous one), then the presenter registered on it.
+    void startFilePresenter();
+    void registerFilePresenter();
+    void unregisterFilePresenter();
+    [[nodiscard]] bool isFilePresenterRegistered() const;
+    bool addOperationBlockInFileAccessQueue(std::function<void()> work) { return addFileOperation(std::move(work)); }
+    void pauseOperationInFileAccessQueue();
+    void restartOperationInFileAccessQueue();
+    void startFullSynchronization();
+    void startSynchKeys();
+    void notifyRemoteSharingModificationIfNeededAtUrl(const QString& path);
+    void notifyRemoteSharingDeletionIfNeededAtUrl(const QString& path);
+    void dropboxFileModificationWithUrl(const QString& path);
+    void dropboxFileDeletionWithUrl(const QString& path);
+    [[nodiscard]] static LocalFileInfo fileInfoFromPath(const QString& path);
+    [[nodiscard]] bool isDropboxStore() const;
+    [[nodiscard]] bool isICloudStore() const;
+    // Every completion runs exactly once (false when nothing was started).
+    void forceContextSyncWithCompletion(const FlagCompletion& completion);
+    void rebuildContextWithCompletion(const std::function<void()>& completion);
+    void resetContextWithCompletion(const std::function<void()>& completion);
+
+    // ---- Incoming file changes (ContextObjectIncoming.cpp) --------------------------------------------------------
+    // Where a path lies in the store's tree. Only the tree's own form is recognised: "c_"/"i_" followed by a
+    // UUID (identifiers come back upper-case) and the known file names; anything else is None.
+    struct TreeLocation {
+        enum Kind { None, CategoryDirectory, CategoryInfo, CategoryIcon, ItemDirectory, ItemInfo, ItemIcon, ItemFile };
+        Kind kind = None;
+        QString categoryId;
+        QString itemId;
+        QString categoryDirectory;
+        QString itemDirectory;
+    };
+    [[nodiscard]] TreeLocation classifyTreePath(const QString& path) const;
+    // A category's ICON names its own picture file ("IMG_UUID/…").
+    [[nodiscard]] static bool isCategoryIconFile(const QString& icon);
+
+    void presentedSubitemDidAppearAtURL(const QString& path);
+    void presentedSubitemDidChangeAtURL(const QString& path);
+    void analyseChangeAtURL(const QString& path);
+    void categoryDidUpdateAtUrl(const QString& path);
+    void categoryDidDeleteAtUrl(const QString& path);
+    void itemDidUpdateAtUrl(const QString& path);
+    void itemDidDeleteAtUrl(const QString& path);
+    void synchronizeItemsInCategoryAtURL(const QString& categoryDirectory);
+    // Brings the whole database in line with the tree; false (database untouched) when the root cannot be read.
+    bool startSynchCategoriesAndItems();
+    // The store's record with the identifier; with several, the first one (reported).
+    [[nodiscard]] ManagedObjectPtr catFromDBWithID(const QString& categoryId) const;
+    [[nodiscard]] ManagedObjectPtr itemFromDBWithID(const QString& itemId) const;
+
 private:
     ContextObject();
 
@@ -207,6 +309,9 @@ private:
     mutable std::mutex queueMutex_;
     mutable std::mutex keyMutex_;
     std::optional<SecureBytes> masterKey_;
+
+    // Watching (ContextObjectWatching.cpp).
+    std::shared_ptr<ContextFilePresenter> presenter_;
 };
 
 using ContextObjectPtr = std::shared_ptr<ContextObject>;

@@ -31,7 +31,8 @@ bool runCipher(const unsigned char* src, std::size_t n, unsigned char* dst, std:
                                       operation == Crypto::Encrypt ? 1 : 0) != 1)
         return false;
 
-    const std::size_t chunk = static_cast<std::size_t>(Crypto::chunkSize);
+    // Buffers no larger than the data: a short value does not pay for a whole chunk.
+    const std::size_t chunk = std::min(static_cast<std::size_t>(Crypto::chunkSize), std::max<std::size_t>(n, 1));
     SecureBytes input(chunk);
     SecureBytes output(chunk + blockSize);
     std::size_t read = 0;

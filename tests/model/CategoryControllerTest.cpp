@@ -3,7 +3,11 @@
 #include "model/iconFont.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "platform/PropertyList.h"
 #include "store/EncFileManagement.h"
+#include "store/FileStructure.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -102,10 +106,9 @@ TEST_F(CategoryControllerTest, ItemQueriesPerType) {
     EXPECT_EQ(smartView(CategoryInteractionController::SavedSearch, {}, *vault->catID())->itemCount(), 2);
     EXPECT_EQ(smartView(CategoryInteractionController::AllItems)->itemCount(), 4); // never the protected ones
 
-    // A saved search with a text hands its selection to the search ranking.
-    CategoryInteractionController::setSearchRanker([](const QString& text, const QList<ItemICPtr>& items) {
-        return text == QLatin1String("one") ? items.mid(0, 1) : QList<ItemICPtr>();
-    });
+    // A saved search with a text keeps the matches of its selection.
+    ASSERT_TRUE(favourite->setTitle(QStringLiteral("one more")));
+    save();
     EXPECT_EQ(smartView(CategoryInteractionController::SavedSearch, QStringLiteral("one"))->itemCount(), 1);
 }
 
@@ -221,6 +224,14 @@ TEST_F(CategoryControllerTest, IdentityEqualityAndCommit) {
     EXPECT_TRUE(bank->commitChangesWithChangeNotification(true));
     EXPECT_TRUE(bank->commitChangesWithChangeNotification(true));
     EXPECT_EQ(refreshes, 1);
+
+    // Renaming on the fly writes the category's information file and commits.
+    EXPECT_TRUE(bank->setCategoryNameOnTheFly(QStringLiteral("Savings")));
+    EXPECT_FALSE(bank->shouldCommitDataChange());
+    const QString info = FileStructure::URLForCategoryInfo(*bank->catID(), *local_);
+    ASSERT_TRUE(QFileInfo::exists(info));
+    EXPECT_EQ(PropertyList::readFile(info).value_or(QVariant()).toMap().value(QStringLiteral("NAME")),
+              QStringLiteral("Savings"));
 }
 
 // Positions: a category between neighbours, the item of smallest order.

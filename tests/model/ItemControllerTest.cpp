@@ -358,4 +358,30 @@ TEST_F(ItemControllerTest, ReencryptField) {
     EXPECT_FALSE(url->value()); // no longer under this device's key
 }
 
+// The document kind follows the file name; the picture file type follows the kind and the ratio.
+TEST_F(ItemControllerTest, DocumentKindsAndPictureTypes) {
+    struct Case {
+        QString fileName;
+        int docType;
+        int ratio0, ratio2, ratio5;
+    };
+    const Case cases[] = {
+        {QString(), 0, 20, 20, 0},
+        {QStringLiteral("holiday.jpg"), 1, 40, 42, 0},
+        {QStringLiteral("report.PDF"), 4, 24, 24, 0},
+        {QStringLiteral("movie.mov"), 5, 40, 50, 0},
+        {QStringLiteral("safe.qvbx"), 7, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        (void)item_->setFileName(c.fileName);
+        SCOPED_TRACE(c.fileName.toStdString());
+        EXPECT_EQ(item_->docType(), c.docType);
+        EXPECT_EQ(item_->hasFileDocument(), c.docType != 0);
+        EXPECT_EQ(item_->canBackgroundCardBeModified(), c.docType == 0);
+        EXPECT_EQ(item_->fileTypeForImageRatio(0), c.ratio0);
+        EXPECT_EQ(item_->fileTypeForImageRatio(2), c.ratio2);
+        EXPECT_EQ(item_->fileTypeForImageRatio(5), c.ratio5);
+    }
+}
+
 } // namespace

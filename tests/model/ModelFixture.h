@@ -31,10 +31,7 @@ protected:
     static inline const QString kWebAccount = QStringLiteral("A2C4C5CB-CCA2-48F9-8031-14CC112C350F");
     static inline const QString kPasscode = QStringLiteral("correct horse");
 
-    ~ModelFixture() override {
-        CategoryInteractionController::setSearchRanker(nullptr);
-        LocaleManager::resetSharedManager();
-    }
+    ~ModelFixture() override { LocaleManager::resetSharedManager(); }
 
     void SetUp() override {
         LocaleManager::setSharedManager(std::make_unique<LocaleManager>(QStringLiteral("US"), QStringLiteral("en")));
