@@ -20,6 +20,7 @@
 #include <optional>
 
 class CategoryInteractionController;
+class QMimeData;
 class ManagedObjectContext;
 class ContextObject;
 class ItemInterationController;
@@ -240,6 +241,11 @@ public:
     void deprecateThumbnailInformation();
     // {"itemID", "context"} for the clipboard.
     [[nodiscard]] QVariantMap pasteboardPropertyList();
+    // The items named on the clipboard, from the first open store it names, in copied order; none without any.
+    [[nodiscard]] static QList<ItemICPtr> itemsInPasteboard(const QMimeData* mimeData);
+    // The store's items of those ids, in the order of the ids; ids without an item are skipped.
+    [[nodiscard]] static QList<ItemICPtr> itemICsFromItemIDs(const QStringList& itemIds,
+                                                             const std::shared_ptr<ContextObject>& store);
     [[nodiscard]] QString temporaryDirectory();
     // The document's name, or the title with ".png" for a card, inside the item's temporary folder.
     [[nodiscard]] QString temporaryPath();

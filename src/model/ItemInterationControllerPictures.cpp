@@ -8,6 +8,7 @@
 #include "model/ItemStatusManager.h"
 #include "model/ItemTemporaryFiles.h"
 #include "store/AuthenticationManagement.h"
+#include "store/ContextManagement.h"
 #include "store/ContextObject.h"
 #include "store/Crypto.h"
 #include "store/DocumentType.h"
@@ -191,6 +192,37 @@ void ItemInterationController::deprecateThumbnailInformation() {
 
 QVariantMap ItemInterationController::pasteboardPropertyList() {
     return ItemPasteboard::pasteboardPropertyList({itemID(), context_ ? context_->name() : QString()});
+}
+
+QList<ItemICPtr> ItemInterationController::itemsInPasteboard(const QMimeData* mimeData) {
+    ContextManagement& registry = ContextManagement::sharedInstance();
+    const auto items = ItemPasteboard::itemsInPasteboard(
+        mimeData, [&registry](const QString& name) { return registry.fileContextWithName(name) != nullptr; });
+    if (!items) {
+        return {};
+    }
+    return itemICsFromItemIDs(items->itemIDs, registry.fileContextWithName(items->context));
+}
+
+QList<ItemICPtr> ItemInterationController::itemICsFromItemIDs(const QStringList& itemIds,
+                                                              const std::shared_ptr<ContextObject>& store) {
+    if (!store || store->name() == u"FileContextError" || itemIds.isEmpty()) {
+        return {};
+    }
+    QVariantList ids;
+    for (const QString& id : itemIds) {
+        ids.append(id);
+    }
+    QList<ItemICPtr> found;
+    const auto records =
+        ContextManagement::sharedInstance().itemInContext(store, Predicate::in(QStringLiteral("ITEM_ID"), ids));
+    for (const ManagedObjectPtr& record : records.value_or(QList<ManagedObjectPtr>())) {
+        if (ItemICPtr itemIC = ItemInterationControllerWithItem(record)) {
+            found.append(itemIC);
+        }
+    }
+    return ItemPasteboard::arrangedInOrderOfIds(itemIds, found,
+                                                [](const ItemICPtr& itemIC) { return itemIC->itemID(); });
 }
 
 QString ItemInterationController::temporaryDirectory() {

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -61,6 +62,16 @@ TEST_F(ItemControllerPicturesTest, PasteboardEntryAndClearCopiesOfACard) {
     const QVariantMap entry = item->pasteboardPropertyList();
     EXPECT_EQ(entry.value("itemID"), item->itemID());
     EXPECT_EQ(entry.value("context"), local_->name());
+    const ItemICPtr second = makeWebAccount(makeCategory(QStringLiteral("More")));
+    QMimeData clipboard;
+    ItemPasteboard::writeItems(&clipboard, {{second->itemID(), local_->name()},
+                                            {QStringLiteral("00000000-0000-4000-8000-000000000000"), local_->name()},
+                                            {item->itemID(), local_->name()}});
+    QStringList pasted;
+    for (const ItemICPtr& itemIC : ItemInterationController::itemsInPasteboard(&clipboard)) {
+        pasted.append(itemIC->itemID());
+    }
+    EXPECT_EQ(pasted, (QStringList{second->itemID(), item->itemID()}));
 
     EXPECT_EQ(item->temporaryPath(), item->temporaryDirectory() + QStringLiteral("/outside.png"));
     const auto preview = item->previewItemURL();
