@@ -166,6 +166,50 @@ public:
     void setCatOrder(double order);
     void reorderWithPreviousItemIC(const CatICPtr& previous, const CatICPtr& next);
 
+    // ==== Import, deletion, category files and pasteboard (CategoryInteractionControllerFiles.cpp) ==========
+    // One document item per file, placed at the position of the list; (false, message) when none was made.
+    using FilesCompletion = std::function<void(bool success, const QString& errorMessage)>;
+    void importFiles(const QStringList& paths, int index, const FilesCompletion& completion);
+    // Copies (copyOption true) or moves the items here one after the other, smallest ORDER first; the
+    // completion runs once on the main queue with whether every item arrived. A moved item's source goes only
+    // once its copy is complete; a failed item leaves its source whole and no part of a copy.
+    using ImportCompletion = std::function<void(bool success)>;
+    void importItems(const QList<ItemICPtr>& items, bool copyOption, const ImportCompletion& completion);
+    // One item; the completion gets the new item (nothing when it failed) and whether everything was done.
+    using ItemImportCompletion = std::function<void(const ItemICPtr& newItem, bool success)>;
+    void importItem(const ManagedObjectPtr& record, bool copyOption, const ItemImportCompletion& completion);
+    // Deletes the category with its items and the saved searches bound to it; false when an item refused.
+    [[nodiscard]] bool deleteCatWithDBCommit(bool save, bool notifyRemoteSynchSystem);
+    [[nodiscard]] QString shouldDeleteCategory() const;
+    [[nodiscard]] static QString shouldDeleteMessageWarningForItemsIC(const QList<ItemICPtr>& items);
+    [[nodiscard]] static QString shouldDeleteTitleWarningForItemsIC(const QList<ItemICPtr>& items);
+    void sendNotificationForCountCategoryToBeRefresh();
+    [[nodiscard]] qint64 fileSize() const;
+    // category-info.plist (and the 42 x 42 icon when one is given) in the store's tree.
+    [[nodiscard]] bool saveCategoryInfo(const QVariantMap& info, const QImage& icon, const QString& path);
+    void saveCategoryInfoWithCompletionHandler(const QVariantMap& info, const QImage& icon, const QString& path,
+                                               const ImportCompletion& completion);
+    [[nodiscard]] bool saveIcon(const QImage& image, const QString& path);
+    [[nodiscard]] bool writeCategoryFile();
+    void commitChangesWithCompletionHandler(const ImportCompletion& completion);
+    [[nodiscard]] QString iconURL() const;
+    [[nodiscard]] bool isIconFile() const;
+    [[nodiscard]] static bool isImageFile(const QString& name);
+    [[nodiscard]] static QStringList catIconAvailable();
+    // The pasteboard payload: an XML property list of {"catID", "context"} entries under a private type.
+    static inline const QString CategoryPasteboardType = QStringLiteral("application/x-quivern-category");
+    [[nodiscard]] QVariantMap pasteboardPropertyList() const;
+    [[nodiscard]] static QByteArray pasteboardDataForCategories(const QList<CatICPtr>& categories);
+    [[nodiscard]] static bool isPasteBoardContainingCategoryInformation(const QByteArray& data);
+    // Each valid entry is looked up in its own open store; anything malformed is left out.
+    [[nodiscard]] static QList<CatICPtr> catICsFromPastedBoard(const QByteArray& data);
+    [[nodiscard]] static QList<CatICPtr> categoryICsFromCatIDs(const QStringList& ids,
+                                                               const std::shared_ptr<ContextObject>& store);
+
+private:
+    void placeItems(const QList<ItemICPtr>& items, int index);
+    // ==== end of the import section ===============================================================================
+
 signals:
     // An observable property ("itemCount", "isUserLoggued", "localizedName", ...) changed.
     void valueChanged(const QString& key);

@@ -8,8 +8,10 @@
 #include "store/ManagedObject.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -209,8 +211,6 @@ public:
     [[nodiscard]] bool templateIsGeneric() const;
 
     // ---- Pictures, pasteboard and clear copies (ItemInterationControllerPictures.cpp) --------------------------
-    // The document kind from the file name (0 without one).
-    [[nodiscard]] int documentType();
     // 0 plain rectangle, 1 rounded, 2 no frame, by document kind.
     [[nodiscard]] int macCardStyle();
     [[nodiscard]] static QRect standardMacCardRect();
@@ -258,10 +258,132 @@ public:
     [[nodiscard]] std::optional<QString> fileNotEncryptedOnDisk(bool secondFace);
     // Exports the document (both faces of a two-sided scan) into the folder; the results say what happened.
     [[nodiscard]] QList<ItemTemporaryFiles::ExportResult> exportFileInExternalDirectory(const QString& directory);
+    // Installs the picture work of commits: the card is rendered on the main thread when the change shows in
+    // the thumbnail, and its grid and list pictures are written with the item's files.
+    static void installPictureCommitter();
     // ---- End of pictures ---------------------------------------------------------------------------------------
 
     // Announces that an observable property changed.
     void triggerChangeValueForKey(const QString& key) { emit valueChanged(key); }
+
+    // ==== Commit, files on disk, notifications, state, search (ItemInterationControllerCommit.cpp,
+    // ItemInterationControllerState.cpp) ==========================================================================
+    // The four stages of a commit, each callable alone. The commit answers false when nothing was committed or
+    // when a write failed; a failed step stays pending for the next commit.
+    bool commitChangesWithChangeNotification(bool notify, const QString& fromContext = QString());
+    bool firstMainThreadCommitOperation();
+    bool saveChangeOnDisk();
+    void sendNecessaryNotificationFromContext(const QString& fromContext);
+    void dataChangesAndThumbnailAreUpToDateNowWithSendNotification(bool notify);
+    // Marks the item for deletion at the next commit; the hand-over to synchronisation follows the removal.
+    bool deleteItem();
+    [[nodiscard]] bool mustBeDeleted() const { return mustBeDeleted_; }
+    void removeCacheFile();
+    [[nodiscard]] QString urlForFileType(int type);
+    [[nodiscard]] QString urlForItemDir();
+    [[nodiscard]] bool fileExistForType(int type);
+    [[nodiscard]] qint64 fileSizeForFileType(int type);
+    [[nodiscard]] qint64 fileSize();
+    [[nodiscard]] std::optional<QVariantMap> fileInfo();
+    void updateCountInfo();
+    [[nodiscard]] bool needCoordination() const;
+    bool createItemDirIfNecessary();
+    [[nodiscard]] bool saveFileInfo();
+    [[nodiscard]] bool commitOnDiskFileInfo();
+    [[nodiscard]] bool commitOnDiskImageDocFile();
+    [[nodiscard]] bool commitOnDiskImageDocFile2();
+    [[nodiscard]] bool commitOnDiskImportDoc();
+    [[nodiscard]] bool saveImageOnDisk(const QImage& image, int compression, int type);
+    [[nodiscard]] int compressionTypeForFile() const;
+    void setDocFileNamed(const QString& name, const QString& path);
+    [[nodiscard]] bool isBundleFileComplete();
+    [[nodiscard]] QString urlForDeprecateThumbnailImageForListMode(bool listMode);
+    void removeDeprecatedImageIfNecessary();
+    void sendChangeStatusNotificationFromContext(const QString& fromContext);
+    void sendRefreshCategoryContentFromCat(const QString& categoryId, const QString& itemId);
+    static void sendRefreshFavoriteCat();
+    void triggerKVosNotifications();
+    // Hands a changed (or removed) location of the item's store over to synchronisation.
+    using SyncHandOver =
+        std::function<void(const std::shared_ptr<ContextObject>& store, const QString& path, bool deletion)>;
+    static void setSyncHandOver(SyncHandOver handOver);
+    static void handOverToSynchronisation(const std::shared_ptr<ContextObject>& store, const QString& path,
+                                          bool deletion);
+    // The picture work of a commit (thumbnails, icon, previews, card images), installed by the picture layer.
+    struct PictureCommitter {
+        std::function<void(ItemInterationController&)> generateThumbnailAndOtherCache;
+        std::function<bool(ItemInterationController&)> commitOnDiskIcon;
+        std::function<bool(ItemInterationController&)> commitOnDiskDocumentPreview;
+        std::function<bool(ItemInterationController&)> commitOnDiskCacheFullSizeCard;
+    };
+    static void setPictureCommitter(PictureCommitter committer);
+    void setCacheImageDoc(const QImage& image, bool secondFace);
+
+    // State, favourites, orders, dates and search matching.
+    [[nodiscard]] bool isFavorite() const;
+    [[nodiscard]] bool isFavoriteOnTheFly() const { return isFavorite(); }
+    [[nodiscard]] bool isFavoriteOptionAvailable();
+    bool setFavorite(bool favorite);
+    bool setIsFavorite(bool favorite) { return setFavorite(favorite); }
+    void setIsFavoriteOnTheFly(bool favorite);
+    void setCategoryID(const QString& categoryId);
+    [[nodiscard]] std::shared_ptr<CategoryInteractionController> categoryIC() const;
+    // Moves the item between its neighbours in the order the category's list sorts by; false (nothing changed)
+    // where the list does not sort by an order of the item.
+    bool reorderWithPreviousItemIC(const ItemICPtr& previous, const ItemICPtr& next,
+                                   const std::shared_ptr<CategoryInteractionController>& category);
+    [[nodiscard]] bool hasIconFile() const;
+    [[nodiscard]] bool hasFileDocument2();
+    [[nodiscard]] bool hasInfoFile() const;
+    // The item's store is watched and its data key is missing: the user must open that store's keys.
+    [[nodiscard]] bool needUserToAuthenticate() const;
+    [[nodiscard]] static bool canItemBeMoved() { return true; }
+    [[nodiscard]] static bool canItemBeUpdated() { return true; }
+    [[nodiscard]] QDateTime creationDate() const;
+    [[nodiscard]] static QString shortDateFormat(const QDateTime& date);
+    [[nodiscard]] static QString dateFormat(const QDateTime& date);
+    [[nodiscard]] QString lastModificationDateShortFormat() const { return shortDateFormat(lastModifDate()); }
+    [[nodiscard]] QString lastCreationDateShortFormat() const { return shortDateFormat(creationDate()); }
+    [[nodiscard]] std::optional<QString> creationDateLocalized() const;
+    [[nodiscard]] std::optional<QString> modifiedDateLocalized() const;
+    [[nodiscard]] QDateTime lastModifDate() const;
+    [[nodiscard]] QString lastModificationDate() const;
+    [[nodiscard]] QString lastGroupedModificationDate() const;
+    [[nodiscard]] QString lastGroupedCreationDate() const;
+    [[nodiscard]] QString itemSize();
+    [[nodiscard]] QString groupedItemSize();
+    [[nodiscard]] static QString groupedSizeText(qint64 bytes);
+    [[nodiscard]] bool isMatchingFileType(const QString& kind);
+    [[nodiscard]] bool contains(const QString& text);
+    [[nodiscard]] int nbOccurrencesOfString(const QString& text);
+    [[nodiscard]] QMap<QString, int> fullTextSearchWithString(const QString& query);
+    [[nodiscard]] int iCloudStatus() const;
+    [[nodiscard]] static QString icloudStatusIconImageNameWithStatus(int status);
+    [[nodiscard]] static QString iCloudStatusIconStringWithStatus(int status);
+    [[nodiscard]] QString iCloudStatusIconString() const { return iCloudStatusIconStringWithStatus(iCloudStatus()); }
+    [[nodiscard]] static QString icloudStatusImageNameWithStatus(int status);
+    // The main-information strip of the detail panel: a document item offers "openFile", others their fields.
+    [[nodiscard]] QList<FieldICPtr> mainInformationItemFields();
+    [[nodiscard]] QStringList mainInformationToolBarIdentifiers();
+    [[nodiscard]] bool mainInformationHasActionForIdentifier(const QString& identifier);
+    void mainInformationExecuteActionForIdentifier(const QString& identifier);
+    [[nodiscard]] QVariant mainInformationImageForIdentifier(const QString& identifier);
+    [[nodiscard]] QVariant mainInformationTitleForIdentifier(const QString& identifier);
+    [[nodiscard]] QVariant mainInformationTooltipForIdentifier(const QString& identifier);
+
+private:
+    bool writeInfoFile(const QVariantMap& info, bool handOver);
+    [[nodiscard]] bool commitWaitingImage(std::optional<QImage>& waiting, int type);
+    [[nodiscard]] FieldICPtr mainInformationField(const QString& identifier);
+    std::optional<QVariantMap> cacheFileInfo_;
+    QString fileToImport_;
+    std::optional<QImage> cacheImageDoc_;
+    std::optional<QImage> cacheImageDoc2_;
+    // Set by deleteItem and never cleared.
+    bool mustBeDeleted_ = false;
+    // A step of the last disk save failed: the change flags stay up so that the next commit tries again.
+    bool diskWorkPending_ = false;
+    // ==== end of the commit section ===============================================================================
 
 signals:
     // An observable property ("title", "order", "iCloudStatusIcon", ...) changed.

@@ -19,8 +19,13 @@
 #include "store/iOSMacImage.h"
 
 #include <QFileInfo>
+#include <QMutex>
 
 namespace {
+
+// Cards rendered by a commit on the main thread, written with the item's files: item id -> card.
+QMutex pendingCardsMutex;
+QHash<QString, QImage> pendingCards;
 
 // Field name -> text of a card data dictionary's "fieldInfo".
 QHash<QString, QString> textsOf(const QVariantMap& cardData) {
@@ -49,13 +54,8 @@ QHash<QString, QString> sampleTextsOf(const QVariantMap& layout) {
 
 } // namespace
 
-int ItemInterationController::documentType() {
-    const QString name = fileName().value_or(QString());
-    return name.isEmpty() ? int(DocumentType::StandardCard) : FileInformation::docType(name);
-}
-
 int ItemInterationController::macCardStyle() {
-    return ItemPictures::macCardStyle(documentType());
+    return ItemPictures::macCardStyle(docType());
 }
 
 QRect ItemInterationController::standardMacCardRect() {
@@ -77,7 +77,7 @@ QImage ItemInterationController::backgroundImage() {
     if (!isEncryptionKeyAvailable()) {
         return iOSMacImage::imageNamed(QStringLiteral("CardStatusMissingKey_iPad.png"));
     }
-    const int kind = documentType();
+    const int kind = docType();
     if (kind == DocumentType::StandardCard) {
         return iOSMacImage::imageNamed(getBackgroundImageFile().value_or(QString()));
     }
@@ -161,7 +161,7 @@ bool ItemInterationController::regenerateCacheInformation() {
         return false;
     }
     const ItemPictures itemPictures = pictures();
-    const int kind = documentType();
+    const int kind = docType();
     if (kind >= DocumentType::Image && kind <= DocumentType::Other &&
         !itemPictures.hasFileType(EncFileManagement::FileTypePreviewFileDocument)) {
         const bool coordinated = context_ && context_->synchronized();
@@ -273,7 +273,7 @@ std::optional<QString> ItemInterationController::fileNotEncryptedOnDisk(bool sec
 QList<ItemTemporaryFiles::ExportResult>
 ItemInterationController::exportFileInExternalDirectory(const QString& directory) {
     QList<ItemTemporaryFiles::ExportResult> results;
-    const bool twoSided = documentType() == DocumentType::ScanDoubleImage;
+    const bool twoSided = docType() == DocumentType::ScanDoubleImage;
     for (bool second : {false, true}) {
         if (second && !twoSided) {
             break;
@@ -291,4 +291,36 @@ ItemInterationController::exportFileInExternalDirectory(const QString& directory
         }
     }
     return results;
+}
+
+void ItemInterationController::installPictureCommitter() {
+    PictureCommitter committer;
+    committer.generateThumbnailAndOtherCache = [](ItemInterationController& item) {
+        if (!item.isEncryptionKeyAvailable()) {
+            return;
+        }
+        const QImage card = item.generateCardFullSize();
+        QMutexLocker lock(&pendingCardsMutex);
+        pendingCards.insert(item.itemID(), card);
+    };
+    committer.commitOnDiskCacheFullSizeCard = [](ItemInterationController& item) {
+        const QString itemId = item.itemID();
+        QImage card;
+        {
+            QMutexLocker lock(&pendingCardsMutex);
+            card = pendingCards.value(itemId);
+        }
+        if (card.isNull()) {
+            return true; // nothing pending
+        }
+        if (!item.pictures().commitOnDiskCacheFullSizeCard(card)) {
+            return false; // stays pending for the next commit
+        }
+        QMutexLocker lock(&pendingCardsMutex);
+        if (pendingCards.value(itemId).cacheKey() == card.cacheKey()) {
+            pendingCards.remove(itemId);
+        }
+        return true;
+    };
+    setPictureCommitter(std::move(committer));
 }

@@ -21,6 +21,7 @@ namespace {
 class ItemControllerPicturesTest : public ModelFixture {
 protected:
     void TearDown() override {
+        ItemInterationController::setPictureCommitter({});
         ItemStatusManager::setSharedInstance(nullptr);
         ItemPictures::clearErrorCardCache();
     }
@@ -35,7 +36,7 @@ TEST_F(ItemControllerPicturesTest, WebAccountThumbnailsFromItsCard) {
         (void)item->setValueForFieldIC(QStringLiteral("jane"), field);
     }
     save();
-    EXPECT_EQ(item->documentType(), 0);
+    EXPECT_EQ(item->docType(), 0);
     EXPECT_EQ(item->macCardStyle(), 1);
     const QImage card = item->generateCardFullSize();
     EXPECT_EQ(card.size(), ItemInterationController::standardMacCardRect().size());
@@ -144,7 +145,7 @@ TEST_F(ItemControllerPicturesTest, DocumentItemPreviewAndExport) {
     const QString stored = item->pictures().pathForFileType(EncFileManagement::FileTypeFileDocument);
     QDir().mkpath(QFileInfo(stored).path());
     ASSERT_TRUE(FileStructure::encryptAndWrite(stored, pdf, item->deviceID()));
-    EXPECT_EQ(item->documentType(), 4);
+    EXPECT_EQ(item->docType(), 4);
     EXPECT_EQ(item->macCardStyle(), 2);
     ASSERT_TRUE(item->regenerateCacheInformation());
     EXPECT_EQ(item->backgroundImage().size(), QSize(540, 340));
@@ -162,6 +163,25 @@ TEST_F(ItemControllerPicturesTest, DocumentItemPreviewAndExport) {
     results = item->exportFileInExternalDirectory(out);
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results[0].outcome, ItemTemporaryFiles::ExportResult::AlreadyExported);
+}
+
+} // namespace
+
+namespace {
+
+// With the picture work installed, a commit whose change shows in the thumbnail writes the new grid picture.
+TEST_F(ItemControllerPicturesTest, CommitWritesTheCardPictures) {
+    ItemInterationController::installPictureCommitter();
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Web")));
+    ASSERT_TRUE(item);
+    (void)item->commitChangesWithChangeNotification(false);
+    const QImage before = item->thumbnailCard();
+    ASSERT_EQ(before.size(), QSize(200, 126));
+    for (const FieldICPtr& field : item->FieldInteractionControllers()) {
+        (void)item->setValueForFieldIC(QStringLiteral("a value long enough to show"), field);
+    }
+    ASSERT_TRUE(item->commitChangesWithChangeNotification(false));
+    EXPECT_NE(item->thumbnailCard(), before);
 }
 
 } // namespace
