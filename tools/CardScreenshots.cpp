@@ -87,19 +87,6 @@ QHash<QString, QString> itemValues(const QVariantMap& layout) {
     return values;
 }
 
-QHash<QString, QString> sampleValues(const QVariantMap& layout) {
-    QHash<QString, QString> values;
-    for (const QVariant& entry : layout.value(QStringLiteral("xibStructure")).toList()) {
-        const QVariantMap map = entry.toMap();
-        const QString sample = map.value(QStringLiteral("defaultEnglishValue")).toString();
-        if (!sample.isEmpty()) {
-            values.insert(map.value(QStringLiteral("fieldName")).toString(),
-                          LocaleManager::localizeString(sample, QStringLiteral("Default Value")));
-        }
-    }
-    return values;
-}
-
 CardLayoutPainter::Options optionsFor(const TemplateCard& card) {
     // Templates name their background through the "XIB" table.
     const QString background = LocaleManager::localizeString(card.background, QStringLiteral("XIB"));
@@ -115,7 +102,7 @@ CardLayoutPainter::Options optionsFor(const TemplateCard& card) {
 }
 
 QImage cardFor(const TemplateCard& card, const QVariantMap& layout, int width) {
-    return CardLayoutPainter::render(width, layout, sampleValues(layout), optionsFor(card));
+    return CardLayoutPainter::render(width, layout, CardLayoutPainter::sampleValues(layout), optionsFor(card));
 }
 
 // A document for the document templates: a picture, or a one-page PDF.

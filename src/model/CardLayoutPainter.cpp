@@ -3,6 +3,7 @@
 #include "model/CardLayouts.h"
 #include "model/FontUtils.h"
 #include "model/StringUtil.h"
+#include "store/LocaleManager.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -15,6 +16,8 @@ namespace {
 
 constexpr double kCornerRadius = 20.0; // at the layout width
 constexpr double kMinimumFontScale = 0.6;
+// A row of bullets is never cut short (that would look like a different secret): it may shrink further.
+constexpr double kMinimumBulletScale = 0.25;
 
 Qt::Alignment alignmentFromString(const QString& name) {
     if (name == u"AlignmentCenter") {
@@ -49,7 +52,8 @@ QFont fontFor(const QVariantMap& view, double scale, double defaultSize) {
 // Shrinks a single-line font until the text fits the width, down to a floor; the rest is elided.
 QFont fitted(QFont font, const QString& text, double width) {
     const int original = font.pixelSize();
-    const int floor = std::max(1, qRound(original * kMinimumFontScale));
+    const bool bullets = !text.isEmpty() && text.count(QChar(0x2022)) == text.size();
+    const int floor = std::max(1, qRound(original * (bullets ? kMinimumBulletScale : kMinimumFontScale)));
     while (font.pixelSize() > floor && QFontMetricsF(font).horizontalAdvance(text) > width) {
         font.setPixelSize(font.pixelSize() - 1);
     }
@@ -130,6 +134,19 @@ QString CardLayoutPainter::displayText(const QString& type, const QString& value
                                : locale.toString(when.date(), QLocale::ShortFormat);
     }
     return value;
+}
+
+QHash<QString, QString> CardLayoutPainter::sampleValues(const QVariantMap& layout) {
+    QHash<QString, QString> texts;
+    for (const QVariant& entry : layout.value(QStringLiteral("xibStructure")).toList()) {
+        const QVariantMap map = entry.toMap();
+        const QString sample = map.value(QStringLiteral("defaultEnglishValue")).toString();
+        texts.insert(map.value(QStringLiteral("fieldName")).toString(),
+                     sample.isEmpty()
+                         ? map.value(QStringLiteral("mainView")).toMap().value(QStringLiteral("text")).toString()
+                         : LocaleManager::localizeString(sample, QStringLiteral("Default Value")));
+    }
+    return texts;
 }
 
 QString CardLayoutPainter::shownText(const QString& type, const QString& value, const Options& options) {

@@ -43,6 +43,9 @@ public:
     // The text a field shows: dates stored in the universal form in a readable form, secrets as bullets.
     [[nodiscard]] static QString displayText(const QString& type, const QString& value, bool maskSecrets);
 
+    // A template's preview: per field its translated sample value ("Default Value" table), else the value view's
+    // own text.
+    [[nodiscard]] static QHash<QString, QString> sampleValues(const QVariantMap& layout);
     // The text a value view shows on the card, after the protection rules of the options.
     [[nodiscard]] static QString shownText(const QString& type, const QString& value, const Options& options);
     // Field name -> the text each value view of the layout shows (picture fields show none).

@@ -37,21 +37,6 @@ QHash<QString, QString> textsOf(const QVariantMap& cardData) {
     return texts;
 }
 
-// A template's preview shows each field's sample value.
-QHash<QString, QString> sampleTextsOf(const QVariantMap& layout) {
-    QHash<QString, QString> texts;
-    for (const QVariant& entry : layout.value(QStringLiteral("xibStructure")).toList()) {
-        const QVariantMap map = entry.toMap();
-        const QString sample = map.value(QStringLiteral("defaultEnglishValue")).toString();
-        const QString fieldName = map.value(QStringLiteral("fieldName")).toString();
-        texts.insert(fieldName,
-                     sample.isEmpty()
-                         ? map.value(QStringLiteral("mainView")).toMap().value(QStringLiteral("text")).toString()
-                         : LocaleManager::localizeString(sample, QStringLiteral("Default Value")));
-    }
-    return texts;
-}
-
 } // namespace
 
 int ItemInterationController::macCardStyle() {
@@ -107,7 +92,7 @@ static QImage renderItemCard(ItemInterationController& item, bool protectedCard)
         item.DEPRECTATED_CONTEXT() && item.DEPRECTATED_CONTEXT()->name() == QStringLiteral("FileContextConfig");
     if (templatePreview) {
         options.picture = iOSMacImage::imageNamed(QStringLiteral("NoImage-rectangle.png"));
-        return CardLayoutPainter::renderCard(layout, sampleTextsOf(layout), options);
+        return CardLayoutPainter::renderCard(layout, CardLayoutPainter::sampleValues(layout), options);
     }
     const QVariantMap content = item.dataContentForMainCard();
     options.picture =

@@ -50,6 +50,12 @@ QString numbered(const QString& fileName, int number) {
                             : QStringLiteral("%1 %2.%3").arg(base).arg(number).arg(suffix);
 }
 
+// A clear copy is reused until the item changes after it was written.
+bool isCurrentCopy(const QString& path, const QDateTime& itemModified) {
+    const QFileInfo existing(path);
+    return existing.isFile() && (!itemModified.isValid() || existing.lastModified() >= itemModified);
+}
+
 bool moveFile(const QString& source, const QString& target, QString* reason) {
     if (QFile::rename(source, target)) {
         return true;
@@ -111,8 +117,7 @@ std::optional<QString> ItemTemporaryFiles::writeClearCopy(const QString& itemId,
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    const QFileInfo existing(path);
-    if (existing.isFile() && (!itemModified.isValid() || existing.lastModified() >= itemModified)) {
+    if (isCurrentCopy(path, itemModified)) {
         return path;
     }
     const QString directory = temporaryDirectory(itemId);
@@ -136,8 +141,7 @@ std::optional<QString> ItemTemporaryFiles::fileNotEncryptedOnDisk(const QString&
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    const QFileInfo existing(path);
-    if (existing.isFile() && (!itemModified.isValid() || existing.lastModified() >= itemModified)) {
+    if (isCurrentCopy(path, itemModified)) {
         return path;
     }
     const auto clear = FileStructure::unecryptedDataWithDeviceID(encryptedPath, deviceId);
