@@ -2,6 +2,10 @@
 
 #include "app/MainWindow.h"
 
+#include "model/ModelServicesProvider.h"
+#include "store/ContextObject.h"
+#include "store/EncFileManagement.h"
+
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -36,6 +40,15 @@ bool Application::start(const QStringList& arguments) {
     (void)NotificationCenter::defaultCenter();
     if (!Paths::clearTempDirectory())
         QV_WARN(QStringLiteral("The temporary directory could not be emptied"));
+
+    // The store layer asks the model for what only the model knows (category files, imports, search), and the
+    // model's category copies register the data key of the device they came from in a watched store's key files.
+    ModelServicesProvider::install();
+    EncFileManagement::sharedInstance().setStoreKeyWriter(
+        [](const std::shared_ptr<ContextObject>& store, const QString& deviceId) {
+            if (store && store->synchronized())
+                (void)store->updateDataKeyForDeviceID(deviceId);
+        });
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     window_ = std::make_unique<MainWindow>();
