@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Error.h"
+
 #include "model/FieldInteractionController.h"
 #include "model/ItemPictures.h"
 #include "model/ItemTemporaryFiles.h"
@@ -360,6 +362,17 @@ public:
     [[nodiscard]] bool needUserToAuthenticate() const;
     [[nodiscard]] static bool canItemBeMoved() { return true; }
     [[nodiscard]] static bool canItemBeUpdated() { return true; }
+    // Fills `error` (required) with why the item's data key is missing — unless it already holds an error, which
+    // is kept and answers true — and answers false.
+    bool errorMissingKey(Error* error);
+    // Whether the item can be opened now; otherwise false with the reason in `error` (none while its picture is
+    // being made or failed). An item in creation always opens.
+    bool canItemBeOpen(Error* error);
+    // Not while its picture is being made.
+    [[nodiscard]] bool canItemBeDeleted();
+    // Its default icon names a picture of the resources.
+    [[nodiscard]] bool hasDefaultIcon() const;
+    [[nodiscard]] bool hasIcon() const { return hasDefaultIcon() || hasIconFile(); }
     [[nodiscard]] QDateTime creationDate() const;
     [[nodiscard]] static QString shortDateFormat(const QDateTime& date);
     [[nodiscard]] static QString dateFormat(const QDateTime& date);

@@ -1,9 +1,13 @@
 #include "model/CategoryInteractionController.h"
 #include "model/ItemInterationController.h"
+#include "model/ItemStatusManager.h"
 #include "model/StringUtil.h"
 #include "model/iconFont.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "store/BundleResources.h"
+#include "store/CryptoHelper.h"
+#include "store/EncryptionError.h"
 
 #include "platform/Log.h"
 #include "store/ContextObject.h"
@@ -152,6 +156,56 @@ bool ItemInterationController::hasInfoFile() const {
 
 bool ItemInterationController::needUserToAuthenticate() const {
     return context_ && context_->synchronized() && !isEncryptionKeyAvailable();
+}
+
+bool ItemInterationController::errorMissingKey(Error* error) {
+    if (!error)
+        return false;
+    if (!error->isNull())
+        return true;
+    const QString device = deviceID();
+    if (device == CryptoHelper::getDeviceID())
+        *error = EncryptionError::errorNoEncryptionKeyAvailableNeedRestart();
+    else if (context_ && context_->synchronized())
+        *error = EncryptionError::errorUserNeedToAuthenticate();
+    else
+        *error = EncryptionError::errorNoEncryptionKeyAvailableForDevice(device, creationDate());
+    return false;
+}
+
+bool ItemInterationController::canItemBeOpen(Error* error) {
+    if (!informationIsNotAvailable() && item_->integerValue(QStringLiteral("STATUS"), -1) == 0)
+        return true;
+    if (error && !error->isNull())
+        return false;
+    switch (status()) {
+    case ItemStatusManager::OK:
+        return true;
+    case ItemStatusManager::UnknownAsNotAuthenticated:
+        if (error)
+            *error = EncryptionError::errorNotAuthenticatedNeedRestart();
+        return false;
+    case ItemStatusManager::MissingKey: {
+        Error missing;
+        (void)errorMissingKey(&missing);
+        if (error)
+            *error = missing;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ItemInterationController::canItemBeDeleted() {
+    return status() != ItemStatusManager::CacheThumbnailGenerating;
+}
+
+bool ItemInterationController::hasDefaultIcon() const {
+    if (informationIsNotAvailable())
+        return false;
+    const QString name = item_->stringValue(QStringLiteral("defaultIcon"));
+    return !name.isEmpty() && !BundleResources::pathForImageNamed(name).isEmpty();
 }
 
 // ---- Dates and sizes -------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "ModelFixture.h"
 
+#include "store/EncryptionError.h"
+
 #include <QMap>
 
 namespace {
@@ -125,3 +127,29 @@ TEST_F(ItemStateTest, CreationDateGroups) {
 }
 
 } // namespace
+
+// Whether an item opens, and why not: its own key, another device's key in a watched store, a locked safe.
+TEST_F(ItemStateTest, OpeningNeedsTheKeyAndSaysWhy) {
+    const CatICPtr category = makeCategory(QStringLiteral("Web"));
+    const ItemICPtr item = makeWebAccount(category);
+    Error error;
+    EXPECT_TRUE(item->canItemBeOpen(&error));
+    EXPECT_TRUE(error.isNull());
+    EXPECT_TRUE(item->canItemBeDeleted());
+
+    const ManagedObjectPtr record = item->dbItem();
+    ASSERT_TRUE(record->setValue(QStringLiteral("ENCRYPT_DEVICE"), CryptoHelper::getUUID()));
+    const ItemICPtr foreign = ItemInterationController::ItemInterationControllerWithItem(record);
+    EXPECT_FALSE(foreign->canItemBeOpen(&error));
+    EXPECT_EQ(error.code(), 2); // authenticate the store that holds the key
+    Error kept = EncryptionError::errorDocumentFileIsMissing();
+    EXPECT_TRUE(foreign->errorMissingKey(&kept));
+    EXPECT_EQ(kept.code(), 5); // an error already there is kept
+
+    ASSERT_TRUE(record->setValue(QStringLiteral("ENCRYPT_DEVICE"), CryptoHelper::getDeviceID()));
+    ASSERT_TRUE(AuthenticationManagement::logOut());
+    const ItemICPtr locked = ItemInterationController::ItemInterationControllerWithItem(record);
+    error = Error();
+    EXPECT_FALSE(locked->canItemBeOpen(&error));
+    EXPECT_EQ(error.code(), 4);
+}
