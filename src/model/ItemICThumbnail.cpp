@@ -24,10 +24,13 @@ bool ItemICThumbnail::isEncryptionKeyAvailable() const {
 }
 
 void ItemICThumbnail::regenerateCacheInformationAsychWithCompletionBlock(const RegenerationCompletion& completion) {
-    const bool success = itemIC_ && itemIC_->regenerateCacheInformation();
-    QTimer::singleShot(0, QCoreApplication::instance(), [completion, success, id = itemId_] {
+    if (itemIC_) {
+        itemIC_->regenerateCacheInformationAsychWithCompletionBlock(completion);
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [completion, id = itemId_] {
         if (completion) {
-            completion(success, id);
+            completion(false, id);
         }
     });
 }

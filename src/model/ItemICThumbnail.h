@@ -14,7 +14,7 @@ public:
 
     [[nodiscard]] QString itemID() const override;
     [[nodiscard]] bool isEncryptionKeyAvailable() const override;
-    // Renders and writes on the main thread (the pictures are small); the answer comes from the event loop.
+    // Renders on the main thread, writes on the store's file queue; the answer comes on the main thread.
     void regenerateCacheInformationAsychWithCompletionBlock(const RegenerationCompletion& completion) override;
     // "StatusItemChanged" with the item's id and store.
     void sendChangeStatusNotificationFromContext(const QString& context) override;

@@ -256,11 +256,38 @@ public:
     // No current picture: the item is queued for regeneration and its stale picture (else the error card 60) is
     // shown; without its key the error card 2.
     [[nodiscard]] QImage errorThumbnailAndTriggerNecessaryActionInListMode(bool listMode);
+    // Sets (or, with a null picture, removes) the custom icon; written at the next commit. A picture whose address
+    // is the current one is ignored; an empty address is never taken for the current one. False when nothing
+    // changed.
+    bool setIcon(const QImage& icon, const QString& address);
+    // The decrypted address of the custom icon; none while the item's information is not available.
+    [[nodiscard]] std::optional<QString> iconURL();
+    // The item's icon names an image of the application.
+    [[nodiscard]] bool hasDefaultIcon();
+    // The pending icon, else the application image of a default icon, else the decrypted icon file.
+    [[nodiscard]] QImage getIcon();
+    // The decrypted icon for lists (57 x 36).
+    [[nodiscard]] QImage getIconThumbnail();
+    // With an icon file, the icon for lists is written again from the icon; true without one.
+    bool generateCacheIconIfNecessary();
+    // The icon for lists with status 100 (the icon cache, else the default icon), else the status's error card.
+    [[nodiscard]] QImage thumbnailListModeIcon();
+    // The default icon, else the icon for lists, else the list-mode card; else the stale picture or error card.
+    [[nodiscard]] QImage thumbnailListModeCardOrIconIfAvailable();
+    // Keeps the document preview; a non-null one is written (kind 24) at the next commit.
+    void setDocumentPreview(const QImage& preview);
+    // The kept preview, else the stored one (kind 25 for the back of a two-sided scan).
+    [[nodiscard]] QImage getDocumentPreview();
     // Renders the card and writes the grid and list-mode pictures; false without the key or on a failed write.
     bool regenerateCardThumbnails();
     // The document previews (when missing, from the document decrypted in memory), the card pictures, then the
     // removal of the stale ones; false when the item is being created, its key is missing or a write failed.
     bool regenerateCacheInformation();
+    // The same regeneration: rendered at once on the calling (main) thread, written on the store's file queue; the
+    // completion gets the outcome and the item's id on the main thread. An item being created, locked or without
+    // its key answers false without anything rendered or written.
+    void regenerateCacheInformationAsychWithCompletionBlock(
+        const std::function<void(bool success, const QString& itemId)>& completion);
     void deprecateThumbnailInformation();
     // {"itemID", "context"} for the clipboard.
     [[nodiscard]] QVariantMap pasteboardPropertyList();
@@ -273,7 +300,8 @@ public:
     // The document's name, or the title with ".png" for a card, inside the item's temporary folder.
     [[nodiscard]] QString temporaryPath();
     [[nodiscard]] QString fileNameForCardExportInMail();
-    // A card item: its full card as a PNG in the temporary folder (made when missing).
+    // A document item: its clear copy (a package unpacked as its folder); a card item: its full card as a PNG in
+    // the temporary folder (made when missing).
     [[nodiscard]] std::optional<QString> previewItemURL();
     void clearFileNotEncryptedOnDiskIfNecessary();
     // The document's clear copy (of its second face with `secondFace`) in the temporary folder; none without a
@@ -284,6 +312,9 @@ public:
     // Installs the picture work of commits: the card is rendered on the main thread when the change shows in
     // the thumbnail, and its grid and list pictures are written with the item's files.
     static void installPictureCommitter();
+    // What a regeneration writes, rendered on the main thread; none when the item cannot be regenerated.
+    struct PreparedPictures;
+    [[nodiscard]] std::optional<PreparedPictures> preparePictures();
     // ---- End of pictures ---------------------------------------------------------------------------------------
 
     // Announces that an observable property changed.

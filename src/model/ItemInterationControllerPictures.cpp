@@ -7,7 +7,9 @@
 #include "model/ItemPasteboard.h"
 #include "model/ItemStatusManager.h"
 #include "model/ItemTemporaryFiles.h"
+#include "platform/OperationQueue.h"
 #include "store/AuthenticationManagement.h"
+#include "store/BundleResources.h"
 #include "store/ContextManagement.h"
 #include "store/ContextObject.h"
 #include "store/Crypto.h"
@@ -18,14 +20,58 @@
 #include "store/LocaleManager.h"
 #include "store/iOSMacImage.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutex>
+#include <QPointer>
 
 namespace {
 
 // Cards rendered by a commit on the main thread, written with the item's files: item id -> card.
 QMutex pendingCardsMutex;
 QHash<QString, QImage> pendingCards;
+
+// Icons chosen (or removed) and not written yet: item id -> pending change. A null picture is a removal.
+struct PendingIcon {
+    QImage image;
+    bool removal = false;
+};
+QMutex pendingIconsMutex;
+QHash<QString, PendingIcon> pendingIcons;
+
+std::optional<PendingIcon> pendingIconOf(const QString& itemId) {
+    QMutexLocker lock(&pendingIconsMutex);
+    const auto it = pendingIcons.constFind(itemId);
+    return it == pendingIcons.constEnd() ? std::nullopt : std::optional<PendingIcon>(*it);
+}
+
+void setPendingIcon(const QString& itemId, const PendingIcon& icon) {
+    QMutexLocker lock(&pendingIconsMutex);
+    pendingIcons.insert(itemId, icon);
+}
+
+// Forgets the pending change once written, unless a newer one replaced it meanwhile.
+void forgetPendingIcon(const QString& itemId, const PendingIcon& written) {
+    QMutexLocker lock(&pendingIconsMutex);
+    const auto it = pendingIcons.constFind(itemId);
+    if (it != pendingIcons.constEnd() && it->removal == written.removal &&
+        it->image.cacheKey() == written.image.cacheKey()) {
+        pendingIcons.remove(itemId);
+    }
+}
+
+// Document previews kept and not written yet: item id -> preview.
+QMutex pendingPreviewsMutex;
+QHash<QString, QImage> pendingPreviews;
+
+// The writing half of regenerations of items whose store has no file queue.
+OperationQueue* pictureWriteQueue() {
+    static QPointer<OperationQueue> queue;
+    if (!queue && QCoreApplication::instance()) {
+        queue = new OperationQueue(QStringLiteral("ItemPictureWrites"), 1, QCoreApplication::instance());
+    }
+    return queue;
+}
 
 // Field name -> text of a card data dictionary's "fieldInfo".
 QHash<QString, QString> textsOf(const QVariantMap& cardData) {
@@ -77,9 +123,9 @@ QImage ItemInterationController::backgroundImage() {
     return {};
 }
 
-static QImage renderItemCard(ItemInterationController& item, bool protectedCard) {
+static QImage renderItemCard(ItemInterationController& item, bool protectedCard, const QImage& background = QImage()) {
     CardLayoutPainter::Options options;
-    options.background = item.backgroundImage();
+    options.background = background.isNull() ? item.backgroundImage() : background;
     options.style = CardLayoutPainter::Style(item.macCardStyle());
     options.protectedCard = protectedCard;
     if (!item.isEncryptionKeyAvailable()) {
@@ -97,6 +143,9 @@ static QImage renderItemCard(ItemInterationController& item, bool protectedCard)
     const QVariantMap content = item.dataContentForMainCard();
     options.picture =
         content.value(QStringLiteral("additionnalInfo")).toMap().value(QStringLiteral("iconImage")).value<QImage>();
+    if (options.picture.isNull()) {
+        options.picture = item.getIcon(); // card data without its icon entries
+    }
     return CardLayoutPainter::renderCard(layout, textsOf(content), options);
 }
 
@@ -129,6 +178,186 @@ QImage ItemInterationController::errorThumbnailAndTriggerNecessaryActionInListMo
     return stale.isNull() ? errorCardStatus(ItemStatusManager::CacheThumbnailNeedToBeGenerated, false) : stale;
 }
 
+std::optional<QString> ItemInterationController::iconURL() {
+    if (informationIsNotAvailable()) {
+        return std::nullopt;
+    }
+    return dbItem()->decryptedText(QStringLiteral("encIconURL"));
+}
+
+bool ItemInterationController::hasDefaultIcon() {
+    if (informationIsNotAvailable()) {
+        return false;
+    }
+    const QString name = dbItem()->stringValue(QStringLiteral("defaultIcon"));
+    return !name.isEmpty() && !BundleResources::pathForImageNamed(name).isEmpty();
+}
+
+bool ItemInterationController::setIcon(const QImage& icon, const QString& address) {
+    // The address is stored encrypted: without the data key nothing is changed.
+    if (informationIsNotAvailable() || !isEncryptionKeyAvailable()) {
+        return false;
+    }
+    const ManagedObjectPtr record = dbItem();
+    bool changed = false;
+    if (hasDefaultIcon()) {
+        (void)record->setValue(QStringLiteral("defaultIcon"), QVariant());
+        changeOccuredAndIsVisibleInThumbnail(true, false);
+        changed = true;
+    }
+    if (!icon.isNull()) {
+        if (!ItemPictures::isNewIconAddress(address, iconURL().value_or(QString()))) {
+            return changed;
+        }
+        if (!record->setEncryptedText(QStringLiteral("encIconURL"), address)) {
+            return changed;
+        }
+        (void)record->setValue(QStringLiteral("HAS_CUSTOM_BACKGROUND"), true);
+        setPendingIcon(itemID(), {icon, false});
+        changeOccuredAndIsVisibleInThumbnail(true, false);
+        return true;
+    }
+    if (hasIconFile()) {
+        (void)record->setValue(QStringLiteral("HAS_CUSTOM_BACKGROUND"), false);
+        setPendingIcon(itemID(), {QImage(), true});
+        changeOccuredAndIsVisibleInThumbnail(true, false);
+        changed = true;
+    } else {
+        QMutexLocker lock(&pendingIconsMutex);
+        pendingIcons.remove(itemID());
+    }
+    (void)record->setValue(QStringLiteral("encIconURL"), QVariant());
+    return changed;
+}
+
+QImage ItemInterationController::getIcon() {
+    if (const auto pending = pendingIconOf(itemID()); pending && !pending->removal) {
+        return pending->image;
+    }
+    if (!hasIconFile()) {
+        return hasDefaultIcon() ? iOSMacImage::imageNamed(dbItem()->stringValue(QStringLiteral("defaultIcon")))
+                                : QImage();
+    }
+    const QString path = urlForFileType(EncFileManagement::FileTypeItemIcon);
+    if (path.isEmpty()) {
+        return {};
+    }
+    return needCoordination() ? FileStructure::coordonateImageEncryptedWithDeviceID(path, deviceID())
+                              : FileStructure::imageEncryptedWithDeviceID(path, deviceID());
+}
+
+QImage ItemInterationController::getIconThumbnail() {
+    return pictures().getImageForDocumentType(EncFileManagement::FileTypeItemIconCache);
+}
+
+bool ItemInterationController::generateCacheIconIfNecessary() {
+    if (hasIconFile()) {
+        const QImage icon = getIcon();
+        if (!icon.isNull()) {
+            (void)pictures().setIconCacheOnDisk(icon);
+        }
+    }
+    return true;
+}
+
+QImage ItemInterationController::thumbnailListModeIcon() {
+    const int current = status();
+    if (current != ItemStatusManager::OK) {
+        return errorCardStatus(current, true);
+    }
+    if (hasIconFile()) {
+        return getIconThumbnail();
+    }
+    return hasDefaultIcon() ? getIcon() : QImage();
+}
+
+QImage ItemInterationController::thumbnailListModeCardOrIconIfAvailable() {
+    QImage picture;
+    if (hasDefaultIcon()) {
+        picture = getIcon();
+    } else if (hasIconFile()) {
+        picture = getIconThumbnail();
+    } else {
+        picture = thumbnailListModeCard();
+    }
+    return picture.isNull() ? errorThumbnailAndTriggerNecessaryActionInListMode(true) : picture;
+}
+
+void ItemInterationController::setDocumentPreview(const QImage& preview) {
+    QMutexLocker lock(&pendingPreviewsMutex);
+    if (preview.isNull()) {
+        pendingPreviews.remove(itemID());
+    } else {
+        pendingPreviews.insert(itemID(), preview);
+    }
+}
+
+QImage ItemInterationController::getDocumentPreview() {
+    {
+        QMutexLocker lock(&pendingPreviewsMutex);
+        if (const auto it = pendingPreviews.constFind(itemID()); it != pendingPreviews.constEnd()) {
+            return *it;
+        }
+    }
+    return backgroundImage();
+}
+
+// Writes the kept document preview as kind 24; it stays kept when the write fails.
+static bool commitOnDiskDocumentPreview(ItemInterationController& item) {
+    const QString itemId = item.itemID();
+    QImage preview;
+    {
+        QMutexLocker lock(&pendingPreviewsMutex);
+        preview = pendingPreviews.value(itemId);
+    }
+    if (preview.isNull()) {
+        return true;
+    }
+    if (!item.pictures().saveImageOnDisk(preview, FileStructure::CompressionPNG,
+                                         EncFileManagement::FileTypePreviewFileDocument)) {
+        return false;
+    }
+    QMutexLocker lock(&pendingPreviewsMutex);
+    if (pendingPreviews.value(itemId).cacheKey() == preview.cacheKey()) {
+        pendingPreviews.remove(itemId);
+    }
+    return true;
+}
+
+// Writes the pending icon as the icon file (2) and the icon for lists (23), or removes both; the icon file is a
+// store file (coordinated, handed over), the icon for lists a cache picture.
+static bool commitOnDiskIcon(ItemInterationController& item) {
+    const QString itemId = item.itemID();
+    const auto pending = pendingIconOf(itemId);
+    if (!pending) {
+        return true;
+    }
+    if (!pending->removal) {
+        if (!item.saveImageOnDisk(pending->image, FileStructure::CompressionPNG, EncFileManagement::FileTypeItemIcon) ||
+            !item.pictures().setIconCacheOnDisk(pending->image)) {
+            return false; // stays pending for the next commit
+        }
+        forgetPendingIcon(itemId, *pending);
+        return true;
+    }
+    const QString icon = item.urlForFileType(EncFileManagement::FileTypeItemIcon);
+    if (!icon.isEmpty() && QFileInfo::exists(icon)) {
+        const std::shared_ptr<ContextObject> store = item.DEPRECTATED_CONTEXT();
+        FileStructure::removeFileCoordinated(icon, item.needCoordination(), [store, icon] {
+            ItemInterationController::handOverToSynchronisation(store, icon, true);
+        });
+        if (QFileInfo::exists(icon)) {
+            return false; // a removal that failed is not reported as done
+        }
+    }
+    const QString cache = item.pictures().pathForFileType(EncFileManagement::FileTypeItemIconCache);
+    if (!cache.isEmpty() && QFileInfo::exists(cache) && !QFile::remove(cache)) {
+        return false;
+    }
+    forgetPendingIcon(itemId, *pending);
+    return true;
+}
+
 bool ItemInterationController::regenerateCardThumbnails() {
     if (informationIsNotAvailable() || !isEncryptionKeyAvailable()) {
         return false;
@@ -141,34 +370,107 @@ bool ItemInterationController::regenerateCardThumbnails() {
     return true;
 }
 
-bool ItemInterationController::regenerateCacheInformation() {
-    if (informationIsNotAvailable() || isItemInCreationState() || !isEncryptionKeyAvailable()) {
-        return false;
+// What a regeneration writes, rendered on the main thread: the document previews when they are missing, the card
+// and the icon. Writing it touches only the item's files, so it may run on the store's file queue.
+struct ItemInterationController::PreparedPictures {
+    ItemPictures pictures;
+    bool previewsNeeded = false;
+    QImage front;
+    QImage back;
+    QImage card;
+    QImage icon; // null without an icon file
+
+    // Previews, card pictures and icon for lists, then the stale pictures go; false when a write failed.
+    [[nodiscard]] bool write() const {
+        if (previewsNeeded && !pictures.generateDocumentPreviews(front, back)) {
+            return false;
+        }
+        if (!pictures.commitOnDiskCacheFullSizeCard(card)) {
+            return false;
+        }
+        if (!icon.isNull()) {
+            (void)pictures.setIconCacheOnDisk(icon);
+        }
+        pictures.removeDeprecatedImageIfNecessary();
+        return true;
     }
-    const ItemPictures itemPictures = pictures();
+};
+
+std::optional<ItemInterationController::PreparedPictures> ItemInterationController::preparePictures() {
+    if (informationIsNotAvailable() || isItemInCreationState() || !isEncryptionKeyAvailable()) {
+        return std::nullopt;
+    }
+    PreparedPictures prepared{pictures(), false, {}, {}, {}, {}};
     const int kind = docType();
+    QImage background;
     if (kind >= DocumentType::Image && kind <= DocumentType::Other &&
-        !itemPictures.hasFileType(EncFileManagement::FileTypePreviewFileDocument)) {
-        const bool coordinated = context_ && context_->synchronized();
+        !prepared.pictures.hasFileType(EncFileManagement::FileTypePreviewFileDocument)) {
+        const bool coordinated = needCoordination();
         const auto clearDocument = [&](int fileType) -> QByteArray {
-            const QString path = itemPictures.pathForFileType(fileType);
+            const QString path = prepared.pictures.pathForFileType(fileType);
             auto bytes = FileStructure::readDataCoordinated(path, coordinated);
             if (!bytes || !Crypto::decryptWithDeviceIDIfNecessary(*bytes, deviceID())) {
                 return {};
             }
             return *bytes;
         };
-        const QImage front =
+        prepared.previewsNeeded = true;
+        prepared.front =
             ItemPictures::generateDocumentPreview(kind, clearDocument(EncFileManagement::FileTypeFileDocument));
-        const QImage back =
-            kind == DocumentType::ScanDoubleImage
-                ? ItemPictures::documentThumbnail(clearDocument(EncFileManagement::FileTypeFileDocument2))
-                : QImage();
-        if (!itemPictures.generateDocumentPreviews(front, back)) {
-            return false;
+        if (kind == DocumentType::ScanDoubleImage) {
+            prepared.back = ItemPictures::documentThumbnail(clearDocument(EncFileManagement::FileTypeFileDocument2));
         }
+        // The card shows the preview that is about to be written.
+        background = kind == DocumentType::ScanDoubleImage && !isFrontCardSide() ? prepared.back : prepared.front;
     }
-    return regenerateCardThumbnails();
+    prepared.card = renderItemCard(*this, false, background);
+    if (hasIconFile()) {
+        prepared.icon = getIcon();
+    }
+    return prepared;
+}
+
+bool ItemInterationController::regenerateCacheInformation() {
+    const auto prepared = preparePictures();
+    return prepared && prepared->write();
+}
+
+void ItemInterationController::regenerateCacheInformationAsychWithCompletionBlock(
+    const std::function<void(bool, const QString&)>& completion) {
+    const QString itemId = itemID();
+    const auto answer = [completion, itemId](bool success) {
+        MainQueue::async([completion, itemId, success] {
+            if (completion) {
+                completion(success, itemId);
+            }
+        });
+    };
+    if (ItemStatusManager::statusForItem(itemId, isEncryptionKeyAvailable(),
+                                         AuthenticationManagement::isAuthenticated()) <=
+        ItemStatusManager::MissingKey) {
+        answer(false);
+        return;
+    }
+    auto prepared = preparePictures();
+    if (!prepared) {
+        answer(false);
+        return;
+    }
+    // Items of the configuration store write through the local store's queue.
+    std::shared_ptr<ContextObject> store = context_;
+    if (store && store->name() == QStringLiteral("FileContextConfig")) {
+        store = ContextManagement::sharedInstance().fileContextWithName(QStringLiteral("FileContextDefault"));
+    }
+    const std::function<void()> work = [prepared = std::move(*prepared), answer] { answer(prepared.write()); };
+    if (store && store->addFileOperation(work)) {
+        return;
+    }
+    // A store that is not watched has no file queue: its pictures are written on a queue of their own.
+    if (OperationQueue* queue = pictureWriteQueue()) {
+        queue->addOperation(work);
+    } else {
+        work();
+    }
 }
 
 void ItemInterationController::deprecateThumbnailInformation() {
@@ -225,8 +527,17 @@ QString ItemInterationController::fileNameForCardExportInMail() {
 }
 
 std::optional<QString> ItemInterationController::previewItemURL() {
-    if (hasFileDocument() || !isEncryptionKeyAvailable()) {
+    if (!isEncryptionKeyAvailable()) {
         return std::nullopt;
+    }
+    if (hasFileDocument()) {
+        const QString document = fileName().value_or(QString());
+        if (document.isEmpty() || !dbItem()->boolValue(QStringLiteral("isPackageFile"), false)) {
+            return fileNotEncryptedOnDisk(false);
+        }
+        return ItemTemporaryFiles::packageNotEncryptedOnDisk(
+            itemID(), document, pictures().pathForFileType(EncFileManagement::FileTypeFileDocument), deviceID(),
+            dbItem()->dateValue(QStringLiteral("MODIFIED_DATE")));
     }
     const QString existing = temporaryPath();
     if (!existing.isEmpty() && QFileInfo::exists(existing)) {
@@ -288,6 +599,8 @@ void ItemInterationController::installPictureCommitter() {
         QMutexLocker lock(&pendingCardsMutex);
         pendingCards.insert(item.itemID(), card);
     };
+    committer.commitOnDiskIcon = commitOnDiskIcon;
+    committer.commitOnDiskDocumentPreview = commitOnDiskDocumentPreview;
     committer.commitOnDiskCacheFullSizeCard = [](ItemInterationController& item) {
         const QString itemId = item.itemID();
         QImage card;

@@ -6,11 +6,13 @@
 #include "store/Error.h"
 #include "store/ErrorManagement.h"
 #include "store/FileStructure.h"
+#include "store/PackageDocument.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -149,6 +151,44 @@ std::optional<QString> ItemTemporaryFiles::fileNotEncryptedOnDisk(const QString&
         return std::nullopt;
     }
     return writeClearCopy(itemId, name, true, *clear, itemModified);
+}
+
+std::optional<QString> ItemTemporaryFiles::packageNotEncryptedOnDisk(const QString& itemId, const QString& name,
+                                                                     const QString& encryptedPath,
+                                                                     const QString& deviceId,
+                                                                     const QDateTime& itemModified) {
+    const QString path = temporaryPath(itemId, name, true);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    const QFileInfo existing(path);
+    if (existing.isDir() && (!itemModified.isValid() || existing.lastModified() >= itemModified)) {
+        return path;
+    }
+    const auto archive = fileNotEncryptedOnDisk(itemId, name + QStringLiteral(".zip"), encryptedPath, deviceId);
+    if (!archive) {
+        return std::nullopt;
+    }
+    // Unpacked aside first, so that a damaged archive leaves the previous copy as it was.
+    QTemporaryDir staging(temporaryDirectory(itemId) + QStringLiteral("/.unpack-XXXXXX"));
+    QString error;
+    const bool unpacked = staging.isValid() && PackageDocument::unzipDocument(*archive, staging.path(), &error);
+    QFile::remove(*archive);
+    const QString folder = staging.path() + QLatin1Char('/') + PackageDocument::folderName(name);
+    if (!unpacked || !QFileInfo(folder).isDir()) {
+        QV_LOG(QStringLiteral("The package of item %1 could not be unpacked: %2").arg(itemId, error));
+        return std::nullopt;
+    }
+    if (existing.isDir()) {
+        QDir(path).removeRecursively();
+    } else if (existing.exists()) {
+        QFile::remove(path);
+    }
+    if (!QDir().rename(folder, path)) {
+        QV_LOG(QStringLiteral("The package of item %1 could not be moved into place.").arg(itemId));
+        return std::nullopt;
+    }
+    return path;
 }
 
 void ItemTemporaryFiles::clearFileNotEncryptedOnDiskIfNecessary(const QString& itemId) {

@@ -39,6 +39,13 @@ public:
                                                                        const QString& encryptedPath,
                                                                        const QString& deviceId,
                                                                        const QDateTime& itemModified = QDateTime());
+    // A package (a folder kept as a zip archive): the archive is decrypted in memory, unpacked inside the item's
+    // temporary folder (entries that would land outside are refused) and the package folder ends at the temporary
+    // path of its name; the folder's path, or none when the archive is damaged or holds no such folder.
+    [[nodiscard]] static std::optional<QString> packageNotEncryptedOnDisk(const QString& itemId, const QString& name,
+                                                                          const QString& encryptedPath,
+                                                                          const QString& deviceId,
+                                                                          const QDateTime& itemModified = QDateTime());
     // Removes the item's temporary folder.
     static void clearFileNotEncryptedOnDiskIfNecessary(const QString& itemId);
     // The safe locked or the application quits: every clear copy goes.

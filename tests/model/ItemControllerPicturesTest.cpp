@@ -1,3 +1,4 @@
+#include "CommitRecorder.h"
 #include "ModelFixture.h"
 
 #include "model/ItemICThumbnail.h"
@@ -6,8 +7,10 @@
 #include "model/ItemTemporaryFiles.h"
 #include "model/ThumbnailCardManager.h"
 #include "platform/Notifications.h"
+#include "platform/OperationQueue.h"
 #include "store/EncFileManagement.h"
 #include "store/FileStructure.h"
+#include "store/PackageDocument.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -163,6 +166,50 @@ TEST_F(ItemControllerPicturesTest, DocumentItemPreviewAndExport) {
     results = item->exportFileInExternalDirectory(out);
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results[0].outcome, ItemTemporaryFiles::ExportResult::AlreadyExported);
+
+    // The preview location of a document is its clear copy in the temporary folder.
+    const auto preview = item->previewItemURL();
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_EQ(QFileInfo(*preview).path(), item->temporaryDirectory());
+    QFile copy(*preview);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), pdf);
+}
+
+// A package is previewed as its folder, unpacked inside the item's temporary folder; a damaged archive gives no
+// location and leaves nothing behind.
+TEST_F(ItemControllerPicturesTest, PackageDocumentPreviewIsItsFolder) {
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Docs")));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->setFileName(QStringLiteral("My Plan.pages")));
+    ASSERT_TRUE(item->dbItem()->setValue(QStringLiteral("isPackageFile"), true));
+    save();
+    const QString source = home_->filePath(QStringLiteral("My Plan.pages"));
+    ASSERT_TRUE(QDir().mkpath(source + QStringLiteral("/Data")));
+    QFile page(source + QStringLiteral("/Data/index.xml"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<plan/>");
+    page.close();
+    const QString archive = home_->filePath(QStringLiteral("plan.zip"));
+    ASSERT_TRUE(PackageDocument::zipDirectory(source, archive));
+    QFile zipped(archive);
+    ASSERT_TRUE(zipped.open(QIODevice::ReadOnly));
+    const QString stored = item->pictures().pathForFileType(EncFileManagement::FileTypeFileDocument);
+    QDir().mkpath(QFileInfo(stored).path());
+    ASSERT_TRUE(FileStructure::encryptAndWrite(stored, zipped.readAll(), item->deviceID()));
+
+    const auto preview = item->previewItemURL();
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_EQ(*preview, item->temporaryDirectory() + QStringLiteral("/My Plan.pages"));
+    EXPECT_TRUE(QFileInfo(*preview + QStringLiteral("/Data/index.xml")).isFile());
+    EXPECT_EQ(QDir(item->temporaryDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("My Plan.pages")}); // no archive or staging left
+    EXPECT_EQ(item->previewItemURL(), preview);
+
+    item->clearFileNotEncryptedOnDiskIfNecessary();
+    ASSERT_TRUE(FileStructure::encryptAndWrite(stored, QByteArray("not a zip archive"), item->deviceID()));
+    EXPECT_FALSE(item->previewItemURL().has_value());
+    EXPECT_TRUE(QDir(item->temporaryDirectory()).isEmpty());
 }
 
 } // namespace
@@ -182,6 +229,109 @@ TEST_F(ItemControllerPicturesTest, CommitWritesTheCardPictures) {
     }
     ASSERT_TRUE(item->commitChangesWithChangeNotification(false));
     EXPECT_NE(item->thumbnailCard(), before);
+}
+
+} // namespace
+
+namespace {
+
+QImage filled(QColor colour, QSize size = QSize(300, 300)) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+// A custom icon replaces the default one, is written encrypted in the store tree (handed over) with its list icon
+// in the cache tree, shows in the lists, and its removal deletes both files at the next commit.
+TEST_F(ItemControllerPicturesTest, CustomIconLifecycle) {
+    ItemInterationController::installPictureCommitter();
+    CommitRecorder recorder;
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Web")));
+    ASSERT_TRUE(item);
+    (void)item->dbItem()->setValue(QStringLiteral("defaultIcon"), QStringLiteral("Card_Not_Supported.png"));
+    ASSERT_TRUE(item->hasDefaultIcon());
+    EXPECT_FALSE(item->thumbnailListModeIcon().isNull());
+
+    ASSERT_TRUE(item->setIcon(filled(Qt::green), QStringLiteral("https://a/x.png")));
+    EXPECT_FALSE(item->hasDefaultIcon());
+    EXPECT_TRUE(item->hasIconFile());
+    EXPECT_EQ(item->iconURL(), QStringLiteral("https://a/x.png"));
+    EXPECT_FALSE(item->setIcon(filled(Qt::red), QStringLiteral("https://a/x.png"))); // same address: ignored
+    EXPECT_EQ(item->getIcon().pixelColor(0, 0), QColor(Qt::green));
+    ASSERT_TRUE(item->commitChangesWithChangeNotification(false));
+
+    const QString icon = item->urlForFileType(EncFileManagement::FileTypeItemIcon);
+    ASSERT_TRUE(QFileInfo::exists(icon));
+    EXPECT_TRUE(icon.startsWith(local_->contextRootDirectoryPath()));
+    EXPECT_TRUE(QImage(icon).isNull()); // encrypted
+    EXPECT_TRUE(std::any_of(recorder.handOvers.begin(), recorder.handOvers.end(),
+                            [&](const auto& h) { return h.path == icon && !h.deletion; }));
+    EXPECT_EQ(item->getIcon().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(item->getIconThumbnail().size(), QSize(36, 36));
+    EXPECT_EQ(item->thumbnailListModeIcon(), item->getIconThumbnail());
+    EXPECT_EQ(item->thumbnailListModeCardOrIconIfAvailable(), item->getIconThumbnail());
+    const QString cache = item->pictures().pathForFileType(EncFileManagement::FileTypeItemIconCache);
+    EXPECT_TRUE(cache.startsWith(local_->contextCacheRootDirectoryPath()));
+    EXPECT_FALSE(std::any_of(recorder.handOvers.begin(), recorder.handOvers.end(),
+                             [&](const auto& h) { return h.path == cache; }));
+
+    // Two pictures without an address are two different pictures.
+    ASSERT_TRUE(item->setIcon(filled(Qt::blue), QString()));
+    ASSERT_TRUE(item->setIcon(filled(Qt::yellow), QString()));
+    ASSERT_TRUE(item->commitChangesWithChangeNotification(false));
+    EXPECT_EQ(item->getIcon().pixelColor(0, 0), QColor(Qt::yellow));
+
+    ASSERT_TRUE(item->setIcon(QImage(), QString()));
+    EXPECT_FALSE(item->hasIconFile());
+    EXPECT_EQ(item->iconURL().value_or(QString()), QString());
+    ASSERT_TRUE(item->commitChangesWithChangeNotification(false));
+    EXPECT_FALSE(QFileInfo::exists(icon));
+    EXPECT_FALSE(QFileInfo::exists(cache));
+    EXPECT_TRUE(std::any_of(recorder.handOvers.begin(), recorder.handOvers.end(),
+                            [&](const auto& h) { return h.path == icon && h.deletion; }));
+    EXPECT_TRUE(item->getIcon().isNull());
+    EXPECT_FALSE(item->setIcon(QImage(), QString())); // nothing left to remove
+}
+
+// A kept document preview is written at the commit as an encrypted cache picture that fits 540 x 340.
+TEST_F(ItemControllerPicturesTest, KeptDocumentPreviewIsWrittenAtCommit) {
+    ItemInterationController::installPictureCommitter();
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Docs")));
+    ASSERT_TRUE(item);
+    item->setDocumentPreview(filled(Qt::red, QSize(1080, 680)));
+    EXPECT_EQ(item->getDocumentPreview().size(), QSize(1080, 680));
+    (void)item->setTitle(QStringLiteral("Lease"));
+    ASSERT_TRUE(item->commitChangesWithChangeNotification(false));
+    const QImage stored = item->pictures().getImageForDocumentType(EncFileManagement::FileTypePreviewFileDocument);
+    EXPECT_EQ(stored.size(), QSize(540, 340));
+    EXPECT_TRUE(item->pictures()
+                    .pathForFileType(EncFileManagement::FileTypePreviewFileDocument)
+                    .startsWith(local_->contextCacheRootDirectoryPath()));
+}
+
+// The asynchronous regeneration writes off the main thread and answers on it; an item being created answers false
+// without anything written.
+TEST_F(ItemControllerPicturesTest, AsynchronousRegenerationAnswersOnTheMainThread) {
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Web")));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->regenerateCacheInformation());
+    for (const bool creating : {true, false}) {
+        item->deprecateThumbnailInformation();
+        ASSERT_TRUE(item->dbItem()->setValue(QStringLiteral("STATUS"), creating ? 0 : 1));
+        std::optional<bool> answer;
+        bool onMainThread = false;
+        item->regenerateCacheInformationAsychWithCompletionBlock([&](bool success, const QString& itemId) {
+            EXPECT_EQ(itemId, item->itemID());
+            onMainThread = MainQueue::isMainThread();
+            answer = success;
+        });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_TRUE(onMainThread);
+        EXPECT_EQ(*answer, !creating);
+        EXPECT_EQ(item->pictures().hasFileType(EncFileManagement::FileTypeThumbnailCardSpringBoard), !creating);
+        // Stale pictures stay until a regeneration succeeds.
+        EXPECT_EQ(item->pictures().deprecateImageForListMode(true).isNull(), !creating);
+    }
 }
 
 } // namespace
