@@ -401,9 +401,7 @@ public:
     bool canItemBeOpen(Error* error);
     // Not while its picture is being made.
     [[nodiscard]] bool canItemBeDeleted();
-    // Its default icon names a picture of the resources.
-    [[nodiscard]] bool hasDefaultIcon() const;
-    [[nodiscard]] bool hasIcon() const { return hasDefaultIcon() || hasIconFile(); }
+    [[nodiscard]] bool hasIcon() { return hasDefaultIcon() || hasIconFile(); }
     [[nodiscard]] QDateTime creationDate() const;
     [[nodiscard]] static QString shortDateFormat(const QDateTime& date);
     [[nodiscard]] static QString dateFormat(const QDateTime& date);

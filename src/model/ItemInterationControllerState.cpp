@@ -5,7 +5,6 @@
 #include "model/iconFont.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
-#include "store/BundleResources.h"
 #include "store/CryptoHelper.h"
 #include "store/EncryptionError.h"
 
@@ -199,13 +198,6 @@ bool ItemInterationController::canItemBeOpen(Error* error) {
 
 bool ItemInterationController::canItemBeDeleted() {
     return status() != ItemStatusManager::CacheThumbnailGenerating;
-}
-
-bool ItemInterationController::hasDefaultIcon() const {
-    if (informationIsNotAvailable())
-        return false;
-    const QString name = item_->stringValue(QStringLiteral("defaultIcon"));
-    return !name.isEmpty() && !BundleResources::pathForImageNamed(name).isEmpty();
 }
 
 // ---- Dates and sizes -------------------------------------------------------------------------------------------
