@@ -16,6 +16,7 @@
 #include "store/FileStructure.h"
 #include "store/LocaleManager.h"
 #include "store/MasterKeyManagement.h"
+#include "store/ModelServices.h"
 #include "store/PasswordClass.h"
 #include "store/PasswordClassMain.h"
 #include "store/PasswordUtility.h"
@@ -455,6 +456,87 @@ void UpgradeManager::upgradeDropboxAccountsManagement() {
                           QVariantMap{{accountID, StoreServices::instance().linkedDropboxUserName()}});
     }
     defaults.setValue(dropboxAccountManagementUpgrade, true);
+}
+
+namespace {
+
+// Saves the store's categories after a change made without notification, then writes each one's file.
+bool saveCategoriesWithFiles(const std::shared_ptr<ContextObject>& store, const QList<ManagedObjectPtr>& categories) {
+    bool ok = ContextManagement::saveDBForMOC(store->moc());
+    const std::shared_ptr<ModelServices> model = ModelServices::instance();
+    for (const ManagedObjectPtr& category : categories)
+        ok = model->saveCatFile(store, category) && ok;
+    return ok;
+}
+
+std::optional<QList<ManagedObjectPtr>> categoriesOfStore(const std::shared_ptr<ContextObject>& store) {
+    const std::shared_ptr<ManagedObjectContext> moc =
+        store ? ContextManagement::sharedInstance().managedObjectContextForType(store, true) : nullptr;
+    if (!moc)
+        return std::nullopt;
+    return ContextManagement::categoryInManagedContext(moc);
+}
+
+// Runs a one-shot upgrade of the application: the flag is set once every step succeeded, so a failed run is tried
+// again at the next log in (each step leaves alone what it already changed).
+void runOnce(const QString& flag, const std::function<bool()>& upgrade) {
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    if (defaults.boolForKey(flag, false))
+        return;
+    if (upgrade())
+        defaults.setValue(flag, true);
+    else
+        QV_WARN(QStringLiteral("The upgrade %1 did not complete; it is tried again at the next log in").arg(flag));
+}
+
+} // namespace
+
+bool UpgradeManager::raiseCategoryOrdersOfStore(const std::shared_ptr<ContextObject>& store) {
+    const std::optional<QList<ManagedObjectPtr>> categories = categoriesOfStore(store);
+    if (!categories)
+        return false;
+    const QString order = QStringLiteral("ORDER");
+    // The order read as an integer, as the older versions compared it: 999.5 still counts as 999.
+    if (categories->isEmpty() || static_cast<qint64>(categories->first()->doubleValue(order)) >= 1000)
+        return true;
+    for (const ManagedObjectPtr& category : *categories)
+        (void)category->setValue(order, double(float(category->doubleValue(order))) + 1000.0);
+    return saveCategoriesWithFiles(store, *categories);
+}
+
+void UpgradeManager::upgradeCategoriesUserOrderForTheDropboxVersion() {
+    runOnce(sectionsUpgradeForDropbox, [] {
+        if (!SyncServices::instance()->iCloudSettingActivated())
+            return true;
+        const ContextObjectPtr iCloud = ContextObjectFactory::currentlyLinkediCloudContext();
+        return !iCloud || raiseCategoryOrdersOfStore(iCloud);
+    });
+}
+
+bool UpgradeManager::translateCategoryNamesOfStore(const std::shared_ptr<ContextObject>& store) {
+    const std::optional<QList<ManagedObjectPtr>> categories = categoriesOfStore(store);
+    if (!categories)
+        return false;
+    const QString table = QStringLiteral("categories");
+    for (const ManagedObjectPtr& category : *categories) {
+        // A text that the table does not know stands for itself: a user's own name is never blanked.
+        for (const QString& attribute : {QStringLiteral("NAME"), QStringLiteral("DESC")}) {
+            if (category->hasValue(attribute))
+                (void)category->setValue(attribute, LocaleManager::translate(category->stringValue(attribute), table));
+        }
+    }
+    return saveCategoriesWithFiles(store, *categories);
+}
+
+void UpgradeManager::upgradeCategoriesNameToTranslatedOnes() {
+    runOnce(categoryNameUpgrade, [] {
+        bool ok = translateCategoryNamesOfStore(ContextObjectFactory::fileContextDefault());
+        if (SyncServices::instance()->iCloudSettingActivated()) {
+            if (const ContextObjectPtr iCloud = ContextObjectFactory::currentlyLinkediCloudContext())
+                ok = translateCategoryNamesOfStore(iCloud) && ok;
+        }
+        return ok;
+    });
 }
 
 bool UpgradeManager::needMavericksSecurityQuestionUpgrade() {
