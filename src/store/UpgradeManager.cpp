@@ -1,5 +1,6 @@
 #include "store/UpgradeManager.h"
 
+#include "platform/FileCoordinator.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "store/AuthenticationManagement.h"
@@ -95,6 +96,15 @@ bool putPendingFilesInPlace(const std::shared_ptr<ContextObject>& store, const M
 }
 
 // Writes the information file of each category that has none in the store's tree; answers how many failed.
+// Writes an information file into the store's tree (under coordination for a watched store) and hands the new
+// file over to synchronisation like any other write of the store.
+bool writeHandedOver(const std::shared_ptr<ContextObject>& store, const QString& path, const QVariantMap& info) {
+    const bool coordinated = store->synchronized();
+    (void)FileStructure::createDirIfNecessaryCoordinated(QFileInfo(path).path(), coordinated, {});
+    return FileStructure::writeDictToFile(path, info, coordinated,
+                                          [store, path] { store->notifyRemoteSharingModificationIfNeededAtUrl(path); });
+}
+
 int writeMissingCategoryFiles(const std::shared_ptr<ContextObject>& store, const QList<ManagedObjectPtr>& categories) {
     int failures = 0;
     for (const ManagedObjectPtr& category : categories) {
@@ -103,8 +113,7 @@ int writeMissingCategoryFiles(const std::shared_ptr<ContextObject>& store, const
         if (infoPath.isEmpty() || QFileInfo::exists(infoPath))
             continue;
         const std::optional<QVariantMap> info = FileRepresentation::toDictionary(category);
-        FileStructure::createDirIfNecessary(QFileInfo(infoPath).path());
-        if (!info || !FileStructure::writeDictToFile(infoPath, *info, store->synchronized(), {}))
+        if (!info || !writeHandedOver(store, infoPath, *info))
             ++failures;
     }
     return failures;
@@ -260,9 +269,12 @@ bool UpgradeManager::upgradeDocumentType(int type, const std::shared_ptr<Context
             FileStructure::removeFileCoordinated(oldPath, store->synchronized(), {});
         return true;
     }
-    FileStructure::createDirIfNecessaryCoordinated(QFileInfo(newPath).path(),
-                                                   ContextObjectFactory::isICloudName(store->name()), {});
-    return FileStructure::moveFileToURL(oldPath, newPath, copy, store->synchronized(), {});
+    (void)FileStructure::createDirIfNecessaryCoordinated(
+        QFileInfo(newPath).path(), store->synchronized() || ContextObjectFactory::isICloudName(store->name()), {});
+    // The file arrives in the tree as any store write does: handed over to synchronisation once it is there.
+    return FileStructure::moveFileToURL(oldPath, newPath, copy, store->synchronized(), [store, newPath] {
+        store->notifyRemoteSharingModificationIfNeededAtUrl(newPath);
+    });
 }
 
 bool UpgradeManager::upgradeAllAssociatedFileForItem(const std::shared_ptr<ContextObject>& store,
@@ -292,8 +304,7 @@ bool UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(const std:
         bool ok = !infoPath.isEmpty();
         if (ok && !QFileInfo::exists(infoPath)) {
             const std::optional<QVariantMap> info = FileRepresentation::toDictionary(item);
-            FileStructure::createDirIfNecessary(QFileInfo(infoPath).path());
-            ok = info && FileStructure::writeDictToFile(infoPath, *info, store->synchronized(), {});
+            ok = info && writeHandedOver(store, infoPath, *info);
         }
         if (!ok || !upgradeAllAssociatedFileForItem(store, item, copy))
             ++failures;
@@ -314,8 +325,13 @@ bool UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(const std:
                 QFileInfo(layout.DEPRECATED_getPathForItem(QStringLiteral("00000000-0000-0000-0000-000000000000"), type,
                                                            store->directoryPath(), store->cacheDirectoryPath(), false))
                     .path();
-            if (!folder.isEmpty() && QFileInfo(folder).isDir())
-                QDir().rmdir(folder);
+            if (folder.isEmpty() || !QFileInfo(folder).isDir())
+                continue;
+            const auto removeIfEmpty = [](const QString& path) { return QDir().rmdir(path); };
+            if (ContextObjectFactory::isICloudName(store->name()) || store->synchronized())
+                (void)FileCoordinator::sharedInstance().coordinateDeleting(folder, removeIfEmpty);
+            else
+                (void)removeIfEmpty(folder);
         }
     }
     if (ContextObjectFactory::isICloudName(store->name()) && (!categories->isEmpty() || !items->isEmpty())) {
