@@ -3,6 +3,7 @@
 #include "model/CardLayouts.h"
 #include "model/FontUtils.h"
 #include "model/StringUtil.h"
+#include "store/LocaleManager.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -14,8 +15,9 @@
 namespace {
 
 constexpr double kCornerRadius = 20.0; // at the layout width
-constexpr int kSecretBullets = 12;
 constexpr double kMinimumFontScale = 0.6;
+// A row of bullets is never cut short (that would look like a different secret): it may shrink further.
+constexpr double kMinimumBulletScale = 0.25;
 
 Qt::Alignment alignmentFromString(const QString& name) {
     if (name == u"AlignmentCenter") {
@@ -50,7 +52,8 @@ QFont fontFor(const QVariantMap& view, double scale, double defaultSize) {
 // Shrinks a single-line font until the text fits the width, down to a floor; the rest is elided.
 QFont fitted(QFont font, const QString& text, double width) {
     const int original = font.pixelSize();
-    const int floor = std::max(1, qRound(original * kMinimumFontScale));
+    const bool bullets = !text.isEmpty() && text.count(QChar(0x2022)) == text.size();
+    const int floor = std::max(1, qRound(original * (bullets ? kMinimumBulletScale : kMinimumFontScale)));
     while (font.pixelSize() > floor && QFontMetricsF(font).horizontalAdvance(text) > width) {
         font.setPixelSize(font.pixelSize() - 1);
     }
@@ -116,7 +119,7 @@ QString CardLayoutPainter::displayText(const QString& type, const QString& value
         return value;
     }
     if (maskSecrets && (type == u"Password" || type == u"Numeric Password")) {
-        return QString(kSecretBullets, QChar(0x2022));
+        return QString(kBulletCount, QChar(0x2022));
     }
     if (type == u"Date" || type == u"MonthYear" || type == u"Time") {
         const QDateTime when = QDateTime::fromString(value, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
@@ -131,6 +134,41 @@ QString CardLayoutPainter::displayText(const QString& type, const QString& value
                                : locale.toString(when.date(), QLocale::ShortFormat);
     }
     return value;
+}
+
+QHash<QString, QString> CardLayoutPainter::sampleValues(const QVariantMap& layout) {
+    QHash<QString, QString> texts;
+    for (const QVariant& entry : layout.value(QStringLiteral("xibStructure")).toList()) {
+        const QVariantMap map = entry.toMap();
+        const QString sample = map.value(QStringLiteral("defaultEnglishValue")).toString();
+        texts.insert(map.value(QStringLiteral("fieldName")).toString(),
+                     sample.isEmpty()
+                         ? map.value(QStringLiteral("mainView")).toMap().value(QStringLiteral("text")).toString()
+                         : LocaleManager::localizeString(sample, QStringLiteral("Default Value")));
+    }
+    return texts;
+}
+
+QString CardLayoutPainter::shownText(const QString& type, const QString& value, const Options& options) {
+    if (options.protectedCard) {
+        return value.isEmpty() ? QString() : QString(kBulletCount, QChar(0x2022));
+    }
+    return displayText(type, value, options.maskSecrets);
+}
+
+QHash<QString, QString> CardLayoutPainter::shownTexts(const QVariantMap& layout, const QHash<QString, QString>& values,
+                                                      const Options& options) {
+    QHash<QString, QString> shown;
+    for (const QVariant& entryValue : layout.value(QStringLiteral("xibStructure")).toList()) {
+        const QVariantMap entry = entryValue.toMap();
+        const QString type = entry.value(QStringLiteral("type")).toString();
+        if (type == u"ImageButton") {
+            continue;
+        }
+        const QString fieldName = entry.value(QStringLiteral("fieldName")).toString();
+        shown.insert(fieldName, shownText(type, values.value(fieldName), options));
+    }
+    return shown;
 }
 
 void CardLayoutPainter::paint(QPainter& painter, const QRectF& target, const QVariantMap& layout,
@@ -180,7 +218,7 @@ void CardLayoutPainter::paint(QPainter& painter, const QRectF& target, const QVa
         }
 
         const QString fieldName = entry.value(QStringLiteral("fieldName")).toString();
-        const QString text = displayText(type, values.value(fieldName), options.maskSecrets);
+        const QString text = shownText(type, values.value(fieldName), options);
         const bool box = options.whiteBoxes ||
                          mainView.value(QStringLiteral("backgroundFieldType")).toString() == u"whiteBackground";
         QRectF textFrame = valueFrame;
@@ -236,5 +274,83 @@ QImage CardLayoutPainter::render(int width, const QVariantMap& layout, const QHa
     image.fill(Qt::transparent);
     QPainter painter(&image);
     paint(painter, QRectF(0, 0, image.width(), image.height()), layout, values, options);
+    return image;
+}
+
+QImage CardLayoutPainter::renderCard(const QVariantMap& layout, const QHash<QString, QString>& values,
+                                     const Options& options) {
+    return render(kCardWidth, layout, values, options);
+}
+
+QImage CardLayoutPainter::renderPictureCard(const QImage& picture, Style style) {
+    Options options;
+    options.background = picture;
+    options.style = style;
+    return renderCard(QVariantMap(), {}, options);
+}
+
+QImage CardLayoutPainter::renderDocumentPreview(PreviewStyle style, const QImage& document, const QImage& mask,
+                                                const QImage& shadow, const QSize& size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF whole(0, 0, size.width(), size.height());
+    const double sx = whole.width() / CardLayouts::kLayoutWidth;
+    const double sy = whole.height() / CardLayouts::kLayoutHeight;
+    // The window of each frame picture, in the layout space.
+    const auto area = [&](double x, double y, double w, double h) { return QRectF(x * sx, y * sy, w * sx, h * sy); };
+    const auto fit = [&](const QImage& picture, const QRectF& frame) {
+        if (picture.isNull()) {
+            return QRectF();
+        }
+        const QSizeF fitted = QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+        const QRectF target(frame.center().x() - fitted.width() / 2, frame.center().y() - fitted.height() / 2,
+                            fitted.width(), fitted.height());
+        painter.drawImage(target, picture);
+        return target;
+    };
+    // The frame pictures' shadows fall around them: drawn first, then the frame, then the document in its window.
+    const auto framed = [&](const QRectF& window) {
+        if (!shadow.isNull()) {
+            painter.drawImage(whole, shadow);
+        }
+        if (!mask.isNull()) {
+            painter.drawImage(whole, mask);
+        }
+        painter.save();
+        painter.setClipRect(window);
+        drawCovering(painter, window, document);
+        painter.restore();
+    };
+    switch (style) {
+    case PreviewStyle::NoStyle:
+        drawCovering(painter, whole, document);
+        break;
+    case PreviewStyle::IconStyle: {
+        // A page or an icon keeps its proportions, centred, with a soft edge so a white page shows on white.
+        const QRectF page = fit(document, area(108, 24, 324, 292));
+        const bool opaque = !document.isNull() && document.pixelColor(0, 0).alpha() == 255 &&
+                            document.pixelColor(document.width() - 1, document.height() - 1).alpha() == 255;
+        if (opaque) {
+            QPen edge(QColor(0, 0, 0, 60));
+            edge.setWidthF(1.0);
+            painter.setPen(edge);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(page.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        break;
+    }
+    case PreviewStyle::PhotoBorder:
+        framed(area(82, 42, 376, 256));
+        break;
+    case PreviewStyle::VideoBorder:
+        framed(area(40, 68, 460, 204));
+        break;
+    case PreviewStyle::WhiteBook:
+        framed(area(162, 40, 204, 270));
+        break;
+    }
+    painter.end();
     return image;
 }

@@ -1,5 +1,7 @@
 #include "model/ItemInterationController.h"
 
+#include "model/CardLayoutPainter.h"
+
 #include "model/CategoryInteractionController.h"
 #include "model/URLInteractionController.h"
 #include "model/iconFont.h"
@@ -808,17 +810,12 @@ void ItemInterationController::resetCustomBackground() {
 }
 
 bool ItemInterationController::needBackgroundField() {
-    const QString background = getBackgroundImageFile().value_or(QString());
-    return background.contains(QLatin1String("_WTF_")) || background.contains(QLatin1String("_BKF_"));
+    return CardLayoutPainter::needBackgroundField(getBackgroundImageFile().value_or(QString()));
 }
 
 bool ItemInterationController::labelIsOnDarkBackground() {
-    const std::optional<QString> background = getBackgroundImageFile();
-    if (!background)
-        return false;
-    if (background->contains(QLatin1String("_WT_")) && background->contains(QLatin1String("_WTF_")))
-        return true;
-    return background->isEmpty();
+    // The painter's rule: no background name at all is light, an empty one dark.
+    return CardLayoutPainter::labelIsOnDarkBackground(getBackgroundImageFile().value_or(QString()));
 }
 
 QColor ItemInterationController::labelTextColor() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/FieldInteractionController.h"
+#include "model/ItemPictures.h"
+#include "model/ItemTemporaryFiles.h"
 #include "platform/NotificationCenter.h"
 #include "store/DocumentType.h"
 #include "store/ManagedObject.h"
@@ -11,6 +13,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QVariantMap>
 
@@ -19,6 +22,7 @@
 #include <optional>
 
 class CategoryInteractionController;
+class QMimeData;
 class ManagedObjectContext;
 class ContextObject;
 class ItemInterationController;
@@ -205,6 +209,59 @@ public:
     [[nodiscard]] bool isDefaultConfig() const;
     [[nodiscard]] bool isTemplateConfig() const;
     [[nodiscard]] bool templateIsGeneric() const;
+
+    // ---- Pictures, pasteboard and clear copies (ItemInterationControllerPictures.cpp) --------------------------
+    // 0 plain rectangle, 1 rounded, 2 no frame, by document kind.
+    [[nodiscard]] int macCardStyle();
+    [[nodiscard]] static QRect standardMacCardRect();
+    // The item's pictures in its store's cache tree.
+    [[nodiscard]] ItemPictures pictures();
+    // 1 or 2 without the key (locked / open safe), else 61, 62 or 100 from the picture queue.
+    [[nodiscard]] int status();
+    // The card's background: the key-missing picture, the template's background or the document preview.
+    [[nodiscard]] QImage backgroundImage();
+    // The card as the detail shows it, 392 x 247, headless; a template of the configuration store shows its
+    // sample values.
+    [[nodiscard]] QImage generateCardFullSize();
+    // The same card with every value replaced by the same fixed row of bullets.
+    [[nodiscard]] QImage generateProtectedCardFullSizeMac();
+    [[nodiscard]] QImage errorCardStatus(int status, bool iPhone);
+    // The decrypted grid (or list-mode) picture with status 100, else the status's error card.
+    [[nodiscard]] QImage cardThumbnailWithStatus(int status, bool listMode);
+    [[nodiscard]] QImage thumbnailCard() { return cardThumbnailWithStatus(status(), false); }
+    [[nodiscard]] QImage thumbnailListModeCard() { return cardThumbnailWithStatus(status(), true); }
+    // No current picture: the item is queued for regeneration and its stale picture (else the error card 60) is
+    // shown; without its key the error card 2.
+    [[nodiscard]] QImage errorThumbnailAndTriggerNecessaryActionInListMode(bool listMode);
+    // Renders the card and writes the grid and list-mode pictures; false without the key or on a failed write.
+    bool regenerateCardThumbnails();
+    // The document previews (when missing, from the document decrypted in memory), the card pictures, then the
+    // removal of the stale ones; false when the item is being created, its key is missing or a write failed.
+    bool regenerateCacheInformation();
+    void deprecateThumbnailInformation();
+    // {"itemID", "context"} for the clipboard.
+    [[nodiscard]] QVariantMap pasteboardPropertyList();
+    // The items named on the clipboard, from the first open store it names, in copied order; none without any.
+    [[nodiscard]] static QList<ItemICPtr> itemsInPasteboard(const QMimeData* mimeData);
+    // The store's items of those ids, in the order of the ids; ids without an item are skipped.
+    [[nodiscard]] static QList<ItemICPtr> itemICsFromItemIDs(const QStringList& itemIds,
+                                                             const std::shared_ptr<ContextObject>& store);
+    [[nodiscard]] QString temporaryDirectory();
+    // The document's name, or the title with ".png" for a card, inside the item's temporary folder.
+    [[nodiscard]] QString temporaryPath();
+    [[nodiscard]] QString fileNameForCardExportInMail();
+    // A card item: its full card as a PNG in the temporary folder (made when missing).
+    [[nodiscard]] std::optional<QString> previewItemURL();
+    void clearFileNotEncryptedOnDiskIfNecessary();
+    // The document's clear copy (of its second face with `secondFace`) in the temporary folder; none without a
+    // document, without the key or for a damaged file.
+    [[nodiscard]] std::optional<QString> fileNotEncryptedOnDisk(bool secondFace);
+    // Exports the document (both faces of a two-sided scan) into the folder; the results say what happened.
+    [[nodiscard]] QList<ItemTemporaryFiles::ExportResult> exportFileInExternalDirectory(const QString& directory);
+    // Installs the picture work of commits: the card is rendered on the main thread when the change shows in
+    // the thumbnail, and its grid and list pictures are written with the item's files.
+    static void installPictureCommitter();
+    // ---- End of pictures ---------------------------------------------------------------------------------------
 
     // Announces that an observable property changed.
     void triggerChangeValueForKey(const QString& key) { emit valueChanged(key); }

@@ -86,3 +86,71 @@ TEST(FontUtilsTest, UnknownFamiliesFallBackToTheSystemFontAtTheSize) {
 }
 
 } // namespace
+
+namespace {
+
+QVariantMap cardLayout() {
+    const QVariantMap name{{"fieldName", "Name"},
+                           {"type", "String"},
+                           {"mainView", QVariantMap{{"frame", "{{28, 200}, {484, 40}}"}}},
+                           {"associatedField", QVariantMap{{"frame", "{{28, 20}, {484, 120}}"},
+                                                           {"text", "MMMMMM"},
+                                                           {"font", QVariantMap{{"fontSize", 100}}}}}};
+    const QVariantMap secret{{"fieldName", "Password"},
+                             {"type", "Password"},
+                             {"mainView", QVariantMap{{"frame", "{{28, 260}, {484, 40}}"}}}};
+    return {{"XIB_NAME", "Test"}, {"xibStructure", QVariantList{name, secret}}};
+}
+
+// Pixels of the label's area that are much lighter / much darker than the grey background.
+std::pair<int, int> lightAndDark(const QImage& image) {
+    int light = 0;
+    int dark = 0;
+    for (int y = 20; y < 95; ++y) {
+        for (int x = 25; x < 370; ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            light += grey > 200;
+            dark += grey < 60;
+        }
+    }
+    return {light, dark};
+}
+
+} // namespace
+
+TEST(CardLayoutPainterTest, TemplateCardAtDesktopSizeHasTheLabelColourOfItsBackground) {
+    QImage grey(540, 340, QImage::Format_RGB32);
+    grey.fill(QColor(128, 128, 128));
+    for (const char* background :
+         {"Card_Colorful_Ocean_WT_WTF_XibBackground.png", "Card_Simple_Sky_XibBackground.png"}) {
+        CardLayoutPainter::Options options;
+        options.background = grey;
+        options.labelsOnDarkBackground = CardLayoutPainter::labelIsOnDarkBackground(QString::fromLatin1(background));
+        const QImage card = CardLayoutPainter::renderCard(cardLayout(), {{"Name", "Jane"}}, options);
+        ASSERT_EQ(card.size(), QSize(392, 247));
+        const auto [light, dark] = lightAndDark(card);
+        if (options.labelsOnDarkBackground) {
+            EXPECT_GT(light, 200) << background;
+            EXPECT_EQ(dark, 0) << background;
+        } else {
+            EXPECT_GT(dark, 200) << background;
+            EXPECT_EQ(light, 0) << background;
+        }
+    }
+}
+
+TEST(CardLayoutPainterTest, ProtectedCardShowsAFixedRowOfBulletsWhateverTheLength) {
+    const QString bullets(CardLayoutPainter::kBulletCount, QChar(0x2022));
+    CardLayoutPainter::Options options;
+    options.protectedCard = true;
+    for (const char* value : {"Alice", "a much longer value than twelve characters", "x"}) {
+        const auto shown = CardLayoutPainter::shownTexts(cardLayout(), {{"Name", value}, {"Password", value}}, options);
+        EXPECT_EQ(shown.value("Name"), bullets) << value;
+        EXPECT_EQ(shown.value("Password"), bullets) << value;
+    }
+    EXPECT_EQ(CardLayoutPainter::shownTexts(cardLayout(), {}, options).value("Name"), QString());
+    options.protectedCard = false;
+    const auto open = CardLayoutPainter::shownTexts(cardLayout(), {{"Name", "Alice"}, {"Password", "pw"}}, options);
+    EXPECT_EQ(open.value("Name"), "Alice");
+    EXPECT_EQ(open.value("Password"), bullets);
+}
