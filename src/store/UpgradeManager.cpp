@@ -95,7 +95,6 @@ bool putPendingFilesInPlace(const std::shared_ptr<ContextObject>& store, const M
     return ok;
 }
 
-// Writes the information file of each category that has none in the store's tree; answers how many failed.
 // Writes an information file into the store's tree (under coordination for a watched store) and hands the new
 // file over to synchronisation like any other write of the store.
 bool writeHandedOver(const std::shared_ptr<ContextObject>& store, const QString& path, const QVariantMap& info) {
@@ -105,6 +104,7 @@ bool writeHandedOver(const std::shared_ptr<ContextObject>& store, const QString&
                                           [store, path] { store->notifyRemoteSharingModificationIfNeededAtUrl(path); });
 }
 
+// Writes the information file of each category that has none in the store's tree; answers how many failed.
 int writeMissingCategoryFiles(const std::shared_ptr<ContextObject>& store, const QList<ManagedObjectPtr>& categories) {
     int failures = 0;
     for (const ManagedObjectPtr& category : categories) {
