@@ -752,3 +752,41 @@ void CategoryInteractionController::reorderWithPreviousItemIC(const CatICPtr& pr
     const double n = next ? next->catOrder() : maxCategoryOrder() + 1.0;
     setCatOrder(p + (n - p) / 2.0);
 }
+
+void CategoryInteractionController::moveItemICs(const QList<ItemICPtr>& items, int position) {
+    const QList<ItemICPtr> list = itemICInCategory();
+    const qsizetype at = std::clamp<qsizetype>(position, 0, list.size());
+    // The position counts the shown list, moved items included; a moved item is never its own neighbour, so
+    // the neighbours are the nearest items on each side that stay where they are.
+    const auto isMoved = [&items](const ItemICPtr& candidate) {
+        return std::any_of(items.cbegin(), items.cend(),
+                           [&candidate](const ItemICPtr& moved) { return moved && moved->isEqual(candidate.get()); });
+    };
+    ItemICPtr previous;
+    for (qsizetype i = at - 1; i >= 0 && !previous; --i)
+        if (!isMoved(list.at(i)))
+            previous = list.at(i);
+    ItemICPtr next;
+    for (qsizetype i = at; i < list.size() && !next; ++i)
+        if (!isMoved(list.at(i)))
+            next = list.at(i);
+    const CatICPtr self = shared_from_this();
+    for (const ItemICPtr& item : items) {
+        if (!item)
+            continue;
+        (void)item->reorderWithPreviousItemIC(previous, next, self);
+        (void)item->commitChangesWithChangeNotification(false);
+        item->triggerChangeValueForKey(QStringLiteral("order"));
+        previous = item;
+    }
+}
+
+void CategoryInteractionController::saveOrdersFromArrayController(const QList<ItemICPtr>& arrangedItems) {
+    for (qsizetype i = 0; i < arrangedItems.size(); ++i) {
+        const ItemICPtr& item = arrangedItems.at(i);
+        if (!item)
+            continue;
+        item->setOrder(static_cast<double>(i));
+        (void)item->commitChangesWithChangeNotification(true);
+    }
+}

@@ -165,6 +165,12 @@ public:
     [[nodiscard]] double catOrder() const;
     void setCatOrder(double order);
     void reorderWithPreviousItemIC(const CatICPtr& previous, const CatICPtr& next);
+    // Moves the items, in the order given, to a position of the shown list (0 to the number of items; clamped):
+    // each takes the middle of its neighbours' orders, 0 before the first and the largest + 1 after the last, and
+    // is committed without change notification.
+    void moveItemICs(const QList<ItemICPtr>& items, int position);
+    // Stores the shown order of a list as the items' ORDER (0, 1, 2, ...), each committed with notification.
+    void saveOrdersFromArrayController(const QList<ItemICPtr>& arrangedItems);
 
     // ==== Import, deletion, category files and pasteboard (CategoryInteractionControllerFiles.cpp) ==========
     // One document item per file, placed at the position of the list; (false, message) when none was made.
@@ -206,8 +212,6 @@ public:
     [[nodiscard]] static QList<CatICPtr> categoryICsFromCatIDs(const QStringList& ids,
                                                                const std::shared_ptr<ContextObject>& store);
 
-private:
-    void placeItems(const QList<ItemICPtr>& items, int index);
     // ==== end of the import section ===============================================================================
 
 signals:

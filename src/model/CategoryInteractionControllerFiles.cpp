@@ -95,26 +95,9 @@ void CategoryInteractionController::importFiles(const QStringList& paths, int in
         completion(false, localized(QStringLiteral("File format not supported")));
         return;
     }
-    placeItems(made, index);
+    moveItemICs(made, index);
     sendNotificationForCountCategoryToBeRefresh();
     completion(true, QString());
-}
-
-void CategoryInteractionController::placeItems(const QList<ItemICPtr>& items, int index) {
-    QList<ItemICPtr> others;
-    for (const ItemICPtr& item : itemICInCategory())
-        if (std::none_of(items.begin(), items.end(),
-                         [&item](const ItemICPtr& made) { return made->isEqual(item.get()); }))
-            others.append(item);
-    const qsizetype at = std::clamp<qsizetype>(index, 0, others.size());
-    ItemICPtr previous = at > 0 ? others.at(at - 1) : nullptr;
-    const ItemICPtr next = at < others.size() ? others.at(at) : nullptr;
-    const CatICPtr self = shared_from_this();
-    for (const ItemICPtr& item : items) {
-        (void)item->reorderWithPreviousItemIC(previous, next, self);
-        (void)item->commitChangesWithChangeNotification(false);
-        previous = item;
-    }
 }
 
 // ---- Import of items -------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "store/ErrorManagement.h"
 #include "store/LocaleManager.h"
 #include "store/ManagedObjectContext.h"
+#include "store/PasswordCheckerManager.h"
 #include "store/ShellServices.h"
 
 namespace {
@@ -305,6 +306,14 @@ QList<QVariantMap> FieldInteractionController::mainInformationComponents() {
                             componentStringWithLabelString(text, QStringLiteral("icon-eye-open"), &embedded)},
                            {QStringLiteral("action"), QStringLiteral("showPassword")},
                            {QStringLiteral("toolTip"), LocaleManager::translate(QStringLiteral("Show Password"))}});
+    if (isPasswordType()) {
+        const int level = PasswordCheckerManager::securityLevelForPassword(text);
+        components.append(
+            {{QStringLiteral("image"), PasswordCheckerManager::securityLevelImage(level)},
+             {QStringLiteral("toolTip"),
+              LocaleManager::translate(QStringLiteral("Password strength: %@"))
+                  .replace(QStringLiteral("%@"), PasswordCheckerManager::securityLevelDescription(level))}});
+    }
     if (!embedded && flag("mainInfoLabelType"))
         components.prepend({{QStringLiteral("string"), text}});
     return components;

@@ -17,6 +17,8 @@
 #include "store/FileRepresentation.h"
 #include "store/LocaleManager.h"
 #include "store/ManagedObjectContext.h"
+#include "store/PasswordCheckerManager.h"
+#include "store/PasswordCorrelation.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -465,6 +467,57 @@ QStringList ItemInterationController::passwords() {
     return result;
 }
 
+int ItemInterationController::mainPasswordSecurityLevel() {
+    return PasswordCheckerManager::securityLevelForPassword(mainPassword().value_or(QString()));
+}
+
+QString ItemInterationController::mainPasswordSecurityLevelDescription() {
+    return PasswordCheckerManager::securityLevelDescription(mainPasswordSecurityLevel());
+}
+
+QString ItemInterationController::mainPasswordSecurityLevelTooltip() {
+    return LocaleManager::translate(QStringLiteral("Password strength: %@"))
+        .replace(QStringLiteral("%@"), mainPasswordSecurityLevelDescription());
+}
+
+QList<ItemInterationController::CompromisedCard> ItemInterationController::scoredOtherItems(const QString& password) {
+    QList<CompromisedCard> cards;
+    if (!context_)
+        return cards;
+    QList<PasswordCorrelation::Candidate> candidates;
+    QList<ItemICPtr> controllers;
+    const QList<ManagedObjectPtr> records =
+        ContextManagement::sharedInstance().itemInContext(context_).value_or(QList<ManagedObjectPtr>());
+    for (const ManagedObjectPtr& record : records) {
+        const ItemICPtr other = ItemInterationControllerWithItem(record);
+        if (!other)
+            continue;
+        candidates.append({other->itemID(), other->mainPassword().value_or(QString())});
+        controllers.append(other);
+    }
+    for (const PasswordCorrelation::ScoredInfo& info :
+         PasswordCorrelation::itemScoredInfos(candidates, password, {itemID()}))
+        cards.append({controllers.at(info.index), info.password, info.score});
+    return cards;
+}
+
+int ItemInterationController::numberOfCompromisedPassword() {
+    const QString password = mainPassword().value_or(QString());
+    if (password.isEmpty())
+        return 0;
+    const QList<CompromisedCard> cards = scoredOtherItems(password);
+    const double threshold = PasswordCorrelation::defaultMinScore();
+    return static_cast<int>(std::count_if(cards.cbegin(), cards.cend(),
+                                          [threshold](const CompromisedCard& card) { return card.score < threshold; }));
+}
+
+std::optional<QList<ItemInterationController::CompromisedCard>> ItemInterationController::compromisedCards() {
+    const QString password = mainPassword().value_or(QString());
+    if (password.isEmpty())
+        return std::nullopt;
+    return scoredOtherItems(password);
+}
+
 QString ItemInterationController::mainPasswordWithCopyTooltip() {
     return LocaleManager::translate(QStringLiteral("Copy the password to your clipboard"));
 }
@@ -566,6 +619,14 @@ bool ItemInterationController::setTitle(const QString& newTitle) {
     emit valueChanged(QStringLiteral("title"));
     emit valueChanged(QStringLiteral("titleOnTheFly"));
     return true;
+}
+
+bool ItemInterationController::setTitleOnTheFly(const QString& newTitle) {
+    if (informationIsNotAvailable())
+        return false;
+    const bool written = setTitle(newTitle);
+    const bool committed = commitChangesWithChangeNotification(false);
+    return written && committed;
 }
 
 bool ItemInterationController::setTitleFromFilePath(const QString& path) {

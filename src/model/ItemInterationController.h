@@ -116,6 +116,23 @@ public:
     [[nodiscard]] bool isMainURLAvailable();
     [[nodiscard]] bool containAtLeastOnePasswordInformation() { return mainPassword().has_value(); }
     [[nodiscard]] QStringList passwords();
+    // Strength of the main password (0 without one), its label and the detail's tooltip.
+    [[nodiscard]] int mainPasswordSecurityLevel();
+    [[nodiscard]] QString mainPasswordSecurityLevelDescription();
+    [[nodiscard]] QString mainPasswordSecurityLevelTooltip();
+    // Other items of the store whose main password is too close to this one's; 0 without a main password.
+    [[nodiscard]] int numberOfCompromisedPassword();
+    [[nodiscard]] QString numberOfCompromisedPasswordDesc() { return QString::number(numberOfCompromisedPassword()); }
+    [[nodiscard]] bool securityIsCompromised() { return numberOfCompromisedPassword() > 0; }
+    // One other item of the store compared with this one's main password (a score below the threshold means
+    // the passwords are too close).
+    struct CompromisedCard {
+        ItemICPtr itemIC;
+        QString password;
+        double score = 0.0;
+    };
+    // Every other item of the store that has a main password, scored; nothing without a main password.
+    [[nodiscard]] std::optional<QList<CompromisedCard>> compromisedCards();
     [[nodiscard]] static QString mainPasswordWithCopyTooltip();
     [[nodiscard]] static QString mainPasswordWithEyeTooltip();
     [[nodiscard]] static QString mainLoginWithCopyTooltip();
@@ -136,6 +153,10 @@ public:
     // False when unavailable, equal, or the data key is not loaded (the stored title is then kept).
     bool setTitle(const QString& title);
     bool setTitleFromFilePath(const QString& path);
+    [[nodiscard]] std::optional<QString> titleOnTheFly() { return title(); }
+    // Sets the title and commits it at once, without change notifications; false while unavailable or when
+    // nothing was written.
+    bool setTitleOnTheFly(const QString& title);
     [[nodiscard]] bool isItemInCreationState() const;
     void setItemInNormalState();
     [[nodiscard]] bool titleMustBeEditedOnNextEdition() const;
@@ -396,6 +417,8 @@ private:
     void storeTab(const QString& text);
     void setOrderValue(const QString& attribute, double order);
     [[nodiscard]] std::optional<QString> mainValue(const QString& mainName, const QString& websiteName);
+    // The other items of the store with a main password, each with its score against `password`.
+    [[nodiscard]] QList<CompromisedCard> scoredOtherItems(const QString& password);
     [[nodiscard]] QVariantMap fieldContent(bool noteCard);
     void setFieldContent(const QVariantMap& content, bool visibleInThumbnail);
     [[nodiscard]] std::optional<QString> templateBackground();

@@ -33,9 +33,12 @@ QList<PasswordCorrelation::ScoredInfo> PasswordCorrelation::itemScoredInfos(cons
                                                                             const QString& password,
                                                                             const QStringList& excludedItemIDs) {
     QList<ScoredInfo> scored;
+    // Blank texts have distance 0 to everything: a password of spaces would count as reused by every item.
+    if (password.trimmed().isEmpty())
+        return scored;
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         const Candidate& candidate = candidates.at(i);
-        if (candidate.password.isEmpty() || excludedItemIDs.contains(candidate.itemID))
+        if (candidate.password.trimmed().isEmpty() || excludedItemIDs.contains(candidate.itemID))
             continue;
         scored.append({i, candidate.password, compareString(password, candidate.password)});
     }

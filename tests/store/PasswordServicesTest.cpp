@@ -241,6 +241,14 @@ TEST_F(PasswordServicesTest, ReusedPasswordsAreCountedWithoutTheItemItself) {
     EXPECT_EQ(PasswordCorrelation::numberOfCompromisedPassword(items, QStringLiteral("Summer2020!"),
                                                                {QStringLiteral("A")}, 1.0),
               1);
+
+    // Blank passwords are neither reused nor reusing: they compare as distance 0 to anything.
+    const QList<PasswordCorrelation::Candidate> withBlank =
+        items + QList<PasswordCorrelation::Candidate>{{QStringLiteral("F"), QStringLiteral("   ")}};
+    EXPECT_TRUE(PasswordCorrelation::itemScoredInfos(withBlank, QStringLiteral("  "), {}).isEmpty());
+    EXPECT_EQ(
+        PasswordCorrelation::itemScoredInfos(withBlank, QStringLiteral("Summer2020!"), {QStringLiteral("A")}).size(),
+        3);
 }
 
 TEST_F(PasswordServicesTest, ReminderDefaultsToThirtyDaysWhereverItIsRead) {
