@@ -4,6 +4,7 @@
 
 #include "model/ItemInterationController.h"
 #include "model/ModelServicesProvider.h"
+#include "model/ModelStoreServices.h"
 #include "store/ContextObject.h"
 #include "store/EncFileManagement.h"
 
@@ -45,6 +46,7 @@ bool Application::start(const QStringList& arguments) {
     // The store layer asks the model for what only the model knows (category files, imports, search), and the
     // model's category copies register the data key of the device they came from in a watched store's key files.
     ModelServicesProvider::install();
+    ModelStoreServices::install();
     ItemInterationController::installPictureCommitter();
     EncFileManagement::sharedInstance().setStoreKeyWriter(
         [](const std::shared_ptr<ContextObject>& store, const QString& deviceId) {

@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "store/ContextManagement.h"
 #include "store/ContextObjectFactory.h"
+#include "store/FileInformation.h"
 #include "store/LocaleManager.h"
 #include "store/ManagedObjectContext.h"
 
@@ -100,6 +101,27 @@ qint64 SectionCategoryInteractionController::totalNumberOfCard() const {
     for (const CatICPtr& category : categorieICs())
         total += category->itemCount();
     return total;
+}
+
+qint64 SectionCategoryInteractionController::fileSize() const {
+    qint64 total = 0;
+    for (const CatICPtr& category : categorieICs())
+        total += category->fileSize();
+    return total;
+}
+
+QString SectionCategoryInteractionController::localizedTotalSize() const {
+    return FileInformation::formatSize(fileSize());
+}
+
+bool SectionCategoryInteractionController::deleteCategoryIC(const CatICPtr& category) const {
+    const std::optional<QString> identifier = category ? category->catID() : std::nullopt;
+    if (!identifier)
+        return false;
+    const QList<CatICPtr> categories = categorieICs();
+    const bool held = std::any_of(categories.begin(), categories.end(),
+                                  [&](const CatICPtr& other) { return other->catID() == identifier; });
+    return held && category->deleteCatWithDBCommit(true, true);
 }
 
 QString SectionCategoryInteractionController::description() const {

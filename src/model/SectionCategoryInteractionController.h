@@ -49,6 +49,12 @@ public:
     categoryICsOfContext(const std::shared_ptr<ManagedObjectContext>& moc, bool withoutSmartViews);
     [[nodiscard]] int categoryICCount() const;
     [[nodiscard]] qint64 totalNumberOfCard() const;
+    // The bytes of every category's files, and that size as text.
+    [[nodiscard]] qint64 fileSize() const;
+    [[nodiscard]] QString localizedTotalSize() const;
+    // Deletes the category, saving the database and handing the removal over to synchronisation, when the section
+    // holds a category with its identifier; false otherwise or when the deletion failed.
+    bool deleteCategoryIC(const std::shared_ptr<CategoryInteractionController>& category) const;
     // "<title> (<n> categories,<m> cards)".
     [[nodiscard]] QString description() const;
 

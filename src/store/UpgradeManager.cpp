@@ -1,5 +1,6 @@
 #include "store/UpgradeManager.h"
 
+#include "platform/FileCoordinator.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "store/AuthenticationManagement.h"
@@ -16,6 +17,7 @@
 #include "store/FileStructure.h"
 #include "store/LocaleManager.h"
 #include "store/MasterKeyManagement.h"
+#include "store/ModelServices.h"
 #include "store/PasswordClass.h"
 #include "store/PasswordClassMain.h"
 #include "store/PasswordUtility.h"
@@ -93,6 +95,15 @@ bool putPendingFilesInPlace(const std::shared_ptr<ContextObject>& store, const M
     return ok;
 }
 
+// Writes an information file into the store's tree (under coordination for a watched store) and hands the new
+// file over to synchronisation like any other write of the store.
+bool writeHandedOver(const std::shared_ptr<ContextObject>& store, const QString& path, const QVariantMap& info) {
+    const bool coordinated = store->synchronized();
+    (void)FileStructure::createDirIfNecessaryCoordinated(QFileInfo(path).path(), coordinated, {});
+    return FileStructure::writeDictToFile(path, info, coordinated,
+                                          [store, path] { store->notifyRemoteSharingModificationIfNeededAtUrl(path); });
+}
+
 // Writes the information file of each category that has none in the store's tree; answers how many failed.
 int writeMissingCategoryFiles(const std::shared_ptr<ContextObject>& store, const QList<ManagedObjectPtr>& categories) {
     int failures = 0;
@@ -102,8 +113,7 @@ int writeMissingCategoryFiles(const std::shared_ptr<ContextObject>& store, const
         if (infoPath.isEmpty() || QFileInfo::exists(infoPath))
             continue;
         const std::optional<QVariantMap> info = FileRepresentation::toDictionary(category);
-        FileStructure::createDirIfNecessary(QFileInfo(infoPath).path());
-        if (!info || !FileStructure::writeDictToFile(infoPath, *info, store->synchronized(), {}))
+        if (!info || !writeHandedOver(store, infoPath, *info))
             ++failures;
     }
     return failures;
@@ -259,9 +269,12 @@ bool UpgradeManager::upgradeDocumentType(int type, const std::shared_ptr<Context
             FileStructure::removeFileCoordinated(oldPath, store->synchronized(), {});
         return true;
     }
-    FileStructure::createDirIfNecessaryCoordinated(QFileInfo(newPath).path(),
-                                                   ContextObjectFactory::isICloudName(store->name()), {});
-    return FileStructure::moveFileToURL(oldPath, newPath, copy, store->synchronized(), {});
+    (void)FileStructure::createDirIfNecessaryCoordinated(
+        QFileInfo(newPath).path(), store->synchronized() || ContextObjectFactory::isICloudName(store->name()), {});
+    // The file arrives in the tree as any store write does: handed over to synchronisation once it is there.
+    return FileStructure::moveFileToURL(oldPath, newPath, copy, store->synchronized(), [store, newPath] {
+        store->notifyRemoteSharingModificationIfNeededAtUrl(newPath);
+    });
 }
 
 bool UpgradeManager::upgradeAllAssociatedFileForItem(const std::shared_ptr<ContextObject>& store,
@@ -291,8 +304,7 @@ bool UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(const std:
         bool ok = !infoPath.isEmpty();
         if (ok && !QFileInfo::exists(infoPath)) {
             const std::optional<QVariantMap> info = FileRepresentation::toDictionary(item);
-            FileStructure::createDirIfNecessary(QFileInfo(infoPath).path());
-            ok = info && FileStructure::writeDictToFile(infoPath, *info, store->synchronized(), {});
+            ok = info && writeHandedOver(store, infoPath, *info);
         }
         if (!ok || !upgradeAllAssociatedFileForItem(store, item, copy))
             ++failures;
@@ -313,8 +325,13 @@ bool UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(const std:
                 QFileInfo(layout.DEPRECATED_getPathForItem(QStringLiteral("00000000-0000-0000-0000-000000000000"), type,
                                                            store->directoryPath(), store->cacheDirectoryPath(), false))
                     .path();
-            if (!folder.isEmpty() && QFileInfo(folder).isDir())
-                QDir().rmdir(folder);
+            if (folder.isEmpty() || !QFileInfo(folder).isDir())
+                continue;
+            const auto removeIfEmpty = [](const QString& path) { return QDir().rmdir(path); };
+            if (ContextObjectFactory::isICloudName(store->name()) || store->synchronized())
+                (void)FileCoordinator::sharedInstance().coordinateDeleting(folder, removeIfEmpty);
+            else
+                (void)removeIfEmpty(folder);
         }
     }
     if (ContextObjectFactory::isICloudName(store->name()) && (!categories->isEmpty() || !items->isEmpty())) {
@@ -455,6 +472,87 @@ void UpgradeManager::upgradeDropboxAccountsManagement() {
                           QVariantMap{{accountID, StoreServices::instance().linkedDropboxUserName()}});
     }
     defaults.setValue(dropboxAccountManagementUpgrade, true);
+}
+
+namespace {
+
+// Saves the store's categories after a change made without notification, then writes each one's file.
+bool saveCategoriesWithFiles(const std::shared_ptr<ContextObject>& store, const QList<ManagedObjectPtr>& categories) {
+    bool ok = ContextManagement::saveDBForMOC(store->moc());
+    const std::shared_ptr<ModelServices> model = ModelServices::instance();
+    for (const ManagedObjectPtr& category : categories)
+        ok = model->saveCatFile(store, category) && ok;
+    return ok;
+}
+
+std::optional<QList<ManagedObjectPtr>> categoriesOfStore(const std::shared_ptr<ContextObject>& store) {
+    const std::shared_ptr<ManagedObjectContext> moc =
+        store ? ContextManagement::sharedInstance().managedObjectContextForType(store, true) : nullptr;
+    if (!moc)
+        return std::nullopt;
+    return ContextManagement::categoryInManagedContext(moc);
+}
+
+// Runs a one-shot upgrade of the application: the flag is set once every step succeeded, so a failed run is tried
+// again at the next log in (each step leaves alone what it already changed).
+void runOnce(const QString& flag, const std::function<bool()>& upgrade) {
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    if (defaults.boolForKey(flag, false))
+        return;
+    if (upgrade())
+        defaults.setValue(flag, true);
+    else
+        QV_WARN(QStringLiteral("The upgrade %1 did not complete; it is tried again at the next log in").arg(flag));
+}
+
+} // namespace
+
+bool UpgradeManager::raiseCategoryOrdersOfStore(const std::shared_ptr<ContextObject>& store) {
+    const std::optional<QList<ManagedObjectPtr>> categories = categoriesOfStore(store);
+    if (!categories)
+        return false;
+    const QString order = QStringLiteral("ORDER");
+    // The order read as an integer, as the older versions compared it: 999.5 still counts as 999.
+    if (categories->isEmpty() || static_cast<qint64>(categories->first()->doubleValue(order)) >= 1000)
+        return true;
+    for (const ManagedObjectPtr& category : *categories)
+        (void)category->setValue(order, double(float(category->doubleValue(order))) + 1000.0);
+    return saveCategoriesWithFiles(store, *categories);
+}
+
+void UpgradeManager::upgradeCategoriesUserOrderForTheDropboxVersion() {
+    runOnce(sectionsUpgradeForDropbox, [] {
+        if (!SyncServices::instance()->iCloudSettingActivated())
+            return true;
+        const ContextObjectPtr iCloud = ContextObjectFactory::currentlyLinkediCloudContext();
+        return !iCloud || raiseCategoryOrdersOfStore(iCloud);
+    });
+}
+
+bool UpgradeManager::translateCategoryNamesOfStore(const std::shared_ptr<ContextObject>& store) {
+    const std::optional<QList<ManagedObjectPtr>> categories = categoriesOfStore(store);
+    if (!categories)
+        return false;
+    const QString table = QStringLiteral("categories");
+    for (const ManagedObjectPtr& category : *categories) {
+        // A text that the table does not know stands for itself: a user's own name is never blanked.
+        for (const QString& attribute : {QStringLiteral("NAME"), QStringLiteral("DESC")}) {
+            if (category->hasValue(attribute))
+                (void)category->setValue(attribute, LocaleManager::translate(category->stringValue(attribute), table));
+        }
+    }
+    return saveCategoriesWithFiles(store, *categories);
+}
+
+void UpgradeManager::upgradeCategoriesNameToTranslatedOnes() {
+    runOnce(categoryNameUpgrade, [] {
+        bool ok = translateCategoryNamesOfStore(ContextObjectFactory::fileContextDefault());
+        if (SyncServices::instance()->iCloudSettingActivated()) {
+            if (const ContextObjectPtr iCloud = ContextObjectFactory::currentlyLinkediCloudContext())
+                ok = translateCategoryNamesOfStore(iCloud) && ok;
+        }
+        return ok;
+    });
 }
 
 bool UpgradeManager::needMavericksSecurityQuestionUpgrade() {

@@ -110,6 +110,17 @@ public:
     [[nodiscard]] static bool contextHasBeenUpgraded(const std::shared_ptr<ContextObject>& store);
 
     // ---- Application upgrades ------------------------------------------------------------------------------
+    // Once (flag "sectionsUpgradeForDropbox"): with the iCloud setting on, the categories of the linked iCloud store
+    // move behind the orders below 1000 that the other stores use. The flag is set even when nothing changed.
+    static void upgradeCategoriesUserOrderForTheDropboxVersion();
+    // The move itself for one store: when its first category's order is below 1000 every category gets 1000 more,
+    // is saved and has its file written. False when a save or a file failed.
+    static bool raiseCategoryOrdersOfStore(const std::shared_ptr<ContextObject>& store);
+    // Once (flag "categoryNameUpgrade"): the names and descriptions of the local store's categories, and of the
+    // linked iCloud store's with the iCloud setting on, become their translations in the "categories" table.
+    static void upgradeCategoriesNameToTranslatedOnes();
+    // The translation for one store. A name or description that the table does not know stays as it is.
+    static bool translateCategoryNamesOfStore(const std::shared_ptr<ContextObject>& store);
     // Keeps one Dropbox store per account: a single-account store directory "FileContextDropbox" beside the
     // local store is renamed after the linked account. A failed rename leaves the flag unset (retried at the
     // next launch).

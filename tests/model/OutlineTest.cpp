@@ -4,6 +4,7 @@
 #include "model/SearchItem.h"
 #include "model/SectionCategoryDataSource.h"
 #include "model/SmartViewFactory.h"
+#include "store/FileInformation.h"
 #include "store/FileStructure.h"
 #include "store/ModelServices.h"
 #include "store/UpgradeManager.h"
@@ -91,6 +92,33 @@ TEST_F(OutlineTest, UserCategoriesComeInRepairedOrderAndMoveBetweenNeighbours) {
     ASSERT_TRUE(created);
     EXPECT_EQ(created->catOrder(), 5.0);
     EXPECT_EQ(Section(Section::CatSectionNotFound).createNewCategory(), nullptr);
+}
+
+TEST_F(OutlineTest, SectionSizeAndDeletionOfItsOwnCategories) {
+    const CatICPtr empty = makeCategory("Empty", 1);
+    const CatICPtr full = makeCategory("Full", 2);
+    const ItemICPtr item = makeWebAccount(full);
+    ASSERT_TRUE(item && item->saveFileInfo() && full->saveCatFile());
+    const Section local(Section::CatSectionLocalName);
+    EXPECT_EQ(empty->fileSize(), 0);
+    EXPECT_GT(full->fileSize(), 0);
+    EXPECT_EQ(local.fileSize(), full->fileSize());
+    EXPECT_EQ(local.localizedTotalSize(), FileInformation::formatSize(full->fileSize()));
+    EXPECT_EQ(Section(Section::CatSectionNotFound).fileSize(), 0);
+
+    // A category the section does not hold (here one of the templates store) is left alone.
+    const QList<CatICPtr> templates = Section(Section::CatSectionConfigDB).categorieICs();
+    ASSERT_FALSE(templates.isEmpty());
+    EXPECT_FALSE(local.deleteCategoryIC(templates.first()));
+    EXPECT_EQ(Section(Section::CatSectionConfigDB).categoryICCount(), templates.size());
+    EXPECT_FALSE(local.deleteCategoryIC(nullptr));
+
+    const QString info = FileStructure::URLForCategoryInfo(full->catID().value_or(QString()), *local_);
+    ASSERT_TRUE(QFileInfo::exists(info));
+    EXPECT_TRUE(local.deleteCategoryIC(full));
+    EXPECT_EQ(idsOf(local.categorieICs()), QStringList{empty->catID().value_or(QString())});
+    EXPECT_FALSE(moc_->hasChanges());
+    EXPECT_FALSE(QFileInfo::exists(info));
 }
 
 TEST_F(OutlineTest, BuiltInSmartViewsAreMadeOnceWithFixedIds) {

@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include "platform/FileCoordinator.h"
+#include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
 #include "store/ContextObjectFactory.h"
 #include "store/Crypto.h"
@@ -14,6 +16,8 @@
 #include "store/PasswordClassMain.h"
 #include "store/PasswordUtility.h"
 #include "store/UpgradeManager.h"
+
+#include <mutex>
 
 #include <QDir>
 #include <QFile>
@@ -322,6 +326,34 @@ TEST_F(LayoutMigrationTest, EveryFileMovesIntoTheTreeAndTheEmptiedFoldersGo) {
     for (const QString folder : {"FILE_INFO", "CUSTOM_BACKGROUND", "IMPORTED_FILE"})
         EXPECT_FALSE(QFileInfo::exists(store->directoryPath() + "/" + folder)) << folder.toStdString();
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// Whoever watches a store's tree hears of every file the migration brings into it.
+TEST_F(LayoutMigrationTest, AWatchedStoreHearsOfTheMovedFiles) {
+    struct Presenter : FilePresenter {
+        QString root;
+        OperationQueue queue{QStringLiteral("migration-presenter")};
+        std::mutex mutex;
+        QStringList appeared;
+        QString presentedItemPath() const override { return root; }
+        OperationQueue* presentedItemOperationQueue() const override { return const_cast<OperationQueue*>(&queue); }
+        void presentedSubitemDidChange(const QString&) override {}
+        void presentedSubitemDidAppear(const QString& path) override {
+            const std::lock_guard lock(mutex);
+            appeared << path;
+        }
+    } presenter;
+    presenter.root = QDir::cleanPath(store->contextRootDirectoryPath());
+    ASSERT_TRUE(store->synchronized());
+    FileCoordinator::sharedInstance().addFilePresenter(&presenter);
+    const bool migrated = UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(store, true);
+    presenter.queue.waitUntilAllOperationsAreFinished();
+    FileCoordinator::sharedInstance().removeFilePresenter(&presenter);
+    ASSERT_TRUE(migrated);
+    for (const ManagedObjectPtr& item : items) {
+        for (int type : {1, 3})
+            EXPECT_TRUE(presenter.appeared.contains(QDir::cleanPath(newPath(item, type)))) << type;
+    }
 }
 
 TEST_F(LayoutMigrationTest, CopyingKeepsTheOlderFolders) {
