@@ -2,7 +2,6 @@
 
 #include "model/ItemInterationController.h"
 
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -22,12 +21,3 @@ static void BM_TitlesOfCategory(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_TitlesOfCategory)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

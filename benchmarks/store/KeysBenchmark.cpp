@@ -6,7 +6,6 @@
 #include "store/MasterKeyManagement.h"
 #include "store/PasswordUtility.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -41,11 +40,3 @@ static void BM_Encrypt1MiB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * plain.size());
 }
 BENCHMARK(BM_Encrypt1MiB)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

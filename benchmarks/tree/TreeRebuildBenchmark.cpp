@@ -8,7 +8,6 @@
 #include "store/FileStructure.h"
 #include "store/ManagedObjectContext.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -84,11 +83,3 @@ void BM_RebuildDatabaseFromTree(benchmark::State& state) {
 BENCHMARK(BM_RebuildDatabaseFromTree)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

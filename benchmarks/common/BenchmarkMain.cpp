@@ -1,0 +1,14 @@
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+// Every benchmark binary runs headless inside an application object (queues, notifications and pictures need it).
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
