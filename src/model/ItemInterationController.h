@@ -115,6 +115,11 @@ public:
     [[nodiscard]] std::optional<QString> mainPassword();
     [[nodiscard]] std::optional<QString> mainLogin();
     [[nodiscard]] std::optional<QString> mainURL();
+    // The main password or login to the clipboard guard; the main address opened in the browser (http, https and
+    // ftp only). Nothing happens when the item has no such value.
+    void copyPassword();
+    void copyLogin();
+    void urlClicked();
     [[nodiscard]] bool isMainURLAvailable();
     [[nodiscard]] bool containAtLeastOnePasswordInformation() { return mainPassword().has_value(); }
     [[nodiscard]] QStringList passwords();

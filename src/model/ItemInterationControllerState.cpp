@@ -7,6 +7,7 @@
 #include "platform/Notifications.h"
 #include "store/CryptoHelper.h"
 #include "store/EncryptionError.h"
+#include "store/ShellServices.h"
 
 #include "platform/Log.h"
 #include "store/ContextObject.h"
@@ -155,6 +156,22 @@ bool ItemInterationController::hasInfoFile() const {
 
 bool ItemInterationController::needUserToAuthenticate() const {
     return context_ && context_->synchronized() && !isEncryptionKeyAvailable();
+}
+
+void ItemInterationController::copyPassword() {
+    if (const std::optional<QString> password = mainPassword(); password && !password->isEmpty())
+        ShellServices::instance()->setContentIntoPasteBoard(*password);
+}
+
+void ItemInterationController::copyLogin() {
+    if (const std::optional<QString> login = mainLogin(); login && !login->isEmpty())
+        ShellServices::instance()->setContentIntoPasteBoard(*login);
+}
+
+void ItemInterationController::urlClicked() {
+    const QString address = StringUtil::makeUsableUrl(mainURL().value_or(QString()));
+    if (!address.isEmpty())
+        ShellServices::instance()->openURL(address, QString(), QString());
 }
 
 bool ItemInterationController::errorMissingKey(Error* error) {

@@ -259,9 +259,11 @@ TEST_F(ItemControllerTest, TitlesBackgroundsAndLabels) {
 TEST_F(ItemControllerTest, AddressesOpenSafely) {
     struct Shell : ShellServices {
         QStringList opened;
+        QStringList copied;
         void openURL(const QString& url, const QString& password, const QString& login) override {
             opened.append(url + QLatin1Char('|') + password + QLatin1Char('|') + login);
         }
+        void setContentIntoPasteBoard(const QString& text) override { copied.append(text); }
     };
     auto shell = std::make_shared<Shell>();
     ShellServices::setInstance(shell);
@@ -276,6 +278,11 @@ TEST_F(ItemControllerTest, AddressesOpenSafely) {
     field(QStringLiteral("Url"))->openURL();
     field(QStringLiteral("addWebsiteUrl"))->openURL();
     EXPECT_EQ(shell->opened, QStringList{QStringLiteral("https://www.a.com|pw|me")});
+    item_->urlClicked();
+    item_->copyPassword();
+    item_->copyLogin();
+    EXPECT_EQ(shell->opened.last(), QStringLiteral("https://www.a.com||"));
+    EXPECT_EQ(shell->copied, (QStringList{QStringLiteral("pw"), QStringLiteral("me")}));
 
     QVariantMap shown;
     auto observer = NotificationCenter::defaultCenter().addObserver(Notifications::displayInLargeString,
