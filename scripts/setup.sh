@@ -11,6 +11,9 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core fonts-font-awesome python3-fonttools
     zip unzip openssl python3 xvfb xauth
+    qt6-httpserver-dev qt6-websockets-dev
+    clang libfuzzer-14-dev libclang-rt-14-dev
+    gnome-keyring libsecret-tools dbus
 )
 
 missing=()

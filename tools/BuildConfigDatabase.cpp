@@ -9,10 +9,10 @@
 
 #include "ConfigurationCipher.h"
 #include "platform/PropertyList.h"
-#include "store/ManagedObject.h"
-#include "store/ManagedObjectContext.h"
-#include "store/ManagedObjectModel.h"
-#include "store/RecordStore.h"
+#include "store/records/ManagedObject.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/records/ManagedObjectModel.h"
+#include "store/records/RecordStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

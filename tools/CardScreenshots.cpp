@@ -9,16 +9,16 @@
 // Runs headless (offscreen platform); reads the built resources (see BundleResources).
 
 #include "ConfigurationCipher.h"
-#include "model/CardLayoutPainter.h"
-#include "model/CardLayouts.h"
-#include "model/ItemPictures.h"
-#include "store/BundleResources.h"
-#include "store/DocumentType.h"
-#include "store/EncFileManagement.h"
-#include "store/LocaleManager.h"
-#include "store/ManagedObject.h"
-#include "store/ManagedObjectContext.h"
-#include "store/RecordStore.h"
+#include "model/pictures/CardLayoutPainter.h"
+#include "model/pictures/CardLayouts.h"
+#include "model/pictures/ItemPictures.h"
+#include "store/resources/BundleResources.h"
+#include "store/files/DocumentType.h"
+#include "store/files/EncFileManagement.h"
+#include "store/resources/LocaleManager.h"
+#include "store/records/ManagedObject.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/records/RecordStore.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/AttributeCipher.h"
-#include "store/Crypto.h"
+#include "store/records/AttributeCipher.h"
+#include "store/crypto/Crypto.h"
 
 #include <optional>
 

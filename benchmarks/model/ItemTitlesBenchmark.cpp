@@ -1,6 +1,6 @@
 #include "SafeWithItems.h"
 
-#include "model/ItemInterationController.h"
+#include "model/items/ItemInterationController.h"
 
 
 #include <benchmark/benchmark.h>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "model/CategoryInteractionController.h"
+#include "model/categories/CategoryInteractionController.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "store/AuthenticationManagement.h"
-#include "store/ContextManagement.h"
-#include "store/ContextObjectFactory.h"
-#include "store/CryptoHelper.h"
-#include "store/ManagedObjectContext.h"
-#include "store/PasswordClass.h"
-#include "store/PasswordClassMain.h"
+#include "store/passcodes/AuthenticationManagement.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassMain.h"
 
 #include <QTemporaryDir>
 

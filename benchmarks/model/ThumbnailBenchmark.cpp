@@ -1,10 +1,10 @@
-#include "model/CardLayoutPainter.h"
-#include "model/CardLayouts.h"
-#include "model/ItemPictures.h"
+#include "model/pictures/CardLayoutPainter.h"
+#include "model/pictures/CardLayouts.h"
+#include "model/pictures/ItemPictures.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "store/DataKeyFactory.h"
-#include "store/EncFileManagement.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/files/EncFileManagement.h"
 
 #include <QTemporaryDir>
 

@@ -1,10 +1,10 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "store/Crypto.h"
-#include "store/DataKeyFactory.h"
-#include "store/EncFileManagement.h"
-#include "store/MasterKeyManagement.h"
-#include "store/PasswordUtility.h"
+#include "store/crypto/Crypto.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/files/EncFileManagement.h"
+#include "store/crypto/MasterKeyManagement.h"
+#include "store/crypto/PasswordUtility.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "store/ContextManagement.h"
-#include "store/ContextObjectFactory.h"
-#include "store/ManagedObjectContext.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
+#include "store/records/ManagedObjectContext.h"
 
 #include <QTemporaryDir>
 

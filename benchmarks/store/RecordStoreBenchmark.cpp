@@ -1,6 +1,6 @@
-#include "store/FileRepresentation.h"
-#include "store/ManagedObjectContext.h"
-#include "store/RecordStore.h"
+#include "store/records/FileRepresentation.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/records/RecordStore.h"
 
 #include <QTemporaryDir>
 #include <QUuid>

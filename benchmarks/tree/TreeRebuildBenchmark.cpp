@@ -1,12 +1,12 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "store/ContextFileObject.h"
-#include "store/ContextManagement.h"
-#include "store/ContextObjectFactory.h"
-#include "store/CryptoHelper.h"
-#include "store/FetchRequest.h"
-#include "store/FileStructure.h"
-#include "store/ManagedObjectContext.h"
+#include "store/stores/ContextFileObject.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/records/FetchRequest.h"
+#include "store/files/FileStructure.h"
+#include "store/records/ManagedObjectContext.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,11 @@
 
 #include "app/MainWindow.h"
 
-#include "model/ItemInterationController.h"
-#include "model/ModelServicesProvider.h"
-#include "model/ModelStoreServices.h"
-#include "store/ContextObject.h"
-#include "store/EncFileManagement.h"
+#include "model/items/ItemInterationController.h"
+#include "model/services/ModelServicesProvider.h"
+#include "model/services/ModelStoreServices.h"
+#include "store/stores/ContextObject.h"
+#include "store/files/EncFileManagement.h"
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"

@@ -1,5 +1,5 @@
-#include "model/BackgroundCardManager.h"
-#include "model/SubItemInteractionController.h"
+#include "model/pictures/BackgroundCardManager.h"
+#include "model/items/SubItemInteractionController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "model/CardLayoutPainter.h"
-#include "model/AttributedText.h"
-#include "model/FontUtils.h"
+#include "model/pictures/CardLayoutPainter.h"
+#include "model/text/AttributedText.h"
+#include "model/text/FontUtils.h"
 
 #include <QFontDatabase>
 

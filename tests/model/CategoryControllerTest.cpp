@@ -1,11 +1,11 @@
 #include "ModelFixture.h"
 
-#include "model/iconFont.h"
+#include "model/text/iconFont.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/PropertyList.h"
-#include "store/EncFileManagement.h"
-#include "store/FileStructure.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileStructure.h"
 
 #include <QFileInfo>
 

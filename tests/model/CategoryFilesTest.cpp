@@ -1,10 +1,10 @@
 #include "CommitRecorder.h"
 
-#include "model/ItemICFactory.h"
-#include "model/ModelServicesProvider.h"
+#include "model/items/ItemICFactory.h"
+#include "model/services/ModelServicesProvider.h"
 #include "platform/PropertyList.h"
-#include "store/DataKeyFactory.h"
-#include "store/FileStructure.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/files/FileStructure.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "ModelFixture.h"
 
-#include "model/ItemInterationController.h"
+#include "model/items/ItemInterationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 

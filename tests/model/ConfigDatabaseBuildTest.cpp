@@ -1,6 +1,6 @@
 #include "platform/PropertyList.h"
-#include "store/ManagedObjectContext.h"
-#include "store/RecordStore.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/records/RecordStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "common/TestSupport.h"
-#include "model/DisplayModeFactory.h"
+#include "model/outline/DisplayModeFactory.h"
 #include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "CommitRecorder.h"
 
 #include "platform/PropertyList.h"
-#include "store/EncFileManagement.h"
-#include "store/FileStructure.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileStructure.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
 #include "CommitRecorder.h"
 #include "ModelFixture.h"
 
-#include "model/ItemICThumbnail.h"
-#include "model/ItemPasteboard.h"
-#include "model/ItemStatusManager.h"
-#include "model/ItemTemporaryFiles.h"
-#include "model/ThumbnailCardManager.h"
+#include "model/pictures/ItemICThumbnail.h"
+#include "model/items/ItemPasteboard.h"
+#include "model/pictures/ItemStatusManager.h"
+#include "model/items/ItemTemporaryFiles.h"
+#include "model/pictures/ThumbnailCardManager.h"
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
-#include "store/EncFileManagement.h"
-#include "store/FileStructure.h"
-#include "store/PackageDocument.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileStructure.h"
+#include "store/files/PackageDocument.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "ModelFixture.h"
 
-#include "model/URLInteractionController.h"
-#include "model/iconFont.h"
+#include "model/items/URLInteractionController.h"
+#include "model/text/iconFont.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 

@@ -1,9 +1,9 @@
 #include "CommitRecorder.h"
 
-#include "model/FileItemIC.h"
-#include "model/ItemICFactory.h"
-#include "store/EncFileManagement.h"
-#include "store/FileStructure.h"
+#include "model/items/FileItemIC.h"
+#include "model/items/ItemICFactory.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileStructure.h"
 
 #include <QDir>
 #include <QFile>

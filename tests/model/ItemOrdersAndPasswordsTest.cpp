@@ -1,8 +1,8 @@
 #include "CommitRecorder.h"
 #include "ModelFixture.h"
 
-#include "model/URLInteractionController.h"
-#include "store/PasswordCheckerManager.h"
+#include "model/items/URLInteractionController.h"
+#include "store/passcodes/PasswordCheckerManager.h"
 
 namespace {
 

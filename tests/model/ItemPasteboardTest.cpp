@@ -1,8 +1,8 @@
-#include "model/ItemPasteboard.h"
-#include "model/ItemTemporaryFiles.h"
+#include "model/items/ItemPasteboard.h"
+#include "model/items/ItemTemporaryFiles.h"
 
 #include "../common/TestSupport.h"
-#include "store/EncFileManagement.h"
+#include "store/files/EncFileManagement.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "model/ItemPictures.h"
-#include "model/CardLayoutPainter.h"
+#include "model/pictures/ItemPictures.h"
+#include "model/pictures/CardLayoutPainter.h"
 
 #include "../common/TestSupport.h"
 #include "platform/FileCoordinator.h"
-#include "store/DataKeyFactory.h"
-#include "store/EncFileManagement.h"
-#include "store/FileStructure.h"
-#include "store/iOSMacImage.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileStructure.h"
+#include "store/files/iOSMacImage.h"
 
 #include <QBuffer>
 #include <QDir>

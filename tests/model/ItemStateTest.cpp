@@ -1,6 +1,6 @@
 #include "ModelFixture.h"
 
-#include "store/EncryptionError.h"
+#include "store/errors/EncryptionError.h"
 
 #include <QMap>
 

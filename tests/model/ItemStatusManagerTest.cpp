@@ -1,5 +1,5 @@
-#include "model/ItemStatusManager.h"
-#include "model/ThumbnailCardManager.h"
+#include "model/pictures/ItemStatusManager.h"
+#include "model/pictures/ThumbnailCardManager.h"
 
 #include "../common/TestSupport.h"
 #include "platform/NotificationCenter.h"

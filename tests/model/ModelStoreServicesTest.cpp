@@ -1,9 +1,9 @@
 #include "ModelFixture.h"
 
-#include "model/ModelStoreServices.h"
-#include "model/ThumbnailCardManager.h"
+#include "model/services/ModelStoreServices.h"
+#include "model/pictures/ThumbnailCardManager.h"
 #include "platform/UserDefaults.h"
-#include "store/UpgradeManager.h"
+#include "store/upgrades/UpgradeManager.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "ModelFixture.h"
 
-#include "model/CurrentCategoryManager.h"
-#include "model/SearchItem.h"
-#include "model/SectionCategoryDataSource.h"
-#include "model/SmartViewFactory.h"
-#include "store/FileInformation.h"
-#include "store/FileStructure.h"
-#include "store/ModelServices.h"
-#include "store/UpgradeManager.h"
+#include "model/categories/CurrentCategoryManager.h"
+#include "model/categories/SearchItem.h"
+#include "model/outline/SectionCategoryDataSource.h"
+#include "model/categories/SmartViewFactory.h"
+#include "store/files/FileInformation.h"
+#include "store/files/FileStructure.h"
+#include "store/services/ModelServices.h"
+#include "store/upgrades/UpgradeManager.h"
 
 #include <QSignalSpy>
 

@@ -1,6 +1,6 @@
 #include "store/StoreFixture.h"
 
-#include "model/SectionCategoryDataSource.h"
+#include "model/outline/SectionCategoryDataSource.h"
 #include "platform/UserDefaults.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "model/CardLayouts.h"
-#include "model/StringUtil.h"
+#include "model/pictures/CardLayouts.h"
+#include "model/text/StringUtil.h"
 #include "platform/PropertyList.h"
-#include "store/BundleResources.h"
-#include "store/Crypto.h"
-#include "store/LocaleManager.h"
-#include "store/ManagedObject.h"
-#include "store/ManagedObjectContext.h"
-#include "store/RecordStore.h"
+#include "store/resources/BundleResources.h"
+#include "store/crypto/Crypto.h"
+#include "store/resources/LocaleManager.h"
+#include "store/records/ManagedObject.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/records/RecordStore.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "model/StringUtil.h"
+#include "model/text/StringUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ModelFixture.h"
 
-#include "model/PreviewFactory.h"
-#include "model/PreviewIC.h"
-#include "model/PreviewSetFactory.h"
+#include "model/templates/PreviewFactory.h"
+#include "model/templates/PreviewIC.h"
+#include "model/templates/PreviewSetFactory.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "model/iconFont.h"
+#include "model/text/iconFont.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

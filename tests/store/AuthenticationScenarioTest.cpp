@@ -2,12 +2,12 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
-#include "store/Crypto.h"
-#include "store/CryptoHelper.h"
-#include "store/EncFileManagement.h"
-#include "store/PasswordClass.h"
-#include "store/PasswordClassMain.h"
-#include "store/WexDotUtils.h"
+#include "store/crypto/Crypto.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/files/EncFileManagement.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassMain.h"
+#include "store/passcodes/WexDotUtils.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>

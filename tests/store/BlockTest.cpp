@@ -1,6 +1,6 @@
 #include "common/TestSupport.h"
 
-#include "store/Block.h"
+#include "store/util/Block.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -3,9 +3,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "store/ManagedObjectContext.h"
-#include "store/PasswordClass.h"
-#include "store/PasswordClassMain.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassMain.h"
 
 #include <QDir>
 #include <QFile>

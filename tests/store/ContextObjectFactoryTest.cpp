@@ -1,7 +1,7 @@
 #include "StoreFixture.h"
 
 #include "platform/UserDefaults.h"
-#include "store/CryptoHelper.h"
+#include "store/crypto/CryptoHelper.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
-#include "store/ContextObject.h"
-#include "store/ManagedObjectContext.h"
+#include "store/stores/ContextObject.h"
+#include "store/records/ManagedObjectContext.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "common/TestSupport.h"
 
 #include "platform/UserDefaults.h"
-#include "store/BuiltInSettings.h"
-#include "store/Crypto.h"
-#include "store/CryptoHelper.h"
-#include "store/DataKeyFactory.h"
-#include "store/Encryption.h"
-#include "store/SecureBytes.h"
+#include "store/resources/BuiltInSettings.h"
+#include "store/crypto/Crypto.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/crypto/Encryption.h"
+#include "store/crypto/SecureBytes.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

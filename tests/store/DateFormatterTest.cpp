@@ -1,5 +1,5 @@
-#include "store/DateFormatter.h"
-#include "store/DateUtilities.h"
+#include "store/util/DateFormatter.h"
+#include "store/util/DateUtilities.h"
 
 #include <QLocale>
 

@@ -2,9 +2,9 @@
 
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
-#include "store/Crypto.h"
-#include "store/DataKeyFactory.h"
-#include "store/MasterKeyManagement.h"
+#include "store/crypto/Crypto.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/crypto/MasterKeyManagement.h"
 
 #include <QFile>
 

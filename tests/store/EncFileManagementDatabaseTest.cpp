@@ -1,9 +1,9 @@
 #include "RecordStoreTestSupport.h"
 
 #include "common/TestSupport.h"
-#include "store/CryptoHelper.h"
-#include "store/DataKeyFactory.h"
-#include "store/EncFileManagement.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/files/EncFileManagement.h"
 
 #include <QDir>
 #include <QImage>

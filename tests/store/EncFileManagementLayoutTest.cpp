@@ -4,9 +4,9 @@
 #include "platform/OperationQueue.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "store/EncFileManagement.h"
-#include "store/ShellServices.h"
-#include "store/SyncServices.h"
+#include "store/files/EncFileManagement.h"
+#include "store/services/ShellServices.h"
+#include "store/services/SyncServices.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,11 +4,11 @@
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
-#include "store/EncFileManagement.h"
-#include "store/EncryptionError.h"
-#include "store/ErrorManagement.h"
-#include "store/ShellServices.h"
-#include "store/TimeWatcher.h"
+#include "store/files/EncFileManagement.h"
+#include "store/errors/EncryptionError.h"
+#include "store/errors/ErrorManagement.h"
+#include "store/services/ShellServices.h"
+#include "store/errors/TimeWatcher.h"
 
 #include <QDir>
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "store/FileInformation.h"
-#include "store/DocumentType.h"
-#include "store/iOSMacFileRepresentation.h"
+#include "store/files/FileInformation.h"
+#include "store/files/DocumentType.h"
+#include "store/files/iOSMacFileRepresentation.h"
 
 #include <QDir>
 #include <QFile>

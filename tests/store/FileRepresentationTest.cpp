@@ -1,9 +1,9 @@
 #include "RecordStoreTestSupport.h"
 
 #include "platform/PropertyList.h"
-#include "store/FileRepresentation.h"
-#include "store/ItemType.h"
-#include "store/ShellServices.h"
+#include "store/records/FileRepresentation.h"
+#include "store/records/ItemType.h"
+#include "store/services/ShellServices.h"
 
 #include <QSet>
 

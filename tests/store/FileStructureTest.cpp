@@ -3,11 +3,11 @@
 
 #include "platform/FileCoordinator.h"
 #include "platform/OperationQueue.h"
-#include "store/DataKeyFactory.h"
-#include "store/EncFileManagement.h"
-#include "store/FileStructure.h"
-#include "store/SecureBytes.h"
-#include "store/ZipArchive.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileStructure.h"
+#include "store/crypto/SecureBytes.h"
+#include "store/files/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "store/FileTypes.h"
-#include "store/DocumentType.h"
-#include "store/FileInformation.h"
+#include "store/files/FileTypes.h"
+#include "store/files/DocumentType.h"
+#include "store/files/FileInformation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "store/BestIconManager.h"
-#include "store/BundleResources.h"
-#include "store/iOSMacImage.h"
+#include "store/files/BestIconManager.h"
+#include "store/resources/BundleResources.h"
+#include "store/files/iOSMacImage.h"
 
 #include <QDir>
 #include <QPainter>

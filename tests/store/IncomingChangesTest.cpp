@@ -1,6 +1,6 @@
 #include "WatchFixture.h"
 
-#include "store/FileOperations.h"
+#include "store/files/FileOperations.h"
 
 #include <QTemporaryDir>
 

@@ -2,14 +2,14 @@
 
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
-#include "store/Crypto.h"
-#include "store/CryptoHelper.h"
-#include "store/DataKeyFactory.h"
-#include "store/DataKeyManagement.h"
-#include "store/EncFileManagement.h"
-#include "store/KeysFile.h"
-#include "store/MasterKeyManagement.h"
-#include "store/PasswordUtility.h"
+#include "store/crypto/Crypto.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/crypto/DataKeyManagement.h"
+#include "store/files/EncFileManagement.h"
+#include "store/crypto/KeysFile.h"
+#include "store/crypto/MasterKeyManagement.h"
+#include "store/crypto/PasswordUtility.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "store/LocaleManager.h"
-#include "store/BundleResources.h"
+#include "store/resources/LocaleManager.h"
+#include "store/resources/BundleResources.h"
 
 #include "common/TestSupport.h"
 #include "platform/UserDefaults.h"

@@ -1,6 +1,6 @@
-#include "store/CustomContextSettingManager.h"
-#include "store/LocaleManager.h"
-#include "store/LocalizationCellData.h"
+#include "store/stores/CustomContextSettingManager.h"
+#include "store/resources/LocaleManager.h"
+#include "store/resources/LocalizationCellData.h"
 
 #include "common/TestSupport.h"
 #include "platform/UserDefaults.h"

@@ -1,15 +1,15 @@
 #include "StoreFixture.h"
 
 #include "platform/UserDefaults.h"
-#include "store/CategoryPasswordController.h"
-#include "store/Crypto.h"
-#include "store/CryptoHelper.h"
-#include "store/EncFileManagement.h"
-#include "store/PasswordClass.h"
-#include "store/PasswordClassCategory.h"
-#include "store/PasswordClassFake.h"
-#include "store/PasswordClassMain.h"
-#include "store/WexDotUtils.h"
+#include "store/passcodes/CategoryPasswordController.h"
+#include "store/crypto/Crypto.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/files/EncFileManagement.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassCategory.h"
+#include "store/passcodes/PasswordClassFake.h"
+#include "store/passcodes/PasswordClassMain.h"
+#include "store/passcodes/WexDotUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,12 +2,12 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
-#include "store/DateUtilities.h"
-#include "store/PasswordCheckerManager.h"
-#include "store/PasswordClassMain.h"
-#include "store/PasswordCorrelation.h"
-#include "store/PasswordGeneratorManager.h"
-#include "store/PasswordReminderManager.h"
+#include "store/util/DateUtilities.h"
+#include "store/passcodes/PasswordCheckerManager.h"
+#include "store/passcodes/PasswordClassMain.h"
+#include "store/passcodes/PasswordCorrelation.h"
+#include "store/passcodes/PasswordGeneratorManager.h"
+#include "store/passcodes/PasswordReminderManager.h"
 
 #include <QSignalSpy>
 

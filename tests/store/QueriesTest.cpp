@@ -1,8 +1,8 @@
 #include "WatchFixture.h"
 
-#include "store/BundleResources.h"
-#include "store/DataKeyFactory.h"
-#include "store/FileRepresentation.h"
+#include "store/resources/BundleResources.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/records/FileRepresentation.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/AttributeCipher.h"
-#include "store/ManagedObjectContext.h"
-#include "store/RecordStore.h"
+#include "store/records/AttributeCipher.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/records/RecordStore.h"
 
 #include <QFile>
 #include <QMap>

@@ -1,10 +1,10 @@
 #include "common/TestSupport.h"
 
 #include "platform/UserDefaults.h"
-#include "store/BuiltInSettings.h"
-#include "store/CryptoHelper.h"
-#include "store/ShellServices.h"
-#include "store/SyncServices.h"
+#include "store/resources/BuiltInSettings.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/services/ShellServices.h"
+#include "store/services/SyncServices.h"
 
 #include <gtest/gtest.h>
 

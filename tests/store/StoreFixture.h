@@ -1,15 +1,15 @@
 #pragma once
 
 #include "common/TestSupport.h"
-#include "store/AuthenticationManagement.h"
-#include "store/CategoryPasswordController.h"
-#include "store/ContextManagement.h"
-#include "store/ContextObjectFactory.h"
-#include "store/DataKeyFactory.h"
-#include "store/MasterKeyManagement.h"
-#include "store/ShellServices.h"
-#include "store/StoreServices.h"
-#include "store/SyncServices.h"
+#include "store/passcodes/AuthenticationManagement.h"
+#include "store/passcodes/CategoryPasswordController.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/crypto/MasterKeyManagement.h"
+#include "store/services/ShellServices.h"
+#include "store/services/StoreServices.h"
+#include "store/services/SyncServices.h"
 
 #include <gtest/gtest.h>
 

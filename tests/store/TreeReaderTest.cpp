@@ -1,8 +1,8 @@
 #include "WatchFixture.h"
 
-#include "store/CategoryFileObject.h"
-#include "store/ContextFileObject.h"
-#include "store/ItemFileObject.h"
+#include "store/stores/CategoryFileObject.h"
+#include "store/stores/ContextFileObject.h"
+#include "store/stores/ItemFileObject.h"
 
 #include <QTemporaryDir>
 

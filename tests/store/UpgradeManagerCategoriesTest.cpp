@@ -1,14 +1,14 @@
 #include "StoreFixture.h"
 
 #include "platform/UserDefaults.h"
-#include "store/BundleResources.h"
-#include "store/ContextObjectFactory.h"
-#include "store/CryptoHelper.h"
-#include "store/FileStructure.h"
-#include "store/LocaleManager.h"
-#include "store/ManagedObject.h"
-#include "store/ManagedObjectContext.h"
-#include "store/UpgradeManager.h"
+#include "store/resources/BundleResources.h"
+#include "store/stores/ContextObjectFactory.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/files/FileStructure.h"
+#include "store/resources/LocaleManager.h"
+#include "store/records/ManagedObject.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/upgrades/UpgradeManager.h"
 
 #include <QDir>
 #include <QFile>

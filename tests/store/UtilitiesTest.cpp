@@ -1,13 +1,13 @@
 #include "common/TestSupport.h"
 
 #include "platform/NotificationCenter.h"
-#include "store/ApplicationVersionManager.h"
-#include "store/ArrayUtils.h"
-#include "store/GlobalNotification.h"
-#include "store/MutableArrayUtil.h"
-#include "store/PerformSelectorIfExists.h"
-#include "store/SystemVersionManager.h"
-#include "store/iOSMacDevice.h"
+#include "store/util/ApplicationVersionManager.h"
+#include "store/util/ArrayUtils.h"
+#include "store/util/GlobalNotification.h"
+#include "store/util/MutableArrayUtil.h"
+#include "store/util/PerformSelectorIfExists.h"
+#include "store/util/SystemVersionManager.h"
+#include "store/util/iOSMacDevice.h"
 
 #include <QObject>
 

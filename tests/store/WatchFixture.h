@@ -6,14 +6,14 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
-#include "store/ContextObject.h"
-#include "store/CryptoHelper.h"
-#include "store/FileStructure.h"
-#include "store/ManagedObjectContext.h"
-#include "store/ModelServices.h"
-#include "store/PasswordClass.h"
-#include "store/PasswordClassMain.h"
-#include "store/SyncBridge.h"
+#include "store/stores/ContextObject.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/files/FileStructure.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/services/ModelServices.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassMain.h"
+#include "store/services/SyncBridge.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "ExternalTools.h"
 #include "TestFiles.h"
 
-#include "store/PackageDocument.h"
-#include "store/ZipArchive.h"
+#include "store/files/PackageDocument.h"
+#include "store/files/ZipArchive.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,0 +1,51 @@
+#include "model/services/ModelServicesProvider.h"
+
+#include "model/categories/CategoryInteractionController.h"
+#include "model/items/ItemICFactory.h"
+#include "platform/OperationQueue.h"
+
+void ModelServicesProvider::install() {
+    ModelServices::setInstance(std::make_shared<ModelServicesProvider>());
+}
+
+void ModelServicesProvider::uninstall() {
+    ModelServices::setInstance(nullptr);
+}
+
+bool ModelServicesProvider::deleteCategory(const std::shared_ptr<ContextObject>&, const ManagedObjectPtr& category,
+                                           bool commit, bool notifyRemote) {
+    const CatICPtr controller = CategoryInteractionController::CategoryInteractionControllerWithCat(category);
+    return controller && controller->deleteCatWithDBCommit(commit, notifyRemote);
+}
+
+bool ModelServicesProvider::saveCatFile(const std::shared_ptr<ContextObject>&, const ManagedObjectPtr& category) {
+    const CatICPtr controller = CategoryInteractionController::CategoryInteractionControllerWithCat(category);
+    return controller && controller->writeCategoryFile();
+}
+
+void ModelServicesProvider::importItems(const std::shared_ptr<ContextObject>&, const ManagedObjectPtr& targetCategory,
+                                        const QList<ManagedObjectPtr>& items, int copyOption,
+                                        const ImportCompletion& completion) {
+    const CatICPtr target = CategoryInteractionController::CategoryInteractionControllerWithCat(targetCategory);
+    if (!target) {
+        MainQueue::async([completion] { completion(false); });
+        return;
+    }
+    QList<ItemICPtr> controllers;
+    for (const ManagedObjectPtr& item : items)
+        if (const ItemICPtr controller = ItemICFactory::ItemInterationControllerWithItem(item))
+            controllers.append(controller);
+    const bool allWrapped = controllers.size() == items.size();
+    target->importItems(controllers, copyOption == 1,
+                        [completion, allWrapped](bool success) { completion(success && allWrapped); });
+}
+
+QMap<QString, int> ModelServicesProvider::fullTextSearchWithString(const ManagedObjectPtr& item, const QString& text) {
+    const ItemICPtr controller = ItemICFactory::ItemInterationControllerWithItem(item);
+    return controller ? controller->fullTextSearchWithString(text) : QMap<QString, int>();
+}
+
+bool ModelServicesProvider::isDoubleProtected(const ManagedObjectPtr& category) {
+    const CatICPtr controller = CategoryInteractionController::CategoryInteractionControllerWithCat(category);
+    return controller && controller->isDoubleProtected();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "store/services/ModelServices.h"
+
+// The model's answers to what the store layer asks of it (category deletion and files, item imports, search
+// matching, protected categories, category files). Installed once at start-up.
+class ModelServicesProvider : public ModelServices {
+public:
+    static void install();
+    // Back to the store layer's defaults (tests).
+    static void uninstall();
+
+    bool deleteCategory(const std::shared_ptr<ContextObject>& store, const ManagedObjectPtr& category, bool commit,
+                        bool notifyRemote) override;
+    bool saveCatFile(const std::shared_ptr<ContextObject>& store, const ManagedObjectPtr& category) override;
+    void importItems(const std::shared_ptr<ContextObject>& targetStore, const ManagedObjectPtr& targetCategory,
+                     const QList<ManagedObjectPtr>& items, int copyOption, const ImportCompletion& completion) override;
+    [[nodiscard]] QMap<QString, int> fullTextSearchWithString(const ManagedObjectPtr& item,
+                                                              const QString& text) override;
+    [[nodiscard]] bool isDoubleProtected(const ManagedObjectPtr& category) override;
+};

@@ -1,5 +1,0 @@
-#include "store/ArrayUtils.h"
-
-QString ArrayUtils::concatenatedArrayString(const QStringList& strings) {
-    return strings.join(QString());
-}

@@ -1,8 +1,0 @@
-#include "store/MutableArrayUtil.h"
-
-bool MutableArrayUtil::addObjectIfNotNil(QVariantList& array, const QVariant& object) {
-    if (!object.isValid())
-        return false;
-    array.append(object);
-    return true;
-}

@@ -1,0 +1,493 @@
+#include "store/files/ZipArchive.h"
+
+#include "platform/OperationQueue.h"
+#include "store/files/PkwareCipher.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+// minizip's own directory stays off the include path (its crypt.h would hide the C library's).
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr qint64 chunkSize = 256 * 1024;
+constexpr uLong flagEncrypted = 0x0001;
+constexpr uLong flagDataDescriptor = 0x0008;
+constexpr uLong flagUtf8Names = 0x0800;
+constexpr uLong madeByUnix = (3u << 8) | 30u;
+constexpr uLong unixTypeMask = 0170000;
+constexpr uLong unixSymlink = 0120000;
+constexpr uLong unixRegularFile = 0100644;
+constexpr ZPOS64_T zip64Threshold = 0xffffffffu;
+
+// The DOS date-time of a local time (the zip format knows no time zones; 1980 is its first year).
+uLong dosDateTime(const QDateTime& when) {
+    QDateTime local = when.isValid() ? when.toLocalTime() : QDateTime::currentDateTime();
+    const QDate date = local.date();
+    const QTime time = local.time();
+    if (date.year() < 1980)
+        return (1u << 21) | (1u << 16);
+    return (uLong(date.year() - 1980) << 25) | (uLong(date.month()) << 21) | (uLong(date.day()) << 16) |
+           (uLong(time.hour()) << 11) | (uLong(time.minute()) << 5) | uLong(time.second() / 2);
+}
+
+QString decodeName(const QByteArray& raw) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString name = utf8(raw);
+    if (!utf8.hasError())
+        return name;
+    return QString::fromLatin1(raw);
+}
+
+struct Entry {
+    QByteArray rawName;
+    QString name;
+    bool nameHasNul = false;
+    unz64_file_pos position{};
+    uLong versionMadeBy = 0;
+    uLong flag = 0;
+    uLong method = 0;
+    uLong crc = 0;
+    uLong dosDate = 0;
+    uLong externalAttributes = 0;
+    ZPOS64_T compressedSize = 0;
+    ZPOS64_T uncompressedSize = 0;
+
+    [[nodiscard]] bool isSymlink() const {
+        return (versionMadeBy >> 8) == 3 && ((externalAttributes >> 16) & unixTypeMask) == unixSymlink;
+    }
+    [[nodiscard]] bool isDirectory() const { return name.endsWith(QLatin1Char('/')); }
+};
+
+} // namespace
+
+struct ZipArchive::Private {
+    zipFile writer = nullptr;
+    unzFile reader = nullptr;
+    QByteArray password;
+    std::vector<Entry> entries;
+    QString error;
+
+    bool fail(const QString& message) {
+        error = message;
+        return false;
+    }
+
+    bool writeEntry(QIODevice& source, const QString& entryName, const QDateTime& modified);
+    bool readEntries();
+    bool checkEntries();
+    bool extract(const Entry& entry, const std::function<bool(const char*, qint64)>& sink);
+};
+
+ZipArchive::ZipArchive() : d(std::make_unique<Private>()) {}
+
+ZipArchive::~ZipArchive() {
+    if (d->writer)
+        zipClose(d->writer, nullptr);
+    unzipCloseFile();
+}
+
+QString ZipArchive::lastError() const {
+    return d->error;
+}
+
+bool ZipArchive::isSafeEntryName(const QString& name) {
+    if (name.isEmpty() || name.contains(QChar(0)) || name.startsWith(QLatin1Char('/')) ||
+        name.startsWith(QLatin1Char('\\')))
+        return false;
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
+        return false; // a drive letter
+    QString body = name;
+    if (body.endsWith(QLatin1Char('/')))
+        body.chop(1);
+    // Backslashes count as separators here: other systems read them so.
+    const QStringList steps = body.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    for (const QString& step : steps) {
+        if (step.isEmpty() || step == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+// --- writing ---
+
+bool ZipArchive::createZipFile(const QString& path, const QString& password) {
+    if (d->writer || d->reader)
+        return d->fail(QStringLiteral("The archive object is already in use."));
+    if (QFileInfo::exists(path))
+        return d->fail(QStringLiteral("A file already exists at %1.").arg(path));
+    const QByteArray encoded = QFile::encodeName(path);
+    d->writer = zipOpen64(encoded.constData(), APPEND_STATUS_CREATE);
+    if (!d->writer)
+        return d->fail(QStringLiteral("The archive %1 cannot be created.").arg(path));
+    d->password = password.toUtf8();
+    return true;
+}
+
+bool ZipArchive::addDataToZip(const QByteArray& data, const QString& entryName, const QDateTime& modified) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return d->writeEntry(buffer, entryName, modified);
+}
+
+bool ZipArchive::addFileToZip(const QString& filePath, const QString& entryName) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return d->fail(QStringLiteral("%1 cannot be read: %2").arg(filePath, file.errorString()));
+    return d->writeEntry(file, entryName, QFileInfo(filePath).lastModified());
+}
+
+bool ZipArchive::Private::writeEntry(QIODevice& source, const QString& entryName, const QDateTime& modified) {
+    if (!writer)
+        return fail(QStringLiteral("No archive is open for writing."));
+    if (!isSafeEntryName(entryName) || entryName.endsWith(QLatin1Char('/')))
+        return fail(QStringLiteral("\"%1\" is not a valid entry name.").arg(entryName));
+    const qint64 size = source.size();
+    const bool encrypted = !password.isEmpty();
+    QByteArray chunk(chunkSize, Qt::Uninitialized);
+
+    // The password check byte is the CRC's high byte, so an encrypted entry needs its CRC before its data.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    if (encrypted) {
+        for (qint64 n; (n = source.read(chunk.data(), chunkSize)) > 0;)
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.constData()), uInt(n));
+        if (!source.seek(0))
+            return fail(QStringLiteral("\"%1\" cannot be read twice.").arg(entryName));
+    }
+
+    zip_fileinfo info{};
+    info.dosDate = dosDateTime(modified);
+    info.external_fa = unixRegularFile << 16;
+    const QByteArray name = entryName.toUtf8();
+    const int zip64 = ZPOS64_T(size) >= zip64Threshold ? 1 : 0;
+    if (zipOpenNewFileInZip4_64(writer, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                madeByUnix, flagUtf8Names | (encrypted ? flagEncrypted : 0), zip64) != ZIP_OK)
+        return fail(QStringLiteral("\"%1\" cannot be added to the archive.").arg(entryName));
+
+    PkwareCipher cipher(password);
+    bool ok = true;
+    auto put = [&](char* bytes, qint64 n) {
+        if (n <= 0 || !ok)
+            return;
+        if (encrypted)
+            cipher.encrypt(bytes, n);
+        ok = zipWriteInFileInZip(writer, bytes, unsigned(n)) == ZIP_OK;
+    };
+    if (encrypted) {
+        QByteArray header = cipher.encryptedHeader(PkwareCipher::checkByte(crc, info.dosDate, false));
+        // The header is already encrypted: write it as it is.
+        ok = zipWriteInFileInZip(writer, header.constData(), unsigned(header.size())) == ZIP_OK;
+    }
+
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        zipCloseFileInZipRaw64(writer, 0, 0);
+        return fail(QStringLiteral("The compressor cannot start."));
+    }
+    QByteArray out(chunkSize, Qt::Uninitialized);
+    uLong plainCrc = crc32(0L, Z_NULL, 0);
+    qint64 total = 0;
+    int flush = Z_NO_FLUSH;
+    while (ok && flush != Z_FINISH) {
+        const qint64 n = source.read(chunk.data(), chunkSize);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        total += n;
+        plainCrc = crc32(plainCrc, reinterpret_cast<const Bytef*>(chunk.constData()), uInt(n));
+        flush = source.atEnd() || n == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef*>(chunk.data());
+        stream.avail_in = uInt(n);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = uInt(out.size());
+            if (deflate(&stream, flush) == Z_STREAM_ERROR) {
+                ok = false;
+                break;
+            }
+            put(out.data(), out.size() - stream.avail_out);
+        } while (ok && stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    if (ok && (total != size || (encrypted && plainCrc != crc)))
+        ok = false; // the source changed while it was being added
+    if (zipCloseFileInZipRaw64(writer, ZPOS64_T(total), plainCrc) != ZIP_OK)
+        ok = false;
+    if (!ok)
+        return fail(QStringLiteral("\"%1\" could not be written into the archive.").arg(entryName));
+    return true;
+}
+
+bool ZipArchive::addContentOfDirectory(const QString& directory, const QString& folder,
+                                       const QStringList& filterExtensions, const std::function<bool()>& cancel,
+                                       const std::function<void(double)>& progress, qint64 doneSize, qint64 totalSize) {
+    if (cancel && cancel())
+        return d->fail(QStringLiteral("Cancelled."));
+    std::function<bool(const QString&, const QString&)> addTree = [&](const QString& dir, const QString& prefix) {
+        const QFileInfoList list =
+            QDir(dir).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QFileInfo& info : list) {
+            if (info.fileName().startsWith(QLatin1Char('.')))
+                continue;
+            if (!filterExtensions.isEmpty() && filterExtensions.contains(info.suffix()))
+                continue;
+            const QString entryName = prefix + QLatin1Char('/') + info.fileName();
+            if (info.isDir()) {
+                if (info.isSymLink())
+                    continue; // a link may lead back up the tree
+                if (!addTree(info.filePath(), entryName))
+                    return false;
+                continue;
+            }
+            if (!addFileToZip(info.filePath(), entryName))
+                return false;
+            doneSize += info.size();
+            if (progress && totalSize > 0) {
+                const double fraction = double(doneSize) / double(totalSize);
+                MainQueue::async([progress, fraction] { progress(fraction); });
+            }
+        }
+        return true;
+    };
+    return addTree(directory, folder);
+}
+
+bool ZipArchive::closeZipFile() {
+    if (!d->writer)
+        return d->fail(QStringLiteral("No archive is open for writing."));
+    const int result = zipClose(d->writer, nullptr);
+    d->writer = nullptr;
+    if (result != ZIP_OK)
+        return d->fail(QStringLiteral("The archive could not be completed."));
+    return true;
+}
+
+// --- reading ---
+
+bool ZipArchive::unzipOpenFile(const QString& path, const QString& password) {
+    if (d->writer || d->reader)
+        return d->fail(QStringLiteral("The archive object is already in use."));
+    const QByteArray encoded = QFile::encodeName(path);
+    d->reader = unzOpen64(encoded.constData());
+    if (!d->reader)
+        return d->fail(QStringLiteral("%1 is not a readable zip archive.").arg(path));
+    d->password = password.toUtf8();
+    if (!d->readEntries()) {
+        unzipCloseFile();
+        return false;
+    }
+    return true;
+}
+
+bool ZipArchive::Private::readEntries() {
+    entries.clear();
+    for (int status = unzGoToFirstFile(reader); status == UNZ_OK; status = unzGoToNextFile(reader)) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(reader, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return fail(QStringLiteral("The archive's directory is damaged."));
+        QByteArray raw(qsizetype(info.size_filename) + 1, '\0');
+        if (unzGetCurrentFileInfo64(reader, &info, raw.data(), uLong(raw.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+            return fail(QStringLiteral("The archive's directory is damaged."));
+        raw.chop(1);
+        Entry entry;
+        entry.nameHasNul = qsizetype(std::strlen(raw.constData())) != raw.size();
+        entry.rawName = raw;
+        entry.name = (info.flag & flagUtf8Names) ? QString::fromUtf8(raw) : decodeName(raw);
+        entry.versionMadeBy = info.version;
+        entry.flag = info.flag;
+        entry.method = info.compression_method;
+        entry.crc = info.crc;
+        entry.dosDate = info.dosDate;
+        entry.externalAttributes = info.external_fa;
+        entry.compressedSize = info.compressed_size;
+        entry.uncompressedSize = info.uncompressed_size;
+        if (unzGetFilePos64(reader, &entry.position) != UNZ_OK)
+            return fail(QStringLiteral("The archive's directory is damaged."));
+        entries.push_back(entry);
+    }
+    return true;
+}
+
+QStringList ZipArchive::entryNames() const {
+    QStringList names;
+    for (const Entry& entry : d->entries)
+        names << entry.name;
+    return names;
+}
+
+bool ZipArchive::Private::checkEntries() {
+    for (const Entry& entry : entries) {
+        if (entry.nameHasNul || !isSafeEntryName(entry.name))
+            return fail(QStringLiteral("The archive holds an entry outside its folder (\"%1\"); nothing was "
+                                       "extracted.")
+                            .arg(entry.name));
+        if (entry.isSymlink())
+            return fail(
+                QStringLiteral("The archive holds a symbolic link (\"%1\"); nothing was extracted.").arg(entry.name));
+    }
+    return true;
+}
+
+bool ZipArchive::Private::extract(const Entry& entry, const std::function<bool(const char*, qint64)>& sink) {
+    if (entry.method != 0 && entry.method != Z_DEFLATED)
+        return fail(QStringLiteral("\"%1\" uses a compression this program cannot read.").arg(entry.name));
+    const bool encrypted = entry.flag & flagEncrypted;
+    if (encrypted && password.isEmpty())
+        return fail(QStringLiteral("\"%1\" is protected by a password.").arg(entry.name));
+    unz64_file_pos position = entry.position;
+    int method = 0;
+    int level = 0;
+    if (unzGoToFilePos64(reader, &position) != UNZ_OK || unzOpenCurrentFile2(reader, &method, &level, 1) != UNZ_OK)
+        return fail(QStringLiteral("\"%1\" cannot be read.").arg(entry.name));
+
+    PkwareCipher cipher(password);
+    bool ok = true;
+    if (encrypted) {
+        QByteArray header(PkwareCipher::headerSize, Qt::Uninitialized);
+        const int n = unzReadCurrentFile(reader, header.data(), unsigned(header.size()));
+        const auto check =
+            PkwareCipher::checkByte(uint32_t(entry.crc), uint32_t(entry.dosDate), entry.flag & flagDataDescriptor);
+        if (n != PkwareCipher::headerSize || !cipher.checkHeader(header, check)) {
+            unzCloseCurrentFile(reader);
+            return fail(QStringLiteral("The password is wrong."));
+        }
+    }
+
+    z_stream stream{};
+    const bool deflated = entry.method == Z_DEFLATED;
+    if (deflated && inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        unzCloseCurrentFile(reader);
+        return fail(QStringLiteral("The decompressor cannot start."));
+    }
+    QByteArray in(chunkSize, Qt::Uninitialized);
+    QByteArray out(chunkSize, Qt::Uninitialized);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    ZPOS64_T total = 0;
+    bool streamEnded = !deflated;
+    auto deliver = [&](const char* bytes, qint64 n) {
+        total += ZPOS64_T(n);
+        if (total > entry.uncompressedSize) {
+            ok = false; // more data than the directory announced
+            return;
+        }
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes), uInt(n));
+        ok = sink(bytes, n);
+    };
+    for (int n; ok && (n = unzReadCurrentFile(reader, in.data(), unsigned(in.size()))) != 0;) {
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (encrypted)
+            cipher.decrypt(in.data(), n);
+        if (!deflated) {
+            deliver(in.constData(), n);
+            continue;
+        }
+        stream.next_in = reinterpret_cast<Bytef*>(in.data());
+        stream.avail_in = uInt(n);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = uInt(out.size());
+            const int status = inflate(&stream, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+                ok = false;
+                break;
+            }
+            deliver(out.constData(), out.size() - stream.avail_out);
+            streamEnded = status == Z_STREAM_END;
+        } while (ok && !streamEnded && stream.avail_out == 0);
+    }
+    if (deflated)
+        inflateEnd(&stream);
+    unzCloseCurrentFile(reader);
+    if (!ok || !streamEnded || total != entry.uncompressedSize || crc != entry.crc)
+        return fail(encrypted ? QStringLiteral("\"%1\" cannot be decrypted: the password is wrong or the archive "
+                                               "is damaged.")
+                                    .arg(entry.name)
+                              : QStringLiteral("\"%1\" is damaged.").arg(entry.name));
+    return true;
+}
+
+bool ZipArchive::unzipFileTo(const QString& directory, bool overwrite) {
+    if (!d->reader)
+        return d->fail(QStringLiteral("No archive is open for reading."));
+    if (!d->checkEntries())
+        return false;
+    if (!QDir().mkpath(directory))
+        return d->fail(QStringLiteral("The folder %1 cannot be created.").arg(directory));
+    const QString root = QFileInfo(directory).canonicalFilePath();
+    auto inside = [&root](const QString& path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return canonical == root || canonical.startsWith(root + QLatin1Char('/'));
+    };
+    for (const Entry& entry : d->entries) {
+        const QString target = QDir::cleanPath(root + QLatin1Char('/') + entry.name);
+        const QString parent = entry.isDirectory() ? target : QFileInfo(target).path();
+        if (!QDir().mkpath(parent) || !inside(parent))
+            return d->fail(
+                QStringLiteral("The folder for \"%1\" cannot be created inside %2.").arg(entry.name, directory));
+        if (entry.isDirectory())
+            continue;
+        const QFileInfo existing(target);
+        if (existing.exists() || existing.isSymLink()) {
+            if (!overwrite || existing.isDir() || existing.isSymLink())
+                return d->fail(QStringLiteral("\"%1\" already exists in %2.").arg(entry.name, directory));
+        }
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly))
+            return d->fail(QStringLiteral("%1 cannot be written: %2").arg(target, file.errorString()));
+        const bool extracted =
+            d->extract(entry, [&file](const char* bytes, qint64 n) { return file.write(bytes, n) == n; });
+        if (!extracted) {
+            file.cancelWriting();
+            return false;
+        }
+        if (!file.commit())
+            return d->fail(QStringLiteral("%1 cannot be written: %2").arg(target, file.errorString()));
+    }
+    return true;
+}
+
+std::optional<QByteArray> ZipArchive::dataOfEntry(const QString& entryName) {
+    if (!d->reader) {
+        d->fail(QStringLiteral("No archive is open for reading."));
+        return std::nullopt;
+    }
+    for (const Entry& entry : d->entries) {
+        if (entry.name != entryName)
+            continue;
+        QByteArray data;
+        if (!d->extract(entry, [&data](const char* bytes, qint64 n) {
+                data.append(bytes, n);
+                return true;
+            }))
+            return std::nullopt;
+        return data;
+    }
+    d->fail(QStringLiteral("The archive holds no entry \"%1\".").arg(entryName));
+    return std::nullopt;
+}
+
+void ZipArchive::unzipCloseFile() {
+    if (d->reader)
+        unzClose(d->reader);
+    d->reader = nullptr;
+    d->entries.clear();
+}

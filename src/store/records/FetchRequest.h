@@ -1,0 +1,22 @@
+#pragma once
+
+#include "store/records/Predicate.h"
+
+#include <QList>
+#include <QString>
+
+// One key of an ordering: an attribute or key path ("ORDER", "TYPE_REL.NAME"), ascending or descending.
+// Texts compare by code point; "no value" sorts before every value.
+struct SortDescriptor {
+    QString keyPath;
+    bool ascending = true;
+};
+
+// What to fetch or count: records of one entity matching a predicate, in an order, at most a limit.
+struct FetchRequest {
+    QString entityName;
+    Predicate predicate;
+    QList<SortDescriptor> sortDescriptors;
+    int fetchLimit = 0; // 0: no limit
+    int fetchOffset = 0;
+};

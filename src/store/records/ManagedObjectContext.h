@@ -1,0 +1,91 @@
+#pragma once
+
+#include "store/records/FetchRequest.h"
+#include "store/records/ManagedObject.h"
+#include "store/records/RecordStore.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// The working set of records of one store: inserts, changes and deletions are kept in memory until `save`
+// writes them to the store's database in one transaction. Fetches and counts see the unsaved changes.
+// A main-queue context is used on the main thread only; a confinement context on the thread that made it.
+class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectContext> {
+public:
+    enum class ConcurrencyType { MainQueue, Confinement };
+    enum class SaveResult {
+        Saved,     // the changes are in the database
+        NoChanges, // nothing to write
+        Queued,    // asked off the main thread: the save runs on the main queue later
+        Failed,    // nothing was written; the changes stay pending and the next save tries them again
+    };
+
+    static std::shared_ptr<ManagedObjectContext> create(std::shared_ptr<RecordStore> store,
+                                                        ConcurrencyType type = ConcurrencyType::MainQueue);
+    ~ManagedObjectContext();
+    ManagedObjectContext(const ManagedObjectContext&) = delete;
+    ManagedObjectContext& operator=(const ManagedObjectContext&) = delete;
+
+    [[nodiscard]] const std::shared_ptr<RecordStore>& recordStore() const { return store_; }
+    [[nodiscard]] ConcurrencyType concurrencyType() const { return type_; }
+
+    // A new record of the entity, inserted into the context (nullptr for an unknown entity).
+    ManagedObjectPtr insertNewObject(const QString& entityName);
+    // Marks the record deleted and applies the delete rules of its relationships (cascade or nullify).
+    void deleteObject(const ManagedObjectPtr& object);
+
+    [[nodiscard]] bool hasChanges() const;
+    [[nodiscard]] QList<ManagedObjectPtr> insertedObjects() const;
+    [[nodiscard]] QList<ManagedObjectPtr> updatedObjects() const;
+    [[nodiscard]] QList<ManagedObjectPtr> deletedObjects() const;
+
+    // Writes every change in one transaction. On the main thread (or in a confinement context) at once;
+    // asked on another thread for a main-queue context, it queues itself on the main queue and answers Queued.
+    SaveResult save(QString* error = nullptr);
+    // Throws away every unsaved change: inserted records leave the context, changed and deleted ones get their
+    // saved values back.
+    void rollback();
+
+    // Records matching the request, in its order (records already in the context are the same objects).
+    // None, with `error` filled, when the request does not fit the schema or the database fails.
+    [[nodiscard]] std::optional<QList<ManagedObjectPtr>> executeFetchRequest(const FetchRequest& request,
+                                                                             QString* error = nullptr);
+    [[nodiscard]] std::optional<qint64> countForFetchRequest(const FetchRequest& request, QString* error = nullptr);
+
+    // The record of an entity with a key, from the context or the database; nullptr when there is none.
+    [[nodiscard]] ManagedObjectPtr objectWithKey(const QString& entityName, qint64 key);
+
+private:
+    friend class ManagedObject;
+    struct PtrHash {
+        size_t operator()(const ManagedObjectPtr& p) const { return std::hash<const void*>()(p.get()); }
+    };
+    using ObjectSet = std::unordered_set<ManagedObjectPtr, PtrHash>;
+
+    ManagedObjectContext(std::shared_ptr<RecordStore> store, ConcurrencyType type);
+    ManagedObjectPtr objectWithKey(int entityIndex, qint64 key);
+    ManagedObjectPtr registered(int entityIndex, qint64 key) const;
+    ManagedObjectPtr materialize(int entityIndex, qint64 key, std::vector<QVariant>&& values);
+    void markUpdated(const ManagedObjectPtr& object);
+    // Keys of the records of `entityIndex` whose to-one column `column` holds `key`, unsaved changes included.
+    std::optional<std::set<qint64>> keysReferencing(int entityIndex, int column, qint64 key);
+    void detach(const ManagedObjectPtr& object);
+    // The unsaved changes, all of them or those of the entities flagged in `entities`.
+    std::vector<RecordStore::Change> pendingChanges(const std::vector<bool>* entities = nullptr) const;
+    // The entity of a request and those its key paths lead to: the only ones whose changes a query can see.
+    std::vector<bool> entitiesOf(int entityIndex, const QStringList& keyPaths) const;
+    template <typename Work> bool withPendingChanges(const std::vector<bool>& entities, Work&& work, QString* error);
+
+    std::shared_ptr<RecordStore> store_;
+    ConcurrencyType type_;
+    std::vector<std::unordered_map<qint64, std::weak_ptr<ManagedObject>>> registry_; // per entity
+    ObjectSet inserted_;
+    ObjectSet updated_;
+    ObjectSet deleted_;
+};

@@ -1,0 +1,609 @@
+#include "store/records/RecordStore.h"
+
+#include "platform/Log.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+namespace {
+
+QString quoted(const QString& identifier) {
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+const char* sqlType(AttributeType type) {
+    switch (type) {
+    case AttributeType::String:
+        return "TEXT";
+    case AttributeType::Integer:
+    case AttributeType::Boolean:
+    case AttributeType::Date:
+        return "INTEGER";
+    case AttributeType::Double:
+        return "REAL";
+    case AttributeType::Bytes:
+        return "BLOB";
+    }
+    return "BLOB";
+}
+
+// Text folded for a LIKE comparison with the given options.
+QString folded(const QString& text, int options) {
+    QString out = text;
+    if (options & 2) { // diacritic-insensitive
+        const QString decomposed = out.normalized(QString::NormalizationForm_D);
+        out.clear();
+        out.reserve(decomposed.size());
+        for (const QChar c : decomposed) {
+            const QChar::Category cat = c.category();
+            if (cat != QChar::Mark_NonSpacing && cat != QChar::Mark_SpacingCombining && cat != QChar::Mark_Enclosing)
+                out.append(c);
+        }
+    }
+    if (options & 1) // case-insensitive
+        out = out.toCaseFolded();
+    return out;
+}
+
+// "*" matches any run, "?" one character, everything else itself.
+bool wildcardMatch(const QString& pattern, const QString& text) {
+    qsizetype p = 0, t = 0, star = -1, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || (pattern[p] != u'*' && pattern[p] == text[t]))) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            mark = t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 3 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const auto text = [](sqlite3_value* v) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    };
+    const int options = sqlite3_value_int(argv[2]);
+    sqlite3_result_int(ctx, wildcardMatch(folded(text(argv[0]), options), folded(text(argv[1]), options)) ? 1 : 0);
+}
+
+} // namespace
+
+struct RecordStore::Private {
+    mutable std::recursive_mutex mutex;
+    sqlite3* db = nullptr;
+    QString path;
+    QHash<QString, sqlite3_stmt*> statements;
+    std::vector<qint64> nextKeys; // per entity, 0: not read yet
+    int previewDepth = 0;
+
+    QString lastError() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("not open"); }
+
+    sqlite3_stmt* prepare(const QString& sql, QString* error) {
+        if (!db) {
+            *error = QStringLiteral("The database is not open.");
+            return nullptr;
+        }
+        auto it = statements.find(sql);
+        if (it != statements.end()) {
+            sqlite3_reset(*it);
+            sqlite3_clear_bindings(*it);
+            return *it;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+            *error = lastError();
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        statements.insert(sql, stmt);
+        return stmt;
+    }
+
+    static void bind(sqlite3_stmt* stmt, int index, const QVariant& value) {
+        if (!value.isValid()) {
+            sqlite3_bind_null(stmt, index);
+            return;
+        }
+        switch (value.metaType().id()) {
+        case QMetaType::QString: {
+            const QByteArray utf8 = value.toString().toUtf8();
+            sqlite3_bind_text64(stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                SQLITE_TRANSIENT, SQLITE_UTF8);
+            return;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            sqlite3_bind_blob64(stmt, index, bytes.isEmpty() ? "" : bytes.constData(),
+                                static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float:
+            sqlite3_bind_double(stmt, index, value.toDouble());
+            return;
+        case QMetaType::Bool:
+            sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
+            return;
+        case QMetaType::QDateTime:
+            sqlite3_bind_int64(stmt, index, value.toDateTime().toMSecsSinceEpoch());
+            return;
+        default:
+            sqlite3_bind_int64(stmt, index, value.toLongLong());
+            return;
+        }
+    }
+
+    static void bindAll(sqlite3_stmt* stmt, const QVariantList& binds, int first = 1) {
+        for (int i = 0; i < binds.size(); ++i)
+            bind(stmt, first + i, binds[i]);
+    }
+
+    static QVariant column(sqlite3_stmt* stmt, int index, AttributeType type) {
+        const int kind = sqlite3_column_type(stmt, index);
+        if (kind == SQLITE_NULL)
+            return QVariant();
+        switch (type) {
+        case AttributeType::String:
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, index)),
+                                     sqlite3_column_bytes(stmt, index));
+        case AttributeType::Integer:
+            return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, index));
+        case AttributeType::Double:
+            return sqlite3_column_double(stmt, index);
+        case AttributeType::Boolean:
+            return sqlite3_column_int64(stmt, index) != 0;
+        case AttributeType::Bytes: {
+            const void* blob = sqlite3_column_blob(stmt, index);
+            const int size = sqlite3_column_bytes(stmt, index);
+            return size == 0 ? QByteArray("") : QByteArray(static_cast<const char*>(blob), size);
+        }
+        case AttributeType::Date:
+            return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(stmt, index), Qt::UTC);
+        }
+        return QVariant();
+    }
+
+    bool exec(const QString& sql, QString* error) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            *error = message ? QString::fromUtf8(message) : lastError();
+            sqlite3_free(message);
+            return false;
+        }
+        return true;
+    }
+
+    // Runs a prepared statement to its end.
+    bool run(sqlite3_stmt* stmt, QString* error) {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            *error = lastError();
+            sqlite3_reset(stmt);
+            return false;
+        }
+        sqlite3_reset(stmt);
+        return true;
+    }
+
+    bool writeChange(const ManagedObjectModel& model, const Change& change, QString* error) {
+        const EntityDescription& entity = model.entities()[change.entity];
+        QString sql;
+        QVariantList binds;
+        switch (change.kind) {
+        case Change::Kind::Delete:
+            sql = QStringLiteral("DELETE FROM %1 WHERE \"_pk\" = ?").arg(quoted(entity.name()));
+            binds << QVariant::fromValue<qint64>(change.key);
+            break;
+        case Change::Kind::Insert: {
+            QStringList names{QStringLiteral("\"_pk\"")};
+            QStringList marks{QStringLiteral("?")};
+            binds << QVariant::fromValue<qint64>(change.key);
+            for (size_t i = 0; i < change.columns.size(); ++i) {
+                names << quoted(entity.columns()[change.columns[i]].name);
+                marks << QStringLiteral("?");
+                binds << change.values[i];
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(entity.name()), names.join(u','), marks.join(u','));
+            break;
+        }
+        case Change::Kind::Update: {
+            if (change.columns.empty())
+                return true;
+            QStringList sets;
+            for (size_t i = 0; i < change.columns.size(); ++i) {
+                sets << quoted(entity.columns()[change.columns[i]].name) + QStringLiteral(" = ?");
+                binds << change.values[i];
+            }
+            binds << QVariant::fromValue<qint64>(change.key);
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE \"_pk\" = ?").arg(quoted(entity.name()), sets.join(u','));
+            break;
+        }
+        }
+        sqlite3_stmt* stmt = prepare(sql, error);
+        if (!stmt)
+            return false;
+        bindAll(stmt, binds);
+        if (!run(stmt, error))
+            return false;
+        if (change.kind != Change::Kind::Delete && sqlite3_changes(db) != 1) {
+            *error = QStringLiteral("a %1 record could not be written").arg(entity.name());
+            return false;
+        }
+        return true;
+    }
+
+    bool writeChanges(const ManagedObjectModel& model, const std::vector<Change>& changes, QString* error) {
+        for (const Change& change : changes) {
+            if (!writeChange(model, change, error))
+                return false;
+        }
+        return true;
+    }
+
+    void finalizeAll() {
+        for (sqlite3_stmt* stmt : std::as_const(statements))
+            sqlite3_finalize(stmt);
+        statements.clear();
+    }
+
+    bool createSchema(const ManagedObjectModel& model, int fromVersion, QString* error) {
+        for (const EntityDescription& entity : model.entities()) {
+            QStringList columns{QStringLiteral("\"_pk\" INTEGER PRIMARY KEY")};
+            for (const ColumnDescription& c : entity.columns())
+                columns << quoted(c.name) + QLatin1Char(' ') + QLatin1String(sqlType(c.type));
+            if (!exec(
+                    QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoted(entity.name()), columns.join(u',')),
+                    error))
+                return false;
+            // Columns an older version did not have.
+            QStringList existing;
+            {
+                sqlite3_stmt* info = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"), error);
+                if (!info)
+                    return false;
+                bind(info, 1, entity.name());
+                while (sqlite3_step(info) == SQLITE_ROW)
+                    existing << column(info, 0, AttributeType::String).toString();
+                sqlite3_reset(info);
+            }
+            for (const ColumnDescription& c : entity.columns()) {
+                if (existing.contains(c.name))
+                    continue;
+                if (!exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                              .arg(quoted(entity.name()), quoted(c.name), QLatin1String(sqlType(c.type))),
+                          error))
+                    return false;
+            }
+            for (const ColumnDescription& c : entity.columns()) {
+                const bool indexed = c.relationship >= 0 || entity.attribute(c.name)->indexed;
+                if (!indexed)
+                    continue;
+                const QString index = entity.name() + QLatin1Char('_') + c.name;
+                if (!exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                              .arg(quoted(index), quoted(entity.name()), quoted(c.name)),
+                          error))
+                    return false;
+            }
+        }
+        for (const SchemaUpgradeStep& step : model.upgrades()) {
+            if (step.toVersion <= fromVersion || step.toVersion > model.version())
+                continue;
+            for (const QString& statement : step.statements) {
+                if (!exec(statement, error))
+                    return false;
+            }
+        }
+        return exec(QStringLiteral("PRAGMA user_version = %1").arg(model.version()), error);
+    }
+};
+
+RecordStore::RecordStore(const ManagedObjectModel& model) : model_(model), d(std::make_unique<Private>()) {
+    d->nextKeys.assign(model.entities().size(), 0);
+}
+
+RecordStore::~RecordStore() {
+    close();
+}
+
+std::unique_lock<std::recursive_mutex> RecordStore::lock() const {
+    return std::unique_lock<std::recursive_mutex>(d->mutex);
+}
+
+bool RecordStore::open(const QString& path, QString* error) {
+    auto guard = lock();
+    QString ignored;
+    QString& message = error ? *error : ignored;
+    close();
+    sqlite3* db = nullptr;
+    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        message = QStringLiteral("The database \"%1\" cannot be opened: %2")
+                      .arg(path, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
+        sqlite3_close(db);
+        return false;
+    }
+    d->db = db;
+    d->path = path;
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_create_function(db, "qv_like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr,
+                            nullptr);
+
+    const auto fail = [&](const QString& what) {
+        message = QStringLiteral("The database \"%1\" cannot be opened: %2").arg(path, what);
+        QV_WARN(message);
+        close();
+        return false;
+    };
+    QString sqlError;
+    sqlite3_stmt* versionStmt = d->prepare(QStringLiteral("PRAGMA user_version"), &sqlError);
+    if (!versionStmt)
+        return fail(sqlError);
+    int version = 0;
+    const int rc = sqlite3_step(versionStmt);
+    if (rc == SQLITE_ROW)
+        version = sqlite3_column_int(versionStmt, 0);
+    sqlite3_reset(versionStmt);
+    if (rc != SQLITE_ROW)
+        return fail(d->lastError());
+    if (version > model_.version())
+        return fail(
+            QStringLiteral("it was written by a newer version of quiVern (schema %1, this version reads up to %2)")
+                .arg(version)
+                .arg(model_.version()));
+    if (version < model_.version()) {
+        if (!d->exec(QStringLiteral("BEGIN IMMEDIATE"), &sqlError))
+            return fail(sqlError);
+        if (!d->createSchema(model_, version, &sqlError)) {
+            QString ignoredRollback;
+            d->exec(QStringLiteral("ROLLBACK"), &ignoredRollback);
+            return fail(sqlError);
+        }
+        if (!d->exec(QStringLiteral("COMMIT"), &sqlError)) {
+            QString ignoredRollback;
+            d->exec(QStringLiteral("ROLLBACK"), &ignoredRollback);
+            return fail(sqlError);
+        }
+    }
+    return true;
+}
+
+void RecordStore::close() {
+    auto guard = lock();
+    d->finalizeAll();
+    if (d->db)
+        sqlite3_close(d->db);
+    d->db = nullptr;
+    d->path.clear();
+    d->previewDepth = 0;
+    d->nextKeys.assign(model_.entities().size(), 0);
+}
+
+bool RecordStore::isOpen() const {
+    auto guard = lock();
+    return d->db != nullptr;
+}
+
+QString RecordStore::path() const {
+    auto guard = lock();
+    return d->path;
+}
+
+bool RecordStore::saveChanges(const std::vector<Change>& changes, QString* error) {
+    auto guard = lock();
+    if (!d->db) {
+        *error = QStringLiteral("The database is not open.");
+        return false;
+    }
+    if (!d->exec(QStringLiteral("BEGIN IMMEDIATE"), error))
+        return false;
+    QString ignored;
+    if (!d->writeChanges(model_, changes, error)) {
+        d->exec(QStringLiteral("ROLLBACK"), &ignored);
+        return false;
+    }
+    if (!d->exec(QStringLiteral("COMMIT"), error)) {
+        d->exec(QStringLiteral("ROLLBACK"), &ignored);
+        return false;
+    }
+    return true;
+}
+
+bool RecordStore::beginPreview(const std::vector<Change>& changes, QString* error) {
+    // The caller holds the lock until endPreview.
+    if (!d->db) {
+        *error = QStringLiteral("The database is not open.");
+        return false;
+    }
+    if (!d->exec(QStringLiteral("SAVEPOINT qv_preview"), error))
+        return false;
+    ++d->previewDepth;
+    if (!d->writeChanges(model_, changes, error)) {
+        endPreview();
+        return false;
+    }
+    return true;
+}
+
+void RecordStore::endPreview() {
+    if (d->previewDepth == 0)
+        return;
+    --d->previewDepth;
+    QString ignored;
+    d->exec(QStringLiteral("ROLLBACK TO qv_preview"), &ignored);
+    d->exec(QStringLiteral("RELEASE qv_preview"), &ignored);
+}
+
+namespace {
+
+bool selectSql(const ManagedObjectModel& model, const EntityDescription& entity, const FetchRequest& request,
+               const QString& what, bool ordered, QString* sql, QVariantList* binds, QString* error) {
+    QString where;
+    if (!request.predicate.toSql(model, entity, &where, binds, error))
+        return false;
+    *sql = QStringLiteral("SELECT %1 FROM %2 AS t0 WHERE %3").arg(what, quoted(entity.name()), where);
+    if (!ordered)
+        return true;
+    QStringList order;
+    for (const SortDescriptor& sort : request.sortDescriptors) {
+        QString expr;
+        AttributeType type;
+        bool isRelationship = false;
+        if (!Predicate::keyPathToSql(model, entity, sort.keyPath, &expr, &type, &isRelationship, error))
+            return false;
+        order << expr + (sort.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+    order << QStringLiteral("t0.\"_pk\"");
+    *sql += QStringLiteral(" ORDER BY ") + order.join(u',');
+    if (request.fetchLimit > 0 || request.fetchOffset > 0) {
+        *sql += QStringLiteral(" LIMIT ? OFFSET ?");
+        *binds << QVariant::fromValue<qint64>(request.fetchLimit > 0 ? request.fetchLimit : -1)
+               << QVariant::fromValue<qint64>(qMax(0, request.fetchOffset));
+    }
+    return true;
+}
+
+} // namespace
+
+bool RecordStore::fetchRows(const FetchRequest& request, int entityIndex, std::vector<Row>* rows, QString* error) {
+    auto guard = lock();
+    const EntityDescription& entity = model_.entities()[entityIndex];
+    QStringList columns{QStringLiteral("t0.\"_pk\"")};
+    for (const ColumnDescription& c : entity.columns())
+        columns << QStringLiteral("t0.") + quoted(c.name);
+    QString sql;
+    QVariantList binds;
+    if (!selectSql(model_, entity, request, columns.join(u','), true, &sql, &binds, error))
+        return false;
+    sqlite3_stmt* stmt = d->prepare(sql, error);
+    if (!stmt)
+        return false;
+    Private::bindAll(stmt, binds);
+    int rc;
+    const int n = static_cast<int>(entity.columns().size());
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        Row row;
+        row.key = sqlite3_column_int64(stmt, 0);
+        row.values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.values.push_back(Private::column(stmt, i + 1, entity.columns()[i].type));
+        rows->push_back(std::move(row));
+    }
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) {
+        *error = d->lastError();
+        return false;
+    }
+    return true;
+}
+
+bool RecordStore::count(const FetchRequest& request, int entityIndex, qint64* result, QString* error) {
+    auto guard = lock();
+    const EntityDescription& entity = model_.entities()[entityIndex];
+    QString sql;
+    QVariantList binds;
+    if (!selectSql(model_, entity, request, QStringLiteral("COUNT(*)"), false, &sql, &binds, error))
+        return false;
+    sqlite3_stmt* stmt = d->prepare(sql, error);
+    if (!stmt)
+        return false;
+    Private::bindAll(stmt, binds);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW) {
+        *error = d->lastError();
+        sqlite3_reset(stmt);
+        return false;
+    }
+    qint64 total = sqlite3_column_int64(stmt, 0);
+    sqlite3_reset(stmt);
+    total = qMax<qint64>(0, total - qMax(0, request.fetchOffset));
+    *result = request.fetchLimit > 0 ? qMin<qint64>(total, request.fetchLimit) : total;
+    return true;
+}
+
+bool RecordStore::keysWhere(int entityIndex, int column, qint64 value, std::set<qint64>* keys, QString* error) {
+    auto guard = lock();
+    const EntityDescription& entity = model_.entities()[entityIndex];
+    sqlite3_stmt* stmt = d->prepare(QStringLiteral("SELECT \"_pk\" FROM %1 WHERE %2 = ?")
+                                        .arg(quoted(entity.name()), quoted(entity.columns()[column].name)),
+                                    error);
+    if (!stmt)
+        return false;
+    sqlite3_bind_int64(stmt, 1, value);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        keys->insert(sqlite3_column_int64(stmt, 0));
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) {
+        *error = d->lastError();
+        return false;
+    }
+    return true;
+}
+
+bool RecordStore::fetchRow(int entityIndex, qint64 key, Row* row, bool* found, QString* error) {
+    auto guard = lock();
+    const EntityDescription& entity = model_.entities()[entityIndex];
+    QStringList columns{QStringLiteral("\"_pk\"")};
+    for (const ColumnDescription& c : entity.columns())
+        columns << quoted(c.name);
+    sqlite3_stmt* stmt = d->prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE \"_pk\" = ?").arg(columns.join(u','), quoted(entity.name())), error);
+    if (!stmt)
+        return false;
+    sqlite3_bind_int64(stmt, 1, key);
+    const int rc = sqlite3_step(stmt);
+    *found = rc == SQLITE_ROW;
+    if (*found) {
+        row->key = key;
+        row->values.clear();
+        for (int i = 0; i < static_cast<int>(entity.columns().size()); ++i)
+            row->values.push_back(Private::column(stmt, i + 1, entity.columns()[i].type));
+    }
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        *error = d->lastError();
+        return false;
+    }
+    return true;
+}
+
+qint64 RecordStore::nextKey(int entityIndex) {
+    auto guard = lock();
+    if (!d->db)
+        return 0;
+    qint64& next = d->nextKeys[entityIndex];
+    if (next == 0) {
+        next = 1;
+        QString error;
+        sqlite3_stmt* stmt = d->prepare(
+            QStringLiteral("SELECT MAX(\"_pk\") FROM %1").arg(quoted(model_.entities()[entityIndex].name())), &error);
+        if (stmt) {
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                next = sqlite3_column_int64(stmt, 0) + 1;
+            sqlite3_reset(stmt);
+        }
+    }
+    return next++;
+}

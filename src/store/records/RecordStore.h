@@ -1,0 +1,69 @@
+#pragma once
+
+#include "store/records/FetchRequest.h"
+#include "store/records/ManagedObjectModel.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+// A store's database file: one table per entity of its model, one column per attribute (named exactly like
+// the attribute), a column per to-one relationship holding the destination's key (to-many relationships are
+// the inverse of a to-one column), indexes on identifiers and relationship columns, and the schema version in
+// the file's user version. Opening a file of an older version adds what is missing and applies the model's
+// upgrade steps; a file of a newer version is refused. Records are read and written through a
+// ManagedObjectContext; the store may be opened on any thread, and every use of it holds its lock.
+class RecordStore {
+public:
+    explicit RecordStore(const ManagedObjectModel& model);
+    ~RecordStore();
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+
+    // Opens (creating when missing) and upgrades the database at `path`. False with a plain-words message when
+    // the file cannot be opened, is not a database, is of a newer version or cannot be upgraded (then it is
+    // left as it was).
+    [[nodiscard]] bool open(const QString& path, QString* error = nullptr);
+    void close();
+    [[nodiscard]] bool isOpen() const;
+    [[nodiscard]] QString path() const;
+    [[nodiscard]] const ManagedObjectModel& model() const { return model_; }
+
+private:
+    friend class ManagedObjectContext;
+
+    struct Change {
+        enum class Kind { Insert, Update, Delete };
+        Kind kind = Kind::Update;
+        int entity = 0;
+        qint64 key = 0;
+        std::vector<int> columns;     // the columns written (insert: all)
+        std::vector<QVariant> values; // their values, same order
+    };
+    struct Row {
+        qint64 key = 0;
+        std::vector<QVariant> values; // per column of the entity
+    };
+
+    std::unique_lock<std::recursive_mutex> lock() const;
+    // Writes the changes in one transaction; nothing is written when any of them fails.
+    bool saveChanges(const std::vector<Change>& changes, QString* error);
+    // Applies the changes inside a savepoint so that the queries that follow see them; endPreview undoes them.
+    bool beginPreview(const std::vector<Change>& changes, QString* error);
+    void endPreview();
+    bool fetchRows(const FetchRequest& request, int entity, std::vector<Row>* rows, QString* error);
+    bool count(const FetchRequest& request, int entity, qint64* result, QString* error);
+    bool keysWhere(int entity, int column, qint64 value, std::set<qint64>* keys, QString* error);
+    bool fetchRow(int entity, qint64 key, Row* row, bool* found, QString* error);
+    // A key never used in the entity's table (reserved at once, even if the insertion is never saved); 0 while
+    // the database is not open.
+    qint64 nextKey(int entity);
+
+    const ManagedObjectModel& model_;
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,325 @@
+// Queries of the registry over categories and items, across the stores the user sees, and the copy or move of a
+// category between stores.
+#include "store/stores/ContextManagement.h"
+
+#include "platform/Log.h"
+#include "platform/OperationQueue.h"
+#include "store/resources/BundleResources.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileOperations.h"
+#include "store/records/FileRepresentation.h"
+#include "store/files/FileStructure.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/services/ModelServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCategory = QStringLiteral("CATEGORY");
+const QString kItem = QStringLiteral("ITEM");
+const QString kCategoryId = QStringLiteral("categoryId");
+const QString kItemId = QStringLiteral("ITEM_ID");
+const QString kCatName = QStringLiteral("CAT_NAME");
+const QString kOrder = QStringLiteral("ORDER");
+
+const QList<SortDescriptor> kCategoryOrder = {{kOrder, true}, {kCategoryId, true}};
+
+bool isSmartView(const ManagedObjectPtr& category) {
+    return category->boolValue(QStringLiteral("is_smartview"));
+}
+
+std::optional<qint64> count(const std::shared_ptr<ManagedObjectContext>& moc, const QString& entity,
+                            const Predicate& predicate) {
+    QString error;
+    const std::optional<qint64> counted = moc->countForFetchRequest(FetchRequest{entity, predicate, {}, 0, 0}, &error);
+    if (!counted)
+        QV_WARN(QStringLiteral("Error retrieving Items : %1").arg(error));
+    return counted;
+}
+
+} // namespace
+
+std::optional<QList<ManagedObjectPtr>>
+ContextManagement::categoryInManagedContext(const std::shared_ptr<ManagedObjectContext>& moc,
+                                            const Predicate& predicate) {
+    if (!moc)
+        return QList<ManagedObjectPtr>();
+    return moc->executeFetchRequest(FetchRequest{kCategory, predicate, kCategoryOrder, 0, 0});
+}
+
+qint64 ContextManagement::categoryCountInManagedContext(const std::shared_ptr<ManagedObjectContext>& moc,
+                                                        const Predicate& predicate) {
+    if (!moc) {
+        QV_LOG(QStringLiteral("moc cannot be null"));
+        return 0;
+    }
+    return count(moc, kCategory, predicate).value_or(0);
+}
+
+qint64 ContextManagement::itemCountInManagedContext(const std::shared_ptr<ManagedObjectContext>& moc,
+                                                    const Predicate& predicate) {
+    if (!moc)
+        return 0;
+    return count(moc, kItem, predicate).value_or(0);
+}
+
+std::optional<QList<ManagedObjectPtr>>
+ContextManagement::itemInManagedObject(const std::shared_ptr<ManagedObjectContext>& moc, const Predicate& predicate,
+                                       const QList<SortDescriptor>& sortDescriptors) {
+    if (!moc)
+        return QList<ManagedObjectPtr>();
+    QString error;
+    auto items = moc->executeFetchRequest(FetchRequest{kItem, predicate, sortDescriptors, 0, 0}, &error);
+    if (!items)
+        QV_WARN(QStringLiteral("Error retrieving Items : %1").arg(error));
+    return items;
+}
+
+std::optional<QList<ManagedObjectPtr>> ContextManagement::categoryInContextFile(const ContextObjectPtr& store,
+                                                                                const Predicate& predicate) {
+    return categoryInManagedContext(managedObjectContextForType(store, true), predicate);
+}
+
+qint64 ContextManagement::itemCountInContext(const ContextObjectPtr& store, const Predicate& predicate) {
+    return itemCountInManagedContext(managedObjectContextForType(store, true), predicate);
+}
+
+std::optional<QList<ManagedObjectPtr>> ContextManagement::itemInContext(const ContextObjectPtr& store,
+                                                                        const Predicate& predicate,
+                                                                        const QList<SortDescriptor>& sortDescriptors) {
+    return itemInManagedObject(managedObjectContextForType(store, true), predicate, sortDescriptors);
+}
+
+ManagedObjectPtr ContextManagement::itemInContextWithItemID(const ContextObjectPtr& store, const QString& itemId) {
+    const std::optional<QList<ManagedObjectPtr>> items = itemInContext(store, Predicate::equal(kItemId, itemId));
+    return items && items->size() == 1 ? items->first() : nullptr;
+}
+
+qint64 ContextManagement::itemCountInUserAvailableContextWithPredicate(const Predicate& predicate) {
+    qint64 total = 0;
+    for (const ContextObjectPtr& store : userAvailableFileContext())
+        total += itemCountInContext(store, predicate);
+    return total;
+}
+
+ManagedObjectPtr ContextManagement::catWithID(const QString& categoryId) {
+    for (const ContextObjectPtr& store : userAvailableFileContext()) {
+        const QList<ManagedObjectPtr> found =
+            categoryInContextFile(store, Predicate::equal(kCategoryId, categoryId)).value_or(QList<ManagedObjectPtr>());
+        if (!found.isEmpty())
+            return found.first();
+    }
+    return nullptr;
+}
+
+QList<ManagedObjectPtr> ContextManagement::getAllItems() {
+    QList<ManagedObjectPtr> items;
+    for (const ContextObjectPtr& store : userAvailableFileContext())
+        items += itemInContext(store).value_or(QList<ManagedObjectPtr>());
+    return items;
+}
+
+QList<ManagedObjectPtr> ContextManagement::getAllNonProtectedItems() {
+    const std::shared_ptr<ModelServices> model = ModelServices::instance();
+    QList<ManagedObjectPtr> items;
+    for (const ContextObjectPtr& store : userAvailableFileContext()) {
+        for (const ManagedObjectPtr& category : categoryInContextFile(store).value_or(QList<ManagedObjectPtr>())) {
+            if (model->isDoubleProtected(category) || isSmartView(category))
+                continue;
+            items +=
+                itemInContext(store, Predicate::equal(kCatName, category->stringValue(kCategoryId)), {{kOrder, true}})
+                    .value_or(QList<ManagedObjectPtr>());
+        }
+    }
+    return items;
+}
+
+QList<ManagedObjectPtr> ContextManagement::getAllCategories() {
+    QList<ManagedObjectPtr> categories;
+    for (const ContextObjectPtr& store : userAvailableFileContext())
+        categories += categoryInContextFile(store).value_or(QList<ManagedObjectPtr>());
+    return categories;
+}
+
+QList<ManagedObjectPtr> ContextManagement::getAllNonProtectedCategories() {
+    const std::shared_ptr<ModelServices> model = ModelServices::instance();
+    QList<ManagedObjectPtr> categories = getAllCategories();
+    categories.removeIf([&](const ManagedObjectPtr& category) { return model->isDoubleProtected(category); });
+    return categories;
+}
+
+QList<ManagedObjectPtr> ContextManagement::getAllSmartViews() {
+    QList<ManagedObjectPtr> views = getAllCategories();
+    views.removeIf([](const ManagedObjectPtr& category) { return !isSmartView(category); });
+    std::stable_sort(views.begin(), views.end(), [](const ManagedObjectPtr& a, const ManagedObjectPtr& b) {
+        return a->doubleValue(kOrder) < b->doubleValue(kOrder);
+    });
+    return views;
+}
+
+bool ContextManagement::areAllItemsPairedInContext(const ContextObjectPtr& store) {
+    const DataKeyFactory& keys = DataKeyFactory::sharedInstance();
+    const QList<ManagedObjectPtr> items = itemInContext(store).value_or(QList<ManagedObjectPtr>());
+    return std::all_of(items.begin(), items.end(), [&](const ManagedObjectPtr& item) {
+        const QString device = item->stringValue(QStringLiteral("ENCRYPT_DEVICE"));
+        return device.isEmpty() || keys.getDataKeyForDevice(device).has_value();
+    });
+}
+
+ManagedObjectPtr ContextManagement::createCategoryICfromModel(const ManagedObjectPtr& model,
+                                                              const ContextObjectPtr& targetStore) {
+    const std::shared_ptr<ManagedObjectContext> moc = managedObjectContextForType(targetStore, true);
+    if (!moc || !model)
+        return nullptr;
+    const ContextObjectPtr store = contextForManagedObjectContext(moc);
+    const ManagedObjectPtr category =
+        EncFileManagement::sharedInstance().createCategoryIntoDBContext(moc, store, model);
+    if (category)
+        category->setValue(kCategoryId, CryptoHelper::getUUID());
+    return category;
+}
+
+void ContextManagement::insertNewCategoryAmonstExistingCategoryFromModel(const ManagedObjectPtr& model,
+                                                                         const ContextObjectPtr& targetStore, int index,
+                                                                         const CategoryCompletion& completion) {
+    (void)index; // the place among the others comes from the new category's ORDER
+    const ManagedObjectPtr category = createCategoryICfromModel(model, targetStore);
+    const ContextObjectPtr store = category ? contextForManagedObjectContext(targetStore->moc()) : nullptr;
+    bool ok = category && store && ContextManagement::saveDBForMOC(store->moc());
+    if (ok) {
+        // A picture of the category's own travels with it.
+        const ContextObjectPtr source =
+            model->managedObjectContext()
+                ? contextForManagedObjectContext(model->managedObjectContext()->shared_from_this())
+                : nullptr;
+        if (source && ContextObject::isCategoryIconFile(model->stringValue(QStringLiteral("ICON")))) {
+            const QString from = FileStructure::URLForCategoryIcon(model->stringValue(kCategoryId), *source);
+            const QString to = FileStructure::URLForCategoryIcon(category->stringValue(kCategoryId), *store);
+            if (QFileInfo::exists(from) && !to.isEmpty() && QDir().mkpath(QFileInfo(to).path()))
+                ok = FileStructure::moveFileToURL(from, to, true, store->synchronized(), [store, to] {
+                    store->notifyRemoteSharingModificationIfNeededAtUrl(to);
+                });
+        }
+        ok = ok && ModelServices::instance()->saveCatFile(store, category);
+    }
+    if (!ok) {
+        QV_WARN(QStringLiteral("The new category could not be stored"));
+        if (category && store)
+            (void)ModelServices::instance()->deleteCategory(store, category, true, true);
+        if (completion)
+            MainQueue::async([completion] { completion(nullptr); });
+        return;
+    }
+    const auto deliver = [completion, category] {
+        if (completion)
+            MainQueue::async([completion, category] { completion(category); });
+    };
+    if (!store->addFileOperation(deliver))
+        deliver();
+}
+
+void ContextManagement::createCategory(const ManagedObjectPtr& source, int index, int copyOption,
+                                       const ContextObjectPtr& targetStore, const CategoryCopyCompletion& completion) {
+    const auto finish = [completion](const ManagedObjectPtr& category, bool ok) {
+        if (completion)
+            completion(ok ? category : nullptr, ok);
+    };
+    ManagedObjectContext* sourceContext = source ? source->managedObjectContext() : nullptr;
+    const ContextObjectPtr sourceStore =
+        sourceContext ? contextForManagedObjectContext(sourceContext->shared_from_this()) : nullptr;
+    if (!sourceStore || !sourceStore->moc() || !targetStore) {
+        MainQueue::async([finish] { finish(nullptr, false); });
+        return;
+    }
+    insertNewCategoryAmonstExistingCategoryFromModel(
+        source, targetStore, index,
+        [this, source, sourceStore, targetStore, copyOption, finish](const ManagedObjectPtr& created) {
+            if (!created) {
+                finish(nullptr, false);
+                return;
+            }
+            const QList<ManagedObjectPtr> items =
+                itemInManagedObject(sourceStore->moc(), Predicate::equal(kCatName, source->stringValue(kCategoryId)))
+                    .value_or(QList<ManagedObjectPtr>());
+            const ContextObjectPtr target = contextForManagedObjectContext(targetStore->moc());
+            ModelServices::instance()->importItems(
+                target, created, items, copyOption,
+                [source, sourceStore, target, created, copyOption, finish](bool all) {
+                    const std::shared_ptr<ModelServices> model = ModelServices::instance();
+                    if (!all) {
+                        // The source stays whole and the target as it was.
+                        (void)model->deleteCategory(target, created, true, true);
+                        finish(nullptr, false);
+                        return;
+                    }
+                    bool ok = ContextManagement::saveDBForMOC(target->moc());
+                    if (ok && copyOption == 0)
+                        ok = model->deleteCategory(sourceStore, source, true, true);
+                    finish(created, ok);
+                });
+        });
+}
+
+QList<ManagedObjectPtr>
+ContextManagement::initDefaultCategoryFromConfigToManagedContext(const std::shared_ptr<ManagedObjectContext>& moc) {
+    QList<ManagedObjectPtr> created;
+    if (!moc || categoryCountInManagedContext(moc) > 0)
+        return created;
+    const QString directory = QStringLiteral("defaultCategories");
+    for (const QString& name : BundleResources::filesInDirectory(directory)) {
+        const std::optional<QVariantMap> dictionary =
+            FileStructure::readDict(BundleResources::pathForResource(name, directory));
+        if (!dictionary || dictionary->value(kCategoryId).toString() == QLatin1String("iCloud"))
+            continue;
+        if (const ManagedObjectPtr category = FileRepresentation::createFromDictionary(*dictionary, *moc, kCategory))
+            created.append(category);
+    }
+    const ContextObjectPtr store = contextForManagedObjectContext(moc);
+    const std::shared_ptr<ModelServices> model = ModelServices::instance();
+    for (const ManagedObjectPtr& category : std::as_const(created)) {
+        model->localizeDefaultCategory(category);
+        (void)model->saveCatFile(store, category);
+    }
+    (void)EncFileManagement::sharedInstance().saveDBInContext(moc);
+    if (!created.isEmpty())
+        model->setCurrentCategory(created.first());
+    return created;
+}
+
+QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QString& text,
+                                                                     const QList<ManagedObjectPtr>& items) {
+    struct SearchItem {
+        ManagedObjectPtr item;
+        int foundKeyWordsCount = 0;
+        int matchingCount = 0;
+    };
+    const std::shared_ptr<ModelServices> model = ModelServices::instance();
+    const QString current = model->currentCategoryID();
+    QList<SearchItem> ranked;
+    for (const ManagedObjectPtr& item : items) {
+        const QMap<QString, int> counts = model->fullTextSearchWithString(item, text);
+        if (counts.isEmpty())
+            continue;
+        SearchItem entry{item, int(counts.size()), 0};
+        for (const int found : counts)
+            entry.matchingCount += found;
+        const ManagedObjectPtr category = EncFileManagement::sharedInstance().getCatForItem(item);
+        if (category && model->isDoubleProtected(category) && category->stringValue(kCategoryId) != current)
+            continue;
+        const auto before = std::find_if(ranked.begin(), ranked.end(), [&](const SearchItem& other) {
+            return other.foundKeyWordsCount < entry.foundKeyWordsCount ||
+                   (other.foundKeyWordsCount == entry.foundKeyWordsCount && other.matchingCount < entry.matchingCount);
+        });
+        ranked.insert(before, entry);
+    }
+    QList<ManagedObjectPtr> result;
+    for (const SearchItem& entry : ranked)
+        result.append(entry.item);
+    return result;
+}
