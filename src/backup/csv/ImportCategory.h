@@ -1,0 +1,18 @@
+#pragma once
+
+#include "model/categories/CategoryInteractionController.h"
+#include "store/records/ManagedObjectContext.h"
+
+#include <QString>
+
+#include <memory>
+
+// The category that receives an import from outside (CSV rows, stored passwords): a new category of the local
+// store, placed first.
+class ImportCategory {
+public:
+    // The local store's database, opened when needed; nullptr when it can't be.
+    [[nodiscard]] static std::shared_ptr<ManagedObjectContext> localContext();
+    // Made at order 0, saved and its category file written; nothing (and nothing left behind) when either failed.
+    [[nodiscard]] static CatICPtr create(const QString& name);
+};
