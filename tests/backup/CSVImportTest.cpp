@@ -225,6 +225,21 @@ TEST_F(CSVImportModelTest, RowsBecomeItems) {
     EXPECT_EQ(untitled->title(), untitled->expectedTitleFromTemplate());
 }
 
+// An item that can't be made (here: the data key is gone) ends the import with a message and takes its category
+// away again: the store is left as it was.
+TEST_F(CSVImportModelTest, FailedItemLeavesNoCategory) {
+    CSVImportModel model;
+    model.chooseFile(writeFile(dir_, "one;two\n"));
+    ASSERT_TRUE(model.setColumnSelection(1, CSVImportModel::kTitle));
+    const auto categories = [&] { return ContextManagement::categoryCountInManagedContext(moc_); };
+    const qint64 before = categories();
+    DataKeyFactory::sharedInstance().removeDataKeyFromMemory();
+    QString error;
+    EXPECT_FALSE(model.importFlaggedRows(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(categories(), before);
+}
+
 // An exported file read back through the import gives the same titles and values.
 TEST_F(CSVImportModelTest, ExportedFileReimports) {
     const CatICPtr source = makeCategory(QStringLiteral("Source"));

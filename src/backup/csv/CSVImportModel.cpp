@@ -259,18 +259,16 @@ ItemICPtr CSVImportModel::createItemInCategory(const CatICPtr& category, const I
 CatICPtr CSVImportModel::importFlaggedRows(QString* error) const {
     const ItemICPtr kind = selectedTemplate();
     CatICPtr category = kind ? createCategoryForImport() : nullptr;
-    if (!category) {
-        if (error)
-            *error = LocaleManager::translate(QStringLiteral("The import category could not be created."));
-        return nullptr;
-    }
-    for (const QVariantList& entry : flaggedRows()) {
+    QString failure = category ? QString() : ImportCategory::creationFailedMessage();
+    for (const QVariantList& entry : category ? flaggedRows() : QList<QVariantList>{}) {
         if (!createItemInCategory(category, kind, entry)) {
-            (void)category->deleteCatWithDBCommit(true, false);
-            if (error)
-                *error = LocaleManager::translate(QStringLiteral("An item could not be imported: nothing was kept."));
-            return nullptr;
+            failure = ImportCategory::itemFailedMessage();
+            ImportCategory::discard(category);
+            category = nullptr;
+            break;
         }
     }
+    if (error)
+        *error = failure;
     return category;
 }

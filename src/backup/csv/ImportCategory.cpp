@@ -1,5 +1,7 @@
 #include "backup/csv/ImportCategory.h"
 
+#include "platform/Log.h"
+#include "store/resources/LocaleManager.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
 
@@ -15,8 +17,21 @@ CatICPtr ImportCategory::create(const QString& name) {
         return nullptr;
     category->setName(name);
     if (!category->commitChangesWithChangeNotification(false) || !category->saveCatFile()) {
-        (void)category->deleteCatWithDBCommit(true, false);
+        discard(category);
         return nullptr;
     }
     return category;
+}
+
+void ImportCategory::discard(const CatICPtr& category) {
+    if (category && !category->deleteCatWithDBCommit(true, false))
+        QV_WARN(QStringLiteral("the unfinished import category could not be removed"));
+}
+
+QString ImportCategory::creationFailedMessage() {
+    return LocaleManager::translate(QStringLiteral("The import category could not be created."));
+}
+
+QString ImportCategory::itemFailedMessage() {
+    return LocaleManager::translate(QStringLiteral("An item could not be imported: nothing was kept."));
 }

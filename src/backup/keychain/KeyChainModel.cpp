@@ -155,16 +155,23 @@ void KeyChainModel::retrieveAllPassword() {
         (void)object->retrievePasswordFromKeychain(*source_);
 }
 
-CatICPtr KeyChainModel::saveSelectedKeyChain() {
+CatICPtr KeyChainModel::saveSelectedKeyChain(QString* error) {
     CatICPtr category = createNewCategoryForImport();
-    if (category) {
-        for (const KeyChainObjectPtr& object : selectedKeyChainObjects()) {
-            object->setImportCatIC(category);
-            if (!object->createCorrespondingItemIC())
-                QV_WARN(QStringLiteral("no item made for %1 on %2").arg(object->cellTitle(), object->server()));
+    QString failure;
+    if (!category)
+        failure = ImportCategory::creationFailedMessage();
+    for (const KeyChainObjectPtr& object : category ? selectedKeyChainObjects() : QList<KeyChainObjectPtr>{}) {
+        object->setImportCatIC(category);
+        if (!object->createCorrespondingItemIC()) {
+            failure = ImportCategory::itemFailedMessage();
+            ImportCategory::discard(category);
+            category = nullptr;
+            break;
         }
     }
     wipePasswords();
+    if (error)
+        *error = failure;
     return category;
 }
 

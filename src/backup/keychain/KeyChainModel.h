@@ -49,9 +49,9 @@ public:
     // ---- Import --------------------------------------------------------------------------------------------
     // Fetches the password of every ticked entry; a refused one stays absent. Nothing is unlocked.
     void retrieveAllPassword();
-    // The import category and one item per ticked entry; then every password is wiped. Nothing when the category
-    // could not be made.
-    CatICPtr saveSelectedKeyChain();
+    // The import category and one item per ticked entry; then every password is wiped. Nothing (with `error`)
+    // when the category or an item could not be made; the category is then removed with what was made in it.
+    CatICPtr saveSelectedKeyChain(QString* error = nullptr);
     // A new saved category of the local store at order 0, named "Import from Keychain", or with " <n>" after it
     // when n categories of that name exist already; nothing when it could not be saved.
     [[nodiscard]] static CatICPtr createNewCategoryForImport();
