@@ -79,22 +79,18 @@ TEST(CSVExportWriterTest, ColumnsAreTheUnionOfTheItems) {
               {QStringLiteral("URL"), QStringLiteral("https://bank.test")},
               {QStringLiteral("user name"), QStringLiteral("bob")}}),
     };
-    // Picture fields are left out when items are read; the columns see what readItem keeps.
-    QList<Item> read = items;
-    for (Item& one : read)
-        one.fields.removeIf([](const auto& f) { return CSVManager::isFilteredFieldName(f.first); });
-    const QStringList keys = CSVManager::columnKeys(read);
+    const QStringList keys = CSVManager::columnKeys(items);
     EXPECT_EQ(keys, (QStringList{QStringLiteral("Title"), QStringLiteral("Template"), QStringLiteral("url"),
                                  QStringLiteral("username"), QStringLiteral("logos"), QStringLiteral("cardnumber")}));
     const QList<QStringList> matrix = CSVManager::buildMatrixWithKeys(
-        keys, {CSVManager::rowForItem(keys, read.at(0)), CSVManager::rowForItem(keys, read.at(1))});
+        keys, {CSVManager::rowForItem(keys, items.at(0)), CSVManager::rowForItem(keys, items.at(1))});
     EXPECT_EQ(matrix.at(1), (QStringList{QStringLiteral("Mail"), QStringLiteral("Login"), QString(),
                                          QStringLiteral("ann"), QStringLiteral("kept"), QString()}));
     EXPECT_EQ(matrix.at(2),
               (QStringList{QStringLiteral("Card"), QStringLiteral("Credit Card"), QStringLiteral("https://bank.test"),
                            QStringLiteral("bob"), QString(), QStringLiteral("4111")}));
     // Without any address the third column is the first field's.
-    EXPECT_EQ(CSVManager::columnKeys({read.at(0)}).at(2), QStringLiteral("username"));
+    EXPECT_EQ(CSVManager::columnKeys({items.at(0)}).at(2), QStringLiteral("username"));
     EXPECT_EQ(CSVManager::columnKeys({}), (QStringList{QStringLiteral("Title"), QStringLiteral("Template")}));
 }
 
@@ -167,7 +163,9 @@ TEST_F(CSVExportItemsTest, ExportsItemsAndListsSkipped) {
     const QString text = QString::fromUtf8(readAll(path));
     const QStringList lines = text.split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Title;Template;url;"))) << lines.first().toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\"Mail; main\";")));
+    const QString kind = templateIC(kWebAccount)->title().value_or(QString());
+    EXPECT_FALSE(kind.isEmpty());
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Mail; main\";%1;").arg(kind))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\"=HYPERLINK(\"\"x\"\")\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("\"line one\nline two\"")));
     EXPECT_FALSE(text.contains(QStringLiteral("Locked")));

@@ -29,7 +29,7 @@ CSVImportModel::CSVImportModel(QObject* parent)
     : QObject(parent), clock_([] { return QDateTime::currentDateTime(); }),
       delimiters_(DelimiterHolder::defaultDelimiters()), templates_(TemplateHolder::importTemplates()),
       filePath_(QDir::homePath()) {
-    // The third template (General Purpose in English) when all three are there, else the last one.
+    // The third template (Web Account in English) when all three are there, else the last one.
     if (!templates_.isEmpty())
         selectedTemplate_ = static_cast<int>(std::min<qsizetype>(2, templates_.size() - 1));
 }

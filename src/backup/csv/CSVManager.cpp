@@ -55,11 +55,8 @@ std::optional<CSVManager::ExportItem> CSVManager::readItem(const ItemICPtr& item
     read.title = item->title().value_or(QString());
     if (const ItemICPtr kind = item->templateConfigItemIC())
         read.templateTitle = kind->title().value_or(QString());
-    for (const FieldICPtr& field : item->FieldInteractionControllers()) {
-        const QString name = field->name();
-        if (!isFilteredFieldName(name))
-            read.fields.append({name, field->value()});
-    }
+    for (const FieldICPtr& field : item->FieldInteractionControllers())
+        read.fields.append({field->name(), field->value()});
     return read;
 }
 
@@ -69,6 +66,8 @@ QStringList CSVManager::columnKeys(const QList<ExportItem>& items) {
     bool hasUrl = false;
     for (const ExportItem& item : items) {
         for (const auto& field : item.fields) {
+            if (isFilteredFieldName(field.first))
+                continue;
             const QString key = normalizeString(field.first);
             if (key == kUrl) {
                 hasUrl = true;

@@ -54,7 +54,8 @@ public:
 
     // Building blocks, for tests and the import's translated field names.
     [[nodiscard]] static std::optional<ExportItem> readItem(const ItemICPtr& item);
-    // "Title", "Template", "url" when some exported field has that key, then the other keys in first-met order.
+    // "Title", "Template", "url" when some field that is not a picture has that key, then the other keys of such
+    // fields in first-met order.
     [[nodiscard]] static QStringList columnKeys(const QList<ExportItem>& items);
     [[nodiscard]] static QVariantMap initializeDictionaryWithKeys(const QStringList& keys);
     [[nodiscard]] static QVariantMap rowForItem(const QStringList& keys, const ExportItem& item);
