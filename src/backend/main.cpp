@@ -29,10 +29,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption downloads(QStringLiteral("downloads-per-hour"),
                                        QStringLiteral("Downloads allowed per receiver of a share and hour."),
                                        QStringLiteral("n"));
+    const QCommandLineOption mails(QStringLiteral("mails-per-hour"),
+                                   QStringLiteral("Mails allowed per client address and hour."), QStringLiteral("n"));
     const QCommandLineOption clockOffset(QStringLiteral("clock-offset"),
                                          QStringLiteral("Seconds added to the clock (testing expiry)."),
                                          QStringLiteral("seconds"));
-    parser.addOptions({listen, data, appId, clientKey, mailFrom, downloads, clockOffset});
+    parser.addOptions({listen, data, appId, clientKey, mailFrom, downloads, mails, clockOffset});
     parser.process(app);
 
     BackendOptions options;
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
         options.mailFrom = parser.value(mailFrom);
     if (parser.isSet(downloads))
         options.downloadsPerHour = parser.value(downloads).toInt();
+    if (parser.isSet(mails))
+        options.mailsPerHour = parser.value(mails).toInt();
     options.clockOffsetSeconds = parser.value(clockOffset).toLongLong();
 
     const QString where = parser.value(listen);

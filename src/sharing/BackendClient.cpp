@@ -15,7 +15,9 @@ namespace {
 const QString notConfiguredText =
     QStringLiteral("Sharing is not configured: the address of the sharing service is missing in the settings.");
 
-QByteArray compact(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+QByteArray compact(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 } // namespace
 
@@ -114,8 +116,9 @@ void BackendClient::fetchRecord(const QString& className, const QString& objectI
                                 const ObjectAnswer& done) {
     if (!isConfigured())
         return failLater(notConfiguredText, [done](const QString& e) { done({}, e); });
-    const QString path = QStringLiteral("classes/%1/%2").arg(QString::fromLatin1(QUrl::toPercentEncoding(className)),
-                                                              QString::fromLatin1(QUrl::toPercentEncoding(objectId)));
+    const QString path = QStringLiteral("classes/%1/%2")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(className)),
+                                  QString::fromLatin1(QUrl::toPercentEncoding(objectId)));
     whenFinished(network_->get(request(path, {{QStringLiteral("mail"), mail}})), done);
 }
 
@@ -123,8 +126,8 @@ void BackendClient::downloadFile(const QJsonObject& file, const QString& objectI
                                  const Percent& progress, const BytesAnswer& done) {
     if (!isConfigured())
         return failLater(notConfiguredText, [done](const QString& e) { done({}, e); });
-    const QString path =
-        QStringLiteral("files/") + QString::fromLatin1(QUrl::toPercentEncoding(file.value(QStringLiteral("id")).toString()));
+    const QString path = QStringLiteral("files/") +
+                         QString::fromLatin1(QUrl::toPercentEncoding(file.value(QStringLiteral("id")).toString()));
     QNetworkReply* reply =
         network_->get(request(path, {{QStringLiteral("objectID"), objectId}, {QStringLiteral("mail"), mail}}));
     const qint64 cap = config_.maxDownloadBytes;

@@ -55,8 +55,8 @@ public:
                       const QString& senderToken = {});
 
 private:
-    [[nodiscard]] QNetworkRequest request(const QString& path, const QList<std::pair<QString, QString>>& query = {})
-        const;
+    [[nodiscard]] QNetworkRequest request(const QString& path,
+                                          const QList<std::pair<QString, QString>>& query = {}) const;
     // Calls `done` with the reply's JSON object or its error, once the reply finishes.
     void whenFinished(QNetworkReply* reply, const ObjectAnswer& done);
     // Answers `error` on the next turn of the event loop (keeps every answer asynchronous).

@@ -17,6 +17,8 @@ bool isValid(const QString& key) {
     return form.match(key).hasMatch();
 }
 
-QString display(const QString& key) { return key.size() == 6 ? key.left(3) + QLatin1Char(' ') + key.mid(3) : key; }
+QString display(const QString& key) {
+    return key.size() == 6 ? key.left(3) + QLatin1Char(' ') + key.mid(3) : key;
+}
 
 } // namespace SharingAccessKey

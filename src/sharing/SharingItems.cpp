@@ -1,5 +1,6 @@
 #include "sharing/SharingItems.h"
 
+#include "model/categories/CurrentCategoryManager.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -13,7 +14,6 @@
 #include "sharing/SharingPackager.h"
 #include "sharing/SharingPreview.h"
 #include "sharing/SharingSettings.h"
-#include "model/categories/CurrentCategoryManager.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/errors/ErrorManagement.h"
 #include "store/files/EncFileManagement.h"
@@ -54,7 +54,9 @@ const QString goneText =
     QStringLiteral("Items have already been downloaded or were destructed and are not available anymore.");
 const QString recordClass = QStringLiteral("SenderRequest");
 
-QString trimmed(const QString& text) { return text.trimmed(); }
+QString trimmed(const QString& text) {
+    return text.trimmed();
+}
 
 } // namespace
 
@@ -64,9 +66,13 @@ SharingItems::SharingItems(std::shared_ptr<BackendClient> backend, QObject* pare
 
 SharingItems::~SharingItems() = default;
 
-SharingItems& SharingItems::sharedInstance() { return shared().get(); }
+SharingItems& SharingItems::sharedInstance() {
+    return shared().get();
+}
 
-void SharingItems::setSharedInstance(std::unique_ptr<SharingItems> instance) { shared().set(std::move(instance)); }
+void SharingItems::setSharedInstance(std::unique_ptr<SharingItems> instance) {
+    shared().set(std::move(instance));
+}
 
 bool SharingItems::setPendingImportFromLink(const QUrl& link) {
     const std::optional<SharingLink> parsed = SharingLink::parse(link);
@@ -86,7 +92,9 @@ void SharingItems::clearPendingImport() {
 
 // ---- Checks ---------------------------------------------------------------------------------------------------
 
-bool SharingItems::NSStringIsValidEmail(const QString& text) { return MailAddress::isValid(text); }
+bool SharingItems::NSStringIsValidEmail(const QString& text) {
+    return MailAddress::isValid(text);
+}
 
 bool SharingItems::checkReceiversMailsWithoutError(const QStringList& receivers) {
     return std::any_of(receivers.begin(), receivers.end(),
@@ -94,8 +102,8 @@ bool SharingItems::checkReceiversMailsWithoutError(const QStringList& receivers)
 }
 
 std::optional<QStringList> SharingItems::checkReceiversMails(const QStringList& receivers,
-                                                            const std::optional<QString>& personnalMail,
-                                                            bool withNotify) {
+                                                             const std::optional<QString>& personnalMail,
+                                                             bool withNotify) {
     (void)withNotify;
     QStringList valid;
     QString invalid;
@@ -140,10 +148,9 @@ QString SharingItems::subject(const QString& senderName, const QList<std::option
 }
 
 QString SharingItems::languageTemplateId(const QStringList& preferredLanguages, const QVariantMap& templates) {
-    static const QStringList codes = {QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("de"),
-                                      QStringLiteral("es"), QStringLiteral("it"), QStringLiteral("ja"),
-                                      QStringLiteral("ko"), QStringLiteral("pt"), QStringLiteral("ru"),
-                                      QStringLiteral("zh")};
+    static const QStringList codes = {
+        QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("it"),
+        QStringLiteral("ja"), QStringLiteral("ko"), QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("zh")};
     const QString first = preferredLanguages.value(0);
     const QString code = codes.contains(first) ? first : QStringLiteral("en");
     return templates.value(code).toString();
@@ -164,8 +171,7 @@ void SharingItems::showErrorWithTitle(const QString& title, const QString& messa
 // ---- Send -----------------------------------------------------------------------------------------------------
 
 void SharingItems::sendWithValidMail(const QStringList& validMails, const QList<ItemICPtr>& items,
-                                     const QString& accessKey, const QString& customMessage,
-                                     const Progress& progress) {
+                                     const QString& accessKey, const QString& customMessage, const Progress& progress) {
     auto state = std::make_shared<SendState>();
     state->receivers = validMails;
     state->items = items;
@@ -243,8 +249,8 @@ void SharingItems::saveRecord(const QJsonObject& file, const std::shared_ptr<Sen
         {QStringLiteral("security"), qint64(defaults.integerForKey(SharingSettings::securityLevel, 1))},
         {QStringLiteral("timeToLive"), minutes},
         {QStringLiteral("displayLifetime"), periodTitle},
-        {QStringLiteral("language"),
-         languageTemplateId(QLocale::system().uiLanguages(), defaults.dictionaryForKey(SharingSettings::mailTemplates))},
+        {QStringLiteral("language"), languageTemplateId(QLocale::system().uiLanguages(),
+                                                        defaults.dictionaryForKey(SharingSettings::mailTemplates))},
     };
     QPointer<SharingItems> self(this);
     backend_->saveRecord(recordClass, fields, [self, state](const QJsonObject& answer, const QString& error) {
@@ -266,7 +272,8 @@ void SharingItems::announce(const QString& objectId, const QString& senderToken,
     QPointer<SharingItems> self(this);
     for (const QString& mail : state->receivers) {
         backend_->callFunction(
-            QStringLiteral("sendMailsToReceivers"), {{QStringLiteral("mail"), mail}, {QStringLiteral("objectID"), objectId}},
+            QStringLiteral("sendMailsToReceivers"),
+            {{QStringLiteral("mail"), mail}, {QStringLiteral("objectID"), objectId}},
             [self, state](const QJsonValue&, const QString& error) {
                 if (!error.isEmpty())
                     state->lastMailError = error;
@@ -285,7 +292,9 @@ void SharingItems::announce(const QString& objectId, const QString& senderToken,
 
 // ---- Import ---------------------------------------------------------------------------------------------------
 
-void SharingItems::importFailed(const QString& message) { showErrorWithTitle(importingTitle, message, false, true); }
+void SharingItems::importFailed(const QString& message) {
+    showErrorWithTitle(importingTitle, message, false, true);
+}
 
 void SharingItems::importItemWithPassword(const QString& accessKey, const Progress& progress) {
     if (!itemSharedId || !itemSharedMail) {
@@ -379,7 +388,8 @@ void SharingItems::importInCategory(const CatICPtr& category) {
     const auto finish = [self, category](bool success) {
         if (!success)
             ErrorManagement::displayCriticalErrorMessage(
-                QStringLiteral("failed to insert items in %1").arg(category ? category->localizedName().value_or(QString()) : QString()));
+                QStringLiteral("failed to insert items in %1")
+                    .arg(category ? category->localizedName().value_or(QString()) : QString()));
         EncFileManagement::sharedInstance().removeFileWithErrorManagementAtPath(EncFileManagement::dirRestoreBackup());
         NotificationCenter::defaultCenter().post(Notifications::REFRESH_DB);
         if (const ContextObjectPtr importStore = ContextObjectFactory::fileContextImportBackup())

@@ -3,7 +3,9 @@
 #include "sharing/SharingAccessKey.h"
 
 namespace {
-bool isDigit(const QString& text) { return text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9'; }
+bool isDigit(const QString& text) {
+    return text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9';
+}
 } // namespace
 
 void SharingKeyEntry::reset() {
@@ -42,7 +44,9 @@ void SharingKeyEntry::keyUp(Key key, const QString& text) {
     }
 }
 
-void SharingKeyEntry::textChanged(const QString& text) { fillFromLink(text); }
+void SharingKeyEntry::textChanged(const QString& text) {
+    fillFromLink(text);
+}
 
 bool SharingKeyEntry::fillFromLink(const QString& key) {
     if (!SharingAccessKey::isValid(key))

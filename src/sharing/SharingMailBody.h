@@ -8,13 +8,13 @@
 class SharingMailBody {
 public:
     struct Params {
-        QString message;     // the personal message as typed; empty adds nothing
+        QString message;       // the personal message as typed; empty adds nothing
         int securityLevel = 1; // 0: the key travels in the mail; 1: the sender tells it separately
-        QString accessKey;   // six digits
-        QString periodTitle; // the current availability period, e.g. "24 hours"
+        QString accessKey;     // six digits
+        QString periodTitle;   // the current availability period, e.g. "24 hours"
         QString senderName;
-        QUrl webSite;        // serves "openQuiVern.html"; empty: no fall-back link
-        QUrl download;       // where the application is obtained; empty: no link
+        QUrl webSite;  // serves "openQuiVern.html"; empty: no fall-back link
+        QUrl download; // where the application is obtained; empty: no link
     };
 
     [[nodiscard]] static QString html(const Params& params);

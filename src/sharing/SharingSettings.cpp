@@ -16,6 +16,8 @@ QUrl webAddress(const QString& text) {
     return url;
 }
 
-QUrl addressSetting(const QString& key) { return webAddress(UserDefaults::sharedInstance().stringForKey(key)); }
+QUrl addressSetting(const QString& key) {
+    return webAddress(UserDefaults::sharedInstance().stringForKey(key));
+}
 
 } // namespace SharingSettings
