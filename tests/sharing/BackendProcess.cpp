@@ -84,6 +84,11 @@ OutboxMail OutboxMail::read(const QString& path) {
     if (match.hasMatch())
         mail.html =
             QString::fromUtf8(QByteArray::fromBase64(match.captured(1).remove(QStringLiteral("\r\n")).toLatin1()));
-    mail.hasInlineImage = text.contains(QStringLiteral("Content-ID: <image.jpg>"));
+    static const QRegularExpression imagePart(
+        QStringLiteral("Content-ID: <image.jpg>\r\nContent-Disposition: inline; filename=\"image.jpg\"\r\n\r\n(.*?)--"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch image = imagePart.match(text);
+    if (image.hasMatch())
+        mail.inlineImage = QByteArray::fromBase64(image.captured(1).remove(QStringLiteral("\r\n")).toLatin1());
     return mail;
 }

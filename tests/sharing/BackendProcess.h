@@ -40,7 +40,7 @@ struct OutboxMail {
     QString replyTo;
     QString subject;
     QString html;
-    bool hasInlineImage = false;
+    QByteArray inlineImage; // the picture shown as "cid:image.jpg"
 
     [[nodiscard]] static OutboxMail read(const QString& path);
 };

@@ -2,12 +2,15 @@
 #include "SharingTestDoubles.h"
 #include "model/ModelFixture.h"
 
+#include "model/categories/CurrentCategoryManager.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
 #include "sharing/SharingItems.h"
 #include "sharing/SharingLink.h"
 #include "sharing/SharingMailBody.h"
 #include "sharing/SharingNotifications.h"
+#include "sharing/SharingPreview.h"
 #include "sharing/SharingSettings.h"
 
 #include <QRegularExpression>
@@ -130,7 +133,8 @@ TEST_F(SharingFlowTest, SendFromOneHomeImportInAnotherThenTheShareIsGone) {
     EXPECT_EQ(mail.to, QStringLiteral("ann+work@example.org"));
     EXPECT_EQ(mail.replyTo, QStringLiteral("bob@example.org"));
     EXPECT_EQ(mail.subject, QStringLiteral("Bob <b> wants to securely share \"Bank\" with you"));
-    EXPECT_TRUE(mail.hasInlineImage);
+    EXPECT_EQ(mail.inlineImage, QByteArray::fromBase64(SharingPreview::genericStackJpegBase64()))
+        << "the mail shows the generic picture, never the cards";
     EXPECT_TRUE(mail.html.contains(QStringLiteral("Hi &lt;b&gt;Ann&lt;/b&gt;<br>see you")));
     const std::optional<SharingLink> link = SharingLink::parse(linkOf(mail));
     ASSERT_TRUE(link) << mail.html.toStdString();
@@ -264,6 +268,38 @@ TEST_F(SharingFlowTest, SendingErrorsEndWithTheAlertAndNeverWithSuccess) {
         EXPECT_FALSE(send({QStringLiteral("dan@example.org")}));
         EXPECT_EQ(alerts_->messages.last(), c.message);
     }
+}
+
+TEST_F(SharingFlowTest, RestoredItemsMoveIntoTheChosenCategoryAndThePendingImportEnds) {
+    BackendProcess backend;
+    ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
+    configure(backend);
+    ASSERT_TRUE(send({QStringLiteral("ann@example.org")}));
+    const QUrl link = linkOf(OutboxMail::read(backend.mails().first()));
+
+    // What the package reader restored (here: an item waiting in a category of its own).
+    const CatICPtr restoredInto = makeCategory(QStringLiteral("Restored"), 2.0);
+    const ItemICPtr restored = makeWebAccount(restoredInto);
+    ASSERT_TRUE(restored && restored->setTitle(QStringLiteral("Shared bank")));
+    save();
+    packager_->itemsToRestore = {restored};
+
+    SharingItems receiver;
+    ASSERT_EQ(import(receiver, link, kKey), SharingNotifications::sharingItemsSuccessfullyImported);
+    ASSERT_EQ(receiver.restoredItems().size(), 1);
+    const CatICPtr inbox = makeCategory(QStringLiteral("Inbox"), 3.0);
+    posted_.clear();
+    receiver.importInCategory(inbox);
+    ASSERT_TRUE(waitUntil([&] { return wasPosted(Notifications::REFRESH_DB); }));
+    EXPECT_FALSE(receiver.itemSharedId || receiver.itemSharedMail || receiver.itemSharedPIN);
+    EXPECT_TRUE(receiver.restoredItems().isEmpty());
+    EXPECT_EQ(CurrentCategoryManager::sharedInstance().currentCategoryIC(), inbox);
+    QStringList titles;
+    for (const ItemICPtr& item : inbox->itemICInCategory())
+        titles << item->title().value_or(QString());
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Shared bank")});
+    EXPECT_TRUE(restoredInto->itemICInCategory().isEmpty()) << "moved, not copied";
+    EXPECT_TRUE(alerts_->titles.isEmpty());
 }
 
 } // namespace
