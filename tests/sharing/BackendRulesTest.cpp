@@ -1,4 +1,5 @@
 #include "BackendProcess.h"
+#include "CannedHttpServer.h"
 #include "SharingTestDoubles.h"
 
 #include "common/TestSupport.h"
@@ -165,6 +166,15 @@ TEST(BackendRules, RecordsAreCheckedAndOnlyReceiversAndTheSenderAreServed) {
     EXPECT_EQ(bytes, QByteArray("package bytes"));
     EXPECT_TRUE(calls.download(served, id, ann).isEmpty());
     EXPECT_EQ(calls.download(served, id, ann), QStringLiteral("Too many requests. Please try again later."));
+}
+
+TEST(BackendRules, AClientGivesUpOnASilentBackend) {
+    CannedHttpServer silent([](const QString&) { return CannedHttpServer::Page{200, "{}", "application/json", 5000}; });
+    BackendClient::Config config = at(silent.address());
+    config.timeoutMs = 200;
+    Calls calls(config);
+    EXPECT_EQ(calls.call(QStringLiteral("isReceiverValid"), {{QStringLiteral("objectID"), QStringLiteral("x")}}),
+              QStringLiteral("The sharing service did not answer in time."));
 }
 
 TEST(BackendRules, RefusesToStartWithoutItsDataFolderOrAnAddress) {
