@@ -9,7 +9,7 @@ class SharingMailBody {
 public:
     struct Params {
         QString message;       // the personal message as typed; empty adds nothing
-        int securityLevel = 1; // 0: the key travels in the mail; 1: the sender tells it separately
+        int securityLevel = 1; // 0: the mail shows the key; 1: the sender passes it on some other way
         QString accessKey;     // six digits
         QString periodTitle;   // the current availability period, e.g. "24 hours"
         QString senderName;

@@ -8,8 +8,10 @@ QUrl webAddress(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {};
-    QUrl url(trimmed.contains(QStringLiteral("://")) ? trimmed : QStringLiteral("https://") + trimmed,
-             QUrl::StrictMode);
+    const bool hasScheme = trimmed.contains(QStringLiteral("://"));
+    QUrl url(hasScheme ? trimmed : QStringLiteral("//") + trimmed, QUrl::StrictMode);
+    if (!hasScheme)
+        url.setScheme(QStringLiteral("https"));
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return {};

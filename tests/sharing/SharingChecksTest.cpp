@@ -94,6 +94,22 @@ TEST(SharingChecks, ReceiversCheck) {
     SharingAlerts::setInstance(nullptr);
 }
 
+TEST(SharingChecks, ServiceAddressesFromSettings) {
+    const struct {
+        const char* text;
+        const char* address; // empty: refused
+    } cases[] = {{"share.example.org/api", "https://share.example.org/api"},
+                 {" http://127.0.0.1:8080 ", "http://127.0.0.1:8080"},
+                 {"HTTPS://Example.org", "https://example.org"},
+                 {"ftp://example.org", ""},
+                 {"file:///etc/passwd", ""},
+                 {"javascript:alert(1)", ""},
+                 {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SharingSettings::webAddress(QString::fromUtf8(c.text)).toString(), QString::fromUtf8(c.address))
+            << c.text;
+}
+
 TEST(SharingChecks, SubjectAndLanguage) {
     const QString bob = QStringLiteral("Bob");
     EXPECT_EQ(SharingItems::subject(bob, {QStringLiteral("Bank")}),
