@@ -92,12 +92,10 @@ bool BackendDatabase::addShare(const Share& share) {
                .step() == SQLITE_DONE;
 }
 
-std::optional<BackendDatabase::Share> BackendDatabase::share(const QString& id) const {
-    Statement st(db_, "SELECT id, created_at, fields, sender_token, file_id, destroyed FROM shares WHERE id = ?");
-    st.bind(1, id);
-    if (st.step() != SQLITE_ROW)
-        return std::nullopt;
-    Share share;
+namespace {
+
+BackendDatabase::Share shareFromRow(const Statement& st) {
+    BackendDatabase::Share share;
     share.id = st.text(0);
     share.createdAtMs = st.integer(1);
     share.fields = QJsonDocument::fromJson(st.text(2).toUtf8()).object();
@@ -105,6 +103,25 @@ std::optional<BackendDatabase::Share> BackendDatabase::share(const QString& id) 
     share.fileId = st.text(4);
     share.destroyed = st.integer(5) != 0;
     return share;
+}
+
+} // namespace
+
+std::optional<BackendDatabase::Share> BackendDatabase::share(const QString& id) const {
+    Statement st(db_, "SELECT id, created_at, fields, sender_token, file_id, destroyed FROM shares WHERE id = ?");
+    st.bind(1, id);
+    if (st.step() != SQLITE_ROW)
+        return std::nullopt;
+    return shareFromRow(st);
+}
+
+QList<BackendDatabase::Share> BackendDatabase::sharesWithPackage() const {
+    Statement st(db_, "SELECT id, created_at, fields, sender_token, file_id, destroyed FROM shares"
+                      " WHERE destroyed = 0 AND file_id != ''");
+    QList<Share> shares;
+    while (st.step() == SQLITE_ROW)
+        shares << shareFromRow(st);
+    return shares;
 }
 
 bool BackendDatabase::markDestroyed(const QString& id) {

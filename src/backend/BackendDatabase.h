@@ -35,6 +35,8 @@ public:
     [[nodiscard]] bool addShare(const Share& share);
     [[nodiscard]] std::optional<Share> share(const QString& id) const;
     [[nodiscard]] bool markDestroyed(const QString& id);
+    // Shares that still hold their package.
+    [[nodiscard]] QList<Share> sharesWithPackage() const;
 
     // Answers false when a mail to that address was already recorded for the share.
     [[nodiscard]] bool recordMail(const QString& shareId, const QString& mail, qint64 nowMs);

@@ -91,7 +91,16 @@ bool SharingBackendService::open(QString* errorText) {
         *errorText = QStringLiteral("cannot create the folders of %1").arg(options_.dataDir);
         return false;
     }
-    return db_.open(dir.filePath(QStringLiteral("backend.sqlite")), errorText);
+    if (!db_.open(dir.filePath(QStringLiteral("backend.sqlite")), errorText))
+        return false;
+    purgeExpired();
+    return true;
+}
+
+void SharingBackendService::purgeExpired() {
+    for (const BackendDatabase::Share& share : db_.sharesWithPackage())
+        if (isExpired(share))
+            QFile::remove(filePath(share.fileId));
 }
 
 qint64 SharingBackendService::nowMs() const {

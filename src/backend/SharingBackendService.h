@@ -27,6 +27,8 @@ public:
 
     [[nodiscard]] bool open(QString* error);
     [[nodiscard]] BackendReply handle(const BackendRequest& request);
+    // Deletes the packages of expired shares (their records stay, so receivers learn that they expired).
+    void purgeExpired();
 
 private:
     [[nodiscard]] qint64 nowMs() const;

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quivern-backend: cannot listen on %s\n", qPrintable(where));
         return 1;
     }
+    QTimer purge;
+    QObject::connect(&purge, &QTimer::timeout, [&service] { service.purgeExpired(); });
+    purge.start(std::chrono::minutes(10));
     std::printf("%u\n", unsigned(bound));
     std::fflush(stdout);
     return app.exec();

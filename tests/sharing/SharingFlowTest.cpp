@@ -13,6 +13,7 @@
 #include "sharing/SharingPreview.h"
 #include "sharing/SharingSettings.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -228,6 +229,7 @@ TEST_F(SharingFlowTest, AnExpiredShareIsRefusedByTheServer) {
     EXPECT_EQ(alerts_->titles.last(), QStringLiteral("Unable to import the shared Items"));
     EXPECT_EQ(alerts_->messages.last(), QStringLiteral("This share has expired and is no longer available."));
     EXPECT_TRUE(packager_->lastPackage.isEmpty());
+    EXPECT_TRUE(QDir(data.filePath(QStringLiteral("files"))).isEmpty()) << "the expired package was deleted";
 }
 
 TEST_F(SharingFlowTest, SendingErrorsEndWithTheAlertAndNeverWithSuccess) {
