@@ -110,8 +110,10 @@ void CategoryInteractionController::importItems(const QList<ItemICPtr>& items, b
     *next = [self, copyOption, completion, next](QList<ItemICPtr> rest, bool allArrived) {
         if (rest.isEmpty()) {
             self->sendNotificationForCountCategoryToBeRefresh();
+            // Clearing the chain destroys this closure and what it captured: keep the completion first.
+            const ImportCompletion done = completion;
             *next = nullptr; // ends the chain's hold on itself
-            completion(allArrived);
+            done(allArrived);
             return;
         }
         const int smallest = indexForSmallestOrderItem(rest);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <deque>
+
+// Counts events per key in a sliding window and refuses those over the limit. Times are milliseconds given by the
+// caller, so the server's clock (and its offset) decides.
+class RateLimiter {
+public:
+    RateLimiter(int limit, qint64 windowMs) : limit_(limit), windowMs_(windowMs) {}
+
+    // Records the event and answers true when it is within the limit; a refused event is not counted.
+    [[nodiscard]] bool allow(const QString& key, qint64 nowMs);
+
+private:
+    int limit_;
+    qint64 windowMs_;
+    QHash<QString, std::deque<qint64>> events_;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "model/categories/CategoryInteractionController.h"
+#include "model/items/ItemInterationController.h"
+#include "sharing/BackendClient.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SharingPackager;
+class SharingAlerts;
+
+// Sends items to other people through the sharing backend and brings shared items into the safe. A share is a
+// package sealed with a six-digit key and a salt, uploaded as a file; a record describing it; and one mail per
+// receiver, sent by the backend. A link of the share's mail names the pending import; the import sheet drives the
+// import from there. Every road ends in one notification or one alert; nothing retries on its own. Main thread.
+class SharingItems : public QObject {
+    Q_OBJECT
+public:
+    using Progress = std::function<void(double fraction)>;
+
+    // The backend client is made from the settings when none is given.
+    explicit SharingItems(std::shared_ptr<BackendClient> backend = nullptr, QObject* parent = nullptr);
+    ~SharingItems() override;
+
+    static SharingItems& sharedInstance();
+    // Replaces the shared instance (tests); nullptr makes the next call build a fresh one.
+    static void setSharedInstance(std::unique_ptr<SharingItems> instance);
+
+    // ---- Pending import (set from a share link, cleared once the import sheet is done) -------------------------
+    std::optional<QString> itemSharedId;
+    std::optional<QString> itemSharedMail;
+    std::optional<QString> itemSharedPIN;
+    QJsonObject keptSenderRequestObject;
+
+    // Checks a link and, when it is a share link, makes it the pending import. Never starts an import.
+    bool setPendingImportFromLink(const QUrl& link);
+    void clearPendingImport();
+
+    // ---- Checks -----------------------------------------------------------------------------------------------
+    [[nodiscard]] static bool NSStringIsValidEmail(const QString& text);
+    // True when at least one element, trimmed, is a valid address; shows nothing.
+    [[nodiscard]] static bool checkReceiversMailsWithoutError(const QStringList& receivers);
+    // The valid receivers, trimmed and without repeats in entry order; nothing after an alert said what is wrong.
+    // `withNotify` has no effect.
+    [[nodiscard]] static std::optional<QStringList>
+    checkReceiversMails(const QStringList& receivers, const std::optional<QString>& personnalMail, bool withNotify);
+
+    // "<name> wants to securely share <what> with you": one item's title in quotes ("No title" without one), or
+    // the number of items.
+    [[nodiscard]] static QString subject(const QString& senderName, const QList<std::optional<QString>>& titles);
+    // The mail template of the first preferred language when it is one of the ten codes, else the one of "en";
+    // empty when that is not configured.
+    [[nodiscard]] static QString languageTemplateId(const QStringList& preferredLanguages,
+                                                    const QVariantMap& templates);
+
+    // ---- Roads -----------------------------------------------------------------------------------------------
+    // Packs, uploads, records and announces the share. Ends with "itemsSuccessfullyShared" (object: the key) once
+    // every receiver's mail was sent, or with the sending alert.
+    void sendWithValidMail(const QStringList& validMails, const QList<ItemICPtr>& items, const QString& accessKey,
+                           const QString& customMessage, const Progress& progress);
+    // Imports the pending share into the import-backup store. Ends with "sharingItemsSuccessfullyImported",
+    // "wrongPasswordSharingItems", or the importing alert.
+    void importItemWithPassword(const QString& accessKey, const Progress& progress);
+    // Moves the restored items into the chosen category, then clears the pending import.
+    void importInCategory(const CatICPtr& category);
+    [[nodiscard]] const QList<ItemICPtr>& restoredItems() const { return restored_; }
+
+    void showErrorWithTitle(const QString& title, const QString& message, bool whileSending, bool whileImporting);
+
+    [[nodiscard]] BackendClient& backend() { return *backend_; }
+
+private:
+    void uploadPackage(const QByteArray& package, const std::shared_ptr<struct SendState>& state);
+    void saveRecord(const QJsonObject& file, const std::shared_ptr<struct SendState>& state);
+    void announce(const QString& objectId, const QString& senderToken, const std::shared_ptr<struct SendState>& state);
+    void importFailed(const QString& message);
+    void downloadAndRestore(const QString& objectId, const QString& mail, const QString& accessKey,
+                            const Progress& progress);
+
+    std::shared_ptr<BackendClient> backend_;
+    QList<ItemICPtr> restored_;
+};

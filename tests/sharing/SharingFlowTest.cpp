@@ -1,0 +1,307 @@
+#include "BackendProcess.h"
+#include "SharingTestDoubles.h"
+#include "model/ModelFixture.h"
+
+#include "model/categories/CurrentCategoryManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "platform/UserDefaults.h"
+#include "sharing/SharingItems.h"
+#include "sharing/SharingLink.h"
+#include "sharing/SharingMailBody.h"
+#include "sharing/SharingNotifications.h"
+#include "sharing/SharingPreview.h"
+#include "sharing/SharingSettings.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using testsupport::waitUntil;
+
+namespace {
+
+const QString kKey = QStringLiteral("012345");
+
+// Real items of a real safe on the sending side; the backend a real quivern-backend on 127.0.0.1; the package a
+// fake that only checks its key and salt.
+class SharingFlowTest : public ModelFixture {
+protected:
+    void SetUp() override {
+        ModelFixture::SetUp();
+        SharingPackager::setInstance(packager_);
+        SharingAlerts::setInstance(alerts_);
+        observer_ =
+            NotificationCenter::defaultCenter().addObserver(QString(), [this](const Notification& n) { posted_ << n; });
+        category_ = makeCategory(QStringLiteral("Work"));
+        item_ = makeWebAccount(category_);
+        ASSERT_TRUE(item_ && item_->setTitle(QStringLiteral("Bank")));
+        save();
+    }
+
+    void TearDown() override {
+        observer_.reset();
+        SharingPackager::setInstance(nullptr);
+        SharingAlerts::setInstance(nullptr);
+    }
+
+    static void configure(const BackendProcess& backend) {
+        UserDefaults& defaults = UserDefaults::sharedInstance();
+        EXPECT_TRUE(defaults.setValue(SharingSettings::backendAddress, backend.address().toString()));
+        EXPECT_TRUE(defaults.setValue(SharingSettings::profileName, QStringLiteral("Bob <b>")));
+        EXPECT_TRUE(defaults.setValue(SharingSettings::profileMail, QStringLiteral("bob@example.org")));
+    }
+
+    [[nodiscard]] bool wasPosted(const QString& name) const {
+        return std::any_of(posted_.begin(), posted_.end(), [&](const Notification& n) { return n.name == name; });
+    }
+
+    // Sends the item; answers whether the share succeeded (waits for either outcome).
+    bool send(const QStringList& receivers, QList<double>* progress = nullptr) {
+        posted_.clear();
+        SharingItems sender;
+        SharingMailBody::Params body;
+        body.message = QStringLiteral("Hi <b>Ann</b>\nsee you");
+        body.accessKey = kKey;
+        body.periodTitle = QStringLiteral("24 hours");
+        body.senderName = QStringLiteral("Bob <b>");
+        sender.sendWithValidMail(receivers, {item_}, kKey, SharingMailBody::html(body), [progress](double p) {
+            if (progress)
+                *progress << p;
+        });
+        EXPECT_TRUE(waitUntil([&] {
+            return wasPosted(SharingNotifications::itemsSuccessfullyShared) ||
+                   wasPosted(SharingNotifications::errorWhileSharingItems);
+        }));
+        return wasPosted(SharingNotifications::itemsSuccessfullyShared);
+    }
+
+    // Imports the share named by `link` as its receiver; answers the notification that ended the import.
+    QString import(SharingItems& receiver, const QUrl& link, const QString& key) {
+        posted_.clear();
+        EXPECT_TRUE(receiver.setPendingImportFromLink(link));
+        receiver.importItemWithPassword(key, {});
+        const QStringList endings = {SharingNotifications::sharingItemsSuccessfullyImported,
+                                     SharingNotifications::wrongPasswordSharingItems,
+                                     SharingNotifications::errorWhileImportingSharingItems};
+        QString ending;
+        EXPECT_TRUE(waitUntil([&] {
+            for (const Notification& n : posted_)
+                if (endings.contains(n.name))
+                    ending = n.name;
+            return !ending.isEmpty();
+        }));
+        return ending;
+    }
+
+    // The import link of a mail, as the receiver's desktop hands it over.
+    static QUrl linkOf(const OutboxMail& mail) {
+        static const QRegularExpression href(QStringLiteral("href='(quivern://[^']*)'"));
+        return QUrl(href.match(mail.html).captured(1));
+    }
+
+    std::shared_ptr<FakePackager> packager_ = std::make_shared<FakePackager>();
+    std::shared_ptr<RecordingAlerts> alerts_ = std::make_shared<RecordingAlerts>();
+    NotificationObserver observer_;
+    QList<Notification> posted_;
+    CatICPtr category_;
+    ItemICPtr item_;
+};
+
+TEST_F(SharingFlowTest, SendFromOneHomeImportInAnotherThenTheShareIsGone) {
+    BackendProcess backend;
+    ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
+    configure(backend);
+
+    QList<double> progress;
+    ASSERT_TRUE(send({QStringLiteral("ann+work@example.org")}, &progress)) << alerts_->messages.join('|').toStdString();
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_DOUBLE_EQ(progress.first(), 0.1) << "a written package is a tenth of the way";
+    EXPECT_TRUE(progress.contains(0.8) && progress.contains(0.9));
+    EXPECT_EQ(progress.last(), 1.0);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    for (const Notification& n : posted_) {
+        if (n.name == SharingNotifications::itemsSuccessfullyShared) {
+            EXPECT_EQ(n.object.toString(), kKey);
+        }
+    }
+
+    // The backend wrote one mail, to the receiver, with the share's id and the address put into the link.
+    const QStringList mails = backend.mails();
+    ASSERT_EQ(mails.size(), 1);
+    const OutboxMail mail = OutboxMail::read(mails.first());
+    EXPECT_EQ(mail.to, QStringLiteral("ann+work@example.org"));
+    EXPECT_EQ(mail.replyTo, QStringLiteral("bob@example.org"));
+    EXPECT_EQ(mail.subject, QStringLiteral("Bob <b> wants to securely share \"Bank\" with you"));
+    EXPECT_EQ(mail.inlineImage, QByteArray::fromBase64(SharingPreview::genericStackJpegBase64()))
+        << "the mail shows the generic picture, never the cards";
+    EXPECT_TRUE(mail.html.contains(QStringLiteral("Hi &lt;b&gt;Ann&lt;/b&gt;<br>see you")));
+    const std::optional<SharingLink> link = SharingLink::parse(linkOf(mail));
+    ASSERT_TRUE(link) << mail.html.toStdString();
+    EXPECT_EQ(link->mail, QStringLiteral("ann+work@example.org"));
+    EXPECT_TRUE(link->accessKey.isEmpty()) << "the default level keeps the key out of the mail";
+
+    // The receiver's own home knows only the backend's address.
+    testsupport::ScopedHome receiverHome;
+    UserDefaults::sharedInstance().setValue(SharingSettings::backendAddress, backend.address().toString());
+    SharingItems receiver;
+    EXPECT_EQ(import(receiver, linkOf(mail), QStringLiteral("999999")),
+              SharingNotifications::wrongPasswordSharingItems);
+    EXPECT_TRUE(alerts_->titles.isEmpty());
+    EXPECT_EQ(receiver.keptSenderRequestObject.value(QStringLiteral("senderName")).toString(),
+              QStringLiteral("Bob <b>"));
+    EXPECT_EQ(receiver.keptSenderRequestObject.value(QStringLiteral("security")).toInt(), 1);
+
+    EXPECT_EQ(import(receiver, linkOf(mail), kKey), SharingNotifications::sharingItemsSuccessfullyImported);
+    EXPECT_EQ(packager_->lastSalt.size(), 36);
+
+    // Its only receiver has it: the share destroyed itself.
+    const qsizetype downloadsBefore = packager_->lastPackage.size();
+    packager_->lastPackage.clear();
+    EXPECT_EQ(import(receiver, linkOf(mail), kKey), SharingNotifications::errorWhileImportingSharingItems);
+    EXPECT_EQ(alerts_->messages.last(),
+              QStringLiteral("Items have already been downloaded or were destructed and are not available anymore."));
+    EXPECT_TRUE(packager_->lastPackage.isEmpty()) << "nothing was downloaded";
+    EXPECT_GT(downloadsBefore, 0);
+}
+
+TEST_F(SharingFlowTest, OnlyReceiversReadAndConfirmAndTheLastOneDestroysTheShare) {
+    BackendProcess backend;
+    ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
+    configure(backend);
+    // As the sharing sheet does: the entry is checked first, which trims it and drops the repeat.
+    const std::optional<QStringList> receivers = SharingItems::checkReceiversMails(
+        {QStringLiteral("ann@example.org"), QStringLiteral(" cy@example.org\n"), QStringLiteral("ann@example.org")},
+        QStringLiteral("bob@example.org"), false);
+    ASSERT_TRUE(receivers);
+    ASSERT_TRUE(send(*receivers));
+    ASSERT_EQ(backend.mails().size(), 2) << "one mail per receiver";
+    QUrl annLink;
+    QUrl cyLink;
+    for (const QString& path : backend.mails()) {
+        const OutboxMail mail = OutboxMail::read(path);
+        (mail.to == QLatin1String("ann@example.org") ? annLink : cyLink) = linkOf(mail);
+    }
+    const QString objectId = SharingLink::parse(annLink)->objectId;
+
+    // An address that is not a receiver can neither import nor confirm.
+    SharingItems stranger;
+    QUrl strangerLink = annLink;
+    strangerLink.setQuery(QStringLiteral("objectId=%1&mail=eve%40example.org").arg(objectId));
+    EXPECT_EQ(import(stranger, strangerLink, kKey), SharingNotifications::errorWhileImportingSharingItems);
+    EXPECT_EQ(alerts_->messages.last(), QStringLiteral("This address is not a receiver of the share."));
+    QString confirmError;
+    stranger.backend().callFunction(
+        QStringLiteral("confirmImport"),
+        {{QStringLiteral("objectID"), objectId}, {QStringLiteral("mail"), QStringLiteral("eve@example.org")}},
+        [&](const QJsonValue&, const QString& error) { confirmError = error; });
+    ASSERT_TRUE(waitUntil([&] { return !confirmError.isEmpty(); }));
+    EXPECT_EQ(confirmError, QStringLiteral("This address is not a receiver of the share."));
+
+    // The first receiver's import leaves the share for the second; a repeated import is counted once.
+    SharingItems ann;
+    EXPECT_EQ(import(ann, annLink, kKey), SharingNotifications::sharingItemsSuccessfullyImported);
+    EXPECT_EQ(import(ann, annLink, kKey), SharingNotifications::sharingItemsSuccessfullyImported);
+    EXPECT_TRUE(ann.keptSenderRequestObject.value(QStringLiteral("alreadyImported")).toBool());
+    SharingItems cy;
+    EXPECT_EQ(import(cy, cyLink, kKey), SharingNotifications::sharingItemsSuccessfullyImported);
+    EXPECT_EQ(import(ann, annLink, kKey), SharingNotifications::errorWhileImportingSharingItems);
+}
+
+TEST_F(SharingFlowTest, AnExpiredShareIsRefusedByTheServer) {
+    QTemporaryDir data;
+    QUrl link;
+    {
+        BackendProcess backend({}, data.path());
+        ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
+        configure(backend);
+        UserDefaults::sharedInstance().setValue(SharingSettings::available, 10);
+        ASSERT_TRUE(send({QStringLiteral("ann@example.org")}));
+        link = linkOf(OutboxMail::read(backend.mails().first()));
+    }
+    // Eleven minutes later by the server's clock.
+    BackendProcess later({QStringLiteral("--clock-offset"), QStringLiteral("660")}, data.path());
+    ASSERT_TRUE(later.isRunning()) << later.errorOutput().toStdString();
+    configure(later);
+    SharingItems receiver;
+    EXPECT_EQ(import(receiver, link, kKey), SharingNotifications::errorWhileImportingSharingItems);
+    EXPECT_EQ(alerts_->titles.last(), QStringLiteral("Unable to import the shared Items"));
+    EXPECT_EQ(alerts_->messages.last(), QStringLiteral("This share has expired and is no longer available."));
+    EXPECT_TRUE(packager_->lastPackage.isEmpty());
+    EXPECT_TRUE(QDir(data.filePath(QStringLiteral("files"))).isEmpty()) << "the expired package was deleted";
+}
+
+TEST_F(SharingFlowTest, SendingErrorsEndWithTheAlertAndNeverWithSuccess) {
+    BackendProcess backend({QStringLiteral("--mails-per-hour"), QStringLiteral("1")});
+    ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
+    configure(backend);
+
+    // The second receiver's mail is refused: the share is an error even though the first mail went out.
+    EXPECT_FALSE(send({QStringLiteral("ann@example.org"), QStringLiteral("cy@example.org")}));
+    EXPECT_EQ(alerts_->titles.last(), QStringLiteral("Error while sharing your items"));
+    EXPECT_EQ(alerts_->messages.last(), QStringLiteral("Too many requests. Please try again later."));
+    EXPECT_EQ(backend.mails().size(), 1);
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString message;
+    };
+    const Case cases[] = {
+        {"package not written", [this] { packager_->failPreparing = true; },
+         QStringLiteral("Unexpected Error while creating an archive of the items")},
+        {"package over the size cap",
+         [this] {
+             packager_->failPreparing = false;
+             packager_->padding = 10485760;
+         },
+         QStringLiteral("The items are larger than a share may hold (10485760 bytes).")},
+        {"no backend configured",
+         [this] {
+             packager_->padding = 0;
+             UserDefaults::sharedInstance().removeObjectForKey(SharingSettings::backendAddress);
+         },
+         QStringLiteral("Sharing is not configured: the address of the sharing service is missing in the settings.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        EXPECT_FALSE(send({QStringLiteral("dan@example.org")}));
+        EXPECT_EQ(alerts_->messages.last(), c.message);
+    }
+}
+
+TEST_F(SharingFlowTest, RestoredItemsMoveIntoTheChosenCategoryAndThePendingImportEnds) {
+    BackendProcess backend;
+    ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
+    configure(backend);
+    ASSERT_TRUE(send({QStringLiteral("ann@example.org")}));
+    const QUrl link = linkOf(OutboxMail::read(backend.mails().first()));
+
+    // What the package reader restored (here: an item waiting in a category of its own).
+    const CatICPtr restoredInto = makeCategory(QStringLiteral("Restored"), 2.0);
+    const ItemICPtr restored = makeWebAccount(restoredInto);
+    ASSERT_TRUE(restored && restored->setTitle(QStringLiteral("Shared bank")));
+    save();
+    packager_->itemsToRestore = {restored};
+
+    SharingItems receiver;
+    ASSERT_EQ(import(receiver, link, kKey), SharingNotifications::sharingItemsSuccessfullyImported);
+    ASSERT_EQ(receiver.restoredItems().size(), 1);
+    const CatICPtr inbox = makeCategory(QStringLiteral("Inbox"), 3.0);
+    posted_.clear();
+    receiver.importInCategory(inbox);
+    ASSERT_TRUE(waitUntil([&] { return wasPosted(Notifications::REFRESH_DB); }));
+    EXPECT_FALSE(receiver.itemSharedId || receiver.itemSharedMail || receiver.itemSharedPIN);
+    EXPECT_TRUE(receiver.restoredItems().isEmpty());
+    EXPECT_EQ(CurrentCategoryManager::sharedInstance().currentCategoryIC(), inbox);
+    QStringList titles;
+    for (const ItemICPtr& item : inbox->itemICInCategory())
+        titles << item->title().value_or(QString());
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Shared bank")});
+    EXPECT_TRUE(restoredInto->itemICInCategory().isEmpty()) << "moved, not copied";
+    EXPECT_TRUE(alerts_->titles.isEmpty());
+}
+
+} // namespace
