@@ -316,3 +316,63 @@ TEST(PackageDocument, AFileThatCannotBeReadFailsTheWholeArchive) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral(".zip")));
 }
+
+TEST(ZipArchive, BackslashesSeparateFoldersAndTheLaterOfTwoEntriesWins) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("other.zip"));
+    // Written with slashes, then patched to backslashes as other systems write them.
+    ZipArchive writer;
+    ASSERT_TRUE(writer.createZipFile(path, password));
+    ASSERT_TRUE(writer.addDataToZip("first", QStringLiteral("top/same.txt")));
+    ASSERT_TRUE(writer.addDataToZip("win", QStringLiteral("top/sub/win.txt")));
+    ASSERT_TRUE(writer.addDataToZip("second", QStringLiteral("top/same.txt")));
+    ASSERT_TRUE(writer.closeZipFile());
+    QByteArray bytes = readFile(path);
+    bytes.replace("top/sub/win.txt", "top\\sub\\win.txt");
+    ASSERT_TRUE(writeFile(path, bytes));
+
+    ZipArchive reader;
+    ASSERT_TRUE(reader.unzipOpenFile(path, password));
+    EXPECT_EQ(reader.entryNames(), (QStringList{QStringLiteral("top/same.txt"), QStringLiteral("top/sub/win.txt"),
+                                                QStringLiteral("top/same.txt")}));
+    EXPECT_EQ(reader.dataOfEntry(QStringLiteral("top/same.txt")).value_or(QByteArray()), QByteArray("second"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    // Without overwriting too: only the later entry is written.
+    ASSERT_TRUE(reader.unzipFileTo(out, false)) << reader.lastError().toStdString();
+    EXPECT_EQ(tree(out), (QMap<QString, QByteArray>{{QStringLiteral("top/same.txt"), "second"},
+                                                    {QStringLiteral("top/sub/win.txt"), "win"}}));
+}
+
+TEST(ZipArchive, LimitsAndTheNameFilterAreKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limits.zip"));
+    makeArchive(path, {{QStringLiteral("a.txt"), QByteArray(100, 'a')},
+                       {QStringLiteral("b.txt"), QByteArray(200, 'b')},
+                       {QStringLiteral("c.txt"), QByteArray(300, 'c')}});
+    struct Case {
+        const char* label;
+        ZipArchive::Limits limits;
+        bool extracted;
+    };
+    for (const Case& c :
+         {Case{"within every limit", {3, 300, 600}, true}, Case{"too many entries", {2, 300, 600}, false},
+          Case{"one entry too large", {3, 299, 600}, false}, Case{"too large in total", {3, 300, 599}, false}}) {
+        SCOPED_TRACE(c.label);
+        const QString out = dir.filePath(QString::fromUtf8(c.label));
+        ZipArchive reader;
+        reader.setLimits(c.limits);
+        const bool opened = reader.unzipOpenFile(path);
+        EXPECT_EQ(opened && reader.unzipFileTo(out, true), c.extracted);
+        EXPECT_EQ(QDir(out).exists() && !QDir(out).isEmpty(), c.extracted);
+        if (!c.extracted) {
+            EXPECT_FALSE(reader.lastError().isEmpty());
+        }
+    }
+
+    ZipArchive filtered;
+    filtered.setEntryNameFilter([](const QString& name) { return name != QLatin1String("b.txt"); });
+    ASSERT_TRUE(filtered.unzipOpenFile(path));
+    ASSERT_TRUE(filtered.unzipFileTo(dir.filePath(QStringLiteral("filtered")), true));
+    EXPECT_EQ(tree(dir.filePath(QStringLiteral("filtered"))).keys(),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+}
