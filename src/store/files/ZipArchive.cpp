@@ -11,14 +11,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 // minizip's own directory stays off the include path (its crypt.h would hide the C library's).
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -491,17 +492,19 @@ bool ZipArchive::unzipFileTo(const QString& directory, bool overwrite) {
             if (!overwrite || existing.isDir() || existing.isSymLink())
                 return d->fail(QStringLiteral("\"%1\" already exists in %2.").arg(entry.name, directory));
         }
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly))
+        // Written beside the target and renamed over it once complete: the target never holds half an entry. No
+        // flush to disk per file (extraction goes to scratch folders; thousands of syncs made restores crawl).
+        QTemporaryFile file(target + QStringLiteral(".partial-XXXXXX"));
+        if (!file.open())
             return d->fail(QStringLiteral("%1 cannot be written: %2").arg(target, file.errorString()));
         const bool extracted =
             d->extract(entry, [&file](const char* bytes, qint64 n) { return file.write(bytes, n) == n; });
-        if (!extracted) {
-            file.cancelWriting();
+        if (!extracted)
             return false;
-        }
-        if (!file.commit())
+        if (!file.flush() ||
+            ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
             return d->fail(QStringLiteral("%1 cannot be written: %2").arg(target, file.errorString()));
+        file.setAutoRemove(false);
     }
     return true;
 }
