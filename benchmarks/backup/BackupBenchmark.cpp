@@ -1,18 +1,13 @@
 // Backing up and restoring a safe of 2,000 items with pictures, beside the raw cost of zipping and AES-encrypting
 // the same bytes in the same run.
+#include "../model/SafeWithItems.h"
 #include "backup/ImportExportUtil.h"
-#include "platform/Paths.h"
-#include "platform/UserDefaults.h"
 #include "store/crypto/Crypto.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/files/FileInformation.h"
 #include "store/files/FileStructure.h"
-#include "store/passcodes/AuthenticationManagement.h"
-#include "store/passcodes/PasswordClass.h"
-#include "store/passcodes/PasswordClassMain.h"
 #include "store/resources/BuiltInSettings.h"
-#include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
 
 #include <QCoreApplication>
@@ -23,7 +18,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -53,30 +47,23 @@ QByteArray picture(int seed) {
 // An open safe whose local store's tree holds 2,000 items in 20 categories, each with an encrypted information
 // file, icon and picture document.
 struct SafeWithPictures {
-    QTemporaryDir dir;
-    ContextObjectPtr local;
+    SafeWithItems open{0};
+    ContextObjectPtr local = ContextObjectFactory::fileContextDefault();
     QString tree;
     qint64 bytes = 0;
     SafeWithPictures() {
-        Paths::setHome(dir.path());
-        UserDefaults::resetSharedInstance();
-        local = ContextObjectFactory::fileContextDefault();
-        const auto context = ContextManagement::sharedInstance().managedObjectContextForType(local, true);
-        const QString passcode = QStringLiteral("bench passcode");
-        if (!context ||
-            !PasswordClass::mainPassword()->setPasswordForTheFirstTime(passcode, PasswordClass::LongPassword, {}, {},
-                                                                       {}, {}) ||
-            !AuthenticationManagement::authenticateWithMainPassword(passcode))
-            return;
         const QString device = CryptoHelper::getDeviceID();
-        const SecureBytes key = DataKeyFactory::sharedInstance().getDataKeyForDevice(device).value();
-        (void)local->writeKeyFileWithDataKey(key, device, QStringLiteral("Mac"), QStringLiteral("Mac"),
+        const auto key = DataKeyFactory::sharedInstance().getDataKeyForDevice(device);
+        if (!key)
+            return;
+        (void)local->writeKeyFileWithDataKey(*key, device, QStringLiteral("Mac"), QStringLiteral("Mac"),
                                              QStringLiteral("Mac"));
         tree = local->contextRootDirectoryPath();
         QStringList categories;
         for (int c = 0; c < kCategories; ++c) {
             const QString id = CryptoHelper::getUUID();
             categories << id;
+            QDir().mkpath(QStringLiteral("%1/c_%2").arg(tree, id));
             (void)FileStructure::writeDictToFile(QStringLiteral("%1/c_%2/category-info.plist").arg(tree, id),
                                                  {{QStringLiteral("class"), QStringLiteral("CATEGORY")},
                                                   {QStringLiteral("categoryId"), id},
@@ -92,21 +79,14 @@ struct SafeWithPictures {
                 {{QStringLiteral("class"), QStringLiteral("ITEM")},
                  {QStringLiteral("ITEM_ID"), id},
                  {QStringLiteral("ENCRYPT_DEVICE"), device},
-                 {QStringLiteral("ENC_ITEM_NAME"), Crypto::encryptedCopy(QByteArray("Item name"), key.view())}});
+                 {QStringLiteral("ENC_ITEM_NAME"), Crypto::encryptedCopy(QByteArray("Item name"), key->view())}});
             const QByteArray jpeg = picture(i);
-            (void)FileStructure::writeData(item + QStringLiteral("/file"), Crypto::encryptedCopy(jpeg, key.view()),
+            (void)FileStructure::writeData(item + QStringLiteral("/file"), Crypto::encryptedCopy(jpeg, key->view()),
                                            false);
             (void)FileStructure::writeData(item + QStringLiteral("/icon"),
-                                           Crypto::encryptedCopy(jpeg.left(4096), key.view()), false);
+                                           Crypto::encryptedCopy(jpeg.left(4096), key->view()), false);
         }
         bytes = FileInformation::sizeInBytes(tree);
-    }
-    ~SafeWithPictures() {
-        local.reset();
-        (void)AuthenticationManagement::logOut();
-        ContextManagement::resetSharedInstance();
-        UserDefaults::resetSharedInstance();
-        Paths::setHome(QString());
     }
 };
 
@@ -150,7 +130,7 @@ void BM_BackupRestore(benchmark::State& state) {
         return;
     }
     // Restore from a copy: the next backup empties the folder the backup lies in.
-    const QString copy = s.dir.filePath(QStringLiteral("copy.qvbx"));
+    const QString copy = s.open.dir.filePath(QStringLiteral("copy.qvbx"));
     QFile::remove(copy);
     QFile::copy(lastBackup, copy);
     for (auto _ : state) {
@@ -163,13 +143,16 @@ void BM_BackupRestore(benchmark::State& state) {
             state.SkipWithError(result.error.toUtf8().constData());
     }
     state.SetBytesProcessed(state.iterations() * s.bytes);
+    // The records rebuilt from the restored tree.
+    state.counters["items"] =
+        double(ContextManagement::sharedInstance().itemCountInContext(ContextObjectFactory::fileContextImportBackup()));
 }
 
 // The same bytes zipped under the archive password, each file AES-encrypted first.
 void BM_RawZipAndAes(benchmark::State& state) {
     SafeWithPictures& s = safe();
     const QByteArray key(32, 'k');
-    const QString path = s.dir.filePath(QStringLiteral("raw.zip"));
+    const QString path = s.open.dir.filePath(QStringLiteral("raw.zip"));
     for (auto _ : state) {
         QFile::remove(path);
         ZipArchive zip;
@@ -193,8 +176,8 @@ void BM_RawZipAndAes(benchmark::State& state) {
 void BM_RawUnzipAndAes(benchmark::State& state) {
     SafeWithPictures& s = safe();
     const QByteArray key(32, 'k');
-    const QString path = s.dir.filePath(QStringLiteral("raw.zip"));
-    const QString out = s.dir.filePath(QStringLiteral("raw-out"));
+    const QString path = s.open.dir.filePath(QStringLiteral("raw.zip"));
+    const QString out = s.open.dir.filePath(QStringLiteral("raw-out"));
     for (auto _ : state) {
         QDir(out).removeRecursively();
         ZipArchive zip;

@@ -234,6 +234,37 @@ void ImportExportUtil::showFailure(const QString& message) {
         MainQueue::async([message] { ErrorManagement::displayCriticalErrorMessage(message); });
 }
 
+void ImportExportUtil::failAtOnce(const Completion& completion, const QString& message) {
+    showFailure(message);
+    if (completion)
+        completion({false, QString(), message, false});
+}
+
+ImportExportResult ImportExportUtil::finishArchive(const QString& partial, const QString& target,
+                                                   const QString& failure, bool cancelled,
+                                                   const QString& failurePrefix) {
+    ImportExportResult result;
+    result.cancelled = cancelled;
+    QString reason = failure;
+    if (reason.isEmpty() && !cancelled) {
+        QFile::remove(target);
+        if (QFile::rename(partial, target)) {
+            result.success = true;
+            result.path = target;
+            return result;
+        }
+        reason = QStringLiteral("%1 could not be given its name.").arg(QFileInfo(target).fileName());
+    }
+    QFile::remove(partial);
+    if (cancelled) {
+        result.error = QStringLiteral("Cancelled.");
+        return result;
+    }
+    result.error = failurePrefix + reason;
+    showFailure(result.error);
+    return result;
+}
+
 void ImportExportUtil::postProgress(const ProgressBlock& progress, double value) {
     if (progress)
         MainQueue::async([progress, value] { progress(value); });

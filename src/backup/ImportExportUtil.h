@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -160,8 +161,26 @@ public:
                                                       QByteArrayView newKey, const ProgressBlock& progress);
 
 private:
+    // A cancel block that stays answered once it said yes, so that the end can tell a cancel from a failure.
+    struct StickyCancel {
+        CancelBlock block;
+        std::shared_ptr<std::atomic_bool> asked = std::make_shared<std::atomic_bool>(false);
+        bool operator()() const {
+            if (!asked->load() && block && block())
+                asked->store(true);
+            return asked->load();
+        }
+    };
+
     // Failures that are not the user's answer (a wrong password, a cancel) are shown whatever the settings.
     static void showFailure(const QString& message);
+    // Shows the failure and completes at once, on the calling thread (checks made before the work starts).
+    static void failAtOnce(const Completion& completion, const QString& message);
+    // Ends the writing of an archive: gives the finished file its name, or removes it after a failure or a cancel
+    // (the failure is shown, prefixed with `failurePrefix`).
+    [[nodiscard]] static ImportExportResult finishArchive(const QString& partial, const QString& target,
+                                                          const QString& failure, bool cancelled,
+                                                          const QString& failurePrefix);
     // Queues progress or the completion to the main thread.
     static void postProgress(const ProgressBlock& progress, double value);
     static void postCompletion(const Completion& completion, ImportExportResult result);

@@ -22,22 +22,9 @@
 #include <QFileInfo>
 #include <QThreadPool>
 
-#include <atomic>
-
 namespace {
 
 constexpr int backupIterations = 10000;
-
-// A cancel block that stays answered once it said yes, so the outcome can tell a cancel from a failure.
-struct StickyCancel {
-    ImportExportUtil::CancelBlock block;
-    std::shared_ptr<std::atomic_bool> asked = std::make_shared<std::atomic_bool>(false);
-    bool operator()() const {
-        if (!asked->load() && block && block())
-            asked->store(true);
-        return asked->load();
-    }
-};
 
 // Error texts of the archive name files by their full path; the alerts show them relative to the store folders
 // (the shell drops any alert that names the tree folder).
@@ -110,13 +97,8 @@ void ImportExportUtil::createCrossPlateformBackupOfStores(const QList<StoreFolde
     const SecureBytes backupKey = backupEncryptionKeyWithPassword(password);
     const QVariantMap encryptedKeys =
         DataKeyFactory::sharedInstance().exportCurrentInMemoryKeysWithEncryptionKey(backupKey.view());
-    if (encryptedKeys.isEmpty()) {
-        const QString message = QStringLiteral("Keys cannot be exported for backup");
-        showFailure(message);
-        if (completion)
-            completion({false, QString(), message, false});
-        return;
-    }
+    if (encryptedKeys.isEmpty())
+        return failAtOnce(completion, QStringLiteral("Keys cannot be exported for backup"));
     const QString folder = EncFileManagement::dirBackup();
     (void)FileStructure::clearDirIfNecessary(folder);
     const QString target = QDir(folder).filePath(fileName);
@@ -149,26 +131,8 @@ void ImportExportUtil::createCrossPlateformBackupOfStores(const QList<StoreFolde
             if (!ok && failure.isEmpty())
                 failure = zip.lastError();
         }
-        ImportExportResult result;
-        result.cancelled = asked();
-        if (failure.isEmpty() && !result.cancelled) {
-            QFile::remove(target);
-            if (QFile::rename(partial, target)) {
-                result.success = true;
-                result.path = target;
-            } else {
-                failure = QStringLiteral("The backup could not be named %1.").arg(QFileInfo(target).fileName());
-            }
-        }
-        if (!result.success) {
-            QFile::remove(partial);
-            result.error =
-                result.cancelled
-                    ? QStringLiteral("The backup was cancelled.")
-                    : QStringLiteral("The backup could not be written: %1").arg(withoutFolders(failure, stores));
-            if (!result.cancelled)
-                showFailure(result.error);
-        }
+        ImportExportResult result = finishArchive(partial, target, withoutFolders(failure, stores), asked(),
+                                                  QStringLiteral("The backup could not be written: "));
         postCompletion(completion, std::move(result));
     });
 }
@@ -178,11 +142,8 @@ void ImportExportUtil::restoreCrossPlateformBackupFromPath(const QString& path, 
                                                            const ContextPtr& mergeKeyInContext, const CancelBlock&,
                                                            const ProgressBlock& progress,
                                                            const Completion& completion) {
-    if (!intoContext) {
-        if (completion)
-            completion({false, QString(), QStringLiteral("There is no store to restore into."), false});
-        return;
-    }
+    if (!intoContext)
+        return failAtOnce(completion, QStringLiteral("There is no store to restore into."));
     // The import store's database lies in the folder that is emptied: close it first.
     ContextManagement& registry = ContextManagement::sharedInstance();
     if (MainQueue::isMainThread() && registry.isRegistered(intoContext->name()))

@@ -119,13 +119,8 @@ void ImportExportUtil::prepareSharingForItems(const QList<ItemPtr>& items, const
     for (const ItemPtr& item : items) {
         std::optional<SecureBytes> key =
             item ? DataKeyFactory::sharedInstance().getDataKeyForDevice(item->deviceID()) : std::nullopt;
-        if (!key || key->isEmpty()) {
-            const QString message = QStringLiteral("Sharing keys cannot be empty");
-            showFailure(message);
-            if (completion)
-                completion({false, QString(), message, false});
-            return;
-        }
+        if (!key || key->isEmpty())
+            return failAtOnce(completion, QStringLiteral("Sharing keys cannot be empty"));
         shared->push_back({QFileInfo(item->urlForFileType(EncFileManagement::FileTypeItemInfo)).path(),
                            item->title().value_or(QString()), std::move(*key)});
     }
@@ -133,7 +128,8 @@ void ImportExportUtil::prepareSharingForItems(const QList<ItemPtr>& items, const
     const QString name = sharingFileName(QDateTime::currentDateTime(), items.size());
     UserDefaults::sharedInstance().setValue(QStringLiteral("lastBackupName"), name);
 
-    QThreadPool::globalInstance()->start([shared, shareKey, name, cancel, progress, completion] {
+    const StickyCancel asked{cancel};
+    QThreadPool::globalInstance()->start([shared, shareKey, name, asked, progress, completion] {
         const QString folder = EncFileManagement::dirBackup();
         const QString work = partialPath(folder, QStringLiteral("share"));
         const QString tree = userDataURLWithRoot(work);
@@ -141,7 +137,6 @@ void ImportExportUtil::prepareSharingForItems(const QList<ItemPtr>& items, const
         const QString target = QDir(folder).filePath(name);
         const QString partial = partialPath(folder, name);
         QString failure;
-        bool cancelled = false;
 
         const std::size_t n = shared->size();
         QDir().mkpath(tree);
@@ -166,33 +161,17 @@ void ImportExportUtil::prepareSharingForItems(const QList<ItemPtr>& items, const
                 PropertyList::toXml(QVariantMap{{QStringLiteral("key"), sealed}}, &failure);
             ZipArchive zip;
             bool ok = keyPlist && zip.createZipFile(partial, BuiltInSettings::archivePassword()) &&
-                      zip.addContentOfDirectory(tree, QStringLiteral("RootUserDocument"), {}, cancel, progress, 0,
+                      zip.addContentOfDirectory(tree, QStringLiteral("RootUserDocument"), {}, asked, progress, 0,
                                                 FileInformation::sizeInBytes(tree)) &&
                       zip.addDataToZip(*keyPlist, QStringLiteral("key.plist")) && zip.closeZipFile();
-            cancelled = !ok && cancel && cancel();
             if (!ok && failure.isEmpty())
                 failure = zip.lastError();
         }
         FileStructure::removeFile(work);
-        ImportExportResult result;
-        if (failure.isEmpty() && !cancelled) {
-            QFile::remove(target);
-            result.success = QFile::rename(partial, target);
-            if (result.success)
-                result.path = target;
-            else
-                failure = QStringLiteral("The package could not be named %1.").arg(name);
-        }
-        if (!result.success) {
-            QFile::remove(partial);
-            result.cancelled = cancelled;
-            result.error = cancelled ? QStringLiteral("Sharing was cancelled.")
-                                     : QStringLiteral("The items could not be packed for sharing: %1").arg(failure);
-            if (!cancelled)
-                showFailure(result.error);
-        } else {
+        ImportExportResult result = finishArchive(partial, target, failure, asked(),
+                                                  QStringLiteral("The items could not be packed for sharing: "));
+        if (result.success)
             postProgress(progress, 1.0);
-        }
         postCompletion(completion, std::move(result));
     });
 }
@@ -202,13 +181,8 @@ void ImportExportUtil::restoreSharingFromData(const QByteArray& data, const QStr
                                               const Completion& completion) {
     const QString deviceId = CryptoHelper::getDeviceID();
     std::optional<SecureBytes> deviceKey = DataKeyFactory::sharedInstance().getDataKeyForDevice(deviceId);
-    if (!deviceKey || deviceKey->isEmpty()) {
-        const QString message = QStringLiteral("The shared items cannot be received while the safe is locked.");
-        showFailure(message);
-        if (completion)
-            completion({false, QString(), message, false});
-        return;
-    }
+    if (!deviceKey || deviceKey->isEmpty())
+        return failAtOnce(completion, QStringLiteral("The shared items cannot be received while the safe is locked."));
     const ContextPtr store = ContextObjectFactory::fileContextImportBackup();
     ContextManagement& registry = ContextManagement::sharedInstance();
     if (registry.isRegistered(store->name()))
