@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-// One backup file of the backup folder, as a row of the backup list: set once when it is made.
+// What the backup list shows of one file in the backup folder; a plain value filled in when it is made.
 class BackupFileInfo {
 public:
     // A row for the file: its item count is read from its name, size and date from its attributes.

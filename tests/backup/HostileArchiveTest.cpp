@@ -1,6 +1,7 @@
 #include "BackupFixture.h"
 
 #include "backup/BackupEntryNames.h"
+#include "common/HostileZipNames.h"
 #include "platform/PropertyList.h"
 #include "store/crypto/Crypto.h"
 #include "store/files/FileInformation.h"
@@ -62,11 +63,10 @@ TEST(BackupEntryNames, OnlyTheLayoutsFilesAreRead) {
     }
 }
 
-// Hostile backups: each holds a good tree and the keys, then one entry whose name is written with a stand-in of
-// the same length and patched in the archive's bytes (our writer refuses such names).
+// Backups that hold a good tree and the keys, then one more entry.
 class HostileArchiveTest : public BackupFixture {
 protected:
-    QString backupWith(const QByteArray& written, const QByteArray& patched, bool symlink) {
+    QString backupWith(const QString& lastEntry) {
         const QString path = home_->filePath(QStringLiteral("hostile.qvbx"));
         QFile::remove(path);
         const SecureBytes key = ImportExportUtil::backupEncryptionKeyWithPassword(password_);
@@ -77,55 +77,34 @@ protected:
                                                              {QStringLiteral("categoryId"), kCat}})
                                  .value(),
                              QStringLiteral("RootUserDocument/c_%1/category-info.plist").arg(kCat)));
-        EXPECT_TRUE(zip.addDataToZip("payload", QString::fromUtf8(written)));
         const QString device = CryptoHelper::getUUID();
         EXPECT_TRUE(zip.addDataToZip(
             PropertyList::toXml(
                 QVariantMap{{device, Crypto::encryptedCopy("0123456789ABCDEF0123456789ABCDEF", key.view())}})
                 .value(),
             QStringLiteral("keys.plist")));
+        EXPECT_TRUE(zip.addDataToZip("payload", lastEntry));
         EXPECT_TRUE(zip.closeZipFile());
-        QByteArray bytes = fileBytes(path);
-        bytes.replace(written, patched);
-        if (symlink) {
-            // Unix mode 0120777 instead of 0100644 in the second entry's external attributes.
-            const QByteArray regular("\x00\x00\xa4\x81", 4);
-            const qsizetype first = bytes.indexOf(regular, bytes.indexOf("PK\x01\x02"));
-            const qsizetype second = bytes.indexOf(regular, first + 1);
-            bytes.replace(second, 4, QByteArray("\x00\x00\xff\xa1", 4));
-        }
-        EXPECT_TRUE(testsupport::writeBytes(path, bytes));
         return path;
     }
     const QString password_ = QStringLiteral("pw");
 };
 
 TEST_F(HostileArchiveTest, UnsafeNamesRefuseTheWholeBackupBeforeAnythingIsWritten) {
-    struct Case {
-        const char* label;
-        QByteArray written;
-        QByteArray patched;
-        bool symlink;
-    };
-    const std::vector<Case> cases = {
-        {"absolute name", "X/RootUserDocument/evil", "//RootUserDocument/evil", false},
-        {"parent steps", "RootUserDocument/XX/XX/XX/evil", "RootUserDocument/../../../evil", false},
-        {"backslash parent steps", "RootUserDocument/XXXXXXevil", "RootUserDocument\\..\\..\\evil", false},
-        {"drive letter", "XXRootUserDocument/evil", "C:RootUserDocument/evil", false},
-        {"NUL in the name", "RootUserDocument/evilXname", QByteArray("RootUserDocument/evil\0name", 26), false},
-        {"symbolic link", "RootUserDocument/link", "RootUserDocument/link", true},
-    };
-    for (const Case& c : cases) {
+    for (const testsupport::HostileZipName& c : testsupport::hostileZipNames()) {
         SCOPED_TRACE(c.label);
+        const QString path = backupWith(QString::fromUtf8(c.written));
+        QByteArray bytes = fileBytes(path);
+        ASSERT_TRUE(testsupport::patchHostileZipName(bytes, c));
+        ASSERT_TRUE(testsupport::writeBytes(path, bytes));
         const QByteArray keysBefore = fileBytes(EncFileManagement::fileAppKeys());
         const int alertsBefore = int(alerts_->messages().size());
         Outcome read;
-        const ImportExportResult result = restore(backupWith(c.written, c.patched, c.symlink), password_, read);
-        EXPECT_FALSE(result.success);
+        EXPECT_FALSE(restore(path, password_, read).success);
         EXPECT_EQ(read.progress, std::vector<double>{0.1});
         EXPECT_EQ(fileBytes(EncFileManagement::fileAppKeys()), keysBefore);
         EXPECT_EQ(FileInformation::nbFiles(ImportExportUtil::crossPlateformDirRestore()), 0);
-        EXPECT_FALSE(QFileInfo::exists(home_->filePath(QStringLiteral("evil"))));
+        EXPECT_FALSE(QFileInfo::exists(home_->filePath(QStringLiteral("evil.txt"))));
         EXPECT_EQ(alerts_->messages().size(), alertsBefore + 1);
     }
 }
@@ -133,9 +112,7 @@ TEST_F(HostileArchiveTest, UnsafeNamesRefuseTheWholeBackupBeforeAnythingIsWritte
 TEST_F(HostileArchiveTest, EntriesOutsideTheLayoutAreLeftOut) {
     Outcome read;
     const ImportExportResult result =
-        restore(backupWith("RootUserDocument/c_2B7E1516-28AE-4D2A-ABF7-158809CF4F3C/run.sh",
-                           "RootUserDocument/c_2B7E1516-28AE-4D2A-ABF7-158809CF4F3C/run.sh", false),
-                password_, read);
+        restore(backupWith(QStringLiteral("RootUserDocument/c_%1/run.sh").arg(kCat)), password_, read);
     EXPECT_TRUE(result.success) << result.error.toStdString();
     QStringList files;
     QDirIterator it(ImportExportUtil::crossPlateformDirRestore(), QDir::Files, QDirIterator::Subdirectories);

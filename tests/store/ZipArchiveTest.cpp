@@ -1,5 +1,6 @@
 #include "ExternalTools.h"
 #include "TestFiles.h"
+#include "common/HostileZipNames.h"
 
 #include "store/files/PackageDocument.h"
 #include "store/files/ZipArchive.h"
@@ -116,36 +117,14 @@ TEST(ZipArchive, DamagedEntryIsRefused) {
 }
 
 TEST(ZipArchive, EntriesThatLeaveTheFolderAreRefusedBeforeAnythingIsWritten) {
-    // Each archive holds a harmless entry first, then one whose name is written with a stand-in of the same
-    // length and patched in the archive's bytes (our writer refuses such names).
-    struct Case {
-        const char* label;
-        QByteArray written;
-        QByteArray patched;
-        bool symlink;
-    };
-    const std::vector<Case> cases = {
-        {"absolute path", "Xtmp/evil.txt", "/tmp/evil.txt", false},
-        {"parent step", "XX/evil.txt", "../evil.txt", false},
-        {"parent step inside", "ok/XX/XX/evil.txt", "ok/../../evil.txt", false},
-        {"backslash parent step", "XXXevil.txt", "..\\evil.txt", false},
-        {"NUL in name", "evilXname.txt", QByteArray("evil\0name.txt", 13), false},
-        {"symbolic link", "link", "link", true},
-    };
-    for (const Case& c : cases) {
+    // Each archive holds a harmless entry first, then the hostile one.
+    for (const testsupport::HostileZipName& c : testsupport::hostileZipNames()) {
         SCOPED_TRACE(c.label);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("evil.zip"));
         QByteArray bytes = makeArchive(
             path, {{QStringLiteral("a-first.txt"), "harmless"}, {QString::fromUtf8(c.written), "/etc/passwd"}});
-        bytes.replace(c.written, c.patched);
-        if (c.symlink) {
-            // Unix mode 0120777 instead of 0100644 in the entry's external attributes.
-            const QByteArray regular("\x00\x00\xa4\x81", 4);
-            ASSERT_EQ(bytes.count(regular), 2);
-            const qsizetype last = bytes.lastIndexOf(regular);
-            bytes.replace(last, 4, QByteArray("\x00\x00\xff\xa1", 4));
-        }
+        ASSERT_TRUE(testsupport::patchHostileZipName(bytes, c));
         ASSERT_TRUE(writeFile(path, bytes));
 
         const QString out = dir.filePath(QStringLiteral("a/b/out"));
