@@ -1,5 +1,6 @@
 #include "ExternalTools.h"
 #include "TestFiles.h"
+#include "common/HostileZipNames.h"
 
 #include "store/files/PackageDocument.h"
 #include "store/files/ZipArchive.h"
@@ -116,36 +117,14 @@ TEST(ZipArchive, DamagedEntryIsRefused) {
 }
 
 TEST(ZipArchive, EntriesThatLeaveTheFolderAreRefusedBeforeAnythingIsWritten) {
-    // Each archive holds a harmless entry first, then one whose name is written with a stand-in of the same
-    // length and patched in the archive's bytes (our writer refuses such names).
-    struct Case {
-        const char* label;
-        QByteArray written;
-        QByteArray patched;
-        bool symlink;
-    };
-    const std::vector<Case> cases = {
-        {"absolute path", "Xtmp/evil.txt", "/tmp/evil.txt", false},
-        {"parent step", "XX/evil.txt", "../evil.txt", false},
-        {"parent step inside", "ok/XX/XX/evil.txt", "ok/../../evil.txt", false},
-        {"backslash parent step", "XXXevil.txt", "..\\evil.txt", false},
-        {"NUL in name", "evilXname.txt", QByteArray("evil\0name.txt", 13), false},
-        {"symbolic link", "link", "link", true},
-    };
-    for (const Case& c : cases) {
+    // Each archive holds a harmless entry first, then the hostile one.
+    for (const testsupport::HostileZipName& c : testsupport::hostileZipNames()) {
         SCOPED_TRACE(c.label);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("evil.zip"));
         QByteArray bytes = makeArchive(
             path, {{QStringLiteral("a-first.txt"), "harmless"}, {QString::fromUtf8(c.written), "/etc/passwd"}});
-        bytes.replace(c.written, c.patched);
-        if (c.symlink) {
-            // Unix mode 0120777 instead of 0100644 in the entry's external attributes.
-            const QByteArray regular("\x00\x00\xa4\x81", 4);
-            ASSERT_EQ(bytes.count(regular), 2);
-            const qsizetype last = bytes.lastIndexOf(regular);
-            bytes.replace(last, 4, QByteArray("\x00\x00\xff\xa1", 4));
-        }
+        ASSERT_TRUE(testsupport::patchHostileZipName(bytes, c));
         ASSERT_TRUE(writeFile(path, bytes));
 
         const QString out = dir.filePath(QStringLiteral("a/b/out"));
@@ -315,4 +294,64 @@ TEST(PackageDocument, AFileThatCannotBeReadFailsTheWholeArchive) {
     EXPECT_FALSE(PackageDocument::zipDirectory(package, package + QStringLiteral(".zip"), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral(".zip")));
+}
+
+TEST(ZipArchive, BackslashesSeparateFoldersAndTheLaterOfTwoEntriesWins) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("other.zip"));
+    // Written with slashes, then patched to backslashes as other systems write them.
+    ZipArchive writer;
+    ASSERT_TRUE(writer.createZipFile(path, password));
+    ASSERT_TRUE(writer.addDataToZip("first", QStringLiteral("top/same.txt")));
+    ASSERT_TRUE(writer.addDataToZip("win", QStringLiteral("top/sub/win.txt")));
+    ASSERT_TRUE(writer.addDataToZip("second", QStringLiteral("top/same.txt")));
+    ASSERT_TRUE(writer.closeZipFile());
+    QByteArray bytes = readFile(path);
+    bytes.replace("top/sub/win.txt", "top\\sub\\win.txt");
+    ASSERT_TRUE(writeFile(path, bytes));
+
+    ZipArchive reader;
+    ASSERT_TRUE(reader.unzipOpenFile(path, password));
+    EXPECT_EQ(reader.entryNames(), (QStringList{QStringLiteral("top/same.txt"), QStringLiteral("top/sub/win.txt"),
+                                                QStringLiteral("top/same.txt")}));
+    EXPECT_EQ(reader.dataOfEntry(QStringLiteral("top/same.txt")).value_or(QByteArray()), QByteArray("second"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    // Without overwriting too: only the later entry is written.
+    ASSERT_TRUE(reader.unzipFileTo(out, false)) << reader.lastError().toStdString();
+    EXPECT_EQ(tree(out), (QMap<QString, QByteArray>{{QStringLiteral("top/same.txt"), "second"},
+                                                    {QStringLiteral("top/sub/win.txt"), "win"}}));
+}
+
+TEST(ZipArchive, LimitsAndTheNameFilterAreKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limits.zip"));
+    makeArchive(path, {{QStringLiteral("a.txt"), QByteArray(100, 'a')},
+                       {QStringLiteral("b.txt"), QByteArray(200, 'b')},
+                       {QStringLiteral("c.txt"), QByteArray(300, 'c')}});
+    struct Case {
+        const char* label;
+        ZipArchive::Limits limits;
+        bool extracted;
+    };
+    for (const Case& c :
+         {Case{"within every limit", {3, 300, 600}, true}, Case{"too many entries", {2, 300, 600}, false},
+          Case{"one entry too large", {3, 299, 600}, false}, Case{"too large in total", {3, 300, 599}, false}}) {
+        SCOPED_TRACE(c.label);
+        const QString out = dir.filePath(QString::fromUtf8(c.label));
+        ZipArchive reader;
+        reader.setLimits(c.limits);
+        const bool opened = reader.unzipOpenFile(path);
+        EXPECT_EQ(opened && reader.unzipFileTo(out, true), c.extracted);
+        EXPECT_EQ(QDir(out).exists() && !QDir(out).isEmpty(), c.extracted);
+        if (!c.extracted) {
+            EXPECT_FALSE(reader.lastError().isEmpty());
+        }
+    }
+
+    ZipArchive filtered;
+    filtered.setEntryNameFilter([](const QString& name) { return name != QLatin1String("b.txt"); });
+    ASSERT_TRUE(filtered.unzipOpenFile(path));
+    ASSERT_TRUE(filtered.unzipFileTo(dir.filePath(QStringLiteral("filtered")), true));
+    EXPECT_EQ(tree(dir.filePath(QStringLiteral("filtered"))).keys(),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
 }

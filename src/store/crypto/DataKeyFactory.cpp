@@ -1,13 +1,13 @@
 #include "store/crypto/DataKeyFactory.h"
 
 #include "platform/Log.h"
-#include "store/resources/BuiltInSettings.h"
 #include "store/crypto/Crypto.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyManagement.h"
-#include "store/files/EncFileManagement.h"
-#include "store/errors/EncryptionError.h"
 #include "store/crypto/KeysFile.h"
+#include "store/errors/EncryptionError.h"
+#include "store/files/EncFileManagement.h"
+#include "store/resources/BuiltInSettings.h"
 
 #include <QMutex>
 
@@ -147,8 +147,21 @@ bool DataKeyFactory::mergeDataKeyAtPath(const QString& path, QByteArrayView mast
     return mergeLocked(path, masterKey, keys, error);
 }
 
-bool DataKeyFactory::mergeLocked(const QString& path, QByteArrayView masterKey, const DataKeyTable& keys,
-                                 Error* error) const {
+bool DataKeyFactory::mergeDataKeyAtPathKeepingExistingKeys(const QString& path, QByteArrayView masterKey,
+                                                           const DataKeyTable& keys, QStringList* conflicts,
+                                                           Error* error) const {
+    QMutexLocker locker(&KeysFile::lock());
+    QStringList found;
+    const bool merged = mergeLocked(path, masterKey, keys, error, &found);
+    if (conflicts)
+        *conflicts = found;
+    return merged;
+}
+
+// Without `conflicts` a different key replaces the stored one; with it, every difference is collected and nothing is
+// saved when there is one.
+bool DataKeyFactory::mergeLocked(const QString& path, QByteArrayView masterKey, const DataKeyTable& keys, Error* error,
+                                 QStringList* conflicts) const {
     if (keys.empty())
         return false;
     if (masterKey.isEmpty()) {
@@ -166,8 +179,16 @@ bool DataKeyFactory::mergeLocked(const QString& path, QByteArrayView masterKey, 
         const auto existing = target->keys.find(device);
         if (existing != target->keys.end() && existing->second == key)
             continue;
+        if (conflicts && (existing != target->keys.end() || target->unreadable.contains(device))) {
+            conflicts->append(device);
+            continue;
+        }
         target->unreadable.remove(device);
         target->keys.insert_or_assign(device, key.clone());
+    }
+    if (conflicts && !conflicts->isEmpty()) {
+        setError(error, EncryptionError::errorKeyConflictingForDevice(conflicts->first()));
+        return false;
     }
     return saveLocked(target->keys, target->unreadable, masterKey, path, error);
 }

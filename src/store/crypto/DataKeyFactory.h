@@ -1,11 +1,12 @@
 #pragma once
 
-#include "store/errors/Error.h"
 #include "store/crypto/SecureBytes.h"
+#include "store/errors/Error.h"
 
 #include <QByteArrayView>
 #include <QReadWriteLock>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -42,6 +43,13 @@ public:
                                                                            Error* error = nullptr) const;
     [[nodiscard]] bool mergeDataKeyAtPath(const QString& path, QByteArrayView masterKey, const DataKeyTable& keys,
                                           Error* error = nullptr) const;
+    // Adds the devices of `keys` that the file lacks; a device the file already holds under the same key is left
+    // as it is. A device held under a different key, or whose entry cannot be read, is a conflict: then nothing
+    // is written, the conflicting devices are given in `conflicts` and the error names the first. Items of a
+    // device are encrypted with the key the file holds, so replacing it would leave them unreadable.
+    [[nodiscard]] bool mergeDataKeyAtPathKeepingExistingKeys(const QString& path, QByteArrayView masterKey,
+                                                             const DataKeyTable& keys, QStringList* conflicts = nullptr,
+                                                             Error* error = nullptr) const;
     [[nodiscard]] bool mergeDataKeyAtPath(const QString& path, QByteArrayView masterKey, const QString& sourcePath,
                                           QByteArrayView sourceMasterKey, Error* error = nullptr) const;
     [[nodiscard]] bool mergeDataKeyAtPathProtectedWithOldStringKey(const QString& path, QByteArrayView masterKey,
@@ -78,7 +86,7 @@ private:
     [[nodiscard]] bool saveLocked(const DataKeyTable& keys, const QVariantMap& unreadable, QByteArrayView masterKey,
                                   const QString& path, Error* error) const;
     [[nodiscard]] bool mergeLocked(const QString& path, QByteArrayView masterKey, const DataKeyTable& keys,
-                                   Error* error) const;
+                                   Error* error, QStringList* conflicts = nullptr) const;
 
     mutable QReadWriteLock tableLock_;
     std::unique_ptr<DataKeyTable> availableKeys_;

@@ -1,5 +1,6 @@
 #include "store/files/ZipArchive.h"
 
+#include "platform/Log.h"
 #include "platform/OperationQueue.h"
 #include "store/files/PkwareCipher.h"
 
@@ -8,15 +9,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 // minizip's own directory stays off the include path (its crypt.h would hide the C library's).
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -78,6 +81,8 @@ struct ZipArchive::Private {
     unzFile reader = nullptr;
     QByteArray password;
     std::vector<Entry> entries;
+    Limits limits;
+    std::function<bool(const QString&)> acceptName;
     QString error;
 
     bool fail(const QString& message) {
@@ -97,6 +102,14 @@ ZipArchive::~ZipArchive() {
     if (d->writer)
         zipClose(d->writer, nullptr);
     unzipCloseFile();
+}
+
+void ZipArchive::setLimits(const Limits& limits) {
+    d->limits = limits;
+}
+
+void ZipArchive::setEntryNameFilter(std::function<bool(const QString&)> accept) {
+    d->acceptName = std::move(accept);
 }
 
 QString ZipArchive::lastError() const {
@@ -247,6 +260,8 @@ bool ZipArchive::addContentOfDirectory(const QString& directory, const QString& 
                 continue;
             if (!filterExtensions.isEmpty() && filterExtensions.contains(info.suffix()))
                 continue;
+            if (cancel && cancel())
+                return d->fail(QStringLiteral("Cancelled."));
             const QString entryName = prefix + QLatin1Char('/') + info.fileName();
             if (info.isDir()) {
                 if (info.isSymLink())
@@ -309,6 +324,8 @@ bool ZipArchive::Private::readEntries() {
         entry.nameHasNul = qsizetype(std::strlen(raw.constData())) != raw.size();
         entry.rawName = raw;
         entry.name = (info.flag & flagUtf8Names) ? QString::fromUtf8(raw) : decodeName(raw);
+        // Archives made on other systems may separate folders with backslashes.
+        entry.name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         entry.versionMadeBy = info.version;
         entry.flag = info.flag;
         entry.method = info.compression_method;
@@ -320,6 +337,9 @@ bool ZipArchive::Private::readEntries() {
         if (unzGetFilePos64(reader, &entry.position) != UNZ_OK)
             return fail(QStringLiteral("The archive's directory is damaged."));
         entries.push_back(entry);
+        if (qint64(entries.size()) > limits.maxEntries)
+            return fail(QStringLiteral("The archive holds more than %1 entries; nothing was extracted.")
+                            .arg(limits.maxEntries));
     }
     return true;
 }
@@ -332,6 +352,10 @@ QStringList ZipArchive::entryNames() const {
 }
 
 bool ZipArchive::Private::checkEntries() {
+    if (qint64(entries.size()) > limits.maxEntries)
+        return fail(
+            QStringLiteral("The archive holds more than %1 entries; nothing was extracted.").arg(limits.maxEntries));
+    qint64 total = 0;
     for (const Entry& entry : entries) {
         if (entry.nameHasNul || !isSafeEntryName(entry.name))
             return fail(QStringLiteral("The archive holds an entry outside its folder (\"%1\"); nothing was "
@@ -340,6 +364,13 @@ bool ZipArchive::Private::checkEntries() {
         if (entry.isSymlink())
             return fail(
                 QStringLiteral("The archive holds a symbolic link (\"%1\"); nothing was extracted.").arg(entry.name));
+        if (entry.uncompressedSize > ZPOS64_T(limits.maxEntrySize))
+            return fail(
+                QStringLiteral("\"%1\" is larger than this program accepts; nothing was extracted.").arg(entry.name));
+        total += qint64(entry.uncompressedSize);
+        if (total > limits.maxTotalSize)
+            return fail(QStringLiteral("The archive's content is larger than this program accepts; nothing was "
+                                       "extracted."));
     }
     return true;
 }
@@ -437,7 +468,18 @@ bool ZipArchive::unzipFileTo(const QString& directory, bool overwrite) {
         const QString canonical = QFileInfo(path).canonicalFilePath();
         return canonical == root || canonical.startsWith(root + QLatin1Char('/'));
     };
-    for (const Entry& entry : d->entries) {
+    // Of two entries with the same name, the later one counts.
+    QHash<QString, std::size_t> lastIndex;
+    for (std::size_t index = 0; index < d->entries.size(); ++index)
+        lastIndex.insert(d->entries[index].name, index);
+    for (std::size_t index = 0; index < d->entries.size(); ++index) {
+        const Entry& entry = d->entries[index];
+        if (lastIndex.value(entry.name) != index)
+            continue;
+        if (d->acceptName && !d->acceptName(entry.name)) {
+            QV_WARN(QStringLiteral("\"%1\" does not belong in this kind of archive: left out").arg(entry.name));
+            continue;
+        }
         const QString target = QDir::cleanPath(root + QLatin1Char('/') + entry.name);
         const QString parent = entry.isDirectory() ? target : QFileInfo(target).path();
         if (!QDir().mkpath(parent) || !inside(parent))
@@ -450,17 +492,19 @@ bool ZipArchive::unzipFileTo(const QString& directory, bool overwrite) {
             if (!overwrite || existing.isDir() || existing.isSymLink())
                 return d->fail(QStringLiteral("\"%1\" already exists in %2.").arg(entry.name, directory));
         }
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly))
+        // Written beside the target and renamed over it once complete: the target never holds half an entry. No
+        // flush to disk per file (extraction goes to scratch folders; thousands of syncs made restores crawl).
+        QTemporaryFile file(target + QStringLiteral(".partial-XXXXXX"));
+        if (!file.open())
             return d->fail(QStringLiteral("%1 cannot be written: %2").arg(target, file.errorString()));
         const bool extracted =
             d->extract(entry, [&file](const char* bytes, qint64 n) { return file.write(bytes, n) == n; });
-        if (!extracted) {
-            file.cancelWriting();
+        if (!extracted)
             return false;
-        }
-        if (!file.commit())
+        if (!file.flush() ||
+            ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
             return d->fail(QStringLiteral("%1 cannot be written: %2").arg(target, file.errorString()));
+        file.setAutoRemove(false);
     }
     return true;
 }
@@ -470,7 +514,8 @@ std::optional<QByteArray> ZipArchive::dataOfEntry(const QString& entryName) {
         d->fail(QStringLiteral("No archive is open for reading."));
         return std::nullopt;
     }
-    for (const Entry& entry : d->entries) {
+    for (auto it = d->entries.rbegin(); it != d->entries.rend(); ++it) {
+        const Entry& entry = *it;
         if (entry.name != entryName)
             continue;
         QByteArray data;

@@ -31,9 +31,10 @@ public:
     [[nodiscard]] bool addFileToZip(const QString& filePath, const QString& entryName);
     // Adds every file of `directory` that is not hidden, recursively, under `folder` + "/" + its relative path,
     // in listing order; files whose extension is in `filterExtensions` are left out. `cancel` is asked first
-    // (true: nothing is added, the result is false); after each file `progress`, when given, receives the size
-    // done so far divided by `totalSize` on the main queue. Directories reached through symbolic links are not
-    // descended into. A file that cannot be added makes the result false: the archive would not be complete.
+    // and before each entry (true: nothing more is added, the result is false); after each file `progress`, when given,
+    // receives the size done so far divided by `totalSize` on the main queue. Directories reached through symbolic
+    // links are not descended into. A file that cannot be added makes the result false: the archive would not be
+    // complete.
     [[nodiscard]] bool addContentOfDirectory(const QString& directory, const QString& folder,
                                              const QStringList& filterExtensions, const std::function<bool()>& cancel,
                                              const std::function<void(double)>& progress, qint64 doneSize,
@@ -42,15 +43,27 @@ public:
     [[nodiscard]] bool closeZipFile();
 
     // --- reading ---
+    // Bounds on what an archive may hold, checked against its directory before anything is extracted (and while
+    // extracting: an entry that inflates past its announced size fails).
+    struct Limits {
+        qint64 maxEntries = 200000;
+        qint64 maxEntrySize = qint64(4) << 30;
+        qint64 maxTotalSize = qint64(32) << 30;
+    };
+    void setLimits(const Limits& limits);
+    // When set, unzipFileTo() extracts only the entries whose name (a backslash read as "/") passes it; the others
+    // are left out. Unsafe names refuse the archive as a whole all the same.
+    void setEntryNameFilter(std::function<bool(const QString& name)> accept);
+
     [[nodiscard]] bool unzipOpenFile(const QString& path, const QString& password = QString());
     // The entry names of the opened archive, in archive order (names that are not valid UTF-8 are read as
-    // Latin-1).
+    // Latin-1; a backslash is read as "/"). A name may appear more than once.
     [[nodiscard]] QStringList entryNames() const;
-    // Checks every entry name, then extracts every entry under `directory` (created when missing). Without
-    // `overwrite` an existing file makes it fail. False, with lastError(), on a refused entry, a wrong password,
-    // a damaged entry or a write failure.
+    // Checks every entry name, then extracts every entry under `directory` (created when missing). Of two entries
+    // with the same name only the later one is extracted. Without `overwrite` an existing file makes it fail. False,
+    // with lastError(), on a refused entry, a wrong password, a damaged entry or a write failure.
     [[nodiscard]] bool unzipFileTo(const QString& directory, bool overwrite);
-    // The content of one entry, or nothing (see lastError()).
+    // The content of one entry (the later one of a repeated name), or nothing (see lastError()).
     [[nodiscard]] std::optional<QByteArray> dataOfEntry(const QString& entryName);
     void unzipCloseFile();
 

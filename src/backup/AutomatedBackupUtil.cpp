@@ -1,0 +1,241 @@
+#include "backup/AutomatedBackupUtil.h"
+
+#include "backup/ImportExportUtil.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileInformation.h"
+#include "store/resources/LocaleManager.h"
+#include "store/util/DateUtilities.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+const QString kActivated = QStringLiteral("isAutoBackuActivated");
+const QString kFrequency = QStringLiteral("backupFrequency");
+const QString kMaxFiles = QStringLiteral("maxNbBackupFile");
+const QString kPassword = QStringLiteral("backupPassword");
+const QString kLastDate = QStringLiteral("lastBackupDate");
+const QString kLastName = QStringLiteral("lastTimeBackupFileName");
+const QString kDirectory = QStringLiteral("backupDirectory");
+
+UserDefaults& defaults() {
+    return UserDefaults::sharedInstance();
+}
+} // namespace
+
+AutomatedBackupUtil& AutomatedBackupUtil::sharedInstance() {
+    static AutomatedBackupUtil instance;
+    return instance;
+}
+
+void AutomatedBackupUtil::resetSharedInstance() {
+    sharedInstance().now_ = nullptr;
+}
+
+void AutomatedBackupUtil::setClock(std::function<QDateTime()> now) {
+    now_ = std::move(now);
+}
+
+QDateTime AutomatedBackupUtil::now() const {
+    return now_ ? now_() : QDateTime::currentDateTime();
+}
+
+bool AutomatedBackupUtil::isAutoBackuActivated() const {
+    return defaults().boolForKey(kActivated);
+}
+
+void AutomatedBackupUtil::setIsAutoBackuActivated(bool on) {
+    defaults().setValue(kActivated, on);
+}
+
+int AutomatedBackupUtil::backupFrequency() const {
+    return int(defaults().integerForKey(kFrequency, 1));
+}
+
+void AutomatedBackupUtil::setBackupFrequency(int days) {
+    defaults().setValue(kFrequency, days);
+}
+
+int AutomatedBackupUtil::maxNbBackupFile() const {
+    return int(defaults().integerForKey(kMaxFiles, 0));
+}
+
+void AutomatedBackupUtil::setMaxNbBackupFile(int count) {
+    defaults().setValue(kMaxFiles, count);
+}
+
+QString AutomatedBackupUtil::backupPassword() const {
+    const QByteArray stored = defaults().dataForKey(kPassword);
+    return EncFileManagement::sharedInstance().decryptData(stored, CryptoHelper::getDeviceID()).value_or(QString());
+}
+
+void AutomatedBackupUtil::setBackupPassword(const QString& password) {
+    if (password.isEmpty())
+        return;
+    const std::optional<QByteArray> sealed =
+        EncFileManagement::sharedInstance().encryptString(password, CryptoHelper::getDeviceID());
+    // Never stored in the clear: without this device's key the password is not kept.
+    if (sealed && !sealed->isEmpty())
+        defaults().setValue(kPassword, *sealed);
+}
+
+QDateTime AutomatedBackupUtil::lastTimeBackupStamp() const {
+    const QVariant stored = defaults().value(kLastDate);
+    if (stored.typeId() == QMetaType::QString)
+        return QDateTime::fromString(stored.toString(), Qt::ISODate);
+    return stored.toDateTime();
+}
+
+void AutomatedBackupUtil::setLastTimeBackupStamp(const QDateTime& when) {
+    if (when.isValid())
+        defaults().setValue(kLastDate, when);
+    else
+        defaults().removeObjectForKey(kLastDate);
+}
+
+QString AutomatedBackupUtil::lastBackupFileName() const {
+    return defaults().stringForKey(kLastName);
+}
+
+void AutomatedBackupUtil::setLastBackupFileName(const QString& name) {
+    defaults().setValue(kLastName, name);
+}
+
+QString AutomatedBackupUtil::URLBackupDirectory() const {
+    const QString path = defaults().stringForKey(kDirectory);
+    return path.isEmpty() ? defaultBackupDirectory() : path;
+}
+
+void AutomatedBackupUtil::setURLBackupDirectory(const QString& path) {
+    defaults().setValue(kDirectory, path);
+}
+
+QString AutomatedBackupUtil::defaultBackupDirectory() {
+    return EncFileManagement::dirPublicDocument();
+}
+
+QString AutomatedBackupUtil::localizedDescriptionOfLastBackupDate() const {
+    const QDateTime last = lastTimeBackupStamp();
+    return last.isValid() ? DateUtilities::longFormatDescription(last)
+                          : LocaleManager::translate(QStringLiteral("Never"));
+}
+
+QString AutomatedBackupUtil::localizedDescriptionOfNextBackupDate() const {
+    const QDateTime last = lastTimeBackupStamp();
+    return DateUtilities::longFormatDayOnly(last.isValid() ? last.addDays(backupFrequency()) : now());
+}
+
+bool AutomatedBackupUtil::needBackupToBePerformed() const {
+    if (!isAutoBackuActivated())
+        return false;
+    const QDateTime current = now();
+    QDateTime reference = lastTimeBackupStamp();
+    if (!reference.isValid())
+        reference = current.addDays(-1);
+    // Whole days: a day counts once the same time of day is reached again.
+    qint64 days = reference.daysTo(current);
+    if (days > 0 && reference.addDays(days) > current)
+        --days;
+    return days >= backupFrequency();
+}
+
+void AutomatedBackupUtil::performAutomatedBackupIfNecessaryWithCompletion(const Completion& completion) {
+    if (!needBackupToBePerformed()) {
+        if (completion)
+            completion(true, QString());
+        return;
+    }
+    // The pruning waits for the new backup: a failed backup removes nothing.
+    performAutomatedBackupWithCompletion([this, completion](bool success, const QString& error) {
+        if (success)
+            cleanOldBackupIfNecessary();
+        if (completion)
+            completion(success, error);
+    });
+}
+
+void AutomatedBackupUtil::performAutomatedBackupWithCompletion(const Completion& completion) {
+    const QString password = backupPassword();
+    if (password.isEmpty()) {
+        if (completion)
+            completion(false, QStringLiteral("no backup password"));
+        return;
+    }
+    ImportExportUtil::createCrossPlateformBackupWithUserPassword(
+        password, [] { return false; }, nullptr,
+        [this, completion](const ImportExportResult& result) {
+            auto finish = [&completion](bool success, const QString& error) {
+                if (completion)
+                    completion(success, error);
+            };
+            if (!result.success)
+                return finish(false, QStringLiteral("createUniversalBackupFailed"));
+            const QString folder = URLBackupDirectory();
+            if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable())
+                return finish(false, QStringLiteral("Cannot access secured URL %1").arg(folder));
+            const QString name = QFileInfo(result.path).fileName();
+            const QString target = QDir(folder).filePath(name);
+            if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+                return finish(false,
+                              QStringLiteral("Cannot save backup because a file already exist at URL %1").arg(target));
+            QString error;
+            if (!publish(result.path, target, &error))
+                return finish(false, error);
+            setLastTimeBackupStamp(now());
+            setLastBackupFileName(name);
+            finish(true, QString());
+        });
+}
+
+bool AutomatedBackupUtil::publish(const QString& archive, const QString& target, QString* error) {
+    const QString temporary =
+        QDir(QFileInfo(target).path())
+            .filePath(QStringLiteral(".%1.partial-%2").arg(QFileInfo(target).fileName(), CryptoHelper::getUUID()));
+    // The backup folder may lie on another file system: copy beside the target, then one rename publishes it.
+    if (!QFile::copy(archive, temporary)) {
+        QFile::remove(temporary);
+        *error = QStringLiteral("The backup could not be copied into %1.").arg(QFileInfo(target).path());
+        return false;
+    }
+    if (QFileInfo::exists(target) ||
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(temporary);
+        *error = QStringLiteral("Cannot save backup because a file already exist at URL %1").arg(target);
+        return false;
+    }
+    QFile::remove(archive);
+    return true;
+}
+
+bool AutomatedBackupUtil::isAutomaticBackupName(const QString& fileName) {
+    static const QRegularExpression form(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}_\\(\\d+_items\\)\\.qvbx$"));
+    return form.match(fileName).hasMatch();
+}
+
+void AutomatedBackupUtil::cleanOldBackupIfNecessary() const {
+    const int keep = maxNbBackupFile();
+    if (keep <= 0)
+        return;
+    const QString folder = URLBackupDirectory();
+    QStringList names;
+    for (const QString& entry : FileInformation::listDirectory(folder).value_or(QStringList())) {
+        const QFileInfo info(entry);
+        if (info.isFile() && !info.isSymLink() && isAutomaticBackupName(info.fileName()))
+            names << info.fileName();
+    }
+    if (names.size() <= keep)
+        return;
+    std::sort(names.begin(), names.end(), std::greater<QString>());
+    for (qsizetype i = keep; i < names.size(); ++i)
+        if (!QFile::remove(QDir(folder).filePath(names[i])))
+            QV_WARN(QStringLiteral("RemoveFileError : %1").arg(names[i]));
+}

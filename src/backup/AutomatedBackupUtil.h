@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Automatic backups: a cross-platform backup of every user store written into the backup folder when one is due
+// (counted in whole days since the last one), and the pruning of the oldest automatic backups beyond the number to
+// keep. Every setting lives in the user defaults; nothing else is kept. Used on the main thread.
+class AutomatedBackupUtil {
+public:
+    using Completion = std::function<void(bool success, const QString& error)>;
+
+    static AutomatedBackupUtil& sharedInstance();
+    // Forgets the clock of the tests.
+    static void resetSharedInstance();
+    // The clock of the due test and of the last backup date (tests set their own).
+    void setClock(std::function<QDateTime()> now);
+
+    // ---- Settings ----------------------------------------------------------------------------------------------
+    [[nodiscard]] bool isAutoBackuActivated() const;
+    void setIsAutoBackuActivated(bool on);
+    // Days between two backups (1 when unset).
+    [[nodiscard]] int backupFrequency() const;
+    void setBackupFrequency(int days);
+    // Automatic backups to keep; 0 keeps all.
+    [[nodiscard]] int maxNbBackupFile() const;
+    void setMaxNbBackupFile(int count);
+    // Kept encrypted with this device's data key: readable only while the safe is open (else empty). An empty
+    // password changes nothing.
+    [[nodiscard]] QString backupPassword() const;
+    void setBackupPassword(const QString& password);
+    [[nodiscard]] QDateTime lastTimeBackupStamp() const;
+    // An invalid date forgets the last backup.
+    void setLastTimeBackupStamp(const QDateTime& when);
+    [[nodiscard]] QString lastBackupFileName() const;
+    void setLastBackupFileName(const QString& name);
+    // The backup folder, kept as a path; the public documents folder until another is set.
+    [[nodiscard]] QString URLBackupDirectory() const;
+    void setURLBackupDirectory(const QString& path);
+    [[nodiscard]] static QString defaultBackupDirectory();
+
+    // "Never", or the last backup's date and time; the next backup's day (today when there was none).
+    [[nodiscard]] QString localizedDescriptionOfLastBackupDate() const;
+    [[nodiscard]] QString localizedDescriptionOfNextBackupDate() const;
+
+    // ---- Work --------------------------------------------------------------------------------------------------
+    // Automatic backups are on and at least `backupFrequency` whole days passed since the last one (one day ago
+    // when there was none).
+    [[nodiscard]] bool needBackupToBePerformed() const;
+    // When due: a backup, then the pruning once it is in the folder. Otherwise completes at once with success.
+    void performAutomatedBackupIfNecessaryWithCompletion(const Completion& completion);
+    // A backup now: written with the stored password, then published in the backup folder under its name by one
+    // rename (a file of that name already there fails it; nothing half-written is ever left in the folder).
+    void performAutomatedBackupWithCompletion(const Completion& completion);
+    // Removes the oldest automatic backups beyond the number to keep. Only files named exactly as automatic
+    // backups are ("yyyy-MM-dd_HH-mm-ss_(N_items).qvbx") are counted or removed; the newest sort first by name.
+    void cleanOldBackupIfNecessary() const;
+    [[nodiscard]] static bool isAutomaticBackupName(const QString& fileName);
+
+private:
+    AutomatedBackupUtil() = default;
+    [[nodiscard]] QDateTime now() const;
+    // Copies the archive into the folder under a hidden temporary name, then renames it to `target`.
+    [[nodiscard]] static bool publish(const QString& archive, const QString& target, QString* error);
+
+    std::function<QDateTime()> now_;
+};

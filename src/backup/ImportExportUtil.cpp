@@ -1,0 +1,284 @@
+#include "backup/ImportExportUtil.h"
+
+#include "platform/Log.h"
+#include "platform/OperationQueue.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/errors/ErrorManagement.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileInformation.h"
+#include "store/files/FileStructure.h"
+#include "store/stores/ContextManagement.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QThreadPool>
+
+namespace {
+
+QMutex restorerMutex;
+ImportExportUtil::KeysRestorer keysRestorer;
+
+std::shared_ptr<ZipArchive> zipOf(const QVariantMap& userInfo) {
+    return userInfo.value(QStringLiteral("zip")).value<std::shared_ptr<ZipArchive>>();
+}
+
+} // namespace
+
+// ---- Batch tasks ------------------------------------------------------------------------------------------------
+
+void ImportExportUtil::executeBatchTask(const QList<BatchTask>& tasks, const CancelBlock& cancel,
+                                        const ProgressBlock& progress, const QVariant& objectInCaseOfSuccess,
+                                        const BatchCompletion& completion) {
+    QThreadPool::globalInstance()->start([tasks, cancel, progress, objectInCaseOfSuccess, completion] {
+        postProgress(progress, 0.0);
+        bool success = true;
+        // Tasks hand the archive they create on to the later ones through their arguments.
+        std::shared_ptr<ZipArchive> zip;
+        for (qsizetype i = 0; i < tasks.size(); ++i) {
+            if (cancel && cancel()) {
+                success = false;
+                break;
+            }
+            QVariantMap userInfo = tasks[i].userInfo;
+            if (zip && !userInfo.contains(QStringLiteral("zip")))
+                userInfo.insert(QStringLiteral("zip"), QVariant::fromValue(zip));
+            const QString selector = tasks[i].selector;
+            std::optional<QString> failure;
+            if (selector == QLatin1String("createZIPFile:") || selector == QLatin1String("createZIPFile")) {
+                failure = createZIPFile(userInfo);
+                zip = zipOf(userInfo);
+            } else {
+                failure = performTask(selector, userInfo);
+            }
+            if (failure) {
+                QV_WARN(QStringLiteral("Batch task %1 failed: %2").arg(selector, *failure));
+                success = false;
+                break;
+            }
+            postProgress(progress, float(i + 1) / float(tasks.size()));
+        }
+        const QVariant object = success ? objectInCaseOfSuccess : QVariant();
+        MainQueue::async([completion, success, object] {
+            if (completion)
+                completion(success, object);
+        });
+    });
+}
+
+std::optional<QString> ImportExportUtil::performTask(const QString& selector, const QVariantMap& userInfo) {
+    QString name = selector;
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    if (name == QLatin1String("createZIPFile")) {
+        QVariantMap copy = userInfo;
+        return createZIPFile(copy);
+    }
+    if (name == QLatin1String("addFileToZip"))
+        return addFileToZip(userInfo);
+    if (name == QLatin1String("closeZip"))
+        return closeZip(userInfo);
+    if (name == QLatin1String("removeFile"))
+        return removeFile(userInfo);
+    if (name == QLatin1String("moveFileFromPath"))
+        return moveFileFromPath(userInfo);
+    if (name == QLatin1String("restoreKeys"))
+        return restoreKeys(userInfo);
+    if (name == QLatin1String("restoreFiles"))
+        return restoreFiles(userInfo);
+    return QStringLiteral("Unknown task \"%1\"").arg(selector);
+}
+
+std::optional<QString> ImportExportUtil::createZIPFile(QVariantMap& userInfo) {
+    auto zip = std::make_shared<ZipArchive>();
+    if (!zip->createZipFile(userInfo.value(QStringLiteral("zipFile")).toString(),
+                            userInfo.value(QStringLiteral("zipKey")).toString()))
+        return zip->lastError();
+    userInfo.insert(QStringLiteral("zip"), QVariant::fromValue(zip));
+    return std::nullopt;
+}
+
+std::optional<QString> ImportExportUtil::addFileToZip(const QVariantMap& userInfo) {
+    const auto zip = zipOf(userInfo);
+    if (!zip)
+        return QStringLiteral("No archive is open for writing.");
+    if (!zip->addFileToZip(userInfo.value(QStringLiteral("filePath")).toString(),
+                           userInfo.value(QStringLiteral("nameInZip")).toString()))
+        return zip->lastError();
+    return std::nullopt;
+}
+
+std::optional<QString> ImportExportUtil::closeZip(const QVariantMap& userInfo) {
+    const auto zip = zipOf(userInfo);
+    if (!zip || !zip->closeZipFile()) {
+        QV_WARN(QStringLiteral("Errors during compressing file"));
+        return QStringLiteral("Errors during compressing file");
+    }
+    QV_LOG(QStringLiteral("Zip file created"));
+    return std::nullopt;
+}
+
+std::optional<QString> ImportExportUtil::removeFile(const QVariantMap& userInfo) {
+    FileStructure::removeFile(userInfo.value(QStringLiteral("filePath")).toString());
+    return std::nullopt;
+}
+
+std::optional<QString> ImportExportUtil::moveFileFromPath(const QVariantMap& userInfo) {
+    const QString from = userInfo.value(QStringLiteral("filePath")).toString();
+    const QString to = userInfo.value(QStringLiteral("toPath")).toString();
+    if (from.isEmpty() || to.isEmpty() || QFileInfo::exists(to) || !QFile::rename(from, to)) {
+        showFailure(QStringLiteral("%1 could not be moved to %2.").arg(from, to));
+        return QStringLiteral("moveFileFromPath");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ImportExportUtil::restoreKeys(const QVariantMap& userInfo) {
+    KeysRestorer restorer;
+    {
+        QMutexLocker lock(&restorerMutex);
+        restorer = keysRestorer;
+    }
+    const ContextPtr target =
+        ContextManagement::sharedInstance().fileContextWithName(userInfo.value(QStringLiteral("toContext")).toString());
+    QString error;
+    if (!restorer || !target || !restorer(userInfo.value(QStringLiteral("userPassword")).toString(), target, &error))
+        return QStringLiteral("Error restoring Keys");
+    return std::nullopt;
+}
+
+std::optional<QString> ImportExportUtil::restoreFiles(const QVariantMap& userInfo) {
+    const QString from = userInfo.value(QStringLiteral("FromDir")).toString();
+    const QString to = userInfo.value(QStringLiteral("ToDir")).toString();
+    for (const QString& entry : FileInformation::listDirectory(from).value_or(QStringList())) {
+        const QStringList parts = QFileInfo(entry).fileName().split(QLatin1Char('~'));
+        // Both parts become path steps: each must be one plain name.
+        if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty() || parts[0] == QLatin1String("..") ||
+            parts[1] == QLatin1String(".."))
+            continue;
+        const QString directory = QDir(to).filePath(parts[0]);
+        if (!QDir().mkpath(directory))
+            continue;
+        const QString target = QDir(directory).filePath(parts[1]);
+        if (!QFileInfo::exists(target))
+            (void)QFile::rename(entry, target);
+    }
+    return std::nullopt;
+}
+
+void ImportExportUtil::setKeysRestorer(KeysRestorer restorer) {
+    QMutexLocker lock(&restorerMutex);
+    keysRestorer = std::move(restorer);
+}
+
+// ---- Extraction -------------------------------------------------------------------------------------------------
+
+bool ImportExportUtil::unzipBackupAtPath(const QString& path, const QString& password, const QString& toPath,
+                                         const EntryFilter& acceptName, QString* error) {
+    ZipArchive zip;
+    if (acceptName)
+        zip.setEntryNameFilter(acceptName);
+    const bool extracted = zip.unzipOpenFile(path, password) && zip.unzipFileTo(toPath, true);
+    if (!extracted) {
+        if (error)
+            *error = zip.lastError();
+        return false;
+    }
+    zip.unzipCloseFile();
+    if (FileInformation::sizeInBytes(toPath) <= 10) {
+        if (error)
+            *error = QStringLiteral("The archive holds nothing to restore.");
+        return false;
+    }
+    return true;
+}
+
+// ---- Locations --------------------------------------------------------------------------------------------------
+
+QString ImportExportUtil::crossPlateformDirRestore() {
+    return EncFileManagement::dirRestoreBackup();
+}
+
+QString ImportExportUtil::crossPlateformDirStructure() {
+    return fileStructureURLWithRoot(crossPlateformDirRestore());
+}
+
+QString ImportExportUtil::crossPlateformKeyURL() {
+    return QDir(crossPlateformDirRestore()).filePath(QStringLiteral("keys"));
+}
+
+QString ImportExportUtil::dataKeyURLWithRoot(const QString& root) {
+    return QDir(root).filePath(QStringLiteral("keys.plist"));
+}
+
+QString ImportExportUtil::userDataURLWithRoot(const QString& root) {
+    return QDir(root).filePath(QStringLiteral("RootUserDocument"));
+}
+
+QString ImportExportUtil::userContextKeysURLWithRoot(const QString& root) {
+    return QDir(root).filePath(QStringLiteral("contextKeys"));
+}
+
+QString ImportExportUtil::fileStructureURLWithRoot(const QString& root) {
+    return QDir(root).filePath(QStringLiteral("FileStructure"));
+}
+
+// ---- Helpers ----------------------------------------------------------------------------------------------------
+
+void ImportExportUtil::showFailure(const QString& message) {
+    QV_WARN(message);
+    // The shell's alerts belong to the main thread.
+    if (MainQueue::isMainThread())
+        ErrorManagement::displayCriticalErrorMessage(message);
+    else
+        MainQueue::async([message] { ErrorManagement::displayCriticalErrorMessage(message); });
+}
+
+void ImportExportUtil::failAtOnce(const Completion& completion, const QString& message) {
+    showFailure(message);
+    if (completion)
+        completion({false, QString(), message, false});
+}
+
+ImportExportResult ImportExportUtil::finishArchive(const QString& partial, const QString& target,
+                                                   const QString& failure, bool cancelled,
+                                                   const QString& failurePrefix) {
+    ImportExportResult result;
+    result.cancelled = cancelled;
+    QString reason = failure;
+    if (reason.isEmpty() && !cancelled) {
+        QFile::remove(target);
+        if (QFile::rename(partial, target)) {
+            result.success = true;
+            result.path = target;
+            return result;
+        }
+        reason = QStringLiteral("%1 could not be given its name.").arg(QFileInfo(target).fileName());
+    }
+    QFile::remove(partial);
+    if (cancelled) {
+        result.error = QStringLiteral("Cancelled.");
+        return result;
+    }
+    result.error = failurePrefix + reason;
+    showFailure(result.error);
+    return result;
+}
+
+void ImportExportUtil::postProgress(const ProgressBlock& progress, double value) {
+    if (progress)
+        MainQueue::async([progress, value] { progress(value); });
+}
+
+void ImportExportUtil::postCompletion(const Completion& completion, ImportExportResult result) {
+    if (!result.success && !result.cancelled && !result.error.isEmpty())
+        QV_WARN(result.error);
+    MainQueue::async([completion, result = std::move(result)] {
+        if (completion)
+            completion(result);
+    });
+}
+
+QString ImportExportUtil::partialPath(const QString& directory, const QString& name) {
+    return QDir(directory).filePath(QStringLiteral(".%1.partial-%2").arg(name, CryptoHelper::getUUID()));
+}

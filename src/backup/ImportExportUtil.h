@@ -1,0 +1,189 @@
+#pragma once
+
+#include "backup/ImportExportResult.h"
+#include "store/crypto/SecureBytes.h"
+#include "store/files/ZipArchive.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ContextObject;
+class ItemInterationController;
+
+Q_DECLARE_METATYPE(std::shared_ptr<ZipArchive>)
+
+// Backups, restores and item-sharing packages. Every operation is a class operation; nothing is kept between
+// calls. Long operations run on the global thread pool and deliver progress (0 to 1) and their result on the main
+// thread, in the order they were queued; checks that fail before the work is handed over answer at once on the
+// calling thread. At most one backup or package write and one restore or package read may run at a time (they
+// share the "BACKUP" and "RESTORE" temporary folders).
+//
+// ImportExportUtil.cpp: the batch runner, its tasks, extraction and locations. ImportExportUtilQVBX.cpp: the
+// cross-platform backup. ImportExportUtilQVIS.cpp: the item-sharing package.
+class ImportExportUtil {
+public:
+    using CancelBlock = std::function<bool()>;
+    using ProgressBlock = std::function<void(double)>;
+    using Completion = std::function<void(const ImportExportResult& result)>;
+    using EntryFilter = std::function<bool(const QString& entryName)>;
+    using ContextPtr = std::shared_ptr<ContextObject>;
+    using ItemPtr = std::shared_ptr<ItemInterationController>;
+
+    // ---- Batch tasks ------------------------------------------------------------------------------------------
+    // A named task operation and its argument. "zip" values hold a std::shared_ptr<ZipArchive>.
+    struct BatchTask {
+        QString selector;
+        QVariantMap userInfo;
+    };
+    using BatchCompletion = std::function<void(bool success, const QVariant& object)>;
+    // Runs the tasks in order on the thread pool. Before each task the cancel block is asked (true stops the run);
+    // a task that answers an error stops it. Progress 0, then (i + 1) / n after task i; then the completion with
+    // the success object, or with false and nothing. Steps already done are not undone.
+    static void executeBatchTask(const QList<BatchTask>& tasks, const CancelBlock& cancel,
+                                 const ProgressBlock& progress, const QVariant& objectInCaseOfSuccess,
+                                 const BatchCompletion& completion);
+    // Runs one task by its selector ("createZIPFile:" or "createZIPFile"); nothing when it succeeded, else why
+    // the run must stop (an unknown selector included).
+    [[nodiscard]] static std::optional<QString> performTask(const QString& selector, const QVariantMap& userInfo);
+
+    // The task operations. "zipFile", "zipKey" -> "zip" is filled in with the new archive.
+    [[nodiscard]] static std::optional<QString> createZIPFile(QVariantMap& userInfo);
+    // "zip", "filePath", "nameInZip". A file that cannot be added stops the run: the archive would be incomplete.
+    [[nodiscard]] static std::optional<QString> addFileToZip(const QVariantMap& userInfo);
+    [[nodiscard]] static std::optional<QString> closeZip(const QVariantMap& userInfo);
+    // "filePath"; errors are ignored.
+    [[nodiscard]] static std::optional<QString> removeFile(const QVariantMap& userInfo);
+    // "filePath", "toPath" (must not exist).
+    [[nodiscard]] static std::optional<QString> moveFileFromPath(const QVariantMap& userInfo);
+    // "userPassword", "toContext" (name of an open store): merges the import store's keys file into that store's
+    // keys.
+    [[nodiscard]] static std::optional<QString> restoreKeys(const QVariantMap& userInfo);
+    // "FromDir", "ToDir": each entry named "A~B" moves to ToDir/A/B; other names stay where they are.
+    [[nodiscard]] static std::optional<QString> restoreFiles(const QVariantMap& userInfo);
+
+    // The keys-file merge behind "restoreKeys:" (a keys file of the import store protected by the password);
+    // installed by the restore of older backup kinds. Without it the task fails.
+    using KeysRestorer = std::function<bool(const QString& userPassword, const ContextPtr& toContext, QString* error)>;
+    static void setKeysRestorer(KeysRestorer restorer);
+
+    // ---- Extraction -------------------------------------------------------------------------------------------
+    // Empties nothing: extracts the entries of the archive into `toPath` (overwriting), with the password when one
+    // is given; entries refused by `acceptName` are left out. Unsafe names, links, oversized or damaged entries
+    // refuse the whole archive before anything is written. True when the folder then holds more than 10 bytes.
+    [[nodiscard]] static bool unzipBackupAtPath(const QString& path, const QString& password, const QString& toPath,
+                                                const EntryFilter& acceptName = {}, QString* error = nullptr);
+
+    // ---- Locations --------------------------------------------------------------------------------------------
+    [[nodiscard]] static QString crossPlateformDirRestore();   // the "RESTORE" temporary folder
+    [[nodiscard]] static QString crossPlateformDirStructure(); // RESTORE/FileStructure
+    [[nodiscard]] static QString crossPlateformKeyURL();       // RESTORE/keys
+    [[nodiscard]] static QString sharingDirRestore() { return crossPlateformDirRestore(); }
+    [[nodiscard]] static QString dataKeyURLWithRoot(const QString& root);         // root/keys.plist
+    [[nodiscard]] static QString userDataURLWithRoot(const QString& root);        // root/RootUserDocument
+    [[nodiscard]] static QString userContextKeysURLWithRoot(const QString& root); // root/contextKeys
+    [[nodiscard]] static QString fileStructureURLWithRoot(const QString& root);   // root/FileStructure
+
+    // ---- Cross-platform backups (".qvbx"; ".qvbz" read only) ----------------------------------------------------
+    // PBKDF2-HMAC-SHA1 of the password with the built-in backup salt, 10,000 iterations, 32 bytes.
+    [[nodiscard]] static SecureBytes backupEncryptionKeyWithPassword(const QString& password);
+    // "yyyy-MM-dd_HH-mm-ss_(N_items).qvbx" in local time.
+    [[nodiscard]] static QString backupFileName(const QDateTime& when, qint64 itemCount);
+    // The name for now and the items of every user store; also kept in the user default "lastBackupName".
+    [[nodiscard]] static QString backupName();
+
+    // A store's folders as a backup takes them: its tree ("RootUserDocument") and its key files.
+    struct StoreFolders {
+        QString tree;
+        QString keys;
+    };
+    // Backs up every user store with the password. Fails at once (alert "Keys cannot be exported for backup")
+    // when no data key is loaded. The archive is written under a temporary name in the "BACKUP" folder and given
+    // its name only when complete; on failure or cancel nothing is left. The result's path is the archive.
+    static void createCrossPlateformBackupWithUserPassword(const QString& password, const CancelBlock& cancel,
+                                                           const ProgressBlock& progress, const Completion& completion);
+    // The same for the given folders, under the given file name.
+    static void createCrossPlateformBackupOfStores(const QList<StoreFolders>& stores, const QString& fileName,
+                                                   const QString& password, const CancelBlock& cancel,
+                                                   const ProgressBlock& progress, const Completion& completion);
+    // Reads a backup into the import store (emptied first): its keys are decrypted with the password and merged
+    // into `mergeKeyInContext`'s keys without replacing any device's different key (a conflict fails the
+    // restore), its tree and key files become the import store's and its database is rebuilt from the tree.
+    // `fromWindows`: the ".qvbz" form (no archive password, identifiers upper-cased after extraction).
+    // Progress 0.1, 0.5, 0.8, 1.0. A wrong password fails after 0.5 with every keys file unchanged.
+    static void restoreCrossPlateformBackupFromPath(const QString& path, bool fromWindows,
+                                                    const ContextPtr& intoContext, const QString& password,
+                                                    const ContextPtr& mergeKeyInContext, const CancelBlock& cancel,
+                                                    const ProgressBlock& progress, const Completion& completion);
+    // Merges decrypted backup keys into the store's keys file (the test store's own file, else the keys file of
+    // the open safe) and reloads the keys in memory. False, with the reason, when the safe is locked, a device
+    // is already known under another key, or the file cannot be written.
+    [[nodiscard]] static bool restoreCrossPlateformKeys(const DataKeyTable& keys, const ContextPtr& toContext,
+                                                        QString* error = nullptr);
+    // Upper-cases the identifiers of a tree made by the Windows edition: folder names and the identifiers in the
+    // information files ("categoryId", "ITEM_ID", "itemIdAtCreation" when 36 characters long).
+    static void updateFileStructureToUppercaseFromPath(const QString& tree);
+    static void updateCategoryFileStructureToUppercaseFromPath(const QString& categoryDirectory);
+
+    // ---- Item-sharing packages (".qvis") -------------------------------------------------------------------------
+    // PBKDF2-HMAC-SHA1 of the access key with the salt, 10,000 iterations, 32 bytes.
+    [[nodiscard]] static SecureBytes sharingEncryptionKeyWithSalt(const QString& salt, const QString& password);
+    // "yyyy-MM-dd HH-mm-ss_(N_items).qvis" in local time.
+    [[nodiscard]] static QString sharingFileName(const QDateTime& when, qint64 itemCount);
+    // Writes a package of the items: copies of their folders re-encrypted under a new item key, which is sealed
+    // under the key of `salt` and `accessKey`. Call on the main thread. The result's path is the package in the
+    // "BACKUP" folder; the caller reads it and removes it when done.
+    static void prepareSharingForItems(const QList<ItemPtr>& items, const QString& salt, const QString& accessKey,
+                                       const CancelBlock& cancel, const ProgressBlock& progress,
+                                       const Completion& completion);
+    // Opens a package with `salt` and `accessKey` into a new category "New Category" of the import store (emptied
+    // first), its items re-encrypted to this device's key. Fails without any progress when the access key is
+    // wrong. Call on the main thread.
+    static void restoreSharingFromData(const QByteArray& data, const QString& salt, const QString& accessKey,
+                                       const CancelBlock& cancel, const ProgressBlock& progress,
+                                       const Completion& completion);
+    // Re-encrypts the data values of a property list (top level and in dictionaries held in arrays) and writes
+    // it back; false, with the file unchanged, when a value does not decrypt with the old key.
+    [[nodiscard]] static bool reencryptPlistFile(const QString& path, QByteArrayView oldKey, QByteArrayView newKey);
+    // Every file of every entry of the folder: property lists as above, other files whole. Progress k / (2n + 2)
+    // after the k-th of n entries. False at the first file that cannot be re-encrypted.
+    [[nodiscard]] static bool reencryptAllItemsInPath(const QString& directory, QByteArrayView oldKey,
+                                                      QByteArrayView newKey, const ProgressBlock& progress);
+
+private:
+    // A cancel block that stays answered once it said yes, so that the end can tell a cancel from a failure.
+    struct StickyCancel {
+        CancelBlock block;
+        std::shared_ptr<std::atomic_bool> asked = std::make_shared<std::atomic_bool>(false);
+        bool operator()() const {
+            if (!asked->load() && block && block())
+                asked->store(true);
+            return asked->load();
+        }
+    };
+
+    // Failures that are not the user's answer (a wrong password, a cancel) are shown whatever the settings.
+    static void showFailure(const QString& message);
+    // Shows the failure and completes at once, on the calling thread (checks made before the work starts).
+    static void failAtOnce(const Completion& completion, const QString& message);
+    // Ends the writing of an archive: gives the finished file its name, or removes it after a failure or a cancel
+    // (the failure is shown, prefixed with `failurePrefix`).
+    [[nodiscard]] static ImportExportResult finishArchive(const QString& partial, const QString& target,
+                                                          const QString& failure, bool cancelled,
+                                                          const QString& failurePrefix);
+    // Queues progress or the completion to the main thread.
+    static void postProgress(const ProgressBlock& progress, double value);
+    static void postCompletion(const Completion& completion, ImportExportResult result);
+    // A unique name in `directory` for a file being written ("<name>.partial-<id>").
+    [[nodiscard]] static QString partialPath(const QString& directory, const QString& name);
+};
