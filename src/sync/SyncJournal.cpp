@@ -56,9 +56,17 @@ bool SyncJournal::load(QString* error) {
     file.close();
     const QJsonObject root = document.object();
     if (!document.isObject() || root.value(kVersion).toInt() != 1) {
-        const QString aside =
+        // Kept for the user under a name of its own; two damaged journals in one second do not share it.
+        const QString base =
             filePath_ + QStringLiteral(".damaged-") + QString::number(QDateTime::currentSecsSinceEpoch());
-        (void)QFile::rename(filePath_, aside);
+        QString aside = base;
+        for (int n = 2; QFileInfo::exists(aside); ++n)
+            aside = base + QLatin1Char('-') + QString::number(n);
+        if (!QFile::rename(filePath_, aside)) {
+            if (error)
+                *error = QStringLiteral("The damaged synchronisation journal could not be set aside");
+            return false;
+        }
         QV_WARN(QStringLiteral("The synchronisation journal %1 could not be read and was set aside").arg(filePath_));
         if (error)
             *error = QStringLiteral("The synchronisation journal could not be read");

@@ -15,8 +15,8 @@ public:
     virtual ~SyncServices() = default;
     // instance() and setInstance() come from ReplaceableService.
 
-    // Item synchronisation status: 31 needs download, 32 downloading, 33 needs upload, 34 uploading,
-    // 40 in conflict, 100 up to date.
+    // Badge codes of an item: 31 and 32 waiting for and in download, 33 and 34 waiting for and in upload, 40 a
+    // conflict, 100 nothing to do.
     static constexpr int StatusUpToDate = 100;
 
     // ---- iCloud --------------------------------------------------------------------------------------------

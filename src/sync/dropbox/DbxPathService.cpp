@@ -46,10 +46,21 @@ std::shared_ptr<LiveLocalFileInfo> DbxPathService::findByPath(const QString& clo
     const std::optional<QString> local = localPathForCloudPath(store->directoryPath(), cloudPath);
     if (!local)
         return nullptr;
-    // Nothing that is not a plain file or folder is handed to synchronisation.
-    struct stat st {};
-    if (::lstat(QFile::encodeName(*local).constData(), &st) != 0 || (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)))
-        return nullptr;
+    // Every step must be a plain folder and the end a plain file or folder: a link on the way could lead out of
+    // the store.
+    const QString directory = QDir::cleanPath(store->directoryPath());
+    QString walked = directory;
+    const QStringList parts = local->mid(directory.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = -1; i < parts.size(); ++i) {
+        if (i >= 0)
+            walked += QLatin1Char('/') + parts.at(i);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(walked).constData(), &st) != 0)
+            return nullptr;
+        const bool last = i == parts.size() - 1;
+        if (!S_ISDIR(st.st_mode) && !(last && S_ISREG(st.st_mode)))
+            return nullptr;
+    }
     return LiveLocalFileInfo::initWithFilePath(*local);
 }
 
