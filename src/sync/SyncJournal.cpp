@@ -1,6 +1,7 @@
 #include "sync/SyncJournal.h"
 
 #include "platform/Log.h"
+#include "sync/cloud/CloudPath.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,10 +23,6 @@ const QString kPath = QStringLiteral("path");
 const QString kSize = QStringLiteral("size");
 const QString kModified = QStringLiteral("modified");
 const QString kChange = QStringLiteral("change");
-
-bool isAtOrBelow(const QString& candidate, const QString& path) {
-    return candidate == path || candidate.startsWith(path + QLatin1Char('/'));
-}
 
 template <typename Table> QStringList sortedPaths(const Table& table) {
     QStringList paths;
@@ -131,8 +128,8 @@ void SyncJournal::recordSynchronised(const QString& path, State state) {
 void SyncJournal::forget(const QString& path) {
     const QString prefix = key(path);
     QMutexLocker lock(&mutex_);
-    synchronised_.removeIf([&prefix](const auto& entry) { return isAtOrBelow(entry.key(), prefix); });
-    pending_.removeIf([&prefix](const auto& entry) { return isAtOrBelow(entry.key(), prefix); });
+    synchronised_.removeIf([&prefix](const auto& entry) { return CloudPath::isAtOrBelow(entry.key(), prefix); });
+    pending_.removeIf([&prefix](const auto& entry) { return CloudPath::isAtOrBelow(entry.key(), prefix); });
 }
 
 void SyncJournal::addPending(const QString& path, Change change) {

@@ -1,51 +1,28 @@
 #include "SyncFixture.h"
 
-#include "sync/dropbox/CoordinationConsumer.h"
 #include "sync/dropbox/CoordinationManager.h"
 #include "sync/dropbox/DbxPathService.h"
 #include "sync/dropbox/LiveLocalFileInfo.h"
 
 namespace {
 
-// Records every event it receives and what its kind dispatched to.
-class RecordingConsumer : public CoordinationConsumer {
-public:
-    QStringList events;
-    void onNotifyEvent(int kind, const QvFileInfoPtr& fileInfo) override {
-        events << QStringLiteral("event %1 %2").arg(kind).arg(fileInfo->path());
-        CoordinationConsumer::onNotifyEvent(kind, fileInfo);
-    }
-
-protected:
-    void create(const QvFileInfoPtr& info) override { events << QStringLiteral("create ") + info->path(); }
-    void modify(const QvFileInfoPtr& info) override { events << QStringLiteral("modify ") + info->path(); }
-    void remove(const QvFileInfoPtr& info) override { events << QStringLiteral("delete ") + info->path(); }
-};
-
 class CoordinationManagerTest : public SyncFixture {
 protected:
-    std::unique_ptr<SyncContext> makeContext() {
-        SyncContext::Options options;
-        options.executor = executor_;
-        options.settings = settings_.get();
-        options.protectedRoot = home_.filePath(QStringLiteral("Data"));
-        options.dropboxStoreForAccount = [this](const QString&) { return store_; };
-        options.remoteConsumerFactory = [this](SyncContext&, const std::shared_ptr<ContextObject>&) {
-            auto consumer = std::make_shared<RecordingConsumer>();
-            remote_.push_back(consumer);
-            return consumer;
-        };
-        options.localConsumerFactory = [this](SyncContext&, const std::shared_ptr<CloudFileSystem>& fileSystem) {
-            EXPECT_TRUE(fileSystem);
-            auto consumer = std::make_shared<RecordingConsumer>();
-            local_.push_back(consumer);
-            return consumer;
-        };
-        return std::make_unique<SyncContext>(std::move(options));
-    }
     void SetUp() override {
         SyncFixture::SetUp();
-        sync_ = makeContext();
+        sync_ = makeContext([this](SyncContext::Options& options) {
+            options.remoteConsumerFactory = [this](SyncContext&, const std::shared_ptr<ContextObject>&) {
+                auto consumer = std::make_shared<RecordingConsumer>();
+                remote_.push_back(consumer);
+                return consumer;
+            };
+            options.localConsumerFactory = [this](SyncContext&, const std::shared_ptr<CloudFileSystem>& fileSystem) {
+                EXPECT_TRUE(fileSystem);
+                auto consumer = std::make_shared<RecordingConsumer>();
+                local_.push_back(consumer);
+                return consumer;
+            };
+        });
     }
 
     std::vector<std::shared_ptr<RecordingConsumer>> remote_;

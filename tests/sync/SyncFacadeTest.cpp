@@ -1,23 +1,12 @@
 #include "SyncFixture.h"
 
 #include "sync/SyncFacade.h"
-#include "sync/dropbox/CoordinationConsumer.h"
 #include "sync/dropbox/DbxPathService.h"
 
 #include "model/items/ItemInterationController.h"
 #include "store/services/StoreServices.h"
 
 namespace {
-
-class Recorder : public CoordinationConsumer {
-public:
-    QStringList events;
-
-protected:
-    void create(const QvFileInfoPtr& info) override { events << QStringLiteral("create ") + info->path(); }
-    void modify(const QvFileInfoPtr& info) override { events << QStringLiteral("modify ") + info->path(); }
-    void remove(const QvFileInfoPtr& info) override { events << QStringLiteral("delete ") + info->path(); }
-};
 
 class SyncFacadeTest : public SyncFixture {
 protected:
@@ -36,7 +25,7 @@ protected:
     void TearDown() override { SyncFacade::uninstall(); }
     SyncContext& context() { return facade_->context(); }
 
-    std::shared_ptr<Recorder> local_ = std::make_shared<Recorder>();
+    std::shared_ptr<RecordingConsumer> local_ = std::make_shared<RecordingConsumer>();
     std::shared_ptr<SyncFacade> facade_;
 };
 
@@ -65,7 +54,7 @@ TEST_F(SyncFacadeTest, StoreAndModelQuestionsReachTheFacade) {
     // A local change handed over by the store reaches the local consumer of the store's manager.
     const QString path = store_->directoryPath() + QStringLiteral("/RootUserDocument/c_A/category-info.plist");
     bridge->notifySystem(store_, SyncBridge::SideLocal, SyncBridge::EventCreate, LocalFileInfo::initWithFilePath(path));
-    EXPECT_EQ(local_->events, QStringList{QStringLiteral("create ") + path});
+    EXPECT_EQ(local_->events, (QStringList{QStringLiteral("event 0 ") + path, QStringLiteral("create ") + path}));
 
     StoreServices::instance().unlinkDropboxAccount();
     EXPECT_FALSE(SyncServices::instance()->isAppCurrentlyLinkedToDropbox());

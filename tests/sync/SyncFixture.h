@@ -9,6 +9,7 @@
 #include "sync/SyncContext.h"
 #include "sync/cloud/CloudAccountManager.h"
 #include "sync/cloud/CloudFileSystem.h"
+#include "sync/dropbox/CoordinationConsumer.h"
 #include "sync/dropbox/DropboxLinkingUtil.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 // One simulated device with its own settings, store folder, executor and synchronisation context, and a cloud
@@ -37,14 +39,20 @@ protected:
         sync_ = makeContext();
     }
 
-    std::unique_ptr<SyncContext> makeContext() {
+    // The device's context options: its executor, settings and store; `adjust` adds what a test needs.
+    SyncContext::Options contextOptions(const std::function<void(SyncContext::Options&)>& adjust = {}) {
         SyncContext::Options options;
         options.executor = executor_;
         options.settings = settings_.get();
         options.protectedRoot = home_.filePath(QStringLiteral("Data"));
         options.dropboxStoreForAccount = [this](const QString&) { return store_; };
         options.sharedStoreOpen = [this] { return sharedStoreOpen_; };
-        return std::make_unique<SyncContext>(std::move(options));
+        if (adjust)
+            adjust(options);
+        return options;
+    }
+    std::unique_ptr<SyncContext> makeContext(const std::function<void(SyncContext::Options&)>& adjust = {}) {
+        return std::make_unique<SyncContext>(contextOptions(adjust));
     }
 
     static std::shared_ptr<ContextObject> makeStore(const QString& name, const QString& directory) {
@@ -76,6 +84,21 @@ protected:
     std::shared_ptr<ContextObject> store_;
     bool sharedStoreOpen_ = true;
     std::unique_ptr<SyncContext> sync_;
+};
+
+// Records the events a consumer receives: "event <kind> <path>" as they arrive, then what the kind dispatched to.
+class RecordingConsumer : public CoordinationConsumer {
+public:
+    QStringList events;
+    void onNotifyEvent(int kind, const QvFileInfoPtr& fileInfo) override {
+        events << QStringLiteral("event %1 %2").arg(kind).arg(fileInfo->path());
+        CoordinationConsumer::onNotifyEvent(kind, fileInfo);
+    }
+
+protected:
+    void create(const QvFileInfoPtr& info) override { events << QStringLiteral("create ") + info->path(); }
+    void modify(const QvFileInfoPtr& info) override { events << QStringLiteral("modify ") + info->path(); }
+    void remove(const QvFileInfoPtr& info) override { events << QStringLiteral("delete ") + info->path(); }
 };
 
 // Records the calls observers receive as "tag:path", sorted when read.

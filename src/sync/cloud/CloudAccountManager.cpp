@@ -3,15 +3,12 @@
 #include "sync/cloud/CloudFileSystem.h"
 
 #include "platform/UserDefaults.h"
+#include "sync/cloud/CloudPath.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-
-bool isAtOrBelow(const QString& path, const QString& folder) {
-    return path == folder || path.startsWith(folder + QLatin1Char('/'));
-}
 
 bool refuse(QString* error, const QString& message) {
     if (error)
@@ -57,7 +54,7 @@ bool CloudAccountManager::link(const QString& chosen, QString* error) {
         protectedRoot_.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(protectedRoot_).absoluteFilePath());
     const QString protectedCanonical = QFileInfo(protectedRoot).canonicalFilePath();
     for (const QString& guarded : {protectedRoot, protectedCanonical}) {
-        if (!guarded.isEmpty() && (isAtOrBelow(folder, guarded) || isAtOrBelow(guarded, folder)))
+        if (!guarded.isEmpty() && (CloudPath::isAtOrBelow(folder, guarded) || CloudPath::isAtOrBelow(guarded, folder)))
             return refuse(error,
                           QStringLiteral("The chosen folder holds quiVern's own data; please choose another one."));
     }

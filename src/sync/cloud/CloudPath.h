@@ -28,6 +28,10 @@ public:
     [[nodiscard]] static std::optional<Resolved> resolve(const QString& root, const QString& path,
                                                          QString* why = nullptr);
 
+    // Whether `candidate` is `path` or lies below it ("/"-separated, compared as given).
+    [[nodiscard]] static bool isAtOrBelow(const QString& candidate, const QString& path) {
+        return candidate == path || candidate.startsWith(path + QLatin1Char('/'));
+    }
     // Names the client keeps for itself at the folder's root or beside files it writes; never listed.
     [[nodiscard]] static bool isPrivateName(const QString& name);
     static const QString markerName;

@@ -30,10 +30,6 @@ std::optional<TreeScanner::Entry> statEntry(const QString& absolute) {
     return entry;
 }
 
-bool isAtOrBelow(const QString& candidate, const QString& path) {
-    return candidate == path || candidate.startsWith(path + QLatin1Char('/'));
-}
-
 } // namespace
 
 TreeScanner::TreeScanner(QString root) : root_(QDir::cleanPath(std::move(root))) {}
@@ -80,7 +76,7 @@ void TreeScanner::absorb(const QString& path) {
     if (!primed_)
         return;
     for (auto it = last_.begin(); it != last_.end();) {
-        if (isAtOrBelow(it.key(), path))
+        if (CloudPath::isAtOrBelow(it.key(), path))
             it = last_.erase(it);
         else
             ++it;
