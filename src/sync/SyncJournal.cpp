@@ -120,6 +120,27 @@ std::optional<SyncJournal::State> SyncJournal::synchronisedState(const QString& 
     return it->second;
 }
 
+SyncJournal::Verdict SyncJournal::compare(const QString& path, const State& local, const State& cloud) const {
+    if (local == cloud)
+        return Verdict::Same;
+    const std::optional<State> agreed = synchronisedState(path);
+    if (agreed && *agreed == local)
+        return Verdict::CloudChanged;
+    if (agreed && *agreed == cloud)
+        return Verdict::LocalChanged;
+    return Verdict::BothChanged;
+}
+
+bool SyncJournal::knowsAtOrBelow(const QString& path) const {
+    const QString prefix = key(path);
+    QMutexLocker lock(&mutex_);
+    for (auto it = synchronised_.cbegin(); it != synchronised_.cend(); ++it) {
+        if (CloudPath::isAtOrBelow(it.key(), prefix))
+            return true;
+    }
+    return false;
+}
+
 void SyncJournal::recordSynchronised(const QString& path, State state) {
     QMutexLocker lock(&mutex_);
     synchronised_.insert(key(path), {path, state});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -18,8 +19,15 @@ public:
         qint64 size = 0;
         qint64 modified = 0;
         bool operator==(const State&) const = default;
+        // A version by its size and its modification time, cut to the second.
+        static State of(qint64 size, const QDateTime& modified) {
+            return {size, modified.isValid() ? modified.toSecsSinceEpoch() : 0};
+        }
     };
     enum Change { Create = 0, Modify = 1, Delete = 2 };
+
+    // How two versions of a path compare with the state both sides last agreed on.
+    enum class Verdict { Same, LocalChanged, CloudChanged, BothChanged };
 
     explicit SyncJournal(QString filePath);
 
@@ -32,6 +40,11 @@ public:
     [[nodiscard]] bool save(QString* error = nullptr) const;
 
     [[nodiscard]] std::optional<State> synchronisedState(const QString& path) const;
+    // Equal versions are the same; otherwise the side that still has the agreed state did not change. Without an
+    // agreed state both count as changed.
+    [[nodiscard]] Verdict compare(const QString& path, const State& local, const State& cloud) const;
+    // Whether the path or something below it was ever agreed on.
+    [[nodiscard]] bool knowsAtOrBelow(const QString& path) const;
     void recordSynchronised(const QString& path, State state);
     // Forgets the path and everything below it, pending changes included.
     void forget(const QString& path);

@@ -57,6 +57,13 @@ void CoordinationManager::logOut(SyncContext& sync, const std::shared_ptr<Contex
     sync.pathService().removeAllStatus();
 }
 
+void CoordinationManager::notifyLinkedStore(SyncContext& sync, int side, int kind, const QvFileInfoPtr& fileInfo) {
+    if (!fileInfo)
+        return;
+    if (const std::shared_ptr<CoordinationManager> manager = sharedInstance(sync, sync.linkedDropboxStore()))
+        manager->notifySystem(side, kind, fileInfo);
+}
+
 void CoordinationManager::notifySystem(int side, int kind, const QvFileInfoPtr& fileInfo) {
     if (!fileInfo)
         return;

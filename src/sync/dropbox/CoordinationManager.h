@@ -29,6 +29,9 @@ public:
     // next sharedInstance() makes a new one.
     static void logOut(SyncContext& sync, const std::shared_ptr<ContextObject>& store);
 
+    // Sends the event to the manager of the linked account's store; nothing without an account or a record.
+    static void notifyLinkedStore(SyncContext& sync, int side, int kind, const QvFileInfoPtr& fileInfo);
+
     [[nodiscard]] std::shared_ptr<ContextObject> context() const { return store_; }
     void notifySystem(int side, int kind, const QvFileInfoPtr& fileInfo);
     [[nodiscard]] QList<std::shared_ptr<CoordinationConsumer>> getConsumersForSystem(int side) const;

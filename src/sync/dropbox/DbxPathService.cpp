@@ -39,6 +39,14 @@ std::optional<QString> DbxPathService::localPathForCloudPath(const QString& stor
     return parts->isEmpty() ? directory : directory + CloudPath::join(*parts);
 }
 
+QString DbxPathService::cloudPathForLocalPath(const QString& storeDirectory, const QString& path) {
+    const QString directory = QDir::cleanPath(storeDirectory);
+    if (directory.isEmpty() || !CloudPath::isAtOrBelow(path, directory))
+        return path;
+    const QString relative = path.mid(directory.size());
+    return relative.isEmpty() ? QStringLiteral("/") : relative;
+}
+
 std::shared_ptr<LiveLocalFileInfo> DbxPathService::findByPath(const QString& cloudPath) {
     const std::shared_ptr<ContextObject> store = mappingStore();
     if (!store)

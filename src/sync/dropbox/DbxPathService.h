@@ -39,6 +39,10 @@ public:
     [[nodiscard]] static std::optional<QString> localPathForCloudPath(const QString& storeDirectory,
                                                                       const QString& cloudPath);
 
+    // The cloud path of a file of the store's folder ("/" for the folder itself); a path outside the folder is
+    // taken as a cloud path already and given back as it is.
+    [[nodiscard]] static QString cloudPathForLocalPath(const QString& storeDirectory, const QString& path);
+
     void setStatusValue(int value, const QString& key);
     [[nodiscard]] std::optional<int> getStatusValueForKey(const QString& key) const;
     void removeStatusValueForKey(const QString& key);
