@@ -34,8 +34,8 @@ void DbxFilePathListener::processOnPathChange(CloudFileSystem& fileSystem, const
     CloudError error;
     const std::optional<CloudEntryInfo> info = fileSystem.fileInfo(path, &error);
     if (info) {
-        if (local && DbxPathService::isItemDocument(local->path()) && !dbxPathService_.isFileRemodified(local->path()) &&
-            dbxPathService_.getStatusValueForKey(local->path())) {
+        if (local && DbxPathService::isItemDocument(local->path()) &&
+            !dbxPathService_.isFileRemodified(local->path()) && dbxPathService_.getStatusValueForKey(local->path())) {
             const QString marker = local->path() + QStringLiteral("first");
             if (dbxPathService_.getStatusValueForKey(marker)) {
                 dbxPathService_.removeStatusValueForKey(local->path());

@@ -57,8 +57,8 @@ void DbxLocalCoordinationConsumer::displayAlertDropboxFull() {
 }
 
 QString DbxLocalCoordinationConsumer::cloudPathOf(const QvFileInfo& fileInfo) const {
-    const QString cloud = DbxPathService::cloudPathForLocalPath(context_ ? context_->directoryPath() : QString(),
-                                                                fileInfo.path());
+    const QString cloud =
+        DbxPathService::cloudPathForLocalPath(context_ ? context_->directoryPath() : QString(), fileInfo.path());
     return DbxFileInfo::formatPath(cloud);
 }
 
@@ -113,7 +113,8 @@ bool DbxLocalCoordinationConsumer::upload(const QString& localPath, const QStrin
     if (info) {
         // The local copy takes the time the cloud now holds, so that both compare equal.
         QFile local(localPath);
-        written = local.open(QIODevice::ReadWrite) && local.setFileTime(info->modified, QFileDevice::FileModificationTime);
+        written =
+            local.open(QIODevice::ReadWrite) && local.setFileTime(info->modified, QFileDevice::FileModificationTime);
     }
     if (!info || !written) {
         if (error.code == CloudError::SpaceFull)

@@ -18,7 +18,7 @@ class DbxLocalCoordinationConsumer : public CoordinationConsumer {
 public:
     DbxLocalCoordinationConsumer(SyncContext& sync, std::shared_ptr<CloudFileSystem> fileSystem);
     [[nodiscard]] static std::shared_ptr<CoordinationConsumer> make(SyncContext& sync,
-                                                                   const std::shared_ptr<CloudFileSystem>& fileSystem);
+                                                                    const std::shared_ptr<CloudFileSystem>& fileSystem);
 
     void createDirectory(const QString& cloudPath);
     void createFile(const QvFileInfoPtr& fileInfo);

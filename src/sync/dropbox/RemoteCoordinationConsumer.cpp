@@ -6,8 +6,8 @@
 #include "sync/cloud/CloudAccountManager.h"
 #include "sync/cloud/CloudFile.h"
 #include "sync/cloud/CloudFileSystem.h"
-#include "sync/dropbox/CoordinationManager.h"
 #include "sync/cloud/CloudPath.h"
+#include "sync/dropbox/CoordinationManager.h"
 #include "sync/dropbox/DbxFileInfo.h"
 #include "sync/dropbox/DbxPathService.h"
 #include "sync/dropbox/DropboxItemStatusManager.h"
@@ -54,7 +54,7 @@ RemoteCoordinationConsumer::RemoteCoordinationConsumer(SyncContext& sync, std::s
     : sync_(sync), context_(std::move(store)) {}
 
 std::shared_ptr<CoordinationConsumer> RemoteCoordinationConsumer::make(SyncContext& sync,
-                                                                      const std::shared_ptr<ContextObject>& store) {
+                                                                       const std::shared_ptr<ContextObject>& store) {
     return std::make_shared<RemoteCoordinationConsumer>(sync, store);
 }
 
@@ -81,7 +81,8 @@ bool RemoteCoordinationConsumer::download(const Target& target) {
     const std::optional<CloudEntryInfo> info = file->info(&error);
     const std::optional<QByteArray> content = info ? file->readContent(&error) : std::nullopt;
     if (!content) {
-        QV_LOG(QStringLiteral("Error retrieving the data of the dropbox file %1 : %2").arg(target.cloud, error.message));
+        QV_LOG(
+            QStringLiteral("Error retrieving the data of the dropbox file %1 : %2").arg(target.cloud, error.message));
         return false;
     }
     QString why;

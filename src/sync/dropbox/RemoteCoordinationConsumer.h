@@ -21,7 +21,7 @@ public:
 
     RemoteCoordinationConsumer(SyncContext& sync, std::shared_ptr<ContextObject> store);
     [[nodiscard]] static std::shared_ptr<CoordinationConsumer> make(SyncContext& sync,
-                                                                   const std::shared_ptr<ContextObject>& store);
+                                                                    const std::shared_ptr<ContextObject>& store);
 
 protected:
     void create(const QvFileInfoPtr& fileInfo) override;
