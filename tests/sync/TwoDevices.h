@@ -80,8 +80,8 @@ public:
     // The store writes a file and hands it over as its own code does: a create when the cloud lacks it.
     void write(const QString& relative, const QByteArray& content, const QDateTime& modified = {}) {
         writeQuietly(relative, content, modified);
-        const QString cloud = relative;
-        const int kind = fileSystem()->fileInfo(cloud) ? CoordinationManager::Modify : CoordinationManager::Create;
+        const std::shared_ptr<CloudFileSystem> fs = fileSystem();
+        const int kind = fs && fs->fileInfo(relative) ? CoordinationManager::Modify : CoordinationManager::Create;
         handOver(relative, kind);
     }
     // A change made while the application did not run: nobody hears of it.

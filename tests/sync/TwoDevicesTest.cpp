@@ -188,3 +188,129 @@ TEST_F(TwoDevicesTest, TheJournalDecidesWhatAReconcileDoes) {
 }
 
 } // namespace
+
+namespace {
+
+class TwoDevicesEdgeTest : public TwoDevicesTest {};
+
+// A peer that writes our tree in lower case, or a cloud client's conflict copy, adds nothing to the store: the
+// file lands on its tree name, and the copy is kept aside here and removed from the cloud.
+TEST_F(TwoDevicesEdgeTest, LetterCaseTwinsAndConflictCopies) {
+    a_->writeQuietly(kInfo, "item", at(0));
+    startBoth();
+
+    // A peer names a key file in lower case: each store gets it under the tree's name, and later writes go to
+    // the one file the cloud holds.
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + QStringLiteral("/contextKeys/device-b.plist"), "peer key"));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    const QString treeName = QStringLiteral("/contextKeys/DEVICE-B.plist");
+    EXPECT_EQ(a_->read(treeName), QByteArray("peer key"));
+    EXPECT_EQ(b_->read(treeName), QByteArray("peer key"));
+    a_->write(treeName, "peer key, new", at(20));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(QDir(cloud_ + QStringLiteral("/contextKeys")).entryList(QDir::Files),
+              QStringList{QStringLiteral("device-b.plist")});
+    EXPECT_EQ(cloudFile(QStringLiteral("/contextKeys/device-b.plist")), QStringLiteral("peer key, new"));
+    EXPECT_EQ(b_->read(treeName), QByteArray("peer key, new"));
+
+    const QString copy = QStringLiteral("/RootUserDocument/c_AA/i_BB/item-info (Conflicted Copy 2024).plist");
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + copy, "their version"));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_FALSE(QFileInfo::exists(cloud_ + copy));
+    EXPECT_FALSE(QFileInfo::exists(a_->storeFile(copy)));
+    EXPECT_FALSE(QFileInfo::exists(b_->storeFile(copy)));
+    EXPECT_EQ(a_->conflictContent().isEmpty() ? b_->conflictContent() : a_->conflictContent(),
+              QByteArray("their version"));
+}
+
+// A cloud folder that goes away during a run is never read as "everything was deleted".
+TEST_F(TwoDevicesEdgeTest, CloudRootRenamedMidRunDeletesNothingLocally) {
+    a_->writeQuietly(kInfo, "item", at(0));
+    a_->writeQuietly(kFile, "document", at(1));
+    a_->writeQuietly(kKey, "key", at(2));
+    startBoth();
+    const QMap<QString, QString> before = treeOf(b_->store()->directoryPath());
+    ASSERT_EQ(before.size(), 3);
+
+    ASSERT_TRUE(QDir().rename(cloud_, cloud_ + QStringLiteral("-moved")));
+    EXPECT_FALSE(b_->reconcile(false));
+    EXPECT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    b_->write(kInfo, "edit while the folder is away", at(10));
+    EXPECT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(treeOf(b_->store()->directoryPath()).size(), 3);
+    EXPECT_EQ(treeOf(a_->store()->directoryPath()), treeOf(cloud_ + QStringLiteral("-moved")));
+
+    // An empty folder in its place, without the marker, is no better.
+    ASSERT_TRUE(QDir().mkpath(cloud_));
+    EXPECT_FALSE(b_->reconcile(false));
+    EXPECT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(treeOf(b_->store()->directoryPath()).size(), 3);
+    EXPECT_EQ(treeOf(a_->store()->directoryPath()).size(), 3);
+
+    // Back in place: the edit made meanwhile goes up.
+    ASSERT_TRUE(QDir(cloud_).removeRecursively());
+    ASSERT_TRUE(QDir().rename(cloud_ + QStringLiteral("-moved"), cloud_));
+    b_->restart();
+    ASSERT_TRUE(b_->reconcile(false));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(a_->read(kInfo), QByteArray("edit while the folder is away"));
+    expectConverged();
+}
+
+// An upload that fails shows "needs upload" and waits in the journal; the next start sends it.
+TEST_F(TwoDevicesEdgeTest, AFailedUploadIsSentAfterARestart) {
+    startBoth();
+    ASSERT_TRUE(QDir().rename(cloud_, cloud_ + QStringLiteral("-away")));
+    b_->writeQuietly(kInfo, "made while the folder was away", at(5));
+    b_->handOver(kInfo, CoordinationManager::Create);
+    EXPECT_EQ(b_->sync().pathService().getStatusValueForKey(b_->storeFile(kInfo)),
+              DropboxItemStatusManager::NeedsUpload);
+    EXPECT_EQ(b_->sync().journalForStore(b_->store())->pendingChange(kInfo), SyncJournal::Create);
+
+    ASSERT_TRUE(QDir().rename(cloud_ + QStringLiteral("-away"), cloud_));
+    b_->restart();
+    EXPECT_EQ(b_->sync().journalForStore(b_->store())->pendingChange(kInfo), SyncJournal::Create);
+    ASSERT_TRUE(b_->reconcile(false));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(a_->read(kInfo), QByteArray("made while the folder was away"));
+    EXPECT_FALSE(b_->sync().journalForStore(b_->store())->pendingChange(kInfo));
+    expectConverged();
+}
+
+// Unlinking stops the traffic; linking the same folder again merges what each side did meanwhile.
+TEST_F(TwoDevicesEdgeTest, UnlinkAndLinkAgainMergesWithoutLoss) {
+    a_->writeQuietly(kInfo, "item", at(0));
+    startBoth();
+    DropboxLinkingUtil::unlinkCurrentLinkedAccount(b_->sync());
+    CoordinationManager::logOut(b_->sync(), b_->store());
+
+    a_->write(kFile, "new on A", at(10));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_FALSE(QFileInfo::exists(b_->storeFile(kFile)));
+    b_->write(QStringLiteral("/RootUserDocument/c_AA/i_CC/item-info.plist"), "new on B", at(11));
+    EXPECT_EQ(cloudFile(QStringLiteral("/RootUserDocument/c_AA/i_CC/item-info.plist")), QStringLiteral("<missing>"));
+
+    b_->link(cloud_);
+    ASSERT_TRUE(b_->reconcile(true));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(b_->read(kFile), QByteArray("new on A"));
+    EXPECT_EQ(a_->read(QStringLiteral("/RootUserDocument/c_AA/i_CC/item-info.plist")), QByteArray("new on B"));
+    expectConverged();
+}
+
+// First use with a file on both sides: the newer one wins and the other is kept aside.
+TEST_F(TwoDevicesEdgeTest, FirstUseKeepsTheNewerVersionAndTheOtherAside) {
+    a_->writeQuietly(kInfo, "older on A", at(0));
+    a_->link(cloud_);
+    ASSERT_TRUE(a_->reconcile(true));
+    b_->writeQuietly(kInfo, "newer on B", at(100));
+    b_->link(cloud_);
+    ASSERT_TRUE(b_->reconcile(true));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(cloudFile(kInfo), QStringLiteral("newer on B"));
+    EXPECT_EQ(a_->read(kInfo), QByteArray("newer on B"));
+    EXPECT_EQ(b_->conflictContent(), QByteArray("older on A"));
+    expectConverged();
+}
+
+} // namespace
