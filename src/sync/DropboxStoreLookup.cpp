@@ -14,3 +14,13 @@ std::shared_ptr<ContextObject> DropboxStoreLookup::storeForAccount(const QString
         return store;
     return ContextObjectFactory::fileContextDropboxWithAccountID(accountId);
 }
+
+void DropboxStoreLookup::markFirstUse(const std::shared_ptr<ContextObject>& store) {
+    if (store)
+        store->setIsInFirstUse(true);
+}
+
+void DropboxStoreLookup::reconcileCompleted(const std::shared_ptr<ContextObject>& store) {
+    if (store)
+        store->setIsInFirstUse(false);
+}

@@ -12,4 +12,8 @@ class ContextObject;
 class DropboxStoreLookup {
 public:
     [[nodiscard]] static std::shared_ptr<ContextObject> storeForAccount(const QString& accountId);
+    // First use: the next reconcile merges both sides and deletes nothing. Set by linking and by stopping,
+    // cleared once a reconcile has completed.
+    static void markFirstUse(const std::shared_ptr<ContextObject>& store);
+    static void reconcileCompleted(const std::shared_ptr<ContextObject>& store);
 };

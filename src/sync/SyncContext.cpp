@@ -50,3 +50,10 @@ std::shared_ptr<SyncJournal> SyncContext::journalForStore(const std::shared_ptr<
     }
     return journal;
 }
+
+void SyncContext::forgetJournal(const std::shared_ptr<ContextObject>& store) {
+    if (!store)
+        return;
+    QMutexLocker lock(&journalsMutex_);
+    journals_.remove(store->name());
+}

@@ -61,6 +61,8 @@ public:
     [[nodiscard]] std::shared_ptr<ContextObject> linkedDropboxStore() const;
     // The journal of a store, loaded on first use and kept for the context's life.
     [[nodiscard]] std::shared_ptr<SyncJournal> journalForStore(const std::shared_ptr<ContextObject>& store);
+    // Drops the kept journal of a store whose files were removed; the next use reads it again.
+    void forgetJournal(const std::shared_ptr<ContextObject>& store);
 
     // The coordination managers by store name (used by CoordinationManager only).
     struct CoordinationTable {

@@ -1,15 +1,19 @@
 #include "sync/SyncFacade.h"
 
+#include "sync/DropboxStoreLookup.h"
 #include "sync/QueueExecutor.h"
 #include "sync/SyncContext.h"
 #include "sync/cloud/CloudAccountManager.h"
 #include "sync/cloud/CloudFileSystem.h"
 #include "sync/cloud/CloudFolderWatcher.h"
 #include "sync/dropbox/CoordinationManager.h"
+#include "sync/dropbox/DbxFileManager.h"
+#include "sync/dropbox/DbxLocalCoordinationConsumer.h"
 #include "sync/dropbox/DbxPathService.h"
 #include "sync/dropbox/DropboxItemStatusManager.h"
 #include "sync/dropbox/DropboxLinkingUtil.h"
 #include "sync/dropbox/LiveLocalFileInfo.h"
+#include "sync/dropbox/RemoteCoordinationConsumer.h"
 #include "sync/icloud/iCloudSynchronisationManager.h"
 
 #include "model/items/ItemICFactory.h"
@@ -20,16 +24,24 @@
 #include "store/stores/ContextObject.h"
 #include "store/stores/TreeRecordWriter.h"
 
+#include <QSemaphore>
+
 SyncFacade::SyncFacade(std::shared_ptr<SyncContext> context) : context_(std::move(context)) {}
 
 SyncFacade::~SyncFacade() {
     DropboxLinkingUtil::removeAccountStatusObserver(*context_, this);
 }
 
-std::shared_ptr<SyncFacade> SyncFacade::install() {
+std::shared_ptr<SyncContext> SyncFacade::makeApplicationContext() {
     SyncContext::Options options;
     options.executor = std::make_shared<QueueExecutor>(QStringLiteral("DropboxSynchronisation"));
-    auto facade = std::make_shared<SyncFacade>(std::make_shared<SyncContext>(std::move(options)));
+    options.remoteConsumerFactory = &RemoteCoordinationConsumer::make;
+    options.localConsumerFactory = &DbxLocalCoordinationConsumer::make;
+    return std::make_shared<SyncContext>(std::move(options));
+}
+
+std::shared_ptr<SyncFacade> SyncFacade::install() {
+    auto facade = std::make_shared<SyncFacade>(makeApplicationContext());
     install(facade);
     DropboxLinkingUtil::startDropbox(facade->context());
     // The folder being watched follows the link.
@@ -91,6 +103,38 @@ void SyncFacade::notifySystem(const std::shared_ptr<ContextObject>& store, int s
                               const LocalFileInfo& info) {
     if (const std::shared_ptr<CoordinationManager> manager = CoordinationManager::sharedInstance(*context_, store))
         manager->notifySystem(side, kind, LiveLocalFileInfo::initWithFilePath(info.path));
+}
+
+void SyncFacade::forceSync(const std::shared_ptr<ContextObject>& store, bool keepAll) {
+    if (!store || store != context_->linkedDropboxStore())
+        return;
+    const std::shared_ptr<CloudFileSystem> fileSystem = context_->accounts().fileSystem();
+    if (!fileSystem)
+        return;
+    // The reconcile runs on the engine's queue, after the observer calls already waiting there; the caller waits.
+    QSemaphore done;
+    bool completed = false;
+    context_->executor().post([this, store, fileSystem, keepAll, &done, &completed] {
+        completed = DbxFileManager(*context_, fileSystem).forceSync(QStringLiteral("/"), keepAll);
+        done.release();
+    });
+    done.acquire();
+    if (completed)
+        DropboxStoreLookup::reconcileCompleted(store);
+    else
+        DropboxStoreLookup::markFirstUse(store);
+}
+
+void SyncFacade::forceDropboxSync() {
+    DropboxLinkingUtil::forceDropboxSync(*context_);
+}
+
+void SyncFacade::rebuildDropboxContext() {
+    DropboxLinkingUtil::rebuildDropboxContext(*context_);
+}
+
+void SyncFacade::resetDropboxContext() {
+    (void)DropboxLinkingUtil::resetDropboxContextWithCompletion(*context_, true, {});
 }
 
 int SyncFacade::numberCallToSetVisible() const {

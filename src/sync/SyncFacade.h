@@ -17,6 +17,8 @@ public:
     explicit SyncFacade(std::shared_ptr<SyncContext> context);
     ~SyncFacade() override;
 
+    // The context options of the application: the Dropbox engine's consumers on a serial background queue.
+    [[nodiscard]] static std::shared_ptr<SyncContext> makeApplicationContext();
     // Builds the application's context, installs a facade over it as the bridge, the services and the item model's
     // hand-over, and takes up the cloud folder linked in an earlier run.
     static std::shared_ptr<SyncFacade> install();
@@ -30,6 +32,11 @@ public:
     [[nodiscard]] RemoteLookup dropboxFileInfoForPath(const QString& remotePath, QString* error) override;
     void notifySystem(const std::shared_ptr<ContextObject>& store, int side, int kind,
                       const LocalFileInfo& info) override;
+    void forceSync(const std::shared_ptr<ContextObject>& store, bool keepAll) override;
+    void forceDropboxSync() override;
+    void rebuildDropboxContext() override;
+    // The store reaches this only from the troubleshooting action, which asks the user first.
+    void resetDropboxContext() override;
     [[nodiscard]] int numberCallToSetVisible() const override;
 
     // SyncServices

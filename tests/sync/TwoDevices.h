@@ -33,13 +33,14 @@
 class SimulatedDevice {
 public:
     SimulatedDevice(const QString& root, const QString& name) : root_(root + QLatin1Char('/') + name) {
-        EXPECT_TRUE(QDir().mkpath(root_ + QStringLiteral("/Store/RootUserDocument")));
-        EXPECT_TRUE(QDir().mkpath(root_ + QStringLiteral("/Store/contextKeys")));
+        const QString storeName = QStringLiteral("FileContextDropboxShared");
+        const QString directory = root_ + QLatin1Char('/') + storeName;
+        EXPECT_TRUE(QDir().mkpath(directory + QStringLiteral("/RootUserDocument")));
+        EXPECT_TRUE(QDir().mkpath(directory + QStringLiteral("/contextKeys")));
         settings_ = std::make_unique<UserDefaults>(root_ + QStringLiteral("/settings.plist"));
-        store_ = ContextObject::contextWithName(QStringLiteral("FileContextDropboxShared"), name, root_,
-                                                root_ + QStringLiteral("/Store"),
-                                                root_ + QStringLiteral("/Store/contextKeys"), QString(), QString(),
-                                                false, QString(), QByteArray("salt"), true);
+        store_ = ContextObject::contextWithName(storeName, name, root_, directory,
+                                                directory + QStringLiteral("/contextKeys"), QString(), QString(), false,
+                                                QString(), QByteArray("salt"), true);
         store_->setShareAcrossMultipleDevice(true);
         restart();
     }

@@ -314,3 +314,49 @@ TEST_F(TwoDevicesEdgeTest, FirstUseKeepsTheNewerVersionAndTheOtherAside) {
 }
 
 } // namespace
+
+namespace {
+
+class TwoDevicesTroubleshootingTest : public TwoDevicesTest {};
+
+// A reset erases the store here and in the cloud (so on the other device too), only when confirmed, and
+// completes once.
+TEST_F(TwoDevicesTroubleshootingTest, ResetClearsBothSidesOnceConfirmed) {
+    a_->writeQuietly(kInfo, "item", at(0));
+    a_->writeQuietly(kKey, "key", at(1));
+    startBoth();
+    int completions = 0;
+    EXPECT_FALSE(DropboxLinkingUtil::resetDropboxContextWithCompletion(b_->sync(), false, [&] { ++completions; }));
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(treeOf(b_->store()->directoryPath()).size(), 2);
+
+    EXPECT_TRUE(DropboxLinkingUtil::resetDropboxContextWithCompletion(b_->sync(), true, [&] { ++completions; }));
+    EXPECT_EQ(completions, 1);
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_TRUE(treeOf(cloud_).isEmpty());
+    EXPECT_TRUE(treeOf(a_->store()->directoryPath()).isEmpty());
+    EXPECT_TRUE(treeOf(b_->store()->directoryPath()).isEmpty());
+    EXPECT_TRUE(QFileInfo(b_->storeFile(QStringLiteral("/RootUserDocument"))).isDir());
+}
+
+// A cloud folder that lost most of the store (emptied by mistake, or an old copy linked) deletes nothing here
+// until that is confirmed.
+TEST_F(TwoDevicesTroubleshootingTest, AMassDeletionWaitsForConfirmation) {
+    for (int i = 0; i < 12; ++i)
+        a_->writeQuietly(QStringLiteral("/RootUserDocument/c_AA/i_%1/item-info.plist").arg(i, 2, 10, QLatin1Char('0')),
+                         "item", at(i));
+    startBoth();
+    ASSERT_EQ(treeOf(b_->store()->directoryPath()).size(), 12);
+
+    // While B is away the folder is emptied behind everyone's back (A is away too).
+    ASSERT_TRUE(QDir(cloud_ + QStringLiteral("/RootUserDocument/c_AA")).removeRecursively());
+    b_->restart();
+    EXPECT_FALSE(b_->reconcile(false));
+    EXPECT_EQ(treeOf(b_->store()->directoryPath()).size(), 12);
+
+    EXPECT_TRUE(DbxFileManager(b_->sync(), b_->fileSystem()).forceSync(QStringLiteral("/"), false, true));
+    ASSERT_TRUE(syncUntilIdle({b_.get()}));
+    EXPECT_TRUE(treeOf(b_->store()->directoryPath()).isEmpty());
+}
+
+} // namespace

@@ -21,6 +21,9 @@
 
 namespace {
 
+// Fewer local deletions than this never need a confirmation.
+constexpr int kMassDeletionFloor = 10;
+
 bool isDatabaseFile(const QString& path) {
     return QFileInfo(path).suffix().contains(QLatin1String("sqlite"), Qt::CaseInsensitive);
 }
@@ -35,7 +38,18 @@ DbxFileManager::DbxFileManager(SyncContext& sync, std::shared_ptr<CloudFileSyste
     : sync_(sync), dbxPathService_(sync.pathService()), fileSystem_(std::move(fileSystem)),
       store_(sync.linkedDropboxStore()), journal_(sync.journalForStore(store_)) {}
 
-bool DbxFileManager::forceSync(const QString& path, bool keepAll) {
+int DbxFileManager::countLocalDeletions() const {
+    int count = 0;
+    for (const QString& cloudPath : journal_->synchronisedPaths()) {
+        CloudError error;
+        if (!fileSystem_->fileInfo(cloudPath, &error) && error.code == CloudError::NotExist &&
+            dbxPathService_.findByPath(cloudPath))
+            ++count;
+    }
+    return count;
+}
+
+bool DbxFileManager::forceSync(const QString& path, bool keepAll, bool allowMassDeletion) {
     CloudError error;
     if (!fileSystem_ || !store_ || !journal_ || !fileSystem_->isAvailable(&error)) {
         QV_LOG(QStringLiteral("Synchronisation waits: %1").arg(error.message));
@@ -44,6 +58,17 @@ bool DbxFileManager::forceSync(const QString& path, bool keepAll) {
     // The client's first look at the folder comes before anything is compared with it.
     if (!fileSystem_->isFirstSyncCompleted() && !fileSystem_->scanNow())
         return false;
+    if (!keepAll && !allowMassDeletion) {
+        const int deletions = countLocalDeletions();
+        const int known = int(journal_->synchronisedPaths().size());
+        if (deletions >= kMassDeletionFloor && deletions * 2 > known) {
+            QV_WARN(QStringLiteral("Synchronisation paused: the cloud folder lacks %1 of the %2 files it had; "
+                                   "nothing is deleted until this is confirmed")
+                        .arg(deletions)
+                        .arg(known));
+            return false;
+        }
+    }
     initFirstTime();
     reconcileDbPath(path, true, keepAll);
     (void)journal_->save();

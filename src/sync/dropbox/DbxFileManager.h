@@ -24,8 +24,12 @@ class DbxFileManager {
 public:
     DbxFileManager(SyncContext& sync, std::shared_ptr<CloudFileSystem> fileSystem);
 
-    // Reconciles the path; false (with nothing changed on either side) while the cloud folder is unavailable.
-    bool forceSync(const QString& path, bool keepAll);
+    // Reconciles the path; false (with nothing changed on either side) while the cloud folder is unavailable, or
+    // when the reconcile would delete most of the store here and `allowMassDeletion` is not given (a folder
+    // emptied by mistake, or the wrong folder chosen, must not take the safe with it unasked).
+    bool forceSync(const QString& path, bool keepAll, bool allowMassDeletion = false);
+    // The files agreed on before that the cloud folder no longer has but this store still does.
+    [[nodiscard]] int countLocalDeletions() const;
     void initFirstTime();
     void reconcileDbPath(const QString& path, bool withParent, bool keepAll);
     void processNewDirectory(const QString& path);

@@ -5,9 +5,37 @@
 #include "sync/cloud/CloudFileSystem.h"
 #include "sync/dropbox/DbxPathService.h"
 
+#include "sync/DropboxStoreLookup.h"
+#include "sync/dropbox/CoordinationManager.h"
+#include "sync/dropbox/LiveLocalFileInfo.h"
+#include "sync/icloud/iCloudSynchronisationManager.h"
+
 #include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileStructure.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObject.h"
+#include "store/stores/ContextObjectFactory.h"
+
+#include <QDir>
 
 namespace {
+
+const QString kLastLinked = QStringLiteral("lastDropboxIDLinked");
+
+// Removes each entry of the folder and hands its deletion to the cloud side.
+void removeEntriesAndHandOver(SyncContext& sync, const ContextObject& store, const QString& folder) {
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QString entry = folder + QLatin1Char('/') + name;
+        FileStructure::removeFileCoordinated(entry, store.synchronized(), [&sync, entry] {
+            CoordinationManager::notifyLinkedStore(sync, CoordinationManager::LocalSide, CoordinationManager::Delete,
+                                                   LiveLocalFileInfo::initWithFilePath(entry));
+        });
+    }
+}
 
 int countItemFiles(CloudFileSystem& fileSystem, const QString& path) {
     int count = 0;
@@ -87,4 +115,82 @@ QString DropboxLinkingUtil::linkedOrgName(SyncContext& sync) {
 int DropboxLinkingUtil::numberOfDropboxItemsInFolder(SyncContext& sync, const QString& path) {
     const std::shared_ptr<CloudFileSystem> fileSystem = sync.accounts().fileSystem();
     return fileSystem ? countItemFiles(*fileSystem, path) : 0;
+}
+
+void DropboxLinkingUtil::startDropboxContext(SyncContext& sync) {
+    const QString accountId = linkedUserID(sync);
+    if (accountId.isEmpty())
+        return;
+    (void)sync.settings().setValue(kLastLinked, accountId);
+    const std::shared_ptr<ContextObject> store = DropboxStoreLookup::storeForAccount(accountId);
+    if (!store)
+        return;
+    ContextManagement& registry = ContextManagement::sharedInstance();
+    const bool alreadyOpen = registry.isStartedForType(store);
+    DropboxStoreLookup::markFirstUse(store);
+    (void)registry.userDropboxManagedObjectContextWithAccountID(accountId, false);
+    // A store opened now starts its synchronisation when it is ready; one already open starts it here.
+    if (alreadyOpen && store->isInSynch())
+        store->startSynchronization();
+    (void)sync.settings().synchronize();
+    EncFileManagement::persistAppPreferences();
+}
+
+void DropboxLinkingUtil::stopDropboxContext(SyncContext& sync) {
+    bool stopped = false;
+    for (const std::shared_ptr<ContextObject>& store : ContextObjectFactory::allDropboxFileContexts()) {
+        if (!store->isInSynch())
+            continue;
+        DropboxStoreLookup::markFirstUse(store);
+        CoordinationManager::logOut(sync, store);
+        store->setIsInSynch(false);
+        stopped = true;
+    }
+    if (!stopped)
+        return;
+    (void)sync.settings().removeObjectForKey(kLastLinked);
+    (void)sync.settings().synchronize();
+    EncFileManagement::persistAppPreferences();
+    sync.syncManager().removeNetworkActivityIndicatorTotally();
+}
+
+void DropboxLinkingUtil::forceDropboxSync(SyncContext& sync) {
+    const std::shared_ptr<ContextObject> store = sync.linkedDropboxStore();
+    if (!store)
+        return;
+    CoordinationManager::logOut(sync, store);
+    store->stopSynchronization();
+    store->startSynchronization();
+}
+
+void DropboxLinkingUtil::rebuildDropboxContext(SyncContext& sync) {
+    const QString accountId = linkedUserID(sync);
+    const std::shared_ptr<ContextObject> store = sync.linkedDropboxStore();
+    if (!store)
+        return;
+    if (const std::shared_ptr<ContextObject> local = ContextObjectFactory::fileContextDefault())
+        local->setIsCategoryListRefreshAllowed(false);
+    CoordinationManager::logOut(sync, store);
+    store->removeAllContextFilesData();
+    sync.forgetJournal(store);
+    (void)ContextManagement::sharedInstance().userDropboxManagedObjectContextWithAccountID(accountId, true);
+}
+
+bool DropboxLinkingUtil::resetDropboxContextWithCompletion(SyncContext& sync, bool confirmedByUser,
+                                                           const std::function<void()>& completion) {
+    if (!confirmedByUser) {
+        QV_LOG(QStringLiteral("The reset of the cloud store was not confirmed: nothing was erased"));
+        return false;
+    }
+    const std::shared_ptr<ContextObject> store = sync.linkedDropboxStore();
+    if (store) {
+        removeEntriesAndHandOver(sync, *store, store->dataKeyDirectory());
+        removeEntriesAndHandOver(sync, *store, store->contextRootDirectoryPath());
+        if (!store->cacheDirectoryPath().isEmpty())
+            FileStructure::removeFileCoordinated(store->cacheDirectoryPath(), false, {});
+        store->regenerateAllContextPath();
+    }
+    if (completion)
+        completion();
+    return true;
 }

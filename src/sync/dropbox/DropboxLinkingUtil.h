@@ -33,6 +33,19 @@ public:
     [[nodiscard]] static QString linkedDisplayName(SyncContext& sync);
     [[nodiscard]] static QString linkedOrgName(SyncContext& sync);
 
+    // Puts the linked account's store in synchronisation (opening it, or starting its full synchronisation when
+    // it is open already); it starts in first use, so nothing is deleted on either side by that first reconcile.
+    static void startDropboxContext(SyncContext& sync);
+    // Ends the synchronisation of every Dropbox store; their files stay.
+    static void stopDropboxContext(SyncContext& sync);
+    static void forceDropboxSync(SyncContext& sync);
+    // Throws the local copy of the linked account's store away and fetches it again from the cloud folder.
+    static void rebuildDropboxContext(SyncContext& sync);
+    // Erases the content of the linked account's store here and in the cloud folder, for every device. Done only
+    // when `confirmedByUser`; the completion runs (on the calling thread) once every deletion was handed over.
+    static bool resetDropboxContextWithCompletion(SyncContext& sync, bool confirmedByUser,
+                                                  const std::function<void()>& completion);
+
     // The item files ("item-info.plist", "icon", "file", "file2") at any depth below the cloud folder path; a
     // folder that cannot be listed counts 0.
     [[nodiscard]] static int numberOfDropboxItemsInFolder(SyncContext& sync, const QString& path);
