@@ -1,8 +1,5 @@
 #include "TwoDevices.h"
 
-#include "sync/dropbox/DbxPathService.h"
-#include "sync/dropbox/DropboxItemStatusManager.h"
-
 #include <functional>
 
 namespace {
@@ -281,8 +278,7 @@ TEST_F(TwoDevicesEdgeTest, AFailedUploadIsSentAfterARestart) {
 TEST_F(TwoDevicesEdgeTest, UnlinkAndLinkAgainMergesWithoutLoss) {
     a_->writeQuietly(kInfo, "item", at(0));
     startBoth();
-    DropboxLinkingUtil::unlinkCurrentLinkedAccount(b_->sync());
-    CoordinationManager::logOut(b_->sync(), b_->store());
+    b_->unlink();
 
     a_->write(kFile, "new on A", at(10));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
@@ -354,7 +350,7 @@ TEST_F(TwoDevicesTroubleshootingTest, AMassDeletionWaitsForConfirmation) {
     EXPECT_FALSE(b_->reconcile(false));
     EXPECT_EQ(treeOf(b_->store()->directoryPath()).size(), 12);
 
-    EXPECT_TRUE(DbxFileManager(b_->sync(), b_->fileSystem()).forceSync(QStringLiteral("/"), false, true));
+    EXPECT_TRUE(b_->reconcile(false, true));
     ASSERT_TRUE(syncUntilIdle({b_.get()}));
     EXPECT_TRUE(treeOf(b_->store()->directoryPath()).isEmpty());
 }
