@@ -5,8 +5,9 @@
 #include "model/items/ItemInterationController.h"
 #include "model/services/ModelServicesProvider.h"
 #include "model/services/ModelStoreServices.h"
-#include "store/stores/ContextObject.h"
 #include "store/files/EncFileManagement.h"
+#include "store/stores/ContextObject.h"
+#include "sync/SyncFacade.h"
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -20,6 +21,7 @@ Application::Application() = default;
 
 Application::~Application() {
     window_.reset();
+    SyncFacade::uninstall();
     (void)Paths::clearTempDirectory();
 }
 
@@ -53,6 +55,9 @@ bool Application::start(const QStringList& arguments) {
             if (store && store->synchronized())
                 (void)store->updateDataKeyForDeviceID(deviceId);
         });
+
+    // Synchronisation answers the store's and the model's hand-overs and takes up the linked cloud folder.
+    (void)SyncFacade::install();
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     window_ = std::make_unique<MainWindow>();

@@ -1,9 +1,9 @@
 #include "common/TestSupport.h"
 
 #include "platform/UserDefaults.h"
-#include "store/resources/BuiltInSettings.h"
-#include "store/crypto/CryptoHelper.h"
 #include "store/services/ShellServices.h"
+#include "store/services/StoreServices.h"
+#include "store/services/SyncBridge.h"
 #include "store/services/SyncServices.h"
 
 #include <gtest/gtest.h>
@@ -20,19 +20,21 @@ TEST(ServicesTest, DefaultsChangeNothingAndComplete) {
     EXPECT_EQ(sync->dropboxStatusForItem(QStringLiteral("X")), 100);
     EXPECT_EQ(sync->iCloudStatusForItem(QStringLiteral("X")), 100);
 
+    EXPECT_FALSE(StoreServices::instance().isLinkedToDropbox());
+    EXPECT_TRUE(StoreServices::instance().linkedDropboxUserName().isEmpty());
+    EXPECT_TRUE(StoreServices::instance().currentUbiquityToken().isEmpty());
+
+    const auto bridge = SyncBridge::instance();
     int completions = 0;
     bool failed = false;
-    sync->resetDropboxContext([&] { ++completions; });
-    sync->resetiCloudContent([&] { ++completions; });
-    sync->startiCloud([&] { ++completions; }, [&] { failed = true; });
-    EXPECT_EQ(completions, 2);
+    bridge->resetiCloudContent([&] { ++completions; });
+    bridge->startiCloud([&] { ++completions; }, [&] { failed = true; });
+    EXPECT_EQ(completions, 1);
     EXPECT_TRUE(failed);
-
-    EXPECT_TRUE(
-        sync->generateiCloudMasterKeyWithPassword(QStringLiteral("1234"), QStringLiteral("Wex-DotViewController")) ==
-        CryptoHelper::hmaSH1Salt(BuiltInSettings::cloudKeySalt(), 100, QStringLiteral("1234")));
-    EXPECT_TRUE(sync->generateiCloudMasterKeyWithPassword(QStringLiteral("1234"), QString()) ==
-                CryptoHelper::hmaSH1Salt(BuiltInSettings::cloudKeySalt(), 10000, QStringLiteral("1234")));
+    QString error;
+    EXPECT_EQ(bridge->dropboxFileInfoForPath(QStringLiteral("/RootUserDocument"), &error),
+              SyncBridge::RemoteLookup::Failed);
+    EXPECT_FALSE(error.isEmpty());
 
     const auto shell = ShellServices::instance();
     struct Case {

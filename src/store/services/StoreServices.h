@@ -17,28 +17,20 @@ public:
     // Replaces the installed services (nullptr restores the defaults).
     static void setInstance(std::unique_ptr<StoreServices> services);
 
-    // The stable byte form of the current iCloud identity token; empty without an account.
-    [[nodiscard]] virtual QByteArray currentUbiquityToken() const { return {}; }
-    // Looks up the iCloud container's folder (may block: never called on the main thread); empty when none.
-    [[nodiscard]] virtual QString lookUpICloudContainer() const { return {}; }
-    // Records the container's folder and the token under which it was found (both empty: none known).
-    virtual void recordICloudContainer(const QString& path, const QByteArray& token) {
-        (void)path;
-        (void)token;
-    }
-    // The user name of the linked Dropbox account; empty when none is linked or not yet known.
-    [[nodiscard]] virtual QString linkedDropboxUserName() const { return {}; }
-    // Resumes and suspends the iCloud mirror's file queue.
-    virtual void restartICloudOperationQueue() {}
-    virtual void pauseICloudOperationQueue() {}
-    // Turns the iCloud setting off ("iCloudActivated").
-    virtual void deactivateICloud() {}
-    // Whether a Dropbox account is linked.
-    [[nodiscard]] virtual bool isLinkedToDropbox() const { return false; }
+    // ---- Synchronisation: answered by the installed SyncServices -------------------------------------------
+    [[nodiscard]] virtual QByteArray currentUbiquityToken() const;
+    // May block: never called on the main thread.
+    [[nodiscard]] virtual QString lookUpICloudContainer() const;
+    virtual void recordICloudContainer(const QString& path, const QByteArray& token);
+    [[nodiscard]] virtual QString linkedDropboxUserName() const;
+    virtual void restartICloudOperationQueue();
+    virtual void pauseICloudOperationQueue();
+    virtual void deactivateICloud();
+    [[nodiscard]] virtual bool isLinkedToDropbox() const;
+    virtual void unlinkDropboxAccount();
+    // ---------------------------------------------------------------------------------------------------------
     // A store is about to close: the category layer forgets a current category that lives in it.
     virtual void storeWillClose(const std::shared_ptr<ContextObject>& store) { (void)store; }
-    // Unlinks the linked Dropbox account, if any.
-    virtual void unlinkDropboxAccount() {}
     // Asks the browser extension's helper to restart (after the main passcode changed).
     virtual void restartExtensionDaemonServer() {}
     // Data upgrades of the store layer: the keys file's conversion before a log in or a passcode change uses the

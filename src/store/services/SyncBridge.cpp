@@ -1,7 +1,7 @@
 #include "store/services/SyncBridge.h"
 
-#include "store/resources/BuiltInSettings.h"
 #include "store/crypto/MasterKeyManagement.h"
+#include "store/resources/BuiltInSettings.h"
 
 #include <QFileInfo>
 #include <QMutex>

@@ -1,23 +1,22 @@
 #pragma once
 
 #include "store/services/ReplaceableService.h"
-#include "store/crypto/SecureBytes.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
-// What the secure store asks of synchronisation. Synchronisation installs its implementation when it starts;
-// the default one knows no cloud account, changes nothing and still runs every completion it is given.
+// What the secure store and the item model ask of synchronisation (the store's own questions arrive through the
+// sync members of StoreServices, which pass them on here). Synchronisation installs its implementation when it
+// starts; the default one knows no cloud account and changes nothing.
 class SyncServices : public ReplaceableService<SyncServices> {
 public:
     virtual ~SyncServices() = default;
     // instance() and setInstance() come from ReplaceableService.
 
-    // Item synchronisation status: 31 needs download, 32 downloading, 33 needs upload, 34 uploading,
-    // 40 in conflict, 100 up to date.
+    // Badge codes of an item: 31 and 32 waiting for and in download, 33 and 34 waiting for and in upload, 40 a
+    // conflict, 100 nothing to do.
     static constexpr int StatusUpToDate = 100;
 
     // ---- iCloud --------------------------------------------------------------------------------------------
@@ -25,34 +24,28 @@ public:
     [[nodiscard]] virtual bool iCloudSettingActivated() const;
     // The iCloud container's path as last recorded; empty when none is known.
     [[nodiscard]] virtual QString iCloudPath() const { return {}; }
-    // The archived identity token last recorded; empty when none.
-    [[nodiscard]] virtual QByteArray ubiquityToken() const { return {}; }
-    // Runs `success` when an iCloud account answers, else `failure` (an absent block is skipped).
-    virtual void startiCloud(const std::function<void()>& success, const std::function<void()>& failure);
+    // The stable byte form of the current iCloud identity token; empty without an account.
+    [[nodiscard]] virtual QByteArray currentUbiquityToken() const { return {}; }
+    // Looks up the iCloud container's folder (may block: never called on the main thread); empty when none.
+    [[nodiscard]] virtual QString lookUpICloudContainer() const { return {}; }
+    // Records the container's folder and the token under which it was found (both empty: none known).
+    virtual void recordICloudContainer(const QString& path, const QByteArray& token) {
+        (void)path;
+        (void)token;
+    }
+    // Resumes and suspends the iCloud mirror's file queue.
+    virtual void restartICloudOperationQueue() {}
+    virtual void pauseICloudOperationQueue() {}
+    // Turns the iCloud setting off ("iCloudActivated").
+    virtual void deactivateICloud() {}
     [[nodiscard]] virtual int iCloudStatusForItem(const QString& itemId) const;
     virtual void refreshStatusForCategory(const QString& categoryId) { (void)categoryId; }
-    // A file of the current iCloud store was removed: the mirror removes its copy.
-    virtual void fileHasBeenDeletedAtPath(const QString& path) { (void)path; }
-    virtual void pauseOperationInFileAccessQueue() {}
-    virtual void restartOperationInFileAccessQueue() {}
-    virtual void rebuildCacheDB() {}
-    virtual void resetiCloudContent(const std::function<void()>& completion);
-    // The older cloud master key: PBKDF2-HMAC-SHA1 over the passcode with the built-in cloud salt, 10,000
-    // iterations (100 for the WexDot kind), 32 bytes.
-    [[nodiscard]] virtual SecureBytes generateiCloudMasterKeyWithPassword(const QString& passcode,
-                                                                          const QString& passwordType) const;
 
     // ---- Dropbox -------------------------------------------------------------------------------------------
     [[nodiscard]] virtual bool isAppCurrentlyLinkedToDropbox() const { return false; }
     [[nodiscard]] virtual QString linkedUserID() const { return {}; }
+    // The user name of the linked account; empty when none is linked or not yet known.
     [[nodiscard]] virtual QString linkedUserName() const { return {}; }
     virtual void unlinkCurrentLinkedAccount() {}
-    virtual void forceDropboxSync() {}
-    virtual void rebuildDropboxContext() {}
-    virtual void resetDropboxContext(const std::function<void()>& completion);
-    // A local change of a Dropbox store (kind 0 create, 1 modify, 2 delete) for its coordination manager.
-    virtual void notifyLocalChange(const QString& storeName, int kind, const QString& path) {
-        (void)storeName, (void)kind, (void)path;
-    }
     [[nodiscard]] virtual int dropboxStatusForItem(const QString& itemId) const;
 };

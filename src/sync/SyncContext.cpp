@@ -1,0 +1,59 @@
+#include "sync/SyncContext.h"
+
+#include "sync/DropboxStoreLookup.h"
+#include "sync/SyncJournal.h"
+#include "sync/cloud/CloudAccountManager.h"
+#include "sync/dropbox/DbxPathService.h"
+#include "sync/dropbox/DropboxLinkingUtil.h"
+#include "sync/icloud/iCloudSynchronisationManager.h"
+
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObject.h"
+
+SyncContext::SyncContext(Options options) : options_(std::move(options)) {
+    if (!options_.dropboxStoreForAccount)
+        options_.dropboxStoreForAccount = &DropboxStoreLookup::storeForAccount;
+    if (!options_.sharedStoreOpen)
+        options_.sharedStoreOpen = &ContextManagement::isAtLeastOneSharedAndSynchronizedContext;
+    if (options_.protectedRoot.isEmpty())
+        options_.protectedRoot = Paths::dataRoot();
+    accounts_ = std::make_unique<CloudAccountManager>(options_.settings, QStringLiteral("DropboxLinkedFolder"),
+                                                      options_.protectedRoot, options_.executor);
+    pathService_ = std::make_unique<DbxPathService>(*this);
+    syncManager_ = std::make_shared<iCloudSynchronisationManager>(options_.sharedStoreOpen);
+}
+
+SyncContext::~SyncContext() = default;
+
+UserDefaults& SyncContext::settings() const {
+    return options_.settings ? *options_.settings : UserDefaults::sharedInstance();
+}
+
+std::shared_ptr<ContextObject> SyncContext::linkedDropboxStore() const {
+    const QString accountId = DropboxLinkingUtil::linkedUserID(const_cast<SyncContext&>(*this));
+    if (accountId.isEmpty())
+        return nullptr;
+    return options_.dropboxStoreForAccount(accountId);
+}
+
+std::shared_ptr<SyncJournal> SyncContext::journalForStore(const std::shared_ptr<ContextObject>& store) {
+    if (!store || store->contextInfoDirectoryPath().isEmpty())
+        return nullptr;
+    QMutexLocker lock(&journalsMutex_);
+    std::shared_ptr<SyncJournal>& journal = journals_[store->name()];
+    if (!journal) {
+        journal =
+            std::make_shared<SyncJournal>(SyncJournal::pathForStoreInformation(store->contextInfoDirectoryPath()));
+        journal->load();
+    }
+    return journal;
+}
+
+void SyncContext::forgetJournal(const std::shared_ptr<ContextObject>& store) {
+    if (!store)
+        return;
+    QMutexLocker lock(&journalsMutex_);
+    journals_.remove(store->name());
+}

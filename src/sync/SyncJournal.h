@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What one store remembers of its synchronisation: for each path (below the store's folder, "/"-rooted) the size
+// and modification time (whole seconds) it had when both sides last agreed, and the changes not yet carried
+// over. It decides what a reconcile may delete or overwrite. Paths are compared without letter case, as peers
+// do. Kept in the store's information folder, which is never synchronised; written atomically, readable by the
+// user only.
+class SyncJournal {
+public:
+    struct State {
+        qint64 size = 0;
+        qint64 modified = 0;
+        bool operator==(const State&) const = default;
+        // A version by its size and its modification time, cut to the second.
+        static State of(qint64 size, const QDateTime& modified) {
+            return {size, modified.isValid() ? modified.toSecsSinceEpoch() : 0};
+        }
+    };
+    enum Change { Create = 0, Modify = 1, Delete = 2 };
+
+    // How two versions of a path compare with the state both sides last agreed on.
+    enum class Verdict { Same, LocalChanged, CloudChanged, BothChanged };
+
+    explicit SyncJournal(QString filePath);
+
+    [[nodiscard]] static QString pathForStoreInformation(const QString& informationDirectory);
+    [[nodiscard]] QString filePath() const { return filePath_; }
+
+    // Reads the file; a missing file is an empty journal. A damaged one is set aside (kept beside it), the journal
+    // starts empty and false is answered, so the caller knows nothing counts as synchronised.
+    bool load(QString* error = nullptr);
+    [[nodiscard]] bool save(QString* error = nullptr) const;
+
+    [[nodiscard]] std::optional<State> synchronisedState(const QString& path) const;
+    // Equal versions are the same; otherwise the side that still has the agreed state did not change. Without an
+    // agreed state both count as changed.
+    [[nodiscard]] Verdict compare(const QString& path, const State& local, const State& cloud) const;
+    // Whether the path or something below it was ever agreed on.
+    [[nodiscard]] bool knowsAtOrBelow(const QString& path) const;
+    void recordSynchronised(const QString& path, State state);
+    // Forgets the path and everything below it, pending changes included.
+    void forget(const QString& path);
+    void addPending(const QString& path, Change change);
+    void removePending(const QString& path);
+    [[nodiscard]] std::optional<Change> pendingChange(const QString& path) const;
+    // The paths with a change not carried over, sorted.
+    [[nodiscard]] QStringList pendingPaths() const;
+    [[nodiscard]] QStringList synchronisedPaths() const;
+    void clear();
+
+private:
+    static QString key(const QString& path) { return path.toLower(); }
+
+    const QString filePath_;
+    mutable QMutex mutex_;
+    QHash<QString, std::pair<QString, State>> synchronised_;
+    QHash<QString, std::pair<QString, Change>> pending_;
+};

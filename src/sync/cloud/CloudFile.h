@@ -1,0 +1,37 @@
+#pragma once
+
+#include "sync/cloud/CloudEntryInfo.h"
+#include "sync/cloud/CloudError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class CloudFileSystem;
+
+// One open file of the cloud folder; at most one per path at a time. Closed when destroyed.
+class CloudFile {
+public:
+    ~CloudFile();
+    CloudFile(const CloudFile&) = delete;
+    CloudFile& operator=(const CloudFile&) = delete;
+
+    [[nodiscard]] QString path() const { return cloudPath_; }
+    [[nodiscard]] std::optional<QByteArray> readContent(CloudError* error = nullptr) const;
+    // The local file's content becomes this file's: written beside it under a hidden name, flushed to disk, given
+    // the local file's modification time (whole seconds) and renamed over it. The local file stays as it is.
+    [[nodiscard]] bool writeFromLocalFile(const QString& localPath, CloudError* error = nullptr);
+    [[nodiscard]] std::optional<CloudEntryInfo> info(CloudError* error = nullptr) const;
+    void close();
+
+private:
+    friend class CloudFileSystem;
+    CloudFile(std::weak_ptr<CloudFileSystem> fileSystem, QString cloudPath, QString key);
+
+    std::weak_ptr<CloudFileSystem> fileSystem_;
+    QString cloudPath_;
+    QString key_;
+    bool open_ = true;
+};

@@ -1,0 +1,368 @@
+#include "sync/cloud/CloudFileSystem.h"
+
+#include "sync/SyncExecutor.h"
+#include "sync/cloud/CloudFile.h"
+#include "sync/cloud/CloudMarker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] bool closeChecked() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool failFromErrno(CloudError* error, const QString& what) {
+    const int code = errno;
+    const CloudError::Code kind = (code == ENOSPC || code == EDQUOT) ? CloudError::SpaceFull : CloudError::Other;
+    return CloudError::fail(error, kind,
+                            QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(code))));
+}
+
+bool writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// The cloud path of the first component of `resolved` that does not exist yet, or of the path itself when all do.
+QString firstMissing(const QString& root, const QString& cloudPath) {
+    const QStringList parts = cloudPath.mid(1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString relative;
+    for (const QString& part : parts) {
+        relative += QLatin1Char('/') + part;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(root + relative).constData(), &st) != 0)
+            return relative;
+    }
+    return cloudPath;
+}
+
+std::optional<CloudEntryInfo> entryAt(const QString& absolute, const QString& cloudPath) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0 || (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)))
+        return std::nullopt;
+    CloudEntryInfo info;
+    info.path = cloudPath == QLatin1String("/") ? QString() : cloudPath;
+    info.isFolder = S_ISDIR(st.st_mode);
+    info.size = info.isFolder ? 0 : qint64(st.st_size);
+    info.modified = QDateTime::fromSecsSinceEpoch(qint64(st.st_mtim.tv_sec), Qt::UTC);
+    return info;
+}
+
+} // namespace
+
+CloudFileSystem::CloudFileSystem(const QString& root, QString accountId, std::shared_ptr<SyncExecutor> executor)
+    : root_(QDir::cleanPath(QFileInfo(root).absoluteFilePath())), accountId_(std::move(accountId)),
+      executor_(std::move(executor)), scanner_(root_) {}
+
+CloudFileSystem::~CloudFileSystem() = default;
+
+bool CloudFileSystem::isAvailable(CloudError* error) const {
+    if (isShutDown())
+        return CloudError::fail(error, CloudError::Unavailable, QStringLiteral("The cloud folder was unlinked"));
+    if (!QFileInfo(root_).isDir())
+        return CloudError::fail(error, CloudError::Unavailable,
+                                QStringLiteral("The cloud folder %1 cannot be found").arg(root_));
+    const std::optional<CloudMarker::Content> marker = CloudMarker::read(root_);
+    if (!marker || marker->accountId != accountId_)
+        return CloudError::fail(error, CloudError::Unavailable,
+                                QStringLiteral("The cloud folder %1 no longer holds this account").arg(root_));
+    return true;
+}
+
+bool CloudFileSystem::isShutDown() const {
+    QMutexLocker lock(&mutex_);
+    return shutDown_;
+}
+
+void CloudFileSystem::shutDown() {
+    QMutexLocker lock(&mutex_);
+    shutDown_ = true;
+    observers_.clear();
+    availabilityHandler_ = nullptr;
+}
+
+bool CloudFileSystem::isFirstSyncCompleted() const {
+    QMutexLocker lock(&mutex_);
+    return firstSyncCompleted_;
+}
+
+std::optional<CloudPath::Resolved> CloudFileSystem::resolveAvailable(const QString& path, CloudError* error) const {
+    if (!isAvailable(error))
+        return std::nullopt;
+    QString why;
+    std::optional<CloudPath::Resolved> resolved = CloudPath::resolve(root_, path, &why);
+    if (!resolved)
+        CloudError::fail(error, CloudError::Other, QStringLiteral("%1: %2").arg(path, why));
+    return resolved;
+}
+
+std::optional<QList<CloudEntryInfo>> CloudFileSystem::listFolder(const QString& path, CloudError* error) {
+    const std::optional<CloudPath::Resolved> folder = resolveAvailable(path, error);
+    if (!folder)
+        return std::nullopt;
+    if (!folder->exists) {
+        CloudError::fail(error, CloudError::NotExist, QStringLiteral("%1 does not exist").arg(path));
+        return std::nullopt;
+    }
+    if (!folder->isFolder) {
+        CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is not a folder").arg(path));
+        return std::nullopt;
+    }
+    QList<CloudEntryInfo> entries;
+    const QString prefix = folder->cloudPath == QLatin1String("/") ? QString() : folder->cloudPath;
+    const QStringList names =
+        QDir(folder->absolute)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        if (CloudPath::isPrivateName(name))
+            continue;
+        if (std::optional<CloudEntryInfo> entry =
+                entryAt(folder->absolute + QLatin1Char('/') + name, prefix + QLatin1Char('/') + name))
+            entries << *entry;
+    }
+    return entries;
+}
+
+std::optional<CloudEntryInfo> CloudFileSystem::fileInfo(const QString& path, CloudError* error) {
+    const std::optional<CloudPath::Resolved> resolved = resolveAvailable(path, error);
+    if (!resolved)
+        return std::nullopt;
+    std::optional<CloudEntryInfo> info;
+    if (resolved->exists)
+        info = entryAt(resolved->absolute, resolved->cloudPath);
+    if (!info)
+        CloudError::fail(error, CloudError::NotExist, QStringLiteral("%1 does not exist").arg(path));
+    return info;
+}
+
+bool CloudFileSystem::createFolder(const QString& path, CloudError* error) {
+    QMutexLocker lock(&mutex_);
+    const std::optional<CloudPath::Resolved> resolved = resolveAvailable(path, error);
+    if (!resolved)
+        return false;
+    if (resolved->exists)
+        return resolved->isFolder ||
+               CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is a file").arg(path));
+    const QString created = firstMissing(root_, resolved->cloudPath);
+    if (!QDir().mkpath(resolved->absolute))
+        return failFromErrno(error, QStringLiteral("Cannot create the folder %1").arg(path));
+    scanner_.absorb(created);
+    announce(resolved->cloudPath, 1);
+    return true;
+}
+
+std::unique_ptr<CloudFile> CloudFileSystem::createFile(const QString& path, CloudError* error) {
+    QMutexLocker lock(&mutex_);
+    const std::optional<CloudPath::Resolved> resolved = resolveAvailable(path, error);
+    if (!resolved)
+        return nullptr;
+    if (resolved->isFolder) {
+        CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is a folder").arg(path));
+        return nullptr;
+    }
+    const QString key = openKey(resolved->cloudPath);
+    if (open_.contains(key)) {
+        CloudError::fail(error, CloudError::AlreadyOpen, QStringLiteral("%1 is already open").arg(path));
+        return nullptr;
+    }
+    open_.insert(key);
+    return std::unique_ptr<CloudFile>(new CloudFile(weak_from_this(), resolved->cloudPath, key));
+}
+
+std::unique_ptr<CloudFile> CloudFileSystem::openFile(const QString& path, CloudError* error) {
+    {
+        const std::optional<CloudPath::Resolved> resolved = resolveAvailable(path, error);
+        if (!resolved)
+            return nullptr;
+        if (!resolved->exists) {
+            CloudError::fail(error, CloudError::NotExist, QStringLiteral("%1 does not exist").arg(path));
+            return nullptr;
+        }
+    }
+    return createFile(path, error);
+}
+
+bool CloudFileSystem::deleteEntry(const QString& path, CloudError* error) {
+    QMutexLocker lock(&mutex_);
+    const std::optional<CloudPath::Resolved> resolved = resolveAvailable(path, error);
+    if (!resolved)
+        return false;
+    if (!resolved->exists)
+        return CloudError::fail(error, CloudError::NotExist, QStringLiteral("%1 does not exist").arg(path));
+    if (resolved->cloudPath == QLatin1String("/"))
+        return CloudError::fail(error, CloudError::Other, QStringLiteral("The cloud folder itself is not deleted"));
+    const bool removed =
+        resolved->isFolder ? QDir(resolved->absolute).removeRecursively() : QFile::remove(resolved->absolute);
+    scanner_.absorb(resolved->cloudPath);
+    if (!removed)
+        return CloudError::fail(error, CloudError::Other, QStringLiteral("Cannot delete %1").arg(path));
+    announce(resolved->cloudPath, 1);
+    return true;
+}
+
+bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString& localPath, CloudError* error) {
+    QMutexLocker lock(&mutex_);
+    const std::optional<CloudPath::Resolved> resolved = resolveAvailable(cloudPath, error);
+    if (!resolved)
+        return false;
+    if (resolved->isFolder)
+        return CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is a folder").arg(cloudPath));
+
+    const Descriptor source(::open(QFile::encodeName(localPath).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat sourceStat {};
+    if (source.get() < 0 || ::fstat(source.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode))
+        return failFromErrno(error, QStringLiteral("Cannot read %1").arg(localPath));
+
+    const QString created = firstMissing(root_, resolved->cloudPath);
+    const QString directory = QFileInfo(resolved->absolute).path();
+    if (!QDir().mkpath(directory))
+        return failFromErrno(error, QStringLiteral("Cannot create the folder of %1").arg(cloudPath));
+    const QString temporary =
+        directory + QLatin1Char('/') + CloudPath::temporaryPrefix + QUuid::createUuid().toString(QUuid::Id128);
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    Descriptor target(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (target.get() < 0) {
+        const bool failed = failFromErrno(error, QStringLiteral("Cannot write %1").arg(cloudPath));
+        scanner_.absorb(created);
+        return failed;
+    }
+    bool written = true;
+    char buffer[65536];
+    while (written) {
+        const ssize_t count = ::read(source.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            written = count == 0;
+            break;
+        }
+        written = writeAll(target.get(), buffer, count);
+    }
+    // Peers compare modification times to the second: the copy takes the source's, without its fraction.
+    const struct timespec times[2] = {{sourceStat.st_mtim.tv_sec, 0}, {sourceStat.st_mtim.tv_sec, 0}};
+    written = written && ::fsync(target.get()) == 0 && ::futimens(target.get(), times) == 0;
+    written = target.closeChecked() && written;
+    written = written && ::rename(temporaryName.constData(), QFile::encodeName(resolved->absolute).constData()) == 0;
+    if (!written) {
+        const bool failed = failFromErrno(error, QStringLiteral("Cannot write %1").arg(cloudPath));
+        ::unlink(temporaryName.constData());
+        scanner_.absorb(created);
+        return failed;
+    }
+    scanner_.absorb(created);
+    // Written, then stored: the two calls observers of a written file hear.
+    announce(resolved->cloudPath, 2);
+    return true;
+}
+
+void CloudFileSystem::release(const QString& key) {
+    QMutexLocker lock(&mutex_);
+    open_.remove(key);
+}
+
+void CloudFileSystem::addObserver(const void* owner, const QString& path, Callback callback) {
+    QMutexLocker lock(&mutex_);
+    observers_.append(Observer{owner, path.toLower(), false, std::move(callback)});
+}
+
+void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback) {
+    QMutexLocker lock(&mutex_);
+    QString key = path.toLower();
+    if (key.size() > 1 && key.endsWith(QLatin1Char('/')))
+        key.chop(1);
+    observers_.append(Observer{owner, key, true, std::move(callback)});
+}
+
+void CloudFileSystem::removeObserver(const void* owner) {
+    QMutexLocker lock(&mutex_);
+    observers_.removeIf([owner](const Observer& observer) { return observer.owner == owner; });
+}
+
+void CloudFileSystem::setAvailabilityHandler(AvailabilityHandler handler) {
+    QMutexLocker lock(&mutex_);
+    availabilityHandler_ = std::move(handler);
+}
+
+void CloudFileSystem::announce(const QString& path, int times) {
+    const QString changed = path.toLower();
+    for (const Observer& observer : std::as_const(observers_)) {
+        const bool matches = observer.descendants ? (observer.key == QLatin1String("/") || changed == observer.key ||
+                                                     changed.startsWith(observer.key + QLatin1Char('/')))
+                                                  : changed == observer.key;
+        if (!matches)
+            continue;
+        for (int i = 0; i < times; ++i)
+            executor_->post([callback = observer.callback, path] { callback(path); });
+    }
+}
+
+void CloudFileSystem::setAvailable(bool available) {
+    if (available_ == available)
+        return;
+    available_ = available;
+    if (availabilityHandler_)
+        executor_->post([handler = availabilityHandler_, available] { handler(available); });
+}
+
+bool CloudFileSystem::scanNow() {
+    QMutexLocker lock(&mutex_);
+    if (shutDown_)
+        return false;
+    std::optional<QStringList> changed;
+    if (isAvailable())
+        changed = scanner_.scan();
+    setAvailable(changed.has_value());
+    if (!changed)
+        return false;
+    firstSyncCompleted_ = true;
+    for (const QString& path : std::as_const(*changed))
+        announce(path, 1);
+    return true;
+}
+
+QStringList CloudFileSystem::knownFolders() const {
+    QMutexLocker lock(&mutex_);
+    QStringList folders{root_};
+    const TreeScanner::Snapshot& reading = scanner_.lastReading();
+    for (auto it = reading.cbegin(); it != reading.cend(); ++it) {
+        if (it->folder)
+            folders << root_ + it.key();
+    }
+    return folders;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "sync/cloud/CloudEntryInfo.h"
+#include "sync/cloud/CloudError.h"
+#include "sync/cloud/CloudPath.h"
+#include "sync/cloud/TreeScanner.h"
+
+#include <QList>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CloudFile;
+class SyncExecutor;
+
+// The client of one linked cloud folder: a folder on disk that the user's own sync program mirrors. Paths are
+// "/"-rooted below the folder and resolved as `CloudPath` says (checked, letter case of the disk, no links).
+// While the folder or its marker is missing every operation fails with "unavailable" and nothing looks deleted.
+//
+// Observers hear of changes through the executor: a scan (`scanNow`, woken by the folder watcher or run by tests)
+// reports each path that changed outside, once to every observer of that path or of a folder above it; the
+// client's own changes are not reported by scans but announced directly: a written file twice (written, then
+// stored), a created folder or a deletion once.
+class CloudFileSystem : public std::enable_shared_from_this<CloudFileSystem> {
+public:
+    using Callback = std::function<void(const QString& changedPath)>;
+    using AvailabilityHandler = std::function<void(bool available)>;
+
+    CloudFileSystem(const QString& root, QString accountId, std::shared_ptr<SyncExecutor> executor);
+    ~CloudFileSystem();
+    CloudFileSystem(const CloudFileSystem&) = delete;
+    CloudFileSystem& operator=(const CloudFileSystem&) = delete;
+
+    [[nodiscard]] QString root() const { return root_; }
+    [[nodiscard]] QString accountId() const { return accountId_; }
+    [[nodiscard]] bool isAvailable(CloudError* error = nullptr) const;
+    [[nodiscard]] bool isShutDown() const;
+    void shutDown();
+    // True once a scan of the available folder has been taken.
+    [[nodiscard]] bool isFirstSyncCompleted() const;
+
+    [[nodiscard]] std::optional<QList<CloudEntryInfo>> listFolder(const QString& path, CloudError* error = nullptr);
+    [[nodiscard]] std::optional<CloudEntryInfo> fileInfo(const QString& path, CloudError* error = nullptr);
+    [[nodiscard]] bool createFolder(const QString& path, CloudError* error = nullptr);
+    // A file to be written at the path; an existing file of the same name (in any letter case) is opened instead.
+    [[nodiscard]] std::unique_ptr<CloudFile> createFile(const QString& path, CloudError* error = nullptr);
+    [[nodiscard]] std::unique_ptr<CloudFile> openFile(const QString& path, CloudError* error = nullptr);
+    [[nodiscard]] bool deleteEntry(const QString& path, CloudError* error = nullptr);
+
+    void addObserver(const void* owner, const QString& path, Callback callback);
+    void addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback);
+    void removeObserver(const void* owner);
+    void setAvailabilityHandler(AvailabilityHandler handler);
+
+    // Looks at the folder now and reports what changed outside; false while the folder is unavailable.
+    bool scanNow();
+    // The folders of the last reading (the root included), for the watcher that wakes the scans.
+    [[nodiscard]] QStringList knownFolders() const;
+
+private:
+    friend class CloudFile;
+    struct Observer {
+        const void* owner;
+        QString key;
+        bool descendants;
+        Callback callback;
+    };
+
+    std::optional<CloudPath::Resolved> resolveAvailable(const QString& path, CloudError* error) const;
+    bool writeFromLocalFile(const QString& cloudPath, const QString& localPath, CloudError* error);
+    void release(const QString& key);
+    // Posts the callbacks of a change at `path`, `times` times each; called with mutex_ held.
+    void announce(const QString& path, int times);
+    void setAvailable(bool available);
+    static QString openKey(const QString& cloudPath) { return cloudPath.toLower(); }
+
+    const QString root_;
+    const QString accountId_;
+    const std::shared_ptr<SyncExecutor> executor_;
+    mutable QRecursiveMutex mutex_;
+    TreeScanner scanner_;
+    QList<Observer> observers_;
+    QSet<QString> open_;
+    AvailabilityHandler availabilityHandler_;
+    bool available_ = true;
+    bool firstSyncCompleted_ = false;
+    bool shutDown_ = false;
+};

@@ -1,0 +1,114 @@
+#include "sync/cloud/CloudPath.h"
+
+#include <QDir>
+
+#include <sys/stat.h>
+
+const QString CloudPath::markerName = QStringLiteral(".qvcloud");
+const QString CloudPath::temporaryPrefix = QStringLiteral(".qvtmp-");
+
+namespace {
+
+bool refuse(QString* why, const QString& reason) {
+    if (why)
+        *why = reason;
+    return false;
+}
+
+bool checkComponent(const QString& component, QString* why) {
+    if (component.isEmpty())
+        return refuse(why, QStringLiteral("empty path component"));
+    if (component == QLatin1String(".") || component == QLatin1String(".."))
+        return refuse(why, QStringLiteral("relative path component"));
+    if (component.contains(QChar(u'\0')) || component.contains(QLatin1Char('\\')))
+        return refuse(why, QStringLiteral("forbidden character in path component"));
+    return true;
+}
+
+} // namespace
+
+std::optional<QStringList> CloudPath::components(const QString& path, QString* why) {
+    if (!path.startsWith(QLatin1Char('/'))) {
+        refuse(why, QStringLiteral("path does not begin with /"));
+        return std::nullopt;
+    }
+    if (path == QLatin1String("/"))
+        return QStringList();
+    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (!checkComponent(part, why))
+            return std::nullopt;
+    }
+    return parts;
+}
+
+QString CloudPath::join(const QStringList& components) {
+    return QLatin1Char('/') + components.join(QLatin1Char('/'));
+}
+
+bool CloudPath::isPrivateName(const QString& name) {
+    return name == markerName || name.startsWith(temporaryPrefix);
+}
+
+std::optional<CloudPath::Resolved> CloudPath::resolve(const QString& root, const QString& path, QString* why) {
+    const std::optional<QStringList> parts = components(path, why);
+    if (!parts)
+        return std::nullopt;
+    Resolved result;
+    result.absolute = QDir::cleanPath(root);
+    QStringList found;
+    bool exists = true;
+    bool isFolder = true;
+    for (qsizetype i = 0; i < parts->size(); ++i) {
+        const QString& wanted = parts->at(i);
+        if (!exists) {
+            result.absolute += QLatin1Char('/') + wanted;
+            found << wanted;
+            continue;
+        }
+        if (!isFolder) {
+            refuse(why, QStringLiteral("a file lies where a folder is expected"));
+            return std::nullopt;
+        }
+        QString name = wanted;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(result.absolute + QLatin1Char('/') + name).constData(), &st) != 0) {
+            // No exact entry: a name that differs only in letter case is the same file for peers.
+            const QStringList entries =
+                QDir(result.absolute)
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+            name.clear();
+            for (const QString& entry : entries) {
+                if (entry.compare(wanted, Qt::CaseInsensitive) == 0) {
+                    name = entry;
+                    break;
+                }
+            }
+            if (name.isEmpty()) {
+                exists = false;
+                result.absolute += QLatin1Char('/') + wanted;
+                found << wanted;
+                continue;
+            }
+            if (::lstat(QFile::encodeName(result.absolute + QLatin1Char('/') + name).constData(), &st) != 0) {
+                refuse(why, QStringLiteral("entry vanished while resolving"));
+                return std::nullopt;
+            }
+        }
+        if (S_ISLNK(st.st_mode)) {
+            refuse(why, QStringLiteral("symbolic link in path"));
+            return std::nullopt;
+        }
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+            refuse(why, QStringLiteral("special file in path"));
+            return std::nullopt;
+        }
+        isFolder = S_ISDIR(st.st_mode);
+        result.absolute += QLatin1Char('/') + name;
+        found << name;
+    }
+    result.cloudPath = join(found);
+    result.exists = exists;
+    result.isFolder = exists && isFolder;
+    return result;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Paths inside a cloud folder. They come from outside (anyone who can write to the folder, or a peer's file
+// names), so every one is checked before it names a file: it begins with "/", and no component is empty, ".",
+// "..", or holds NUL or "\". Resolution follows no symbolic link and accepts only folders and regular files, so a
+// result always lies inside the folder.
+class CloudPath {
+public:
+    // The components of a checked path ("/" gives none); nothing for a refused path, with the reason in `why`.
+    [[nodiscard]] static std::optional<QStringList> components(const QString& path, QString* why = nullptr);
+    // "/" followed by the components joined with "/".
+    [[nodiscard]] static QString join(const QStringList& components);
+
+    struct Resolved {
+        QString absolute;  // the file on disk (or where it would be created)
+        QString cloudPath; // the path with the letter case found on disk for the parts that exist
+        bool exists = false;
+        bool isFolder = false;
+    };
+    // Resolves the path under `root`, each component to the entry on disk of the same name or, when there is none,
+    // to one whose name differs only in letter case. Nothing (with the reason) for a refused path or when a symbolic
+    // link, a special file or a file in place of a folder lies on the way.
+    [[nodiscard]] static std::optional<Resolved> resolve(const QString& root, const QString& path,
+                                                         QString* why = nullptr);
+
+    // Whether `candidate` is `path` or lies below it ("/"-separated, compared as given).
+    [[nodiscard]] static bool isAtOrBelow(const QString& candidate, const QString& path) {
+        return candidate == path || candidate.startsWith(path + QLatin1Char('/'));
+    }
+    // Names the client keeps for itself at the folder's root or beside files it writes; never listed.
+    [[nodiscard]] static bool isPrivateName(const QString& name);
+    static const QString markerName;
+    static const QString temporaryPrefix;
+};

@@ -1,0 +1,105 @@
+#include "sync/cloud/TreeScanner.h"
+
+#include "sync/cloud/CloudPath.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+std::optional<TreeScanner::Entry> statEntry(const QString& absolute) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0)
+        return std::nullopt;
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+        return std::nullopt;
+    TreeScanner::Entry entry;
+    entry.folder = S_ISDIR(st.st_mode);
+    entry.size = entry.folder ? 0 : qint64(st.st_size);
+    // A folder's own times change with every entry below it; its entries report those changes themselves.
+    if (!entry.folder) {
+        entry.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        entry.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    }
+    entry.inode = quint64(st.st_ino);
+    return entry;
+}
+
+} // namespace
+
+TreeScanner::TreeScanner(QString root) : root_(QDir::cleanPath(std::move(root))) {}
+
+void TreeScanner::readInto(const QString& relative, Snapshot& out) const {
+    const QString directory = relative.isEmpty() ? root_ : root_ + relative;
+    const QStringList names =
+        QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        if (CloudPath::isPrivateName(name))
+            continue;
+        const QString path = relative + QLatin1Char('/') + name;
+        const std::optional<Entry> entry = statEntry(root_ + path);
+        if (!entry)
+            continue;
+        out.insert(path, *entry);
+        if (entry->folder)
+            readInto(path, out);
+    }
+}
+
+std::optional<TreeScanner::Snapshot> TreeScanner::read() const {
+    const std::optional<Entry> root = statEntry(root_);
+    if (!root || !root->folder)
+        return std::nullopt;
+    Snapshot snapshot;
+    readInto(QString(), snapshot);
+    return snapshot;
+}
+
+std::optional<QStringList> TreeScanner::scan() {
+    std::optional<Snapshot> now = read();
+    if (!now)
+        return std::nullopt;
+    QStringList changed;
+    if (primed_)
+        changed = diff(last_, *now);
+    last_ = std::move(*now);
+    primed_ = true;
+    return changed;
+}
+
+void TreeScanner::absorb(const QString& path) {
+    if (!primed_)
+        return;
+    for (auto it = last_.begin(); it != last_.end();) {
+        if (CloudPath::isAtOrBelow(it.key(), path))
+            it = last_.erase(it);
+        else
+            ++it;
+    }
+    const std::optional<Entry> entry = statEntry(root_ + path);
+    if (!entry)
+        return;
+    last_.insert(path, *entry);
+    if (entry->folder)
+        readInto(path, last_);
+}
+
+QStringList TreeScanner::diff(const Snapshot& before, const Snapshot& after) {
+    QStringList changed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto old = before.constFind(it.key());
+        if (old == before.cend() || !(*old == it.value()))
+            changed << it.key();
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            changed << it.key();
+    }
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}

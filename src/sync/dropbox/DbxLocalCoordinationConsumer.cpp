@@ -1,0 +1,213 @@
+#include "sync/dropbox/DbxLocalCoordinationConsumer.h"
+
+#include "sync/SyncContext.h"
+#include "sync/SyncJournal.h"
+#include "sync/cloud/CloudFile.h"
+#include "sync/cloud/CloudFileSystem.h"
+#include "sync/dropbox/DbxDirectoryPathListener.h"
+#include "sync/dropbox/DbxFileInfo.h"
+#include "sync/dropbox/DbxFilePathListener.h"
+#include "sync/dropbox/DbxPathService.h"
+#include "sync/dropbox/DropboxItemStatusManager.h"
+#include "sync/icloud/iCloudSynchronisationManager.h"
+
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "platform/OperationQueue.h"
+#include "store/services/ShellServices.h"
+#include "store/stores/ContextObject.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+void announceItem(const QString& localPath) {
+    const QString itemId = DbxPathService::itemIdForPath(localPath);
+    MainQueue::async([itemId] {
+        NotificationCenter::defaultCenter().post(Notifications::StatusItemChanged, {},
+                                                 {{Notifications::Key::itemID, itemId}});
+    });
+}
+
+constexpr int kOpenAttempts = 5;
+
+} // namespace
+
+DbxLocalCoordinationConsumer::DbxLocalCoordinationConsumer(SyncContext& sync,
+                                                           std::shared_ptr<CloudFileSystem> fileSystem)
+    : sync_(sync), fileSystem_(std::move(fileSystem)), context_(sync.linkedDropboxStore()) {}
+
+std::shared_ptr<CoordinationConsumer>
+DbxLocalCoordinationConsumer::make(SyncContext& sync, const std::shared_ptr<CloudFileSystem>& fileSystem) {
+    return std::make_shared<DbxLocalCoordinationConsumer>(sync, fileSystem);
+}
+
+void DbxLocalCoordinationConsumer::displayAlertDropboxFull() {
+    MainQueue::async([] {
+        ShellServices::instance()->displayWarningWithTitle(
+            QCoreApplication::translate("DbxLocalCoordinationConsumer", "Warning"),
+            QCoreApplication::translate("DbxLocalCoordinationConsumer",
+                                        "Your Dropbox space is full.\nThe synchronization will start again if you "
+                                        "free some space on your account."));
+    });
+}
+
+QString DbxLocalCoordinationConsumer::cloudPathOf(const QvFileInfo& fileInfo) const {
+    const QString cloud =
+        DbxPathService::cloudPathForLocalPath(context_ ? context_->directoryPath() : QString(), fileInfo.path());
+    return DbxFileInfo::formatPath(cloud);
+}
+
+void DbxLocalCoordinationConsumer::create(const QvFileInfoPtr& fileInfo) {
+    if (fileInfo->isDirectory())
+        createDirectory(cloudPathOf(*fileInfo));
+    else
+        createFile(fileInfo);
+}
+
+void DbxLocalCoordinationConsumer::createDirectory(const QString& cloudPath) {
+    if (!fileSystem_)
+        return;
+    sync_.syncManager().setNetworkActivityIndicatorVisible(true);
+    CloudError error;
+    if (fileSystem_->createFolder(cloudPath, &error)) {
+        DbxPathListener::registerForPath(sync_, *fileSystem_, std::make_shared<DbxDirectoryPathListener>(sync_),
+                                         cloudPath, true);
+    } else if (error.code == CloudError::SpaceFull) {
+        displayAlertDropboxFull();
+    } else {
+        QV_LOG(QStringLiteral("Error while creating directory %1 in dbx : %2").arg(cloudPath, error.message));
+    }
+    sync_.syncManager().setNetworkActivityIndicatorVisible(false);
+}
+
+void DbxLocalCoordinationConsumer::markPending(const QString& localPath, const QString& cloudPath, int kind) {
+    if (DbxPathService::isItemDocument(localPath)) {
+        sync_.pathService().setStatusValue(DropboxItemStatusManager::NeedsUpload, localPath);
+        sync_.pathService().removeStatusValueForKey(localPath + QStringLiteral("first"));
+        announceItem(localPath);
+    }
+    if (const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(context_)) {
+        journal->addPending(cloudPath, SyncJournal::Change(kind));
+        (void)journal->save();
+    }
+}
+
+bool DbxLocalCoordinationConsumer::upload(const QString& localPath, const QString& cloudPath, int kind,
+                                          bool createNew) {
+    CloudError error;
+    std::unique_ptr<CloudFile> file;
+    for (int attempt = 0; attempt < kOpenAttempts && !file; ++attempt) {
+        file = createNew ? fileSystem_->createFile(cloudPath, &error) : fileSystem_->openFile(cloudPath, &error);
+        if (file || error.code != CloudError::AlreadyOpen)
+            break;
+        QV_LOG(QStringLiteral("Warning file already open will retry in 2 seconds %1").arg(cloudPath));
+        QThread::sleep(2);
+    }
+    bool written = file && file->writeFromLocalFile(localPath, &error);
+    std::optional<CloudEntryInfo> info = written ? file->info(&error) : std::nullopt;
+    if (info) {
+        // The local copy takes the time the cloud now holds, so that both compare equal.
+        QFile local(localPath);
+        written =
+            local.open(QIODevice::ReadWrite) && local.setFileTime(info->modified, QFileDevice::FileModificationTime);
+    }
+    if (!info || !written) {
+        if (error.code == CloudError::SpaceFull)
+            displayAlertDropboxFull();
+        else
+            QV_LOG(QStringLiteral("Error while writing file %1 in dbx : %2").arg(cloudPath, error.message));
+        markPending(localPath, cloudPath, kind);
+        return false;
+    }
+    if (const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(context_)) {
+        journal->recordSynchronised(cloudPath, SyncJournal::State::of(info->size, info->modified));
+        journal->removePending(cloudPath);
+        (void)journal->save();
+    }
+    return true;
+}
+
+void DbxLocalCoordinationConsumer::createFile(const QvFileInfoPtr& fileInfo) {
+    if (!fileSystem_ || fileInfo->path().isEmpty())
+        return;
+    const QString local = fileInfo->path();
+    const QString cloud = cloudPathOf(*fileInfo);
+    if (QFileInfo(local).dir().dirName().size() < 2)
+        return;
+    const bool itemDocument = DbxPathService::isItemDocument(local);
+    sync_.syncManager().setNetworkActivityIndicatorVisible(true);
+    if (itemDocument) {
+        sync_.pathService().setStatusValue(DropboxItemStatusManager::Uploading, local);
+        announceItem(local);
+    }
+    // Observed before the write, so that the calls announcing the upload reach the observer.
+    DbxPathListener::registerForPath(sync_, *fileSystem_, std::make_shared<DbxFilePathListener>(sync_), cloud, false);
+    const bool uploaded = upload(local, cloud, SyncJournal::Create, true);
+    // An item document's upload is ended by its observer; anything else, or a failed upload, ends here.
+    if (!itemDocument || !uploaded)
+        sync_.syncManager().setNetworkActivityIndicatorVisible(false);
+}
+
+void DbxLocalCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
+    if (!fileSystem_ || fileInfo->path().isEmpty() || fileInfo->isDirectory())
+        return;
+    const QString local = fileInfo->path();
+    const QString cloud = cloudPathOf(*fileInfo);
+    CloudError error;
+    if (!fileSystem_->fileInfo(cloud, &error)) {
+        if (error.code == CloudError::NotExist)
+            QV_LOG(QStringLiteral("dbx file %1 can't be updated since it doesn't exist").arg(cloud));
+        else
+            QV_LOG(QStringLiteral("Error while updating %1 in dbx : %2").arg(cloud, error.message));
+        markPending(local, cloud, SyncJournal::Modify);
+        return;
+    }
+    const bool itemDocument = DbxPathService::isItemDocument(local);
+    // A change the item model announced ("needs upload") shows as an upload; any other is made quietly and the
+    // two calls it causes leave the statuses alone.
+    const bool announced =
+        itemDocument && sync_.pathService().getStatusValueForKey(local) == DropboxItemStatusManager::NeedsUpload;
+    if (itemDocument && !announced)
+        sync_.pathService().fileHasBeenRemodified(local);
+    else
+        sync_.syncManager().setNetworkActivityIndicatorVisible(true);
+    if (announced) {
+        sync_.pathService().setStatusValue(DropboxItemStatusManager::Uploading, local);
+        announceItem(local);
+    }
+    if (!sync_.pathService().getObserverForPath(cloud))
+        DbxPathListener::registerForPath(sync_, *fileSystem_, std::make_shared<DbxFilePathListener>(sync_), cloud,
+                                         false);
+    const bool uploaded = upload(local, cloud, SyncJournal::Modify, false);
+    if ((!itemDocument || !uploaded) && (!itemDocument || announced))
+        sync_.syncManager().setNetworkActivityIndicatorVisible(false);
+}
+
+void DbxLocalCoordinationConsumer::remove(const QvFileInfoPtr& fileInfo) {
+    if (!fileSystem_)
+        return;
+    const QString cloud = cloudPathOf(*fileInfo);
+    sync_.syncManager().setNetworkActivityIndicatorVisible(true);
+    CloudError error;
+    if (fileSystem_->fileInfo(cloud, &error)) {
+        if (!fileSystem_->deleteEntry(cloud, &error))
+            QV_LOG(QStringLiteral("Error while deleting %1 in dbx : %2").arg(cloud, error.message));
+    } else if (error.code == CloudError::NotExist) {
+        QV_LOG(QStringLiteral("dbx file %1 already deleted").arg(cloud));
+    } else {
+        QV_LOG(QStringLiteral("Error while deleting %1 in dbx : %2").arg(cloud, error.message));
+    }
+    if (const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(context_)) {
+        if (error.code == CloudError::None || error.code == CloudError::NotExist)
+            journal->forget(cloud);
+        else
+            journal->addPending(cloud, SyncJournal::Delete);
+        (void)journal->save();
+    }
+    sync_.syncManager().setNetworkActivityIndicatorVisible(false);
+}

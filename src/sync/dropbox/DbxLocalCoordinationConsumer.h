@@ -1,0 +1,42 @@
+#pragma once
+
+#include "sync/dropbox/CoordinationConsumer.h"
+
+#include <QString>
+
+#include <memory>
+
+class CloudFileSystem;
+class ContextObject;
+class SyncContext;
+
+// Writes changes of the linked account's store to the cloud folder: creates folders and files, uploads changed
+// files, deletes entries, keeps the upload statuses of item documents and observes what it creates. A failed
+// upload is not forgotten: the file shows "needs upload" again and stays pending in the store's journal, so the
+// next reconcile sends it.
+class DbxLocalCoordinationConsumer : public CoordinationConsumer {
+public:
+    DbxLocalCoordinationConsumer(SyncContext& sync, std::shared_ptr<CloudFileSystem> fileSystem);
+    [[nodiscard]] static std::shared_ptr<CoordinationConsumer> make(SyncContext& sync,
+                                                                    const std::shared_ptr<CloudFileSystem>& fileSystem);
+
+    void createDirectory(const QString& cloudPath);
+    void createFile(const QvFileInfoPtr& fileInfo);
+    // The warning that the cloud space is full, shown without waiting for it.
+    static void displayAlertDropboxFull();
+
+protected:
+    void create(const QvFileInfoPtr& fileInfo) override;
+    void modify(const QvFileInfoPtr& fileInfo) override;
+    void remove(const QvFileInfoPtr& fileInfo) override;
+
+private:
+    [[nodiscard]] QString cloudPathOf(const QvFileInfo& fileInfo) const;
+    // Copies the local file into the open cloud file; on success the journal and the local time follow.
+    bool upload(const QString& localPath, const QString& cloudPath, int kind, bool createNew);
+    void markPending(const QString& localPath, const QString& cloudPath, int kind);
+
+    SyncContext& sync_;
+    const std::shared_ptr<CloudFileSystem> fileSystem_;
+    const std::shared_ptr<ContextObject> context_;
+};

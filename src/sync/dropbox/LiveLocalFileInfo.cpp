@@ -1,0 +1,32 @@
+#include "sync/dropbox/LiveLocalFileInfo.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool statPath(const QString& path, struct stat& st) {
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+} // namespace
+
+bool LiveLocalFileInfo::isDirectory() const {
+    struct stat st {};
+    return statPath(path_, st) && S_ISDIR(st.st_mode);
+}
+
+QDateTime LiveLocalFileInfo::lastModified() const {
+    struct stat st {};
+    if (!statPath(path_, st))
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
+}
+
+qint64 LiveLocalFileInfo::size() const {
+    struct stat st {};
+    if (!statPath(path_, st) || S_ISDIR(st.st_mode))
+        return 0;
+    return qint64(st.st_size);
+}

@@ -1,0 +1,272 @@
+#include "SyncFixture.h"
+
+#include "sync/cloud/CloudFile.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kInfo = QStringLiteral("/RootUserDocument/c_AA/i_BB/item-info.plist");
+const QString kItem = QStringLiteral("/RootUserDocument/c_AA/i_BB");
+const QString kCategory = QStringLiteral("/RootUserDocument/c_AA");
+
+class CloudFileSystemTest : public SyncFixture {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        prepare();
+    }
+
+    void prepare() {
+        recorder_.calls.clear();
+        writeOutside(kInfo, "one");
+        writeOutside(kCategory + QStringLiteral("/category-info.plist"), "category");
+        writeOutside(QStringLiteral("/contextKeys/DEV.plist"), "key");
+        link();
+        fs_ = fileSystem();
+        ASSERT_TRUE(fs_);
+        ASSERT_TRUE(fs_->scanNow());
+        fs_->addObserver(this, kInfo, recorder_.forTag(QStringLiteral("file")));
+        fs_->addObserverForPathAndDescendants(this, kItem, recorder_.forTag(QStringLiteral("item")));
+        fs_->addObserverForPathAndDescendants(this, kCategory, recorder_.forTag(QStringLiteral("cat")));
+        fs_->addObserver(this, QStringLiteral("/contextKeys/NEW.plist"), recorder_.forTag(QStringLiteral("new")));
+    }
+
+    QStringList scanAndCollect() {
+        EXPECT_TRUE(fs_->scanNow());
+        executor_->runUntilIdle();
+        QStringList calls = recorder_.sorted();
+        recorder_.calls.clear();
+        return calls;
+    }
+
+    std::shared_ptr<CloudFileSystem> fs_;
+    CallRecorder recorder_;
+};
+
+QString at(const QString& tag, const QString& path) {
+    return tag + QLatin1Char(':') + path;
+}
+
+// Changes made outside reach exactly the observers of the changed path and of the folders above it, once per
+// changed path, whatever way the change was made.
+TEST_F(CloudFileSystemTest, OutsideChangesReachExactlyTheirObservers) {
+    const QString file = kItem + QStringLiteral("/file");
+    const QString icon = kItem + QStringLiteral("/icon");
+    struct Case {
+        const char* name;
+        std::function<void(const QString& cloud)> change;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"create",
+         [&](const QString& cloud) { ASSERT_TRUE(testsupport::writeBytes(cloud + file, "doc")); },
+         {at("cat", file), at("item", file)}},
+        {"modify in the same second, same size",
+         [&](const QString& cloud) { ASSERT_TRUE(testsupport::writeBytes(cloud + kInfo, "two")); },
+         {at("cat", kInfo), at("file", kInfo), at("item", kInfo)}},
+        {"delete",
+         [&](const QString& cloud) { ASSERT_TRUE(QFile::remove(cloud + kInfo)); },
+         {at("cat", kInfo), at("file", kInfo), at("item", kInfo)}},
+        {"rename",
+         [&](const QString& cloud) { ASSERT_TRUE(QFile::rename(cloud + kInfo, cloud + icon)); },
+         {at("cat", icon), at("cat", kInfo), at("file", kInfo), at("item", icon), at("item", kInfo)}},
+        {"atomic replace",
+         [&](const QString& cloud) {
+             ASSERT_TRUE(testsupport::writeBytes(cloud + QStringLiteral("/replacement"), "one"));
+             ASSERT_EQ(::rename(QFile::encodeName(cloud + QStringLiteral("/replacement")).constData(),
+                                QFile::encodeName(cloud + kInfo).constData()),
+                       0);
+         },
+         {at("cat", kInfo), at("file", kInfo), at("item", kInfo)}},
+        {"folder removed",
+         [&](const QString& cloud) { ASSERT_TRUE(QDir(cloud + kItem).removeRecursively()); },
+         {at("cat", kItem), at("cat", kInfo), at("file", kInfo), at("item", kItem), at("item", kInfo)}},
+        {"name in another letter case",
+         [&](const QString& cloud) {
+             ASSERT_TRUE(testsupport::writeBytes(cloud + QStringLiteral("/contextKeys/new.plist"), "k"));
+         },
+         {at("new", QStringLiteral("/contextKeys/new.plist"))}},
+        {"symbolic link",
+         [&](const QString& cloud) {
+             ASSERT_EQ(::symlink("/etc", QFile::encodeName(cloud + kItem + QStringLiteral("/link")).constData()), 0);
+         },
+         {}},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs_.reset();
+        freshDevice(QString::number(++row));
+        prepare();
+        c.change(cloud_);
+        EXPECT_EQ(scanAndCollect(), c.expected);
+        EXPECT_TRUE(scanAndCollect().isEmpty()) << "a change is reported once";
+    }
+}
+
+// Our own writes are announced exactly as the upload bookkeeping expects (twice for a written file, once for a
+// deletion) and never come back from a scan; the copy is whole, takes the local file's time to the second and
+// leaves no temporary file behind.
+TEST_F(CloudFileSystemTest, OwnChangesAreAnnouncedOnceAndNotEchoed) {
+    const QString local = home_.filePath(QStringLiteral("local-doc"));
+    ASSERT_TRUE(testsupport::writeBytes(local, "document bytes"));
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC).addMSecs(750);
+    {
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+
+    CloudError error;
+    std::unique_ptr<CloudFile> file = fs_->createFile(QStringLiteral("/rootuserdocument/c_aa/i_bb/file"), &error);
+    ASSERT_TRUE(file) << error.message.toStdString();
+    EXPECT_EQ(file->path(), kItem + QStringLiteral("/file"));
+    ASSERT_TRUE(file->writeFromLocalFile(local, &error)) << error.message.toStdString();
+    executor_->runUntilIdle();
+    const QString written = kItem + QStringLiteral("/file");
+    EXPECT_EQ(recorder_.sorted(),
+              (QStringList{at("cat", written), at("cat", written), at("item", written), at("item", written)}));
+    recorder_.calls.clear();
+    EXPECT_TRUE(scanAndCollect().isEmpty());
+
+    const std::optional<CloudEntryInfo> info = file->info();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->modified, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+    EXPECT_EQ(info->size, 14);
+    EXPECT_EQ(file->readContent().value_or(QByteArray()), QByteArray("document bytes"));
+    EXPECT_EQ(QDir(cloud_ + kItem).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("file"), QStringLiteral("item-info.plist")}));
+    file.reset();
+
+    ASSERT_TRUE(fs_->deleteEntry(kInfo));
+    executor_->runUntilIdle();
+    EXPECT_EQ(recorder_.sorted(), (QStringList{at("cat", kInfo), at("file", kInfo), at("item", kInfo)}));
+    recorder_.calls.clear();
+    EXPECT_TRUE(scanAndCollect().isEmpty());
+
+    ASSERT_TRUE(fs_->createFolder(kCategory + QStringLiteral("/i_CC")));
+    executor_->runUntilIdle();
+    EXPECT_EQ(recorder_.sorted(), (QStringList{at("cat", kCategory + QStringLiteral("/i_CC"))}));
+    recorder_.calls.clear();
+    EXPECT_TRUE(scanAndCollect().isEmpty());
+}
+
+// A folder that is renamed away or loses its marker is unavailable: every operation says so, scans report
+// nothing (nothing looks deleted), and observers hear nothing until it is back.
+TEST_F(CloudFileSystemTest, MissingRootOrMarkerMakesTheFolderUnavailable) {
+    QList<bool> availability;
+    fs_->setAvailabilityHandler([&](bool available) { availability << available; });
+    const QString away = cloud_ + QStringLiteral("-away");
+    struct Case {
+        const char* name;
+        std::function<void()> remove;
+        std::function<void()> restore;
+    };
+    const Case cases[] = {
+        {"root renamed", [&] { ASSERT_TRUE(QDir().rename(cloud_, away)); },
+         [&] { ASSERT_TRUE(QDir().rename(away, cloud_)); }},
+        {"marker removed",
+         [&] { ASSERT_TRUE(QFile::rename(cloud_ + QStringLiteral("/.qvcloud"), home_.filePath(QStringLiteral("m")))); },
+         [&] {
+             ASSERT_TRUE(QFile::rename(home_.filePath(QStringLiteral("m")), cloud_ + QStringLiteral("/.qvcloud")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        availability.clear();
+        c.remove();
+        EXPECT_FALSE(fs_->scanNow());
+        executor_->runUntilIdle();
+        EXPECT_EQ(availability, QList<bool>{false});
+        EXPECT_TRUE(recorder_.calls.isEmpty());
+        CloudError error;
+        EXPECT_FALSE(fs_->fileInfo(kInfo, &error));
+        EXPECT_EQ(error.code, CloudError::Unavailable);
+        EXPECT_FALSE(fs_->listFolder(QStringLiteral("/"), &error));
+        EXPECT_EQ(error.code, CloudError::Unavailable);
+        EXPECT_FALSE(fs_->createFile(kInfo, &error));
+        EXPECT_EQ(error.code, CloudError::Unavailable);
+
+        c.restore();
+        EXPECT_TRUE(scanAndCollect().isEmpty());
+        EXPECT_EQ(availability, (QList<bool>{false, true}));
+        EXPECT_TRUE(fs_->fileInfo(kInfo));
+    }
+}
+
+// Paths are outside input: every refused form fails before anything is read or written, a symbolic link is never
+// followed, and a name in another letter case resolves to the entry on disk instead of making a twin.
+TEST_F(CloudFileSystemTest, PathsAreCheckedAndResolvedToTheDisk) {
+    const QString outside = home_.filePath(QStringLiteral("Outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(testsupport::writeBytes(outside + QStringLiteral("/secret"), "secret"));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                        QFile::encodeName(cloud_ + kCategory + QStringLiteral("/link")).constData()),
+              0);
+    const QString local = home_.filePath(QStringLiteral("local"));
+    ASSERT_TRUE(testsupport::writeBytes(local, "x"));
+
+    const QString refused[] = {QString(),
+                               QStringLiteral("RootUserDocument"),
+                               QStringLiteral("/.."),
+                               QStringLiteral("/RootUserDocument/../../Outside/secret"),
+                               QStringLiteral("/RootUserDocument/./c_AA"),
+                               QStringLiteral("/RootUserDocument//c_AA"),
+                               QStringLiteral("/RootUserDocument/"),
+                               QStringLiteral("/RootUserDocument\\..\\x"),
+                               QStringLiteral("/Root") + QChar(u'\0') + QStringLiteral("x"),
+                               kCategory + QStringLiteral("/link/secret"),
+                               kCategory + QStringLiteral("/link/new")};
+    for (const QString& path : refused) {
+        SCOPED_TRACE(path.toStdString());
+        CloudError error;
+        EXPECT_FALSE(fs_->fileInfo(path, &error));
+        EXPECT_EQ(error.code, CloudError::Other);
+        std::unique_ptr<CloudFile> file = fs_->createFile(path, &error);
+        EXPECT_FALSE(file && file->writeFromLocalFile(local));
+        EXPECT_FALSE(fs_->deleteEntry(path));
+    }
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{QStringLiteral("secret")});
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/secret")));
+
+    // The link is neither listed nor reported.
+    const QList<CloudEntryInfo> entries = fs_->listFolder(QStringLiteral("/rootuserdocument/C_aa")).value();
+    QStringList names;
+    for (const CloudEntryInfo& entry : entries)
+        names << entry.path;
+    EXPECT_EQ(names, (QStringList{kCategory + QStringLiteral("/category-info.plist"), kItem}));
+
+    // Another letter case opens the file that is there.
+    std::unique_ptr<CloudFile> twin = fs_->createFile(QStringLiteral("/ROOTUSERDOCUMENT/C_AA/I_BB/ITEM-INFO.PLIST"));
+    ASSERT_TRUE(twin);
+    EXPECT_EQ(twin->path(), kInfo);
+    ASSERT_TRUE(twin->writeFromLocalFile(local));
+    EXPECT_EQ(QDir(cloud_ + kItem).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("item-info.plist")});
+}
+
+TEST_F(CloudFileSystemTest, OneOpenFilePerPathAndMissingFilesAreNotOpened) {
+    CloudError error;
+    std::unique_ptr<CloudFile> first = fs_->openFile(kInfo, &error);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(fs_->openFile(kInfo.toLower(), &error));
+    EXPECT_EQ(error.code, CloudError::AlreadyOpen);
+    first->close();
+    EXPECT_TRUE(fs_->openFile(kInfo, &error));
+
+    EXPECT_FALSE(fs_->openFile(kItem + QStringLiteral("/file"), &error));
+    EXPECT_EQ(error.code, CloudError::NotExist);
+    EXPECT_FALSE(fs_->fileInfo(kItem + QStringLiteral("/file"), &error));
+    EXPECT_EQ(error.code, CloudError::NotExist);
+    EXPECT_FALSE(fs_->deleteEntry(kItem + QStringLiteral("/file"), &error));
+    EXPECT_EQ(error.code, CloudError::NotExist);
+    EXPECT_FALSE(fs_->deleteEntry(QStringLiteral("/"), &error));
+    EXPECT_TRUE(QFileInfo(cloud_).isDir());
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+#include "TwoDevices.h"
+
+#include <functional>
+
+namespace {
+
+const QString kInfo = QStringLiteral("/RootUserDocument/c_AA/i_BB/item-info.plist");
+const QString kFile = QStringLiteral("/RootUserDocument/c_AA/i_BB/file");
+const QString kKey = QStringLiteral("/contextKeys/DEVICE-A.plist");
+
+QDateTime at(qint64 seconds) {
+    return QDateTime::fromSecsSinceEpoch(1700000000 + seconds, Qt::UTC);
+}
+
+// Two devices, each with its own store, journal and engine, on one cloud folder.
+class TwoDevicesTest : public ::testing::Test {
+public:
+    QString cloudFile(const QString& relative) const {
+        QFile file(cloud_ + relative);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+    }
+
+protected:
+    void SetUp() override {
+        cloud_ = home_.filePath(QStringLiteral("Cloud"));
+        ASSERT_TRUE(QDir().mkpath(cloud_));
+        a_ = std::make_unique<SimulatedDevice>(home_.path(), QStringLiteral("A"));
+        b_ = std::make_unique<SimulatedDevice>(home_.path(), QStringLiteral("B"));
+    }
+
+    // Both linked and reconciled for the first time, with what their stores already held.
+    void startBoth() {
+        a_->link(cloud_);
+        ASSERT_TRUE(a_->reconcile(true));
+        b_->link(cloud_);
+        ASSERT_TRUE(b_->reconcile(true));
+        ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    }
+    void expectConverged() {
+        const QMap<QString, QString> cloud = treeOf(cloud_);
+        EXPECT_EQ(treeOf(a_->store()->directoryPath()), cloud);
+        EXPECT_EQ(treeOf(b_->store()->directoryPath()), cloud);
+    }
+    testsupport::ScopedHome home_;
+    QString cloud_;
+    std::unique_ptr<SimulatedDevice> a_;
+    std::unique_ptr<SimulatedDevice> b_;
+};
+
+// Changes made on one running device reach the other, file for file, with the same modification times.
+TEST_F(TwoDevicesTest, CreateEditAndDeleteTravelBothWays) {
+    a_->writeQuietly(kKey, "key of A", at(0));
+    startBoth();
+    expectConverged();
+    EXPECT_EQ(b_->read(kKey), QByteArray("key of A"));
+
+    a_->write(kInfo, "item v1", at(10));
+    a_->write(kFile, "document", at(11));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(b_->read(kInfo), QByteArray("item v1"));
+    expectConverged();
+
+    b_->write(kInfo, "item v2 from B", at(20));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(a_->read(kInfo), QByteArray("item v2 from B"));
+    expectConverged();
+
+    a_->remove(kFile);
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_FALSE(QFileInfo::exists(b_->storeFile(kFile)));
+    expectConverged();
+
+    // Nothing is left waiting: no badge, no activity.
+    for (SimulatedDevice* device : {a_.get(), b_.get()}) {
+        EXPECT_TRUE(device->sync().pathService().statusTable().isEmpty());
+        EXPECT_TRUE(device->conflictCopies().isEmpty());
+    }
+}
+
+// Upload bookkeeping of a new item document: uploading while it goes, nothing once the client stored it.
+TEST_F(TwoDevicesTest, AnItemUploadEndsWithItsTwoCalls) {
+    startBoth();
+    a_->writeQuietly(kInfo, "item", at(5));
+    a_->handOver(kInfo, CoordinationManager::Create);
+    const QString local = a_->storeFile(kInfo);
+    EXPECT_EQ(a_->sync().pathService().getStatusValueForKey(local), DropboxItemStatusManager::Uploading);
+    EXPECT_EQ(DropboxItemStatusManager::statusForFiles(a_->sync(), {local}), DropboxItemStatusManager::Uploading);
+    ASSERT_TRUE(syncUntilIdle({a_.get()}));
+    EXPECT_TRUE(a_->sync().pathService().statusTable().isEmpty());
+    EXPECT_EQ(QFileInfo(local).lastModified(), QFileInfo(cloud_ + kInfo).lastModified());
+}
+
+// What a device finds when it starts again after time away: the journal says what each difference means.
+TEST_F(TwoDevicesTest, TheJournalDecidesWhatAReconcileDoes) {
+    struct Case {
+        const char* name;
+        std::function<void(SimulatedDevice& a, SimulatedDevice& b)> whileBIsAway;
+        bool firstUse;
+        std::function<void(TwoDevicesTest& t, SimulatedDevice& a, SimulatedDevice& b)> check;
+    };
+    const Case cases[] = {
+        {"local-only file, first use: sent up",
+         [](SimulatedDevice&, SimulatedDevice& b) { b.writeQuietly(kFile, "only on B", at(30)); }, true,
+         [](TwoDevicesTest& t, SimulatedDevice& a, SimulatedDevice&) {
+             EXPECT_EQ(a.read(kFile), QByteArray("only on B"));
+             EXPECT_EQ(t.cloudFile(kFile), QStringLiteral("only on B"));
+         }},
+        {"local-only file never synchronised, later start: sent up, not deleted",
+         [](SimulatedDevice&, SimulatedDevice& b) { b.writeQuietly(kFile, "new on B", at(30)); }, false,
+         [](TwoDevicesTest& t, SimulatedDevice&, SimulatedDevice& b) {
+             EXPECT_EQ(b.read(kFile), QByteArray("new on B"));
+             EXPECT_EQ(t.cloudFile(kFile), QStringLiteral("new on B"));
+         }},
+        {"deleted in the cloud, unchanged here: deleted here",
+         [](SimulatedDevice& a, SimulatedDevice&) { a.remove(kInfo); }, false,
+         [](TwoDevicesTest&, SimulatedDevice&, SimulatedDevice& b) {
+             EXPECT_FALSE(QFileInfo::exists(b.storeFile(kInfo)));
+         }},
+        {"deleted in the cloud, edited here meanwhile: sent up again",
+         [](SimulatedDevice& a, SimulatedDevice& b) {
+             a.remove(kInfo);
+             b.writeQuietly(kInfo, "edited offline on B", at(40));
+         },
+         false,
+         [](TwoDevicesTest& t, SimulatedDevice& a, SimulatedDevice&) {
+             EXPECT_EQ(t.cloudFile(kInfo), QStringLiteral("edited offline on B"));
+             EXPECT_EQ(a.read(kInfo), QByteArray("edited offline on B"));
+         }},
+        {"edited on both sides: the cloud's version stays, ours is kept aside",
+         [](SimulatedDevice& a, SimulatedDevice& b) {
+             a.write(kInfo, "edit of A", at(50));
+             b.writeQuietly(kInfo, "edit of B", at(60));
+         },
+         false,
+         [](TwoDevicesTest& t, SimulatedDevice& a, SimulatedDevice& b) {
+             EXPECT_EQ(t.cloudFile(kInfo), QStringLiteral("edit of A"));
+             EXPECT_EQ(b.read(kInfo), QByteArray("edit of A"));
+             EXPECT_EQ(b.conflictContent(), QByteArray("edit of B"));
+             EXPECT_TRUE(a.conflictCopies().isEmpty());
+         }},
+        {"edited here only: our version goes up even when older",
+         [](SimulatedDevice&, SimulatedDevice& b) { b.writeQuietly(kInfo, "older edit of B", at(-100)); }, false,
+         [](TwoDevicesTest& t, SimulatedDevice& a, SimulatedDevice&) {
+             EXPECT_EQ(t.cloudFile(kInfo), QStringLiteral("older edit of B"));
+             EXPECT_EQ(a.read(kInfo), QByteArray("older edit of B"));
+         }},
+        {"edited in the cloud only: the cloud's version comes down",
+         [](SimulatedDevice& a, SimulatedDevice&) { a.write(kInfo, "newer from A", at(70)); }, false,
+         [](TwoDevicesTest&, SimulatedDevice&, SimulatedDevice& b) {
+             EXPECT_EQ(b.read(kInfo), QByteArray("newer from A"));
+             EXPECT_TRUE(b.conflictCopies().isEmpty());
+         }},
+        {"one local-only and one cloud-only file in one folder: both handled",
+         [](SimulatedDevice& a, SimulatedDevice& b) {
+             a.write(kFile, "cloud only", at(80));
+             b.writeQuietly(QStringLiteral("/RootUserDocument/c_AA/i_BB/icon"), "local only", at(81));
+         },
+         false,
+         [](TwoDevicesTest& t, SimulatedDevice& a, SimulatedDevice& b) {
+             EXPECT_EQ(b.read(kFile), QByteArray("cloud only"));
+             EXPECT_EQ(t.cloudFile(QStringLiteral("/RootUserDocument/c_AA/i_BB/icon")), QStringLiteral("local only"));
+             EXPECT_EQ(a.read(QStringLiteral("/RootUserDocument/c_AA/i_BB/icon")), QByteArray("local only"));
+         }},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QStringLiteral("row%1").arg(++row);
+        cloud_ = home_.filePath(folder + QStringLiteral("/Cloud"));
+        ASSERT_TRUE(QDir().mkpath(cloud_));
+        a_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("A"));
+        b_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("B"));
+        a_->writeQuietly(kInfo, "item", at(0));
+        startBoth();
+        ASSERT_EQ(b_->read(kInfo), QByteArray("item"));
+
+        c.whileBIsAway(*a_, *b_);
+        ASSERT_TRUE(syncUntilIdle({a_.get()}));
+        b_->restart();
+        ASSERT_TRUE(b_->reconcile(c.firstUse));
+        ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+        c.check(*this, *a_, *b_);
+        expectConverged();
+    }
+}
+
+} // namespace
+
+namespace {
+
+class TwoDevicesEdgeTest : public TwoDevicesTest {};
+
+// A peer that writes our tree in lower case, or a cloud client's conflict copy, adds nothing to the store: the
+// file lands on its tree name, and the copy is kept aside here and removed from the cloud.
+TEST_F(TwoDevicesEdgeTest, LetterCaseTwinsAndConflictCopies) {
+    a_->writeQuietly(kInfo, "item", at(0));
+    startBoth();
+
+    // A peer names a key file in lower case: each store gets it under the tree's name, and later writes go to
+    // the one file the cloud holds.
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + QStringLiteral("/contextKeys/device-b.plist"), "peer key"));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    const QString treeName = QStringLiteral("/contextKeys/DEVICE-B.plist");
+    EXPECT_EQ(a_->read(treeName), QByteArray("peer key"));
+    EXPECT_EQ(b_->read(treeName), QByteArray("peer key"));
+    a_->write(treeName, "peer key, new", at(20));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(QDir(cloud_ + QStringLiteral("/contextKeys")).entryList(QDir::Files),
+              QStringList{QStringLiteral("device-b.plist")});
+    EXPECT_EQ(cloudFile(QStringLiteral("/contextKeys/device-b.plist")), QStringLiteral("peer key, new"));
+    EXPECT_EQ(b_->read(treeName), QByteArray("peer key, new"));
+
+    const QString copy = QStringLiteral("/RootUserDocument/c_AA/i_BB/item-info (Conflicted Copy 2024).plist");
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + copy, "their version"));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_FALSE(QFileInfo::exists(cloud_ + copy));
+    EXPECT_FALSE(QFileInfo::exists(a_->storeFile(copy)));
+    EXPECT_FALSE(QFileInfo::exists(b_->storeFile(copy)));
+    EXPECT_EQ(a_->conflictContent().isEmpty() ? b_->conflictContent() : a_->conflictContent(),
+              QByteArray("their version"));
+}
+
+// A cloud folder that goes away during a run is never read as "everything was deleted".
+TEST_F(TwoDevicesEdgeTest, CloudRootRenamedMidRunDeletesNothingLocally) {
+    a_->writeQuietly(kInfo, "item", at(0));
+    a_->writeQuietly(kFile, "document", at(1));
+    a_->writeQuietly(kKey, "key", at(2));
+    startBoth();
+    const QMap<QString, QString> before = treeOf(b_->store()->directoryPath());
+    ASSERT_EQ(before.size(), 3);
+
+    ASSERT_TRUE(QDir().rename(cloud_, cloud_ + QStringLiteral("-moved")));
+    EXPECT_FALSE(b_->reconcile(false));
+    EXPECT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    b_->write(kInfo, "edit while the folder is away", at(10));
+    EXPECT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(treeOf(b_->store()->directoryPath()).size(), 3);
+    EXPECT_EQ(treeOf(a_->store()->directoryPath()), treeOf(cloud_ + QStringLiteral("-moved")));
+
+    // An empty folder in its place, without the marker, is no better.
+    ASSERT_TRUE(QDir().mkpath(cloud_));
+    EXPECT_FALSE(b_->reconcile(false));
+    EXPECT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(treeOf(b_->store()->directoryPath()).size(), 3);
+    EXPECT_EQ(treeOf(a_->store()->directoryPath()).size(), 3);
+
+    // Back in place: the edit made meanwhile goes up.
+    ASSERT_TRUE(QDir(cloud_).removeRecursively());
+    ASSERT_TRUE(QDir().rename(cloud_ + QStringLiteral("-moved"), cloud_));
+    b_->restart();
+    ASSERT_TRUE(b_->reconcile(false));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(a_->read(kInfo), QByteArray("edit while the folder is away"));
+    expectConverged();
+}
+
+// An upload that fails shows "needs upload" and waits in the journal; the next start sends it.
+TEST_F(TwoDevicesEdgeTest, AFailedUploadIsSentAfterARestart) {
+    startBoth();
+    ASSERT_TRUE(QDir().rename(cloud_, cloud_ + QStringLiteral("-away")));
+    b_->writeQuietly(kInfo, "made while the folder was away", at(5));
+    b_->handOver(kInfo, CoordinationManager::Create);
+    EXPECT_EQ(b_->sync().pathService().getStatusValueForKey(b_->storeFile(kInfo)),
+              DropboxItemStatusManager::NeedsUpload);
+    EXPECT_EQ(b_->sync().journalForStore(b_->store())->pendingChange(kInfo), SyncJournal::Create);
+
+    ASSERT_TRUE(QDir().rename(cloud_ + QStringLiteral("-away"), cloud_));
+    b_->restart();
+    EXPECT_EQ(b_->sync().journalForStore(b_->store())->pendingChange(kInfo), SyncJournal::Create);
+    ASSERT_TRUE(b_->reconcile(false));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(a_->read(kInfo), QByteArray("made while the folder was away"));
+    EXPECT_FALSE(b_->sync().journalForStore(b_->store())->pendingChange(kInfo));
+    expectConverged();
+}
+
+// Unlinking stops the traffic; linking the same folder again merges what each side did meanwhile.
+TEST_F(TwoDevicesEdgeTest, UnlinkAndLinkAgainMergesWithoutLoss) {
+    a_->writeQuietly(kInfo, "item", at(0));
+    startBoth();
+    b_->unlink();
+
+    a_->write(kFile, "new on A", at(10));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_FALSE(QFileInfo::exists(b_->storeFile(kFile)));
+    b_->write(QStringLiteral("/RootUserDocument/c_AA/i_CC/item-info.plist"), "new on B", at(11));
+    EXPECT_EQ(cloudFile(QStringLiteral("/RootUserDocument/c_AA/i_CC/item-info.plist")), QStringLiteral("<missing>"));
+
+    b_->link(cloud_);
+    ASSERT_TRUE(b_->reconcile(true));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(b_->read(kFile), QByteArray("new on A"));
+    EXPECT_EQ(a_->read(QStringLiteral("/RootUserDocument/c_AA/i_CC/item-info.plist")), QByteArray("new on B"));
+    expectConverged();
+}
+
+// First use with a file on both sides: the newer one wins and the other is kept aside.
+TEST_F(TwoDevicesEdgeTest, FirstUseKeepsTheNewerVersionAndTheOtherAside) {
+    a_->writeQuietly(kInfo, "older on A", at(0));
+    a_->link(cloud_);
+    ASSERT_TRUE(a_->reconcile(true));
+    b_->writeQuietly(kInfo, "newer on B", at(100));
+    b_->link(cloud_);
+    ASSERT_TRUE(b_->reconcile(true));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(cloudFile(kInfo), QStringLiteral("newer on B"));
+    EXPECT_EQ(a_->read(kInfo), QByteArray("newer on B"));
+    EXPECT_EQ(b_->conflictContent(), QByteArray("older on A"));
+    expectConverged();
+}
+
+} // namespace
+
+namespace {
+
+class TwoDevicesTroubleshootingTest : public TwoDevicesTest {};
+
+// A reset erases the store here and in the cloud (so on the other device too), only when confirmed, and
+// completes once.
+TEST_F(TwoDevicesTroubleshootingTest, ResetClearsBothSidesOnceConfirmed) {
+    a_->writeQuietly(kInfo, "item", at(0));
+    a_->writeQuietly(kKey, "key", at(1));
+    startBoth();
+    int completions = 0;
+    EXPECT_FALSE(DropboxLinkingUtil::resetDropboxContextWithCompletion(b_->sync(), false, [&] { ++completions; }));
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(treeOf(b_->store()->directoryPath()).size(), 2);
+
+    EXPECT_TRUE(DropboxLinkingUtil::resetDropboxContextWithCompletion(b_->sync(), true, [&] { ++completions; }));
+    EXPECT_EQ(completions, 1);
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_TRUE(treeOf(cloud_).isEmpty());
+    EXPECT_TRUE(treeOf(a_->store()->directoryPath()).isEmpty());
+    EXPECT_TRUE(treeOf(b_->store()->directoryPath()).isEmpty());
+    EXPECT_TRUE(QFileInfo(b_->storeFile(QStringLiteral("/RootUserDocument"))).isDir());
+}
+
+// A cloud folder that lost most of the store (emptied by mistake, or an old copy linked) deletes nothing here
+// until that is confirmed.
+TEST_F(TwoDevicesTroubleshootingTest, AMassDeletionWaitsForConfirmation) {
+    for (int i = 0; i < 12; ++i)
+        a_->writeQuietly(QStringLiteral("/RootUserDocument/c_AA/i_%1/item-info.plist").arg(i, 2, 10, QLatin1Char('0')),
+                         "item", at(i));
+    startBoth();
+    ASSERT_EQ(treeOf(b_->store()->directoryPath()).size(), 12);
+
+    // While B is away the folder is emptied behind everyone's back (A is away too).
+    ASSERT_TRUE(QDir(cloud_ + QStringLiteral("/RootUserDocument/c_AA")).removeRecursively());
+    b_->restart();
+    EXPECT_FALSE(b_->reconcile(false));
+    EXPECT_EQ(treeOf(b_->store()->directoryPath()).size(), 12);
+
+    EXPECT_TRUE(b_->reconcile(false, true));
+    ASSERT_TRUE(syncUntilIdle({b_.get()}));
+    EXPECT_TRUE(treeOf(b_->store()->directoryPath()).isEmpty());
+}
+
+} // namespace
