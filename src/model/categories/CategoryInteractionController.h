@@ -169,7 +169,7 @@ public:
     // each takes the middle of its neighbours' orders, 0 before the first and the largest + 1 after the last, and
     // is committed without change notification.
     void moveItemICs(const QList<ItemICPtr>& items, int position);
-    // Stores the shown order of a list as the items' ORDER (0, 1, 2, ...), each committed with notification.
+    // Numbers the items in their on-screen order (ORDER 0, 1, 2, ...) and commits each with a notification.
     void saveOrdersFromArrayController(const QList<ItemICPtr>& arrangedItems);
 
     // ==== Import, deletion, category files and pasteboard (CategoryInteractionControllerFiles.cpp) ==========

@@ -111,7 +111,7 @@ public:
     [[nodiscard]] static bool removeContentOfDirectoryAtPath(const QString& path);
     void cleanTempFolder();
     void cleanTemporaryNotEncryptedDirectory();
-    // Removes what exists at the destination, then moves the source there.
+    // Move that replaces: clears the destination first, then renames the source onto it.
     static bool moveFileWithReplaceFromURL(const QString& source, const QString& destination);
 
     // ---- Old per-type layout (upgrades only) ---------------------------------------------------------------

@@ -16,8 +16,8 @@ public:
     virtual ~SyncServices() = default;
     // instance() and setInstance() come from ReplaceableService.
 
-    // Item synchronisation status: 31 needs download, 32 downloading, 33 needs upload, 34 uploading,
-    // 40 in conflict, 100 up to date.
+    // Per-item sync status codes: 100 current; 31 and 32 download pending and running; 33 and 34 upload pending
+    // and running; 40 conflict.
     static constexpr int StatusUpToDate = 100;
 
     // ---- iCloud --------------------------------------------------------------------------------------------
@@ -37,8 +37,8 @@ public:
     virtual void restartOperationInFileAccessQueue() {}
     virtual void rebuildCacheDB() {}
     virtual void resetiCloudContent(const std::function<void()>& completion);
-    // The older cloud master key: PBKDF2-HMAC-SHA1 over the passcode with the built-in cloud salt, 10,000
-    // iterations (100 for the WexDot kind), 32 bytes.
+    // Legacy cloud master key: 32 bytes of PBKDF2-HMAC-SHA1 of the passcode, salted with the built-in cloud salt,
+    // 10,000 rounds (100 for the WexDot passcode kind).
     [[nodiscard]] virtual SecureBytes generateiCloudMasterKeyWithPassword(const QString& passcode,
                                                                           const QString& passwordType) const;
 

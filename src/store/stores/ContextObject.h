@@ -19,10 +19,10 @@ class ContextFilePresenter;
 class ManagedObjectContext;
 class OperationQueue;
 
-// One store of the safe: its names, the cloud account it mirrors, where its files lie (its directory with the
-// database, the per-device key files, the store information file and the tree of category and item files, plus a
-// cache tree), its salt and, while the safe is open, its master key, and its database context once the registry
-// opened it. Built by ContextObjectFactory, registered and opened by ContextManagement.
+// A store in the safe: names, the mirrored cloud account, the on-disk layout (a folder with the database,
+// per-device key files and store info file; the category and item file tree; a separate cache tree), the salt,
+// the master key while unlocked, and the database context after the registry opens it. ContextObjectFactory
+// creates stores; ContextManagement registers and opens them.
 class ContextObject : public std::enable_shared_from_this<ContextObject> {
 public:
     // Short construction: the name is "FileContext" followed by the display name without blanks; paths under the

@@ -10,10 +10,9 @@
 #include <memory>
 #include <optional>
 
-// The one place that knows the kinds of store: each operation gives the registered store of the kind's name, or
-// else a new store configured for the kind. It also keeps the user-default tables of known iCloud and Dropbox
-// stores and the temporary master keys and salts that let a cloud store made while the safe is open take its keys
-// without asking for the passcode again.
+// Knows every kind of store: for a kind name it returns the registered store, or configures a new one. It also
+// owns the user-default lists of known iCloud and Dropbox stores, and holds temporary master keys and salts so a
+// cloud store created while unlocked gets its keys without a second passcode prompt.
 class ContextObjectFactory {
 public:
     static ContextObjectFactory& sharedInstance();

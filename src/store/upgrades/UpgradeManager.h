@@ -13,9 +13,9 @@
 class ContextObject;
 class ManagedObject;
 
-// The one-shot upgrades of older data, each guarded by a flag: a boolean user default for the upgrades of the
-// application, or a key of a store's information file ("CategoryInfoMissing", "CryptoV3Upgrade") for the upgrades
-// of one store. A store key is due only when it is present with the value false; done, it becomes true.
+// Run-once upgrades of older data. Application-wide upgrades are flagged by a boolean user default, per-store
+// ones by a key in the store's information file ("CategoryInfoMissing", "CryptoV3Upgrade"). A store upgrade runs
+// only when its key exists and is false, and sets it to true once finished.
 class UpgradeManager {
 public:
     static inline const QString CategoryInfoMissing = QStringLiteral("CategoryInfoMissing");
