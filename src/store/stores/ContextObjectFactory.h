@@ -43,8 +43,10 @@ public:
     [[nodiscard]] static ContextObjectPtr fileContextTest();
     // `name` without the "FileContext" prefix, for example "iCloud0"; nothing for no name.
     [[nodiscard]] static ContextObjectPtr fileContextiCloudWithName(const QString& name);
-    // Nothing for no identifier or one that cannot name a directory.
+    // Nothing for no identifier or one that cannot name a directory. A registered store is returned as it is.
     [[nodiscard]] static ContextObjectPtr fileContextDropboxWithAccountID(const QString& accountID);
+    // Whether the identifier can name a Dropbox store's directory (not empty, a single path component).
+    [[nodiscard]] static bool isUsableAccountID(const QString& accountID);
     // A new placeholder store on every call, never registered.
     [[nodiscard]] static ContextObjectPtr fileContextError();
 

@@ -125,6 +125,9 @@ public:
     // local store is renamed after the linked account. A failed rename leaves the flag unset (retried at the
     // next launch).
     static void upgradeDropboxAccountsManagement();
+    // Renames the single store's directory to the account's store directory. An empty folder tree at the target
+    // (left by an earlier attempt) is replaced; files there, or a registered store of the account, refuse the move.
+    [[nodiscard]] static bool moveSingleDropboxStore(const QString& legacyDirectory, const QString& accountID);
     [[nodiscard]] static bool needMavericksSecurityQuestionUpgrade();
     // Sets "securityQuestionMavericksUpgradeDone" and tells the shell that the passcode may be reset again.
     static void upgradeMavericksSecurityQuestionDone();
