@@ -1,10 +1,10 @@
 #include "CommitRecorder.h"
 #include "ModelFixture.h"
 
-#include "model/pictures/ItemICThumbnail.h"
 #include "model/items/ItemPasteboard.h"
-#include "model/pictures/ItemStatusManager.h"
 #include "model/items/ItemTemporaryFiles.h"
+#include "model/pictures/ItemICThumbnail.h"
+#include "model/pictures/ItemStatusManager.h"
 #include "model/pictures/ThumbnailCardManager.h"
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
@@ -215,6 +215,40 @@ TEST_F(ItemControllerPicturesTest, PackageDocumentPreviewIsItsFolder) {
 } // namespace
 
 namespace {
+
+// An imported picture document: the commit that moves it in also writes its preview, and the grid card is drawn
+// over that preview, not over an empty background.
+TEST_F(ItemControllerPicturesTest, AnImportedDocumentIsDrawnOverItsPreview) {
+    ItemInterationController::installPictureCommitter();
+    const CatICPtr category = makeCategory(QStringLiteral("Photos"));
+    const QString path = home_->filePath(QStringLiteral("red.png"));
+    QImage red(300, 300, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(path));
+
+    std::optional<bool> imported;
+    category->importFiles({path}, 0, [&imported](bool ok, const QString&) { imported = ok; });
+    ASSERT_EQ(imported, std::optional<bool>(true));
+    const QList<ItemICPtr> items = category->itemICInCategory();
+    ASSERT_EQ(items.size(), 1);
+    const ItemICPtr item = items.first();
+    EXPECT_EQ(item->docType(), 1);
+    EXPECT_TRUE(item->pictures().hasFileType(EncFileManagement::FileTypePreviewFileDocument));
+    const QImage grid = item->thumbnailCard();
+    ASSERT_EQ(grid.size(), QSize(200, 126));
+    const QColor centre = grid.pixelColor(100, 63);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.green(), 80);
+
+    // Without a readable document no card is drawn: the current one is set aside so the lists ask for a new one.
+    for (const int kind : {EncFileManagement::FileTypeFileDocument, EncFileManagement::FileTypePreviewFileDocument}) {
+        ASSERT_TRUE(QFile::remove(item->pictures().pathForFileType(kind)));
+    }
+    item->changeOccuredAndIsVisibleInThumbnail(true, false);
+    (void)item->commitChangesWithChangeNotification(false);
+    EXPECT_FALSE(item->pictures().hasFileType(EncFileManagement::FileTypeThumbnailCardSpringBoard));
+    EXPECT_EQ(item->pictures().deprecateImageForListMode(false).size(), QSize(200, 126));
+}
 
 // With the picture work installed, a commit whose change shows in the thumbnail writes the new grid picture.
 TEST_F(ItemControllerPicturesTest, CommitWritesTheCardPictures) {

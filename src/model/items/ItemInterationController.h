@@ -3,8 +3,8 @@
 #include "store/errors/Error.h"
 
 #include "model/items/FieldInteractionController.h"
-#include "model/pictures/ItemPictures.h"
 #include "model/items/ItemTemporaryFiles.h"
+#include "model/pictures/ItemPictures.h"
 #include "platform/NotificationCenter.h"
 #include "store/files/DocumentType.h"
 #include "store/records/ManagedObject.h"
@@ -283,6 +283,12 @@ public:
     void setDocumentPreview(const QImage& preview);
     // The kept preview, else the stored one (kind 25 for the back of a two-sided scan).
     [[nodiscard]] QImage getDocumentPreview();
+    // The clear bytes of a document kind (3 or 4): the file waiting to be moved in at the next commit, else the
+    // stored file decrypted in memory; empty when neither can be read.
+    [[nodiscard]] QByteArray documentClearBytes(int fileType);
+    // Before a commit draws a document's card: keeps a preview made from the document (written as kind 24 by the
+    // commit) unless a current one exists. False when the document cannot be read: no card should be drawn.
+    [[nodiscard]] bool keepDocumentPreviewForCommit();
     // Renders the card and writes the grid and list-mode pictures; false without the key or on a failed write.
     bool regenerateCardThumbnails();
     // The document previews (when missing, from the document decrypted in memory), the card pictures, then the

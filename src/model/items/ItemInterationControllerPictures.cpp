@@ -1,26 +1,27 @@
 // The picture, pasteboard and clear-copy operations of the item controller.
 
+#include "model/items/ItemInterationController.h"
+#include "model/items/ItemPasteboard.h"
+#include "model/items/ItemTemporaryFiles.h"
 #include "model/pictures/CardLayoutPainter.h"
 #include "model/pictures/CardLayouts.h"
 #include "model/pictures/ItemICThumbnail.h"
-#include "model/items/ItemInterationController.h"
-#include "model/items/ItemPasteboard.h"
 #include "model/pictures/ItemStatusManager.h"
-#include "model/items/ItemTemporaryFiles.h"
 #include "platform/OperationQueue.h"
-#include "store/passcodes/AuthenticationManagement.h"
-#include "store/resources/BundleResources.h"
-#include "store/stores/ContextManagement.h"
-#include "store/stores/ContextObject.h"
 #include "store/crypto/Crypto.h"
 #include "store/files/DocumentType.h"
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
 #include "store/files/FileStructure.h"
-#include "store/resources/LocaleManager.h"
 #include "store/files/iOSMacImage.h"
+#include "store/passcodes/AuthenticationManagement.h"
+#include "store/resources/BundleResources.h"
+#include "store/resources/LocaleManager.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObject.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
@@ -114,6 +115,13 @@ QImage ItemInterationController::backgroundImage() {
     }
     if (kind >= DocumentType::Image && kind <= DocumentType::Other) {
         const bool back = kind == DocumentType::ScanDoubleImage && !isFrontCardSide();
+        if (!back) {
+            // A preview kept for the next commit is newer than the stored one.
+            QMutexLocker lock(&pendingPreviewsMutex);
+            if (const auto it = pendingPreviews.constFind(itemID()); it != pendingPreviews.constEnd()) {
+                return *it;
+            }
+        }
         return pictures().getImageForDocumentType(back ? EncFileManagement::FileTypePreviewFileDocument2
                                                        : EncFileManagement::FileTypePreviewFileDocument);
     }
@@ -302,6 +310,45 @@ QImage ItemInterationController::getDocumentPreview() {
     return backgroundImage();
 }
 
+QByteArray ItemInterationController::documentClearBytes(int fileType) {
+    if (fileType == EncFileManagement::FileTypeFileDocument && !fileToImport_.isEmpty()) {
+        // Not moved in yet: the file waiting for the commit is still the user's clear file.
+        QFile pending(fileToImport_);
+        return pending.open(QIODevice::ReadOnly) ? pending.readAll() : QByteArray();
+    }
+    const QString path = pictures().pathForFileType(fileType);
+    auto bytes = FileStructure::readDataCoordinated(path, needCoordination());
+    if (!bytes || !Crypto::decryptWithDeviceIDIfNecessary(*bytes, deviceID())) {
+        return {};
+    }
+    return *bytes;
+}
+
+bool ItemInterationController::keepDocumentPreviewForCommit() {
+    const int kind = docType();
+    if (kind < DocumentType::Image || kind > DocumentType::Other) {
+        return true;
+    }
+    {
+        QMutexLocker lock(&pendingPreviewsMutex);
+        if (pendingPreviews.contains(itemID())) {
+            return true;
+        }
+    }
+    // A document waiting to be moved in replaces whatever preview was stored for the previous one.
+    if (fileToImport_.isEmpty() && pictures().hasFileType(EncFileManagement::FileTypePreviewFileDocument)) {
+        return true;
+    }
+    const QByteArray clear = documentClearBytes(EncFileManagement::FileTypeFileDocument);
+    // A package waiting as a folder has no bytes of its own: it gets the generic document picture.
+    const bool packageWaiting = !fileToImport_.isEmpty() && QFileInfo(fileToImport_).isDir();
+    if (clear.isEmpty() && !packageWaiting) {
+        return false;
+    }
+    setDocumentPreview(ItemPictures::generateDocumentPreview(kind, clear));
+    return true;
+}
+
 // Writes the kept document preview as kind 24; it stays kept when the write fails.
 static bool commitOnDiskDocumentPreview(ItemInterationController& item) {
     const QString itemId = item.itemID();
@@ -405,20 +452,12 @@ std::optional<ItemInterationController::PreparedPictures> ItemInterationControll
     QImage background;
     if (kind >= DocumentType::Image && kind <= DocumentType::Other &&
         !prepared.pictures.hasFileType(EncFileManagement::FileTypePreviewFileDocument)) {
-        const bool coordinated = needCoordination();
-        const auto clearDocument = [&](int fileType) -> QByteArray {
-            const QString path = prepared.pictures.pathForFileType(fileType);
-            auto bytes = FileStructure::readDataCoordinated(path, coordinated);
-            if (!bytes || !Crypto::decryptWithDeviceIDIfNecessary(*bytes, deviceID())) {
-                return {};
-            }
-            return *bytes;
-        };
         prepared.previewsNeeded = true;
         prepared.front =
-            ItemPictures::generateDocumentPreview(kind, clearDocument(EncFileManagement::FileTypeFileDocument));
+            ItemPictures::generateDocumentPreview(kind, documentClearBytes(EncFileManagement::FileTypeFileDocument));
         if (kind == DocumentType::ScanDoubleImage) {
-            prepared.back = ItemPictures::documentThumbnail(clearDocument(EncFileManagement::FileTypeFileDocument2));
+            prepared.back =
+                ItemPictures::documentThumbnail(documentClearBytes(EncFileManagement::FileTypeFileDocument2));
         }
         // The card shows the preview that is about to be written.
         background = kind == DocumentType::ScanDoubleImage && !isFrontCardSide() ? prepared.back : prepared.front;
@@ -593,6 +632,12 @@ void ItemInterationController::installPictureCommitter() {
     PictureCommitter committer;
     committer.generateThumbnailAndOtherCache = [](ItemInterationController& item) {
         if (!item.isEncryptionKeyAvailable()) {
+            return;
+        }
+        if (!item.keepDocumentPreviewForCommit()) {
+            // A document card is never drawn without its preview: the current pictures go stale instead, so the
+            // lists ask for a regeneration once the document can be read.
+            item.deprecateThumbnailInformation();
             return;
         }
         const QImage card = item.generateCardFullSize();
