@@ -149,6 +149,11 @@ public:
     [[nodiscard]] SortDescriptor sortDescriptor() const;
     [[nodiscard]] QList<ManagedObjectPtr> itemInCategory() const;
     [[nodiscard]] QList<ItemICPtr> itemICInCategory() const;
+    // Whether the whole category may be deleted, changed or moved: never a smart view (even an empty one),
+    // always an empty category, otherwise only when every item allows it.
+    [[nodiscard]] bool canBeDeleted() const;
+    [[nodiscard]] bool canBeUpdated() const;
+    [[nodiscard]] bool canBeMoved() const;
     [[nodiscard]] qint64 itemCount() const;
     [[nodiscard]] bool isCategoryEmpty() const { return itemCount() == 0; }
     [[nodiscard]] std::optional<QString> itemCountDescription() const;

@@ -23,8 +23,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QMutex>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace {
 
@@ -517,7 +519,7 @@ void ItemInterationController::deprecateThumbnailInformation() {
 }
 
 QVariantMap ItemInterationController::pasteboardPropertyList() {
-    return ItemPasteboard::pasteboardPropertyList({itemID(), context_ ? context_->name() : QString()});
+    return ItemPasteboard::pasteboardPropertyList(pasteboardEntry());
 }
 
 QList<ItemICPtr> ItemInterationController::itemsInPasteboard(const QMimeData* mimeData) {
@@ -591,6 +593,9 @@ void ItemInterationController::clearFileNotEncryptedOnDiskIfNecessary() {
 }
 
 std::optional<QString> ItemInterationController::fileNotEncryptedOnDisk(bool secondFace) {
+    if (!secondFace && !fileToImport_.isEmpty()) {
+        return fileToImport_; // still the user's clear file until the commit moves it in
+    }
     const QString document = fileName().value_or(QString());
     if (document.isEmpty() || !isEncryptionKeyAvailable()) {
         return std::nullopt;
@@ -605,27 +610,163 @@ std::optional<QString> ItemInterationController::fileNotEncryptedOnDisk(bool sec
                                                       modified);
 }
 
+namespace {
+
+// One face of a document to export: the clear copy's name and the stored file it comes from.
+struct ExportFace {
+    QString name;
+    QString encryptedPath;
+};
+
+struct ExportJob {
+    QList<ExportFace> faces; // empty: nothing can be exported
+    QString itemId;
+    QString deviceId;
+    QDateTime modified;
+
+    // Touches files only, so it may run on any thread.
+    [[nodiscard]] QList<ItemTemporaryFiles::ExportResult> runInto(const QString& directory) const {
+        QList<ItemTemporaryFiles::ExportResult> results;
+        ItemTemporaryFiles::ExportResult unreadable;
+        unreadable.message = QStringLiteral("The document could not be read.");
+        if (faces.isEmpty()) {
+            results.append(unreadable);
+        }
+        for (const ExportFace& face : faces) {
+            const auto clear =
+                ItemTemporaryFiles::fileNotEncryptedOnDisk(itemId, face.name, face.encryptedPath, deviceId, modified);
+            if (!clear) {
+                results.append(unreadable);
+                break;
+            }
+            results.append(ItemTemporaryFiles::exportFileWithURL(*clear, directory, itemId));
+            if (results.last().outcome == ItemTemporaryFiles::ExportResult::Failed) {
+                break;
+            }
+        }
+        return results;
+    }
+};
+
+} // namespace
+
+// What an export needs of the record, read on the record's (main) thread.
+static ExportJob exportJobFor(ItemInterationController& item) {
+    ExportJob job;
+    job.itemId = item.itemID();
+    job.deviceId = item.deviceID();
+    const QString document = item.fileName().value_or(QString());
+    if (document.isEmpty() || !item.isEncryptionKeyAvailable()) {
+        return job;
+    }
+    if (!item.informationIsNotAvailable()) {
+        job.modified = item.dbItem()->dateValue(QStringLiteral("MODIFIED_DATE"));
+    }
+    job.faces.append({document, item.pictures().pathForFileType(EncFileManagement::FileTypeFileDocument)});
+    if (item.docType() == DocumentType::ScanDoubleImage) {
+        job.faces.append({QStringLiteral("2-") + ItemTemporaryFiles::sanitizedFileName(document),
+                          item.pictures().pathForFileType(EncFileManagement::FileTypeFileDocument2)});
+    }
+    return job;
+}
+
 QList<ItemTemporaryFiles::ExportResult>
 ItemInterationController::exportFileInExternalDirectory(const QString& directory) {
-    QList<ItemTemporaryFiles::ExportResult> results;
-    const bool twoSided = docType() == DocumentType::ScanDoubleImage;
-    for (bool second : {false, true}) {
-        if (second && !twoSided) {
-            break;
-        }
-        const auto clear = fileNotEncryptedOnDisk(second);
-        if (!clear) {
-            ItemTemporaryFiles::ExportResult failed;
-            failed.message = QStringLiteral("The document could not be read.");
-            results.append(failed);
-            break;
-        }
-        results.append(ItemTemporaryFiles::exportFileWithURL(*clear, directory, itemID()));
-        if (results.last().outcome == ItemTemporaryFiles::ExportResult::Failed) {
-            break;
+    return exportJobFor(*this).runInto(directory);
+}
+
+QList<ItemTemporaryFiles::ExportResult> ItemInterationController::exportFileToDocumentDirectory() {
+    return exportFileInExternalDirectory(EncFileManagement::dirPublicDocument());
+}
+
+void ItemInterationController::exportFileToDocumentDirectoryAsynch(
+    const std::function<void(const QList<ItemTemporaryFiles::ExportResult>&)>& completion) {
+    const ExportJob job = exportJobFor(*this);
+    const QString directory = EncFileManagement::dirPublicDocument();
+    QThreadPool::globalInstance()->start([job, directory, completion] {
+        const QList<ItemTemporaryFiles::ExportResult> results = job.runInto(directory);
+        MainQueue::async([completion, results] {
+            if (completion) {
+                completion(results);
+            }
+        });
+    });
+}
+
+std::optional<QString> ItemInterationController::printableFile() {
+    if (docType() == DocumentType::ScanDoubleImage) {
+        return std::nullopt;
+    }
+    return fileNotEncryptedOnDisk(false);
+}
+
+QString ItemInterationController::URLForFile() {
+    return hasFileDocument() ? urlForFileType(EncFileManagement::FileTypeFileDocument)
+                             : pictures().pathForFileType(EncFileManagement::FileTypeThumbnailCardSpringBoard);
+}
+
+QString ItemInterationController::URLForSecurePicture() {
+    const QString largest = pictures().pathForFileType(EncFileManagement::FileTypeImageMaxSize);
+    if (!largest.isEmpty() && QFileInfo::exists(largest)) {
+        return largest;
+    }
+    return urlForFileType(EncFileManagement::FileTypeFileDocument);
+}
+
+QImage ItemInterationController::exportImage() {
+    const int kind = docType();
+    if (kind != DocumentType::Image && kind != DocumentType::ScanImage) {
+        return {};
+    }
+    return iOSMacImage::imageWithData(documentClearBytes(EncFileManagement::FileTypeFileDocument));
+}
+
+QList<QImage> ItemInterationController::exportImages() {
+    if (docType() != DocumentType::ScanDoubleImage) {
+        const QImage image = exportImage();
+        return image.isNull() ? QList<QImage>() : QList<QImage>{image};
+    }
+    QList<QImage> faces;
+    for (const int fileType : {EncFileManagement::FileTypeFileDocument, EncFileManagement::FileTypeFileDocument2}) {
+        const QImage face = iOSMacImage::imageWithData(documentClearBytes(fileType));
+        if (!face.isNull()) {
+            faces.append(face);
         }
     }
-    return results;
+    return faces;
+}
+
+void ItemInterationController::setCacheFullSizeCard(const QImage& card) {
+    QMutexLocker lock(&pendingCardsMutex);
+    if (card.isNull()) {
+        pendingCards.remove(itemID());
+    } else {
+        pendingCards.insert(itemID(), card);
+    }
+}
+
+QImage ItemInterationController::getCacheFullSizeCard() {
+    {
+        QMutexLocker lock(&pendingCardsMutex);
+        if (const auto it = pendingCards.constFind(itemID()); it != pendingCards.constEnd()) {
+            return *it;
+        }
+    }
+    return pictures().getImageForDocumentType(EncFileManagement::FileTypeImageFullScreen);
+}
+
+ItemPasteboard::Entry ItemInterationController::pasteboardEntry() {
+    return {itemID(), context_ ? context_->name() : QString(), QFileInfo(temporaryPath()).suffix()};
+}
+
+void ItemInterationController::writeItemsToPasteboard(QMimeData* mimeData, const QList<ItemICPtr>& items) {
+    QList<ItemPasteboard::Entry> entries;
+    for (const ItemICPtr& item : items) {
+        if (item) {
+            entries.append(item->pasteboardEntry());
+        }
+    }
+    ItemPasteboard::writeItems(mimeData, entries);
 }
 
 void ItemInterationController::installPictureCommitter() {
@@ -640,9 +781,7 @@ void ItemInterationController::installPictureCommitter() {
             item.deprecateThumbnailInformation();
             return;
         }
-        const QImage card = item.generateCardFullSize();
-        QMutexLocker lock(&pendingCardsMutex);
-        pendingCards.insert(item.itemID(), card);
+        item.setCacheFullSizeCard(item.generateCardFullSize());
     };
     committer.commitOnDiskIcon = commitOnDiskIcon;
     committer.commitOnDiskDocumentPreview = commitOnDiskDocumentPreview;
