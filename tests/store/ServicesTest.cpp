@@ -1,8 +1,7 @@
 #include "common/TestSupport.h"
 
 #include "platform/UserDefaults.h"
-#include "store/resources/BuiltInSettings.h"
-#include "store/crypto/CryptoHelper.h"
+#include "store/crypto/SecureBytes.h"
 #include "store/services/ShellServices.h"
 #include "store/services/SyncServices.h"
 
@@ -28,11 +27,24 @@ TEST(ServicesTest, DefaultsChangeNothingAndComplete) {
     EXPECT_EQ(completions, 2);
     EXPECT_TRUE(failed);
 
-    EXPECT_TRUE(
-        sync->generateiCloudMasterKeyWithPassword(QStringLiteral("1234"), QStringLiteral("Wex-DotViewController")) ==
-        CryptoHelper::hmaSH1Salt(BuiltInSettings::cloudKeySalt(), 100, QStringLiteral("1234")));
-    EXPECT_TRUE(sync->generateiCloudMasterKeyWithPassword(QStringLiteral("1234"), QString()) ==
-                CryptoHelper::hmaSH1Salt(BuiltInSettings::cloudKeySalt(), 10000, QStringLiteral("1234")));
+    // The older cloud key of peers, as known answers computed outside this code base: the built-in cloud salt,
+    // 100 rounds for the dot-pattern passcode and 10,000 otherwise, the passcode as UTF-8.
+    const struct {
+        const char* passcode;
+        const char* kind;
+        const char* hex;
+    } keys[] = {
+        {"1234", "Wex-DotViewController", "eb67a2647022b8e134b3cce8df6713e8c8476f0f333e63a71ff53a52dfd5b18a"},
+        {"1234", "", "81cdfcfe4e4832139268025d3ee2a618dcdaef2ab3f1d68a4b191a81cbee7a31"},
+        {"p\u00e4ssw\u00f6rd", "", "7552c13364627b1316f29c357a9a0ad28138cea7d3acff9f521020ad3e982111"},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.kind);
+        const SecureBytes key =
+            sync->generateiCloudMasterKeyWithPassword(QString::fromUtf8(k.passcode), QString::fromLatin1(k.kind));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(key.data()), static_cast<qsizetype>(key.size())).toHex(),
+                  QByteArray(k.hex));
+    }
 
     const auto shell = ShellServices::instance();
     struct Case {
