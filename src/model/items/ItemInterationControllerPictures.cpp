@@ -28,11 +28,49 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <functional>
+
 namespace {
 
-// Cards rendered by a commit on the main thread, written with the item's files: item id -> card.
-QMutex pendingCardsMutex;
-QHash<QString, QImage> pendingCards;
+// Pictures kept for the next commit, by item id. The commit writes a kept picture and then forgets it, unless a
+// newer one replaced it meanwhile.
+class KeptPictures {
+public:
+    void keep(const QString& itemId, const QImage& picture) {
+        QMutexLocker lock(&mutex_);
+        if (picture.isNull()) {
+            pictures_.remove(itemId);
+        } else {
+            pictures_.insert(itemId, picture);
+        }
+    }
+    [[nodiscard]] QImage kept(const QString& itemId) {
+        QMutexLocker lock(&mutex_);
+        return pictures_.value(itemId);
+    }
+    // Writes the kept picture; true when nothing was kept. A failed write keeps it for the next commit.
+    bool commit(const QString& itemId, const std::function<bool(const QImage&)>& write) {
+        const QImage picture = kept(itemId);
+        if (picture.isNull()) {
+            return true;
+        }
+        if (!write(picture)) {
+            return false;
+        }
+        QMutexLocker lock(&mutex_);
+        if (pictures_.value(itemId).cacheKey() == picture.cacheKey()) {
+            pictures_.remove(itemId);
+        }
+        return true;
+    }
+
+private:
+    QMutex mutex_;
+    QHash<QString, QImage> pictures_;
+};
+
+// Cards rendered by a commit on the main thread, written with the item's files.
+KeptPictures pendingCards;
 
 // Icons chosen (or removed) and not written yet: item id -> pending change. A null picture is a removal.
 struct PendingIcon {
@@ -63,9 +101,8 @@ void forgetPendingIcon(const QString& itemId, const PendingIcon& written) {
     }
 }
 
-// Document previews kept and not written yet: item id -> preview.
-QMutex pendingPreviewsMutex;
-QHash<QString, QImage> pendingPreviews;
+// Document previews kept and not written yet.
+KeptPictures pendingPreviews;
 
 // The writing half of regenerations of items whose store has no file queue.
 OperationQueue* pictureWriteQueue() {
@@ -117,12 +154,8 @@ QImage ItemInterationController::backgroundImage() {
     }
     if (kind >= DocumentType::Image && kind <= DocumentType::Other) {
         const bool back = kind == DocumentType::ScanDoubleImage && !isFrontCardSide();
-        if (!back) {
-            // A preview kept for the next commit is newer than the stored one.
-            QMutexLocker lock(&pendingPreviewsMutex);
-            if (const auto it = pendingPreviews.constFind(itemID()); it != pendingPreviews.constEnd()) {
-                return *it;
-            }
+        if (const QImage kept = back ? QImage() : pendingPreviews.kept(itemID()); !kept.isNull()) {
+            return kept; // a preview kept for the next commit is newer than the stored one
         }
         return pictures().getImageForDocumentType(back ? EncFileManagement::FileTypePreviewFileDocument2
                                                        : EncFileManagement::FileTypePreviewFileDocument);
@@ -294,22 +327,12 @@ QImage ItemInterationController::thumbnailListModeCardOrIconIfAvailable() {
 }
 
 void ItemInterationController::setDocumentPreview(const QImage& preview) {
-    QMutexLocker lock(&pendingPreviewsMutex);
-    if (preview.isNull()) {
-        pendingPreviews.remove(itemID());
-    } else {
-        pendingPreviews.insert(itemID(), preview);
-    }
+    pendingPreviews.keep(itemID(), preview);
 }
 
 QImage ItemInterationController::getDocumentPreview() {
-    {
-        QMutexLocker lock(&pendingPreviewsMutex);
-        if (const auto it = pendingPreviews.constFind(itemID()); it != pendingPreviews.constEnd()) {
-            return *it;
-        }
-    }
-    return backgroundImage();
+    const QImage kept = pendingPreviews.kept(itemID());
+    return kept.isNull() ? backgroundImage() : kept;
 }
 
 QByteArray ItemInterationController::documentClearBytes(int fileType) {
@@ -331,11 +354,8 @@ bool ItemInterationController::keepDocumentPreviewForCommit() {
     if (kind < DocumentType::Image || kind > DocumentType::Other) {
         return true;
     }
-    {
-        QMutexLocker lock(&pendingPreviewsMutex);
-        if (pendingPreviews.contains(itemID())) {
-            return true;
-        }
+    if (!pendingPreviews.kept(itemID()).isNull()) {
+        return true;
     }
     // A document waiting to be moved in replaces whatever preview was stored for the previous one.
     if (fileToImport_.isEmpty() && pictures().hasFileType(EncFileManagement::FileTypePreviewFileDocument)) {
@@ -353,24 +373,10 @@ bool ItemInterationController::keepDocumentPreviewForCommit() {
 
 // Writes the kept document preview as kind 24; it stays kept when the write fails.
 static bool commitOnDiskDocumentPreview(ItemInterationController& item) {
-    const QString itemId = item.itemID();
-    QImage preview;
-    {
-        QMutexLocker lock(&pendingPreviewsMutex);
-        preview = pendingPreviews.value(itemId);
-    }
-    if (preview.isNull()) {
-        return true;
-    }
-    if (!item.pictures().saveImageOnDisk(preview, FileStructure::CompressionPNG,
-                                         EncFileManagement::FileTypePreviewFileDocument)) {
-        return false;
-    }
-    QMutexLocker lock(&pendingPreviewsMutex);
-    if (pendingPreviews.value(itemId).cacheKey() == preview.cacheKey()) {
-        pendingPreviews.remove(itemId);
-    }
-    return true;
+    return pendingPreviews.commit(item.itemID(), [&item](const QImage& preview) {
+        return item.pictures().saveImageOnDisk(preview, FileStructure::CompressionPNG,
+                                               EncFileManagement::FileTypePreviewFileDocument);
+    });
 }
 
 // Writes the pending icon as the icon file (2) and the icon for lists (23), or removes both; the icon file is a
@@ -737,22 +743,12 @@ QList<QImage> ItemInterationController::exportImages() {
 }
 
 void ItemInterationController::setCacheFullSizeCard(const QImage& card) {
-    QMutexLocker lock(&pendingCardsMutex);
-    if (card.isNull()) {
-        pendingCards.remove(itemID());
-    } else {
-        pendingCards.insert(itemID(), card);
-    }
+    pendingCards.keep(itemID(), card);
 }
 
 QImage ItemInterationController::getCacheFullSizeCard() {
-    {
-        QMutexLocker lock(&pendingCardsMutex);
-        if (const auto it = pendingCards.constFind(itemID()); it != pendingCards.constEnd()) {
-            return *it;
-        }
-    }
-    return pictures().getImageForDocumentType(EncFileManagement::FileTypeImageFullScreen);
+    const QImage kept = pendingCards.kept(itemID());
+    return kept.isNull() ? pictures().getImageForDocumentType(EncFileManagement::FileTypeImageFullScreen) : kept;
 }
 
 ItemPasteboard::Entry ItemInterationController::pasteboardEntry() {
@@ -786,23 +782,8 @@ void ItemInterationController::installPictureCommitter() {
     committer.commitOnDiskIcon = commitOnDiskIcon;
     committer.commitOnDiskDocumentPreview = commitOnDiskDocumentPreview;
     committer.commitOnDiskCacheFullSizeCard = [](ItemInterationController& item) {
-        const QString itemId = item.itemID();
-        QImage card;
-        {
-            QMutexLocker lock(&pendingCardsMutex);
-            card = pendingCards.value(itemId);
-        }
-        if (card.isNull()) {
-            return true; // nothing pending
-        }
-        if (!item.pictures().commitOnDiskCacheFullSizeCard(card)) {
-            return false; // stays pending for the next commit
-        }
-        QMutexLocker lock(&pendingCardsMutex);
-        if (pendingCards.value(itemId).cacheKey() == card.cacheKey()) {
-            pendingCards.remove(itemId);
-        }
-        return true;
+        return pendingCards.commit(
+            item.itemID(), [&item](const QImage& card) { return item.pictures().commitOnDiskCacheFullSizeCard(card); });
     };
     setPictureCommitter(std::move(committer));
 }
