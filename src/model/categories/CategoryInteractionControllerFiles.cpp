@@ -110,8 +110,11 @@ void CategoryInteractionController::importItems(const QList<ItemICPtr>& items, b
     *next = [self, copyOption, completion, next](QList<ItemICPtr> rest, bool allArrived) {
         if (rest.isEmpty()) {
             self->sendNotificationForCountCategoryToBeRefresh();
-            *next = nullptr; // ends the chain's hold on itself
-            completion(allArrived);
+            // Clearing the chain destroys this closure and everything it captured: keep what is still needed.
+            const ImportCompletion done = completion;
+            const auto chain = next;
+            *chain = nullptr; // ends the chain's hold on itself
+            done(allArrived);
             return;
         }
         const int smallest = indexForSmallestOrderItem(rest);
