@@ -1,5 +1,6 @@
 #include "store/files/ZipArchive.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/OperationQueue.h"
 #include "store/files/PkwareCipher.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 // minizip's own directory stays off the include path (its crypt.h would hide the C library's).
@@ -450,17 +450,20 @@ bool ZipArchive::unzipFileTo(const QString& directory, bool overwrite) {
             if (!overwrite || existing.isDir() || existing.isSymLink())
                 return d->fail(QStringLiteral("\"%1\" already exists in %2.").arg(entry.name, directory));
         }
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly))
-            return d->fail(QStringLiteral("%1 cannot be written: %2").arg(target, file.errorString()));
-        const bool extracted =
-            d->extract(entry, [&file](const char* bytes, qint64 n) { return file.write(bytes, n) == n; });
+        AtomicFile file(target);
+        if (!file.open())
+            return d->fail(file.errorString());
+        bool written = true;
+        const bool extracted = d->extract(entry, [&file, &written](const char* bytes, qint64 n) {
+            written = file.write(QByteArrayView(bytes, n));
+            return written;
+        });
         if (!extracted) {
-            file.cancelWriting();
-            return false;
+            file.cancel();
+            return written ? false : d->fail(file.errorString());
         }
         if (!file.commit())
-            return d->fail(QStringLiteral("%1 cannot be written: %2").arg(target, file.errorString()));
+            return d->fail(file.errorString());
     }
     return true;
 }
