@@ -1,6 +1,8 @@
 // One libFuzzer binary per reader: QUIVERN_FUZZ_TARGET names the entry it drives.
 #include "FuzzEntries.h"
 
+#include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
