@@ -46,10 +46,13 @@ bool checkValues(const QHash<QString, QString>& values, QString* error) {
     }
     if (missing.isEmpty())
         return true;
-    if (error)
-        *error = QStringLiteral("quiVern cannot start: its installation is incomplete. The built-in values %1 are "
-                                "missing; please reinstall quiVern.")
-                     .arg(missing.join(QStringLiteral(", ")));
+    if (error) {
+        const QString which = missing.size() == 1 ? QStringLiteral("the built-in value %1 is missing")
+                                                  : QStringLiteral("the built-in values %1 are missing");
+        *error = QStringLiteral("quiVern cannot start because its installation is incomplete: %1. Please reinstall "
+                                "quiVern.")
+                     .arg(which.arg(missing.join(QStringLiteral(", "))));
+    }
     return false;
 }
 
