@@ -6,6 +6,7 @@
 #include "model/services/ModelServicesProvider.h"
 #include "model/services/ModelStoreServices.h"
 #include "store/files/EncFileManagement.h"
+#include "store/resources/BuiltInSettings.h"
 #include "store/stores/ContextObject.h"
 #include "sync/SyncFacade.h"
 
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
 
 Application::Application() = default;
 
@@ -37,6 +39,14 @@ bool Application::start(const QStringList& arguments) {
     parser.process(arguments);
     if (parser.isSet(homeOption))
         Paths::setHome(parser.value(homeOption));
+
+    // Without its built-in values the program would write data no other installation can read: it stops here.
+    QString incomplete;
+    if (!BuiltInSettings::check(&incomplete)) {
+        QV_WARN(incomplete);
+        QMessageBox::critical(nullptr, QStringLiteral("quiVern"), incomplete);
+        return false;
+    }
 
     // Platform layers first: everything above reads its settings and posts through them.
     UserDefaults::resetSharedInstance();

@@ -126,6 +126,28 @@ TEST_F(DeviceKeyFileTest, ReaderFallsBackWithoutCountOrSalt) {
          {{"salt", salt}, {"iter_cnt", 0}, {"enc_key", withStoreKey(100)}},
          PasswordClass::FourDigit,
          false},
+        {"the long count",
+         {{"salt", salt}, {"iter_cnt", 10000}, {"enc_key", withStoreKey(10000)}},
+         PasswordClass::FourDigit,
+         true},
+        // Any other count is refused before any key is derived, even when it would open the file: a peer must
+        // not choose how long each passcode attempt takes.
+        {"a count no device writes",
+         {{"salt", salt}, {"iter_cnt", 101}, {"enc_key", withStoreKey(101)}},
+         PasswordClass::FourDigit,
+         false},
+        {"a count that wraps to a valid one",
+         {{"salt", salt}, {"iter_cnt", (qint64(1) << 32) + 100}, {"enc_key", withStoreKey(100)}},
+         PasswordClass::FourDigit,
+         false},
+        {"a huge count",
+         {{"salt", salt}, {"iter_cnt", 2147483647}, {"enc_key", withStoreKey(100)}},
+         PasswordClass::FourDigit,
+         false},
+        {"a count that is not a number",
+         {{"salt", salt}, {"iter_cnt", QStringLiteral("many")}, {"enc_key", withStoreKey(100)}},
+         PasswordClass::FourDigit,
+         false},
     };
     for (const Case& c : cases) {
         const std::optional<SecureBytes> read = ContextObject::dataKeyForKeyInfo(c.info, passcode, c.kind);
