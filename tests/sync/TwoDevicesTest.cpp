@@ -356,3 +356,22 @@ TEST_F(TwoDevicesTroubleshootingTest, AMassDeletionWaitsForConfirmation) {
 }
 
 } // namespace
+
+namespace {
+
+class TwoDevicesTimingTest : public TwoDevicesTest {};
+
+// Times compare to the second: an edit of the same size within the same second is still told apart.
+TEST_F(TwoDevicesTimingTest, AnEditAlikeInSizeAndSecondStillTravels) {
+    startBoth();
+    a_->write(kInfo, "AAAA", at(30));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    ASSERT_EQ(b_->read(kInfo), QByteArray("AAAA"));
+    b_->write(kInfo, "BBBB", at(30));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(a_->read(kInfo), QByteArray("BBBB"));
+    EXPECT_TRUE(a_->conflictCopies().isEmpty());
+    expectConverged();
+}
+
+} // namespace

@@ -291,6 +291,21 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
     return true;
 }
 
+bool CloudFileSystem::hasSameContent(const QString& path, const QString& localPath) {
+    const std::optional<CloudPath::Resolved> resolved = resolveAvailable(path, nullptr);
+    if (!resolved || !resolved->exists || resolved->isFolder)
+        return false;
+    QFile cloud(resolved->absolute);
+    QFile local(localPath);
+    if (!cloud.open(QIODevice::ReadOnly) || !local.open(QIODevice::ReadOnly) || cloud.size() != local.size())
+        return false;
+    while (!cloud.atEnd()) {
+        if (cloud.read(65536) != local.read(65536))
+            return false;
+    }
+    return true;
+}
+
 void CloudFileSystem::release(const QString& key) {
     QMutexLocker lock(&mutex_);
     open_.remove(key);

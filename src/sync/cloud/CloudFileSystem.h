@@ -50,6 +50,9 @@ public:
     [[nodiscard]] std::unique_ptr<CloudFile> createFile(const QString& path, CloudError* error = nullptr);
     [[nodiscard]] std::unique_ptr<CloudFile> openFile(const QString& path, CloudError* error = nullptr);
     [[nodiscard]] bool deleteEntry(const QString& path, CloudError* error = nullptr);
+    // Whether the cloud file holds the same bytes as the local file (false when either cannot be read). Two
+    // versions written within one second with one size look alike otherwise.
+    [[nodiscard]] bool hasSameContent(const QString& path, const QString& localPath);
 
     void addObserver(const void* owner, const QString& path, Callback callback);
     void addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback);
