@@ -313,7 +313,7 @@ void CloudFileSystem::release(const QString& key) {
 
 void CloudFileSystem::addObserver(const void* owner, const QString& path, Callback callback) {
     QMutexLocker lock(&mutex_);
-    observers_.append(Observer{owner, path.toLower(), false, std::move(callback)});
+    observers_.append(Observer{owner, path.toLower(), false, std::move(callback), nullptr});
 }
 
 void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback) {
@@ -321,7 +321,7 @@ void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const 
     QString key = path.toLower();
     if (key.size() > 1 && key.endsWith(QLatin1Char('/')))
         key.chop(1);
-    observers_.append(Observer{owner, key, true, std::move(callback)});
+    observers_.append(Observer{owner, key, true, std::move(callback), std::make_shared<std::atomic<bool>>(false)});
 }
 
 void CloudFileSystem::removeObserver(const void* owner) {
@@ -342,6 +342,15 @@ void CloudFileSystem::announce(const QString& path, int times) {
                                                   : changed == observer.key;
         if (!matches)
             continue;
+        if (observer.waiting) {
+            if (observer.waiting->exchange(true))
+                continue;
+            executor_->post([callback = observer.callback, waiting = observer.waiting, path] {
+                waiting->store(false);
+                callback(path);
+            });
+            continue;
+        }
         for (int i = 0; i < times; ++i)
             executor_->post([callback = observer.callback, path] { callback(path); });
     }
