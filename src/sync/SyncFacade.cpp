@@ -101,8 +101,15 @@ SyncBridge::RemoteLookup SyncFacade::dropboxFileInfoForPath(const QString& remot
 
 void SyncFacade::notifySystem(const std::shared_ptr<ContextObject>& store, int side, int kind,
                               const LocalFileInfo& info) {
-    if (const std::shared_ptr<CoordinationManager> manager = CoordinationManager::sharedInstance(*context_, store))
-        manager->notifySystem(side, kind, LiveLocalFileInfo::initWithFilePath(info.path));
+    // Every change of the engine runs on its one serial queue, in the order handed over.
+    std::weak_ptr<SyncContext> weak = context_;
+    context_->executor().post([weak, store, side, kind, path = info.path] {
+        const std::shared_ptr<SyncContext> context = weak.lock();
+        if (!context)
+            return;
+        if (const std::shared_ptr<CoordinationManager> manager = CoordinationManager::sharedInstance(*context, store))
+            manager->notifySystem(side, kind, LiveLocalFileInfo::initWithFilePath(path));
+    });
 }
 
 void SyncFacade::forceSync(const std::shared_ptr<ContextObject>& store, bool keepAll) {
