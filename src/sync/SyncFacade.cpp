@@ -20,7 +20,6 @@
 #include "model/items/ItemInterationController.h"
 #include "platform/OperationQueue.h"
 #include "store/records/ManagedObjectContext.h"
-#include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObject.h"
 #include "store/stores/TreeRecordWriter.h"
 
@@ -178,9 +177,8 @@ int SyncFacade::dropboxStatusForItem(const QString& itemId) const {
     if (files.isEmpty())
         return StatusUpToDate;
     if (const std::shared_ptr<ContextObject> store = context_->linkedDropboxStore()) {
-        const std::shared_ptr<ManagedObjectContext> moc =
-            ContextManagement::sharedInstance().managedObjectContextForType(store, true);
-        if (moc) {
+        // Only an open store is asked; a badge never opens one.
+        if (const std::shared_ptr<ManagedObjectContext> moc = store->moc()) {
             if (const ItemICPtr item =
                     ItemICFactory::ItemInterationControllerWithItem(TreeRecordWriter::itemWithID(*moc, itemId)))
                 return DropboxItemStatusManager::dropboxStatusForItem(*context_, *item);

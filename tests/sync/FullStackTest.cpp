@@ -1,4 +1,4 @@
-#include "common/TestSupport.h"
+#include "store/StoreFixture.h"
 
 #include "model/categories/CategoryInteractionController.h"
 #include "model/items/ItemICFactory.h"
@@ -41,19 +41,12 @@ const QString kPasscode = QStringLiteral("correct horse");
 const QString kWebAccount = QStringLiteral("A2C4C5CB-CCA2-48F9-8031-14CC112C350F");
 
 // The whole application of one device at a time: switching homes switches devices, the cloud folder stays.
-class FullStackTest : public ::testing::Test {
+class FullStackTest : public StoreFixture {
 protected:
     ~FullStackTest() override { leaveHome(); }
 
     static void resetShared() {
-        ContextManagement::resetSharedInstance();
-        ContextObjectFactory::resetSharedInstance();
-        AuthenticationManagement::resetSharedInstance();
-        MasterKeyManagement::resetSharedInstance();
-        DataKeyFactory::resetSharedInstance();
-        CategoryPasswordController::setCurrentCategoryProvider(nullptr);
-        StoreServices::setInstance(nullptr);
-        ShellServices::setInstance(nullptr);
+        StoreFixture::resetShared();
         ModelServices::setInstance(nullptr);
         SyncFacade::uninstall();
     }
