@@ -5,8 +5,12 @@
 #include "model/items/ItemInterationController.h"
 #include "model/services/ModelServicesProvider.h"
 #include "model/services/ModelStoreServices.h"
-#include "store/stores/ContextObject.h"
 #include "store/files/EncFileManagement.h"
+#include "store/stores/ContextObject.h"
+
+#include "shell/logic/WindowManager.h"
+#include "shell/services/ApplicationShellServices.h"
+#include "shell/windows/WidgetModalPresenter.h"
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -56,6 +60,16 @@ bool Application::start(const QStringList& arguments) {
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     window_ = std::make_unique<MainWindow>();
+    installShell();
     window_->show();
     return true;
+}
+
+void Application::installShell() {
+    // Every alert, sheet and wizard goes through the window manager, shown over the main window; the store's
+    // messages reach the user through it.
+    WindowManager& manager = WindowManager::sharedInstance();
+    manager.setPresenter(std::make_shared<WidgetModalPresenter>(manager));
+    manager.setMainWindow(window_.get(), window_->centralWidget());
+    ApplicationShellServices::install();
 }

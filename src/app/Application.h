@@ -20,5 +20,7 @@ public:
     [[nodiscard]] MainWindow* mainWindow() const { return window_.get(); }
 
 private:
+    void installShell();
+
     std::unique_ptr<MainWindow> window_;
 };
