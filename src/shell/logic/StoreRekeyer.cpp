@@ -18,6 +18,30 @@ SharedInstance<StoreRekeyer>& shared() {
 }
 } // namespace
 
+StoreRekeyer::StoreRekeyer() {
+    setTargetSource(nullptr);
+}
+
+void StoreRekeyer::setTargetSource(TargetSource source) {
+    if (source) {
+        source_ = std::move(source);
+        return;
+    }
+    source_ = [] {
+        QList<Target> targets;
+        for (const std::shared_ptr<ContextObject>& store :
+             ContextManagement::sharedInstance().userAvailableFileContext()) {
+            if (!store || !store->synchronized())
+                continue;
+            targets << Target{store->name(), [store](std::function<void(bool)> done) {
+                                  store->alignAllContextReadableItemsDataKeyToCurrentMasterKeyWithCompletion(
+                                      std::move(done));
+                              }};
+        }
+        return targets;
+    };
+}
+
 StoreRekeyer& StoreRekeyer::sharedInstance() {
     return shared().get();
 }
@@ -44,28 +68,28 @@ void StoreRekeyer::retryPending() {
 }
 
 void StoreRekeyer::rekey(const QStringList& onlyNames, bool all) {
+    QList<Target> targets;
     QStringList names;
-    QList<std::shared_ptr<ContextObject>> stores;
-    for (const std::shared_ptr<ContextObject>& store : ContextManagement::sharedInstance().userAvailableFileContext()) {
-        if (store && store->synchronized() && (all || onlyNames.contains(store->name()))) {
-            stores << store;
-            names << store->name();
+    for (const Target& target : source_()) {
+        if (all || onlyNames.contains(target.name)) {
+            targets << target;
+            names << target.name;
         }
     }
     // Stores asked for that are gone or no longer watched need nothing any more.
     QStringList stillPending = pendingStores();
     stillPending.removeIf([&](const QString& name) { return !names.contains(name); });
     (void)UserDefaults::sharedInstance().setValue(PendingKey, stillPending);
-    if (stores.isEmpty()) {
+    if (targets.isEmpty()) {
         emit finished({});
         return;
     }
 
-    outstanding_ += int(stores.size());
+    outstanding_ += int(targets.size());
     QPointer<StoreRekeyer> self(this);
-    for (const std::shared_ptr<ContextObject>& store : stores) {
-        const QString name = store->name();
-        store->alignAllContextReadableItemsDataKeyToCurrentMasterKeyWithCompletion([self, name](bool ok) {
+    for (const Target& target : targets) {
+        const QString name = target.name;
+        target.rekey([self, name](bool ok) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [self, name, ok] {

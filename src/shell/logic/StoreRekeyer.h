@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // After a passcode change, the data keys of the watched stores are written again under the new master key. The
@@ -13,6 +15,15 @@ class StoreRekeyer : public QObject {
 public:
     static inline const QString PendingKey = QStringLiteral("pendingStoreRekeys");
 
+    // One watched store: its name and how to re-key it (the completion may come from any thread).
+    struct Target {
+        QString name;
+        std::function<void(std::function<void(bool ok)>)> rekey;
+    };
+    using TargetSource = std::function<QList<Target>()>;
+
+    StoreRekeyer();
+
     static StoreRekeyer& sharedInstance();
     static void setSharedInstance(std::unique_ptr<StoreRekeyer> rekeyer);
 
@@ -21,6 +32,8 @@ public:
     // Only the stores that failed before (at unlock).
     void retryPending();
     [[nodiscard]] static QStringList pendingStores();
+    // The watched stores of the registry unless replaced (tests).
+    void setTargetSource(TargetSource source);
 
 signals:
     // All stores of one round have answered; `failed` names those that will be tried again.
@@ -30,6 +43,7 @@ private:
     void rekey(const QStringList& onlyNames, bool all);
     void storeDone(const QString& name, bool ok);
 
+    TargetSource source_;
     int outstanding_ = 0;
     QStringList failed_;
 };
