@@ -7,6 +7,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kTextWidth = 320;
+}
+
 AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(parent), id_(spec.id) {
     setObjectName(QStringLiteral("alert"));
     setWindowTitle(spec.title);
@@ -37,6 +41,9 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message->setVisible(!spec.message.isEmpty());
+    // Texts wrap at a comfortable reading width rather than at their shortest.
+    title->setFixedWidth(kTextWidth);
+    message->setFixedWidth(kTextWidth);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(8);
@@ -73,7 +80,6 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
     layout->setSpacing(18);
     layout->addLayout(top);
     layout->addLayout(row);
-    setFixedWidth(440);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -29,7 +29,8 @@ constexpr const char* kViewProperty = "quivernWizardView";
 QPushButton* makeButton(QWidget* parent, const QString& name, int x) {
     auto* button = new QPushButton(parent);
     button->setObjectName(name);
-    button->setGeometry(x, kButtonY, 97, 32);
+    // A rounded button draws inside its 97 × 32 frame, so neighbours keep a gap between them.
+    button->setGeometry(QRect(x, kButtonY, 97, 32).adjusted(3, 2, -3, -2));
     button->setAutoDefault(false);
     return button;
 }

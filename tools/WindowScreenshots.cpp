@@ -1,0 +1,294 @@
+// Shows the application's windows in named states, for a person to review, and saves "<name>.png" for each: the
+// window or sheet drawn over the (dimmed) main window, as the user sees it. With no names, every state.
+//
+//   qv_window_screenshots <output directory> [<name>...] [--scale <factor>]
+//
+// Runs headless (offscreen platform) with animations off, in a fixture safe made in a temporary home; reads the
+// built resources (see BundleResources). Every shell and browser window adds its states to the table below.
+
+#include "shell/keypads/LongPasswordKeypad.h"
+#include "shell/logic/KeypadHandOver.h"
+#include "shell/logic/WindowManager.h"
+#include "shell/windows/JWSetupWindowView.h"
+#include "shell/windows/WaitingProcessWindowController.h"
+#include "shell/windows/WidgetModalPresenter.h"
+#include "shell/workflows/CPWFsetSecreteQuestions.h"
+#include "shell/workflows/ChangePasswordWorkFlow.h"
+
+#include "platform/Clock.h"
+#include "platform/Motion.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassMain.h"
+#include "store/resources/LocaleManager.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+const QString kFixturePasscode = QStringLiteral("correct horse battery");
+
+void settle() {
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A main window like the application's while the safe is open: a toolbar and a content area.
+class MainWindowStandIn : public QMainWindow {
+public:
+    MainWindowStandIn() {
+        setWindowTitle(QStringLiteral("quiVern"));
+        resize(1000, 680);
+        auto* toolbar = addToolBar(QStringLiteral("toolbar"));
+        toolbar->setMovable(false);
+        for (const char* name : {"New item", "Lock", "Search"})
+            toolbar->addAction(QString::fromLatin1(name));
+        auto* content = new QWidget(this);
+        content->setObjectName(QStringLiteral("mainView"));
+        auto* layout = new QVBoxLayout(content);
+        auto* label = new QLabel(QStringLiteral("quiVern"), content);
+        label->setAlignment(Qt::AlignCenter);
+        QFont font = label->font();
+        font.setPointSizeF(font.pointSizeF() * 2.0);
+        label->setFont(font);
+        layout->addWidget(label);
+        setCentralWidget(content);
+    }
+};
+
+// One scene: a fresh main window and window manager, torn down after the picture.
+class Scene {
+public:
+    Scene() : clock_(std::make_shared<ManualClock>()) {
+        Clock::setShared(clock_);
+        WindowManager::setSharedInstance(nullptr);
+        WindowManager& manager = WindowManager::sharedInstance();
+        presenter_ = std::make_shared<WidgetModalPresenter>(manager);
+        manager.setPresenter(presenter_);
+        manager.setMainWindow(&window_, window_.centralWidget());
+        window_.show();
+        settle();
+    }
+    ~Scene() {
+        WindowManager::sharedInstance().closeAll();
+        settle();
+        WindowManager::setSharedInstance(nullptr);
+        Clock::setShared(nullptr);
+    }
+
+    WindowManager& manager() { return WindowManager::sharedInstance(); }
+    MainWindowStandIn& window() { return window_; }
+    JWSetupWindowView* wizardView() { return JWSetupWindowView::viewOf(manager().workFlowWindow()); }
+    QWidget* stage() {
+        JWSetupWindow* wizard = manager().workFlowWindow();
+        return wizard && wizard->currentController()
+                   ? qobject_cast<QWidget*>(wizard->currentController()->stageObject())
+                   : nullptr;
+    }
+    void clickContinue() {
+        if (JWSetupWindowView* view = wizardView())
+            view->nextButton()->click();
+        settle();
+    }
+    void chooseKind(const QString& kind) {
+        auto* list = stage() ? stage()->findChild<QListWidget*>() : nullptr;
+        if (!list)
+            return;
+        const QList<QVariantMap> kinds = PasswordClass::availablePasswordTypeWithoutCombinationWheel();
+        for (int i = 0; i < kinds.size(); ++i) {
+            if (kinds.at(i).value(QStringLiteral("action")).toString() == kind)
+                emit list->itemClicked(list->item(i));
+        }
+        settle();
+    }
+    void typePasscode(const QString& passcode) {
+        auto* keypad = stage() ? stage()->findChild<LongPasswordKeypad*>() : nullptr;
+        if (!keypad)
+            return;
+        keypad->field()->setText(passcode);
+        emit keypad->field()->returnPressed();
+        clock_->advance(KeypadHandOver::kDelayMs);
+        settle();
+    }
+
+    // The main window with the topmost modal element drawn where it shows: a sheet at the top, centred.
+    QImage picture() {
+        settle();
+        QImage image = window_.grab().toImage();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != &window_) {
+            const QImage sheet = modal->grab().toImage();
+            QPainter painter(&image);
+            const qreal ratio = image.devicePixelRatio();
+            const QPointF at((window_.width() - modal->width()) / 2.0, window_.menuWidget() ? 30.0 : 30.0);
+            // A thin shadow line sets the sheet apart from the dimmed window.
+            painter.setPen(QColor(0, 0, 0, 90));
+            painter.drawRect(QRectF(at - QPointF(1, 1), QSizeF(modal->size()) + QSizeF(1, 1)));
+            painter.drawImage(QRectF(at, QSizeF(sheet.size()) / sheet.devicePixelRatio()), sheet);
+            (void)ratio;
+        }
+        return image;
+    }
+
+private:
+    std::shared_ptr<ManualClock> clock_;
+    MainWindowStandIn window_;
+    std::shared_ptr<WidgetModalPresenter> presenter_;
+};
+
+std::unique_ptr<ChangePasswordWorkFlow> firstSetup(Scene& scene) {
+    return ChangePasswordWorkFlow::firstMainPasswordSetupWithPassword(
+        {}, [&scene](bool) { scene.manager().dismissWorkflow(); });
+}
+
+using Stager = std::function<void(Scene&)>;
+
+const std::map<QString, Stager>& states() {
+    static const std::map<QString, Stager> table = {
+        {QStringLiteral("alert-two-buttons"),
+         [](Scene& scene) {
+             scene.manager().displayInformation(
+                 QStringLiteral("Delete the selected items?"),
+                 QStringLiteral("The 3 selected items will be deleted from this safe. This cannot be undone."),
+                 AlertButton{QStringLiteral("Delete"), {}}, AlertButton{QStringLiteral("Cancel"), {}},
+                 WindowManager::Warning, nullptr, true);
+         }},
+        {QStringLiteral("alert-three-buttons"),
+         [](Scene& scene) {
+             scene.manager().displayInformation(
+                 QStringLiteral("Stop synchronising this safe?"),
+                 QStringLiteral("The categories of this safe can stay on this computer or be removed from it."),
+                 AlertButton{QStringLiteral("Keep categories"), {}}, AlertButton{QStringLiteral("Cancel"), {}},
+                 AlertButton{QStringLiteral("Remove categories"), {}}, WindowManager::Critical);
+         }},
+        {QStringLiteral("waiting-sheet"),
+         [](Scene& scene) {
+             auto* sheet = new WaitingProcessWindowController(&scene.window());
+             (void)scene.manager().displaySheet(sheet);
+         }},
+        {QStringLiteral("wizard-welcome"),
+         [](Scene& scene) { scene.manager().startWorkFlow(firstSetup(scene).release()); }},
+        {QStringLiteral("wizard-kind"),
+         [](Scene& scene) {
+             scene.manager().startWorkFlow(firstSetup(scene).release());
+             settle();
+             scene.clickContinue();
+         }},
+        {QStringLiteral("wizard-new-passcode"),
+         [](Scene& scene) {
+             scene.manager().startWorkFlow(firstSetup(scene).release());
+             settle();
+             scene.clickContinue();
+             scene.chooseKind(PasswordClass::LongPassword);
+         }},
+        {QStringLiteral("wizard-questions"),
+         [](Scene& scene) {
+             scene.manager().startWorkFlow(firstSetup(scene).release());
+             settle();
+             scene.clickContinue();
+             scene.chooseKind(PasswordClass::LongPassword);
+             scene.typePasscode(QStringLiteral("a new passcode"));
+             scene.typePasscode(QStringLiteral("a new passcode"));
+             if (auto* questions = qobject_cast<CPWFsetSecreteQuestions*>(scene.stage())) {
+                 questions->question1()->setText(QStringLiteral("Name of my first pet?"));
+                 questions->answer1()->setText(QStringLiteral("Rex"));
+             }
+         }},
+        {QStringLiteral("wizard-newsletter"),
+         [](Scene& scene) {
+             scene.manager().startWorkFlow(firstSetup(scene).release());
+             settle();
+             scene.clickContinue();
+             scene.chooseKind(PasswordClass::LongPassword);
+             scene.typePasscode(QStringLiteral("a new passcode"));
+             scene.typePasscode(QStringLiteral("a new passcode"));
+             if (auto* skip = scene.stage() ? scene.stage()->findChild<QCheckBox*>() : nullptr)
+                 skip->click();
+             scene.clickContinue();
+         }},
+        {QStringLiteral("wizard-check-current"),
+         [](Scene& scene) {
+             scene.manager().startWorkFlow(
+                 ChangePasswordWorkFlow::changePassword(PasswordClass::mainPassword(), [&scene](bool) {
+                     scene.manager().dismissWorkflow();
+                 }).release());
+         }},
+    };
+    return table;
+}
+
+int fail(const QString& message) {
+    QTextStream(stderr) << message << '\n';
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("quiVern"));
+    QApplication::setApplicationName(QStringLiteral("quiVern"));
+    QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.isEmpty())
+        return fail(QStringLiteral("usage: qv_window_screenshots <output directory> [<name>...]"));
+    const QString output = arguments.takeFirst();
+    if (!QDir().mkpath(output))
+        return fail(QStringLiteral("cannot create %1").arg(output));
+
+    // A fixture safe in a home of its own: nothing of the user's is read or written.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return fail(QStringLiteral("no temporary directory"));
+    Paths::setHome(home.path());
+    UserDefaults::resetSharedInstance();
+    LocaleManager::setSharedManager(std::make_unique<LocaleManager>(QStringLiteral("US"), QStringLiteral("en")));
+    Motion::setEnabled(false);
+    if (!PasswordClass::mainPassword()->setPasswordForTheFirstTime(kFixturePasscode, PasswordClass::LongPassword,
+                                                                   QStringLiteral("Pet?"), QStringLiteral("Rex"),
+                                                                   QStringLiteral("Town?"), QStringLiteral("Lyon")))
+        return fail(QStringLiteral("the fixture safe could not be made"));
+
+    QStringList names = arguments;
+    if (names.isEmpty()) {
+        for (const auto& [name, stager] : states())
+            names << name;
+    }
+    int failures = 0;
+    for (const QString& name : names) {
+        const auto found = states().find(name);
+        if (found == states().end()) {
+            QTextStream(stderr) << "unknown state " << name << '\n';
+            ++failures;
+            continue;
+        }
+        Scene scene;
+        found->second(scene);
+        const QString path = QDir(output).filePath(name + QStringLiteral(".png"));
+        if (!scene.picture().save(path)) {
+            QTextStream(stderr) << "cannot write " << path << '\n';
+            ++failures;
+            continue;
+        }
+        QTextStream(stdout) << path << '\n';
+    }
+    return failures == 0 ? 0 : 1;
+}
