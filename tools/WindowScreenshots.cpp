@@ -153,9 +153,21 @@ private:
     std::shared_ptr<WidgetModalPresenter> presenter_;
 };
 
-std::unique_ptr<ChangePasswordWorkFlow> firstSetup(Scene& scene) {
-    return ChangePasswordWorkFlow::firstMainPasswordSetupWithPassword(
-        {}, [&scene](bool) { scene.manager().dismissWorkflow(); });
+// The first set-up of a safe, taken through its first `steps` moves: 0 welcome, 1 kind, 2 new passcode,
+// 3 questions.
+void firstSetup(Scene& scene, int steps) {
+    scene.manager().startWorkFlow(ChangePasswordWorkFlow::firstMainPasswordSetupWithPassword({}, [&scene](bool) {
+                                      scene.manager().dismissWorkflow();
+                                  }).release());
+    settle();
+    if (steps >= 1)
+        scene.clickContinue();
+    if (steps >= 2)
+        scene.chooseKind(PasswordClass::LongPassword);
+    if (steps >= 3) {
+        scene.typePasscode(QStringLiteral("a new passcode"));
+        scene.typePasscode(QStringLiteral("a new passcode"));
+    }
 }
 
 using Stager = std::function<void(Scene&)>;
@@ -183,29 +195,12 @@ const std::map<QString, Stager>& states() {
              auto* sheet = new WaitingProcessWindowController(&scene.window());
              (void)scene.manager().displaySheet(sheet);
          }},
-        {QStringLiteral("wizard-welcome"),
-         [](Scene& scene) { scene.manager().startWorkFlow(firstSetup(scene).release()); }},
-        {QStringLiteral("wizard-kind"),
-         [](Scene& scene) {
-             scene.manager().startWorkFlow(firstSetup(scene).release());
-             settle();
-             scene.clickContinue();
-         }},
-        {QStringLiteral("wizard-new-passcode"),
-         [](Scene& scene) {
-             scene.manager().startWorkFlow(firstSetup(scene).release());
-             settle();
-             scene.clickContinue();
-             scene.chooseKind(PasswordClass::LongPassword);
-         }},
+        {QStringLiteral("wizard-welcome"), [](Scene& scene) { firstSetup(scene, 0); }},
+        {QStringLiteral("wizard-kind"), [](Scene& scene) { firstSetup(scene, 1); }},
+        {QStringLiteral("wizard-new-passcode"), [](Scene& scene) { firstSetup(scene, 2); }},
         {QStringLiteral("wizard-questions"),
          [](Scene& scene) {
-             scene.manager().startWorkFlow(firstSetup(scene).release());
-             settle();
-             scene.clickContinue();
-             scene.chooseKind(PasswordClass::LongPassword);
-             scene.typePasscode(QStringLiteral("a new passcode"));
-             scene.typePasscode(QStringLiteral("a new passcode"));
+             firstSetup(scene, 3);
              if (auto* questions = qobject_cast<CPWFsetSecreteQuestions*>(scene.stage())) {
                  questions->question1()->setText(QStringLiteral("Name of my first pet?"));
                  questions->answer1()->setText(QStringLiteral("Rex"));
@@ -213,12 +208,7 @@ const std::map<QString, Stager>& states() {
          }},
         {QStringLiteral("wizard-newsletter"),
          [](Scene& scene) {
-             scene.manager().startWorkFlow(firstSetup(scene).release());
-             settle();
-             scene.clickContinue();
-             scene.chooseKind(PasswordClass::LongPassword);
-             scene.typePasscode(QStringLiteral("a new passcode"));
-             scene.typePasscode(QStringLiteral("a new passcode"));
+             firstSetup(scene, 3);
              if (auto* skip = scene.stage() ? scene.stage()->findChild<QCheckBox*>() : nullptr)
                  skip->click();
              scene.clickContinue();

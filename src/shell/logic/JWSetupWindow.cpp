@@ -104,6 +104,10 @@ JWSetupWindowStage* JWSetupWindow::currentController() const {
     return stages_.at(currentStage_);
 }
 
+JWSetupWindowStage* JWSetupWindow::stageOnScreen() const {
+    return currentStage_ >= 0 && currentStage_ < stages_.size() ? stages_.at(currentStage_) : nullptr;
+}
+
 void JWSetupWindow::setHideCancelButton(bool hide) {
     hideCancelButton_ = hide;
     emit cancelButtonHiddenChanged(hide);
@@ -115,20 +119,17 @@ void JWSetupWindow::setBackgroundImage(const QImage& image) {
 }
 
 bool JWSetupWindow::isContinueEnabled() const {
-    const JWSetupWindowStage* stage =
-        currentStage_ >= 0 && currentStage_ < stages_.size() ? stages_.at(currentStage_) : nullptr;
+    const JWSetupWindowStage* stage = stageOnScreen();
     return !stage || stage->canContinue().value_or(true);
 }
 
 bool JWSetupWindow::isBackEnabled() const {
-    const JWSetupWindowStage* stage =
-        currentStage_ >= 0 && currentStage_ < stages_.size() ? stages_.at(currentStage_) : nullptr;
+    const JWSetupWindowStage* stage = stageOnScreen();
     return !stage || stage->canGoBack().value_or(true);
 }
 
 QString JWSetupWindow::continueButtonTitle() const {
-    const JWSetupWindowStage* stage =
-        currentStage_ >= 0 && currentStage_ < stages_.size() ? stages_.at(currentStage_) : nullptr;
+    const JWSetupWindowStage* stage = stageOnScreen();
     if (stage) {
         if (const std::optional<QString> title = stage->continueButtonTitle())
             return *title;
@@ -137,8 +138,7 @@ QString JWSetupWindow::continueButtonTitle() const {
 }
 
 QString JWSetupWindow::backButtonTitle() const {
-    const JWSetupWindowStage* stage =
-        currentStage_ >= 0 && currentStage_ < stages_.size() ? stages_.at(currentStage_) : nullptr;
+    const JWSetupWindowStage* stage = stageOnScreen();
     if (stage) {
         if (const std::optional<QString> title = stage->backButtonTitle())
             return *title;
@@ -147,7 +147,7 @@ QString JWSetupWindow::backButtonTitle() const {
 }
 
 void JWSetupWindow::stageStateChanged(JWSetupWindowStage* stage) {
-    if (stage && stage == (currentStage_ >= 0 && currentStage_ < stages_.size() ? stages_.at(currentStage_) : nullptr))
+    if (stage && stage == stageOnScreen())
         emit buttonsChanged();
 }
 
@@ -172,8 +172,7 @@ void JWSetupWindow::move(int direction) {
     if (direction < 0 && currentStage_ <= 0)
         return;
 
-    JWSetupWindowStage* left =
-        currentStage_ >= 0 && currentStage_ < stages_.size() ? stages_.at(currentStage_) : nullptr;
+    JWSetupWindowStage* left = stageOnScreen();
     moveRefused_ = false;
     if (left) {
         if (direction > 0)

@@ -87,6 +87,8 @@ protected:
     JWSetupWindow(const QList<JWSetupWindowStage*>& stages, CompletionHandler completion);
 
 private:
+    // The stage at the current index, without the log line of currentController().
+    [[nodiscard]] JWSetupWindowStage* stageOnScreen() const;
     void queueMove(int direction);
     void move(int direction);
     void finishMove(JWSetupWindowStage* left, JWSetupWindowStage* entered, int direction);

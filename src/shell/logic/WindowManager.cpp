@@ -164,31 +164,29 @@ void WindowManager::refuseAsBusyElsewhere() {
                        Warning);
 }
 
-bool WindowManager::displaySheet(QObject* sheetController) {
-    // The refusals come first, so a refused sheet never leaves a mask behind.
+bool WindowManager::refusesSheet() {
     if (sheetController_ || alertId_ != 0 || workFlowWindow_) {
         refuseAsBusyElsewhere();
-        return false;
+        return true;
     }
     if (isAppInBatch_) {
         QV_LOG(QStringLiteral("You can't do that now because the app is busy!"));
-        return false;
+        return true;
     }
+    return false;
+}
+
+bool WindowManager::displaySheet(QObject* sheetController) {
+    // The refusals come first, so a refused sheet never leaves a mask behind.
+    if (!sheetController || refusesSheet())
+        return false;
     holdMask(MaskOwner::Sheet);
     return displaySheet(sheetController, mainWindow_);
 }
 
 bool WindowManager::displaySheet(QObject* sheetController, QObject* parentWindow) {
-    if (!sheetController)
+    if (!sheetController || refusesSheet())
         return false;
-    if (sheetController_ || alertId_ != 0 || workFlowWindow_) {
-        refuseAsBusyElsewhere();
-        return false;
-    }
-    if (isAppInBatch_) {
-        QV_LOG(QStringLiteral("You can't do that now because the app is busy!"));
-        return false;
-    }
     sheetController_ = sheetController;
     sheetParent_ = parentWindow;
     presenter_->showSheet(sheetController, parentWindow);

@@ -13,17 +13,16 @@
 
 class JWSetupWindow;
 
-// The one owner of every modal element over the application's windows: at most one alert, sheet, popover,
-// independent window and wizard at a time, the dimming mask over the main window while one of them is up, and
-// the busy flag of batch work. Everything else shows its alerts, sheets, popovers and wizards through it.
+// Keeps order among the modal things of the application and decides, without any widget, what may appear; a
+// ModalPresenter draws the result. Each kind of thing (alert, sheet, popover, separate window, wizard) exists once
+// at most, the main window is dimmed while something covers it, and batch work can mark the application busy.
 //
-// Rules kept here, without any widget (a ModalPresenter shows what is decided):
-// - alert buttons come in the order OK, other, cancel; the return code 1000 picks the first, 1001 the second (the
-//   only one when there is one), anything else the last;
-// - an alert, a sheet or a wizard closed by the program (closeAlert, closeAll at lock) runs its cancel path;
-// - the mask is held per owner and removed only when its last owner ends; a refused request never adds it;
-// - a sheet asked while a sheet, an alert or a wizard is up is refused with a warning, while busy silently;
-// - a wizard asked while another runs is refused with the same warning and ends at once with NO.
+// Decisions worth knowing:
+// - button i of an alert answers code 1000 + i; 1001 on a single-button alert, or any unknown code, means the last;
+// - when the program itself ends an alert, a sheet or a wizard (lock, closeAll), the cancel path runs;
+// - dimming is counted per owner, so it lifts only when nothing holds it, and a refusal never dims;
+// - with something modal already open a new sheet gets the "another action" warning; busy refuses it quietly;
+// - a second wizard gets the same warning and its completion is told NO at once.
 class WindowManager : public QObject {
     Q_OBJECT
 public:
@@ -124,6 +123,8 @@ private:
     void endSheet(int returnCode);
     void runAlertButton(int index);
     void refuseAsBusyElsewhere();
+    // Whether a new sheet must be refused now (and says why); nothing is shown or masked then.
+    [[nodiscard]] bool refusesSheet();
 
     std::shared_ptr<ModalPresenter> presenter_;
     QPointer<QObject> mainWindow_;

@@ -126,20 +126,21 @@ double TextFieldAppearance::fittedFontSize(const QString& text, const QSize& fra
     return applied / 10.0;
 }
 
+void TextFieldAppearance::fitFont(QWidget* field, const QString& text) {
+    if (field) {
+        field->setFont(FontUtils::helveticaWithSize(
+            fittedFontSize(text, field->size(), field->font().pointSizeF(), measureWithFontMetrics)));
+    }
+}
+
 void TextFieldAppearance::autoAdjustFontSize(QLineEdit* field) {
-    if (!field)
-        return;
-    const double size =
-        fittedFontSize(field->text(), field->size(), field->font().pointSizeF(), measureWithFontMetrics);
-    field->setFont(FontUtils::helveticaWithSize(size));
+    if (field)
+        fitFont(field, field->text());
 }
 
 void TextFieldAppearance::autoAdjustFontSize(QLabel* label) {
-    if (!label)
-        return;
-    const double size =
-        fittedFontSize(label->text(), label->size(), label->font().pointSizeF(), measureWithFontMetrics);
-    label->setFont(FontUtils::helveticaWithSize(size));
+    if (label)
+        fitFont(label, label->text());
 }
 
 void TextFieldAppearance::autoAdjustHeight(QLabel* label) {

@@ -45,4 +45,7 @@ public:
     static void autoAdjustFontSize(QLabel* label);
     // Height = the wrapped text's height for the label's width, plus 20.
     static void autoAdjustHeight(QLabel* label);
+
+private:
+    static void fitFont(QWidget* field, const QString& text);
 };

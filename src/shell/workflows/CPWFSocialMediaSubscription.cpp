@@ -60,19 +60,7 @@ void CPWFSocialMediaSubscription::willProgressToNextStage() {
     const QVariantMap data = representedObject();
     if (!flow || data.isEmpty())
         return;
-    PasscodeSetup setup;
-    setup.previousPassword = data.value(ChangePasswordWorkFlow::PreviousPasswordKey).toString();
-    setup.newPassword = data.value(ChangePasswordWorkFlow::NewPasswordKey).toString();
-    setup.newPasswordType = data.value(ChangePasswordWorkFlow::NewPasswordTypeKey).toString();
-    setup.question1 = data.value(ChangePasswordWorkFlow::Question1Key).toString();
-    setup.answer1 = data.value(ChangePasswordWorkFlow::Answer1Key).toString();
-    setup.question2 = data.value(ChangePasswordWorkFlow::Question2Key).toString();
-    setup.answer2 = data.value(ChangePasswordWorkFlow::Answer2Key).toString();
-    showError(QString());
-    if (!flow->runPasswordDidSetupHandler(setup)) {
-        showError(text(QStringLiteral("Your passcode could not be saved. Nothing was changed; please try again.")));
-        flow->stayOnCurrentStage();
-    }
+    (void)storeOrStay(ChangePasswordWorkFlow::setupFromData(data));
 }
 
 void CPWFSocialMediaSubscription::didRevertToPreviousStage() {

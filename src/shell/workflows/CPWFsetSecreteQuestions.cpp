@@ -110,10 +110,7 @@ void CPWFsetSecreteQuestions::willProgressToNextStage() {
     if (!flow)
         return;
     const QVariantMap data = representedObject();
-    PasscodeSetup setup;
-    setup.previousPassword = data.value(ChangePasswordWorkFlow::PreviousPasswordKey).toString();
-    setup.newPassword = data.value(ChangePasswordWorkFlow::NewPasswordKey).toString();
-    setup.newPasswordType = data.value(ChangePasswordWorkFlow::NewPasswordTypeKey).toString();
+    PasscodeSetup setup = ChangePasswordWorkFlow::setupFromData(data);
     if (!skipSecreteQuestion_) {
         setup.question1 = question1()->text();
         setup.answer1 = answer1()->text();
@@ -135,11 +132,7 @@ void CPWFsetSecreteQuestions::willProgressToNextStage() {
         flow->addNextViewController(newsletter);
         return;
     }
-    showError(QString());
-    if (!flow->runPasswordDidSetupHandler(setup)) {
-        showError(text(QStringLiteral("Your passcode could not be saved. Nothing was changed; please try again.")));
-        flow->stayOnCurrentStage();
-    }
+    (void)storeOrStay(setup);
 }
 
 void CPWFsetSecreteQuestions::didRevertToPreviousStage() {

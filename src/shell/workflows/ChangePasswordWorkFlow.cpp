@@ -23,6 +23,18 @@ ChangePasswordWorkFlow::ChangePasswordWorkFlow(JWSetupWindowStage* root,
     connect(this, &JWSetupWindow::ended, this, &ChangePasswordWorkFlow::clearSecrets);
 }
 
+PasscodeSetup ChangePasswordWorkFlow::setupFromData(const QVariantMap& data) {
+    PasscodeSetup setup;
+    setup.previousPassword = data.value(PreviousPasswordKey).toString();
+    setup.newPassword = data.value(NewPasswordKey).toString();
+    setup.newPasswordType = data.value(NewPasswordTypeKey).toString();
+    setup.question1 = data.value(Question1Key).toString();
+    setup.answer1 = data.value(Answer1Key).toString();
+    setup.question2 = data.value(Question2Key).toString();
+    setup.answer2 = data.value(Answer2Key).toString();
+    return setup;
+}
+
 bool ChangePasswordWorkFlow::runPasswordDidSetupHandler(const PasscodeSetup& setup) const {
     return passwordDidSetupHandler_ && passwordDidSetupHandler_(setup);
 }

@@ -41,6 +41,8 @@ public:
 
     [[nodiscard]] bool needToDisplaySubscribeLetterPage() const { return needToDisplaySubscribeLetterPage_; }
     [[nodiscard]] std::shared_ptr<PasswordClassObject> passwordObject() const { return passwordObject_; }
+    // The hand-over read from the data the stages pass on (absent keys are null).
+    [[nodiscard]] static PasscodeSetup setupFromData(const QVariantMap& data);
     // Runs the handler; answers whether the passcode was stored.
     [[nodiscard]] bool runPasswordDidSetupHandler(const PasscodeSetup& setup) const;
 

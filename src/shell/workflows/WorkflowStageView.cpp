@@ -31,6 +31,18 @@ void WorkflowStageView::showError(const QString& message) {
     errorLabel_->setVisible(!message.isEmpty());
 }
 
+bool WorkflowStageView::storeOrStay(const PasscodeSetup& setup) {
+    ChangePasswordWorkFlow* flow = workflow();
+    if (!flow)
+        return false;
+    showError(QString());
+    if (flow->runPasswordDidSetupHandler(setup))
+        return true;
+    showError(text(QStringLiteral("Your passcode could not be saved. Nothing was changed; please try again.")));
+    flow->stayOnCurrentStage();
+    return false;
+}
+
 QString WorkflowStageView::text(const QString& english) {
     return ViewTranslation::translateString(english, StringTable);
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class ChangePasswordWorkFlow;
+struct PasscodeSetup;
 class QLabel;
 
 // The common ground of the passcode workflow's stages: a 400 × 390 view with a title and a line under it, texts
@@ -23,6 +24,9 @@ public:
     // The line that says why the stage cannot go on (hidden when empty).
     [[nodiscard]] QLabel* errorLabel() const { return errorLabel_; }
     void showError(const QString& message);
+    // Gives the choices to the workflow's handler from a willProgressToNextStage; when they cannot be stored, the
+    // stage stays with the reason. Answers whether they were stored.
+    bool storeOrStay(const PasscodeSetup& setup);
 
     [[nodiscard]] static QString text(const QString& english);
 
