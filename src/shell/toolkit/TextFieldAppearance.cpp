@@ -22,8 +22,11 @@ QSize measureWithFontMetrics(const QString& text, const QFont& font) {
 } // namespace
 
 void TextFieldAppearance::setTextValue(QLabel* label, const QString& text) {
-    if (label)
-        label->setText(text.isNull() ? QString() : text);
+    if (!label)
+        return;
+    // Values come from the user and from stored data: never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text.isNull() ? QString() : text);
 }
 
 void TextFieldAppearance::setTextValue(QLineEdit* field, const QString& text) {
