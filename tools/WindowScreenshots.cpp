@@ -155,7 +155,7 @@ private:
 
 // The first set-up of a safe, taken through its first `steps` moves: 0 welcome, 1 kind, 2 new passcode,
 // 3 questions.
-void firstSetup(Scene& scene, int steps) {
+void firstSetup(Scene& scene, int steps, const QString& kind = PasswordClass::LongPassword) {
     scene.manager().startWorkFlow(ChangePasswordWorkFlow::firstMainPasswordSetupWithPassword({}, [&scene](bool) {
                                       scene.manager().dismissWorkflow();
                                   }).release());
@@ -163,7 +163,7 @@ void firstSetup(Scene& scene, int steps) {
     if (steps >= 1)
         scene.clickContinue();
     if (steps >= 2)
-        scene.chooseKind(PasswordClass::LongPassword);
+        scene.chooseKind(kind);
     if (steps >= 3) {
         scene.typePasscode(QStringLiteral("a new passcode"));
         scene.typePasscode(QStringLiteral("a new passcode"));
@@ -198,6 +198,9 @@ const std::map<QString, Stager>& states() {
         {QStringLiteral("wizard-welcome"), [](Scene& scene) { firstSetup(scene, 0); }},
         {QStringLiteral("wizard-kind"), [](Scene& scene) { firstSetup(scene, 1); }},
         {QStringLiteral("wizard-new-passcode"), [](Scene& scene) { firstSetup(scene, 2); }},
+        {QStringLiteral("wizard-new-pin"), [](Scene& scene) { firstSetup(scene, 2, PasswordClass::FourDigit); }},
+        {QStringLiteral("wizard-new-pattern"), [](Scene& scene) { firstSetup(scene, 2, PasswordClass::Pattern); }},
+        {QStringLiteral("wizard-new-wexdot"), [](Scene& scene) { firstSetup(scene, 2, PasswordClass::WexDot); }},
         {QStringLiteral("wizard-questions"),
          [](Scene& scene) {
              firstSetup(scene, 3);

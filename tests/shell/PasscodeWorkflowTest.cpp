@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "shell/keypads/FourDigitKeypad.h"
 #include "shell/keypads/LongPasswordKeypad.h"
 #include "shell/logic/KeypadHandOver.h"
 #include "shell/windows/JWSetupWindowView.h"
@@ -92,12 +93,18 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
         settle();
     }
+    // Types on whichever keypad the stage shows (long password or PIN), then lets the hand-over happen.
     void typePasscode(const QString& passcode) {
-        auto* keypad = stage()->findChild<LongPasswordKeypad*>();
-        ASSERT_TRUE(keypad) << stageName().toStdString();
-        EXPECT_TRUE(keypad->field()->text().isEmpty());
-        QTest::keyClicks(keypad->field(), passcode);
-        QTest::keyClick(keypad->field(), Qt::Key_Return);
+        if (auto* pin = stage()->findChild<FourDigitKeypad*>()) {
+            EXPECT_EQ(pin->enteredCount(), 0);
+            QTest::keyClicks(pin, passcode);
+        } else {
+            auto* keypad = stage()->findChild<LongPasswordKeypad*>();
+            ASSERT_TRUE(keypad) << stageName().toStdString();
+            EXPECT_TRUE(keypad->field()->text().isEmpty());
+            QTest::keyClicks(keypad->field(), passcode);
+            QTest::keyClick(keypad->field(), Qt::Key_Return);
+        }
         clock_->advance(KeypadHandOver::kDelayMs);
         settle();
     }

@@ -27,8 +27,9 @@ public:
 
 protected:
     KeyboardInputViewController(const QString& type, bool isInSetupMode, QWidget* parent);
-    // A finished entry from the keypad's own widgets.
-    void didPassword(const QString& entry);
+    // A finished entry from the keypad's own widgets; answers whether it is being handed over (a keypad whose
+    // entry was dropped starts again empty).
+    bool didPassword(const QString& entry);
 
 private:
     QString type_;

@@ -1,5 +1,6 @@
 #include "shell/keypads/LongPasswordKeypad.h"
 
+#include "shell/logic/KeypadEncoding.h"
 #include "store/resources/LocaleManager.h"
 
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ LongPasswordKeypad::LongPasswordKeypad(const QString& type, bool isInSetupMode, 
 }
 
 void LongPasswordKeypad::submit() {
-    didPassword(field_->text());
+    (void)didPassword(KeypadEncoding::longPassword(field_->text()));
 }
 
 void LongPasswordKeypad::clearPassword() {

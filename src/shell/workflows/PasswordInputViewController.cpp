@@ -9,7 +9,7 @@
 PasswordInputViewController::PasswordInputViewController(QWidget* parent) : WorkflowStageView(parent) {
     passwordInputPlaceholder_ = new QWidget(this);
     passwordInputPlaceholder_->setObjectName(QStringLiteral("passwordInputPlaceholder"));
-    passwordInputPlaceholder_->setGeometry(50, 150, 300, 120);
+    passwordInputPlaceholder_->setGeometry(40, 128, 320, 250);
     new QVBoxLayout(passwordInputPlaceholder_);
     passwordInputPlaceholder_->layout()->setContentsMargins(0, 0, 0, 0);
 }
