@@ -1,7 +1,5 @@
 #include "app/Application.h"
 
-#include "app/MainWindow.h"
-
 #include "model/items/ItemInterationController.h"
 #include "model/services/ModelServicesProvider.h"
 #include "model/services/ModelStoreServices.h"
@@ -9,6 +7,7 @@
 #include "store/stores/ContextObject.h"
 
 #include "shell/logic/WindowManager.h"
+#include "shell/main/MainWindowController.h"
 #include "shell/services/ApplicationShellServices.h"
 #include "shell/windows/WidgetModalPresenter.h"
 
@@ -59,17 +58,17 @@ bool Application::start(const QStringList& arguments) {
         });
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
-    window_ = std::make_unique<MainWindow>();
     installShell();
+    window_ = std::make_unique<MainWindowController>();
     window_->show();
+    window_->startFirstSetupIfNeeded();
     return true;
 }
 
 void Application::installShell() {
-    // Every alert, sheet and wizard goes through the window manager, shown over the main window; the store's
-    // messages reach the user through it.
+    // Every alert, sheet and wizard goes through the window manager, shown over the main window (which registers
+    // itself); the store's messages reach the user through it.
     WindowManager& manager = WindowManager::sharedInstance();
     manager.setPresenter(std::make_shared<WidgetModalPresenter>(manager));
-    manager.setMainWindow(window_.get(), window_->centralWidget());
     ApplicationShellServices::install();
 }

@@ -1,0 +1,112 @@
+#include "shell/main/MainSplitController.h"
+
+#include "shell/door/DoorContainerController.h"
+#include "shell/logic/DoorState.h"
+#include "shell/logic/StoreRekeyer.h"
+#include "shell/logic/WindowManager.h"
+#include "shell/services/BrowserServices.h"
+
+#include "platform/NotificationCenter.h"
+#include "store/passcodes/AuthenticationManagement.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassMain.h"
+#include "store/passcodes/WexDotUtils.h"
+
+#include <QSplitter>
+#include <QVBoxLayout>
+
+MainSplitController::MainSplitController(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("MainSplitController"));
+    splitView_ = new QSplitter(Qt::Horizontal, this);
+    splitView_->setObjectName(QStringLiteral("splitView"));
+    splitView_->setChildrenCollapsible(false);
+    splitView_->setHandleWidth(1);
+    std::shared_ptr<BrowserServices> browser = BrowserServices::instance();
+    QWidget* outline = browser->makeCategoryOutline(splitView_);
+    outline->setMinimumWidth(200);
+    outline->setMaximumWidth(300);
+    splitView_->addWidget(outline);
+    splitView_->addWidget(browser->makeItemList(splitView_));
+    splitView_->setStretchFactor(0, 0);
+    splitView_->setStretchFactor(1, 1);
+    splitView_->setSizes({240, 800});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitView_);
+}
+
+int MainSplitController::constrainDividerPosition(int proposed, int splitWidth) {
+    return qMin(qBound(200, proposed, 300), splitWidth - 800);
+}
+
+bool MainSplitController::checkPassword(const QString& password) {
+    auto main = PasswordClass::mainPassword();
+    return main->isPasswordGood(password, main->passwordType());
+}
+
+void MainSplitController::openDoorWithPassword(const QString& entry, const QString& passwordType,
+                                               DoorContainerController* door) {
+    if (!door)
+        return;
+    QString password = entry;
+    if (passwordType == PasswordClass::WexDot)
+        password = WexDotUtils::goodWexdotPasswordFromPasswords(entry, {&MainSplitController::checkPassword});
+    if (password.isEmpty() || !checkPassword(password)) {
+        door->authenticationFailedWithAnimation(true);
+        return;
+    }
+    DoorState& state = door->doorState();
+    state.beginWork();
+    if (!AuthenticationManagement::authenticateWithMainPassword(password)) {
+        // The passcode was right but the keys could not be loaded: the safe stays closed.
+        (void)state.endWork();
+        (void)AuthenticationManagement::logOut();
+        door->authenticationFailedWithAnimation(false);
+        WindowManager::sharedInstance().displayCriticalWithTitle(
+            QStringLiteral("Your safe could not be opened"),
+            QStringLiteral("The keys of your safe could not be read. Nothing was changed; please try again."));
+        return;
+    }
+    // Watched stores that missed the last passcode change get it now.
+    StoreRekeyer::sharedInstance().retryPending();
+    if (!state.endWork())
+        return; // a lock came during the unlock: the keys are already wiped and the door stays closed
+    NotificationCenter::defaultCenter().post(QStringLiteral("displayBarButtonWithAnimation"));
+    door->openDoorWithAnimation(true);
+}
+
+void MainSplitController::doorAuthenticateWithPassword(DoorContainerController* door, const QString& password) {
+    openDoorWithPassword(password, doorPasswordType(door), door);
+}
+
+QString MainSplitController::doorPasswordType(DoorContainerController*) {
+    return PasswordClass::mainPassword()->passwordType();
+}
+
+void MainSplitController::doorWillOpen(DoorContainerController*) {
+    BrowserServices::instance()->reloadData();
+}
+
+void MainSplitController::doorDidOpen(DoorContainerController*) {
+    AuthenticationManagement::sharedInstance().setIsLoggued(true);
+}
+
+void MainSplitController::doorWillClose(DoorContainerController*) {
+    NotificationCenter::defaultCenter().post(QStringLiteral("deleselectAll"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("hideBarButtonWithAnimation"));
+    // Keys go before anything moves.
+    AuthenticationManagement::sharedInstance().setIsLoggued(false);
+    (void)AuthenticationManagement::logOut();
+}
+
+void MainSplitController::doorDidClose(DoorContainerController* door) {
+    if (AuthenticationManagement::isAuthenticated())
+        (void)AuthenticationManagement::logOut();
+    if (door)
+        door->makeKeyBoardAvailable();
+}
+
+bool MainSplitController::doorMustRefreshPasswordTypeOnPasswordTypeChange(const QVariant& passwordObject) {
+    auto* object = passwordObject.value<QObject*>();
+    return object && object->inherits("PasswordClassMain");
+}

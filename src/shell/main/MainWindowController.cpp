@@ -1,0 +1,109 @@
+#include "shell/main/MainWindowController.h"
+
+#include "shell/door/DoorContainerController.h"
+#include "shell/logic/DoorState.h"
+#include "shell/logic/ShellMenuValidation.h"
+#include "shell/logic/WindowManager.h"
+#include "shell/main/MainSplitController.h"
+#include "shell/workflows/ChangePasswordWorkFlow.h"
+
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassMain.h"
+#include "store/resources/LocaleManager.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QToolBar>
+
+MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainWindowController"));
+    setWindowTitle(QStringLiteral("quiVern"));
+    setMinimumSize(1000, 560);
+    resize(1100, 700);
+
+    split_ = new MainSplitController;
+    door_ = new DoorContainerController(split_, split_, this);
+    setCentralWidget(door_);
+
+    lockAction_ = new QAction(LocaleManager::translate(QStringLiteral("Lock")), this);
+    lockAction_->setObjectName(QStringLiteral("lockSafe"));
+    lockAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(lockAction_, &QAction::triggered, this, &MainWindowController::lockSafe);
+    changePasscodeAction_ = new QAction(LocaleManager::translate(QStringLiteral("Change Passcode…")), this);
+    changePasscodeAction_->setObjectName(QStringLiteral("changePassword"));
+    connect(changePasscodeAction_, &QAction::triggered, this, &MainWindowController::changePasscode);
+
+    QMenu* file = menuBar()->addMenu(LocaleManager::translate(QStringLiteral("File")));
+    file->addAction(lockAction_);
+    file->addAction(changePasscodeAction_);
+    connect(file, &QMenu::aboutToShow, this, &MainWindowController::validateMenus);
+
+    toolbar_ = addToolBar(QStringLiteral("toolbar"));
+    toolbar_->setObjectName(QStringLiteral("toolbar"));
+    toolbar_->setMovable(false);
+    toolbar_->addAction(lockAction_);
+    setToolbarShown(false);
+
+    showToolbar_ = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("displayBarButtonWithAnimation"), [this](const Notification&) { setToolbarShown(true); }, {},
+        this);
+    hideToolbar_ = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("hideBarButtonWithAnimation"), [this](const Notification&) { setToolbarShown(false); }, {},
+        this);
+    connect(&door_->doorState(), &DoorState::didOpen, this, &MainWindowController::validateMenus);
+    connect(&door_->doorState(), &DoorState::didClose, this, &MainWindowController::validateMenus);
+
+    WindowManager::sharedInstance().setMainWindow(this, door_);
+    validateMenus();
+}
+
+MainWindowController::~MainWindowController() {
+    WindowManager& manager = WindowManager::sharedInstance();
+    if (manager.mainWindow() == this)
+        manager.setMainWindow(nullptr, nullptr);
+}
+
+void MainWindowController::setToolbarShown(bool shown) {
+    for (QAction* action : toolbar_->actions())
+        action->setVisible(shown);
+    toolbar_->setVisible(shown);
+}
+
+void MainWindowController::validateMenus() {
+    const WindowManager& manager = WindowManager::sharedInstance();
+    const ShellMenuValidation valid =
+        ShellMenuValidation::validate({door_->isDoorOpen(), PasswordClassMain::isPasswordAlreadySetup(),
+                                       manager.isAppInBatch(), manager.isWorkflowInProgress()});
+    lockAction_->setEnabled(valid.lock);
+    changePasscodeAction_->setEnabled(valid.changePasscode);
+}
+
+void MainWindowController::lockSafe() {
+    WindowManager::sharedInstance().closeAll();
+    door_->lockDoorWithAnimation(true);
+}
+
+void MainWindowController::changePasscode() {
+    validateMenus();
+    if (!changePasscodeAction_->isEnabled())
+        return;
+    WindowManager& manager = WindowManager::sharedInstance();
+    (void)manager.startWorkFlow(ChangePasswordWorkFlow::changePassword(PasswordClass::mainPassword(), [](bool) {
+                                    WindowManager::sharedInstance().dismissWorkflow();
+                                }).release());
+}
+
+void MainWindowController::startFirstSetupIfNeeded() {
+    if (PasswordClassMain::isPasswordAlreadySetup())
+        return;
+    door_->setRotatingViewVisible(false);
+    auto flow = ChangePasswordWorkFlow::firstMainPasswordSetupWithPassword(
+        [this](const QString& passcode) {
+            // The door takes the passcode of the new kind; the new passcode opens the safe at once.
+            door_->loadLoginController();
+            door_->setRotatingViewVisible(true);
+            split_->openDoorWithPassword(passcode, PasswordClass::mainPassword()->passwordType(), door_);
+        },
+        [](bool) { WindowManager::sharedInstance().dismissWorkflow(); });
+    (void)WindowManager::sharedInstance().startWorkFlow(flow.release());
+}

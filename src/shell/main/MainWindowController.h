@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/NotificationCenter.h"
+
+#include <QMainWindow>
+
+class DoorContainerController;
+class MainSplitController;
+class QAction;
+class QToolBar;
+
+// The application's main window: the main door around the main split, a toolbar shown only while the safe is
+// open, and the commands that lock the safe and change its passcode. It registers itself with the window manager,
+// which dims its content while an alert, a sheet or a wizard is up.
+class MainWindowController : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindowController(QWidget* parent = nullptr);
+    ~MainWindowController() override;
+
+    [[nodiscard]] DoorContainerController* door() const { return door_; }
+    [[nodiscard]] MainSplitController* mainSplit() const { return split_; }
+    [[nodiscard]] QToolBar* toolbar() const { return toolbar_; }
+    [[nodiscard]] QAction* lockAction() const { return lockAction_; }
+    [[nodiscard]] QAction* changePasscodeAction() const { return changePasscodeAction_; }
+
+    // Every modal element closes through its cancel path, then the door closes (the keys go as it starts).
+    void lockSafe();
+    void changePasscode();
+    // On an empty home: the first set-up wizard over the closed door; its end opens the safe with the new passcode.
+    void startFirstSetupIfNeeded();
+    // Applies the commands' enabled states to the current state.
+    void validateMenus();
+
+private:
+    void setToolbarShown(bool shown);
+
+    DoorContainerController* door_ = nullptr;
+    MainSplitController* split_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QAction* lockAction_ = nullptr;
+    QAction* changePasscodeAction_ = nullptr;
+    NotificationObserver showToolbar_;
+    NotificationObserver hideToolbar_;
+};

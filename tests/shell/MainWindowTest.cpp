@@ -1,0 +1,169 @@
+#include "KeypadDrivers.h"
+#include "ShellFixture.h"
+
+#include "shell/door/DoorContainerController.h"
+#include "shell/logic/DoorState.h"
+#include "shell/logic/JWSetupWindowStage.h"
+#include "shell/logic/KeypadHandOver.h"
+#include "shell/logic/ShellMenuValidation.h"
+#include "shell/main/MainSplitController.h"
+#include "shell/main/MainWindowController.h"
+#include "shell/windows/JWSetupWindowView.h"
+#include "shell/windows/WidgetModalPresenter.h"
+
+#include "store/passcodes/AuthenticationManagement.h"
+#include "store/passcodes/PasswordClassMain.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QToolBar>
+
+namespace {
+
+class MainWindowTest : public ShellFixture, public ::testing::WithParamInterface<QString> {
+protected:
+    MainWindowTest() { manager().setPresenter(std::make_shared<WidgetModalPresenter>(manager())); }
+
+    void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    // Lets every keypad hand its entry over.
+    void handOver() {
+        clock_->advance(KeypadHandOver::kDelayMs);
+        settle();
+    }
+    QWidget* wizardStage() {
+        JWSetupWindow* wizard = manager().workFlowWindow();
+        return wizard && wizard->currentController()
+                   ? qobject_cast<QWidget*>(wizard->currentController()->stageObject())
+                   : nullptr;
+    }
+    void clickContinue() {
+        JWSetupWindowView::viewOf(manager().workFlowWindow())->nextButton()->click();
+        settle();
+    }
+    void setUpThroughTheWizard(MainWindowController& window, const QString& kind) {
+        window.startFirstSetupIfNeeded();
+        settle();
+        ASSERT_TRUE(manager().isWorkflowInProgress());
+        clickContinue();
+        auto* list = wizardStage()->findChild<QListWidget*>();
+        ASSERT_TRUE(list);
+        const QList<QVariantMap> kinds = PasswordClass::availablePasswordTypeWithoutCombinationWheel();
+        for (int i = 0; i < kinds.size(); ++i) {
+            if (kinds.at(i).value("action").toString() == kind)
+                emit list->itemClicked(list->item(i));
+        }
+        settle();
+        for (int entry = 0; entry < 2; ++entry) {
+            keypads::enter(wizardStage(), true);
+            handOver();
+        }
+        ASSERT_EQ(wizardStage()->objectName(), QStringLiteral("CPWFsetSecreteQuestions"));
+        auto* skip = wizardStage()->findChild<QCheckBox*>();
+        if (skip && skip->isVisibleTo(wizardStage())) {
+            skip->click();
+        } else {
+            for (QLineEdit* field : wizardStage()->findChildren<QLineEdit*>())
+                field->setText(QStringLiteral("x"));
+        }
+        clickContinue();
+        clickContinue(); // the newsletter page
+    }
+};
+
+TEST_P(MainWindowTest, SetUpThenLockAndUnlockWithEachKind) {
+    const QString kind = GetParam();
+    MainWindowController window;
+    window.show();
+    DoorContainerController* door = window.door();
+    EXPECT_FALSE(door->isDoorOpen());
+    setUpThroughTheWizard(window, kind);
+
+    // Finishing the wizard opens the safe without a second entry.
+    EXPECT_FALSE(manager().isWorkflowInProgress());
+    EXPECT_EQ(PasswordClass::mainPassword()->passwordType(), kind);
+    EXPECT_TRUE(door->isDoorOpen());
+    EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
+    EXPECT_TRUE(window.toolbar()->isVisible());
+    EXPECT_TRUE(window.lockAction()->isEnabled());
+
+    window.lockAction()->trigger(); // the toolbar's and the menu's command
+    EXPECT_FALSE(door->isDoorOpen());
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+    EXPECT_FALSE(window.toolbar()->isVisible());
+    EXPECT_FALSE(window.lockAction()->isEnabled());
+
+    keypads::enter(door, false);
+    handOver();
+    EXPECT_FALSE(door->isDoorOpen());
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+
+    keypads::enter(door, true);
+    handOver();
+    EXPECT_TRUE(door->isDoorOpen());
+    EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
+    EXPECT_TRUE(window.toolbar()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MainWindowTest,
+                         ::testing::Values(PasswordClass::LongPassword, PasswordClass::FourDigit,
+                                           PasswordClass::Pattern, PasswordClass::WexDot),
+                         [](const ::testing::TestParamInfo<QString>& info) {
+                             return info.param.left(info.param.indexOf(QLatin1Char('C'))).remove('-').toStdString();
+                         });
+
+class MainDoorTest : public ShellFixture {};
+
+TEST_F(MainDoorTest, WheelSafeOpensAndALockDuringTheSlideIsHonoured) {
+    // The wheel is never offered at set-up: the fixture safe is made directly.
+    ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("4000"), PasswordClass::Wheel,
+                                                                          {}, {}, {}, {}));
+    Motion::setEnabled(true);
+    MainWindowController window;
+    window.show();
+    DoorContainerController* door = window.door();
+    door->doorState().setClock(clock_);
+    ASSERT_TRUE(door->keyboardInputController()->inherits("WheelKeypad"));
+    door->keyboardInputController()->handOver()->setClock(clock_);
+    keypads::enter(door, true);
+    clock_->advance(KeypadHandOver::kDelayMs);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(door->doorState().state(), DoorState::State::Opening);
+    EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
+    window.lockSafe(); // during the slide: kept
+    clock_->advance(DoorState::kSlideMs);
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+    clock_->advance(DoorState::kSlideMs);
+    EXPECT_EQ(door->doorState().state(), DoorState::State::Closed);
+}
+
+TEST(ShellMenuValidationTest, Table) {
+    const struct {
+        ShellMenuState state;
+        bool lock;
+        bool change;
+    } cases[] = {
+        {{false, true, false, false}, false, false}, {{true, true, false, false}, true, true},
+        {{true, true, true, false}, true, false},    {{true, true, false, true}, true, false},
+        {{true, false, false, false}, true, false},
+    };
+    for (const auto& c : cases) {
+        const ShellMenuValidation valid = ShellMenuValidation::validate(c.state);
+        EXPECT_EQ(valid.lock, c.lock);
+        EXPECT_EQ(valid.changePasscode, c.change);
+    }
+}
+
+TEST(MainSplitTest, DividerClamp) {
+    const struct {
+        int proposed;
+        int width;
+        int expected;
+    } cases[] = {{150, 1200, 200}, {250, 1200, 250}, {400, 1200, 300}, {280, 1050, 250}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MainSplitController::constrainDividerPosition(c.proposed, c.width), c.expected) << c.proposed;
+}
+
+} // namespace
