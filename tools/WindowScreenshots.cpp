@@ -6,9 +6,13 @@
 // Runs headless (offscreen platform) with animations off, in a fixture safe made in a temporary home; reads the
 // built resources (see BundleResources). Every shell and browser window adds its states to the table below.
 
+#include "shell/door/DoorContainerController.h"
 #include "shell/keypads/LongPasswordKeypad.h"
+#include "shell/keypads/WexDotKeypad.h"
 #include "shell/logic/KeypadHandOver.h"
 #include "shell/logic/WindowManager.h"
+#include "shell/main/MainSplitController.h"
+#include "shell/main/MainWindowController.h"
 #include "shell/windows/JWSetupWindowView.h"
 #include "shell/windows/WaitingProcessWindowController.h"
 #include "shell/windows/WidgetModalPresenter.h"
@@ -29,13 +33,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -50,51 +52,44 @@ void settle() {
         QCoreApplication::processEvents();
 }
 
-// A main window like the application's while the safe is open: a toolbar and a content area.
-class MainWindowStandIn : public QMainWindow {
-public:
-    MainWindowStandIn() {
-        setWindowTitle(QStringLiteral("quiVern"));
-        resize(1000, 680);
-        auto* toolbar = addToolBar(QStringLiteral("toolbar"));
-        toolbar->setMovable(false);
-        for (const char* name : {"New item", "Lock", "Search"})
-            toolbar->addAction(QString::fromLatin1(name));
-        auto* content = new QWidget(this);
-        content->setObjectName(QStringLiteral("mainView"));
-        auto* layout = new QVBoxLayout(content);
-        auto* label = new QLabel(QStringLiteral("quiVern"), content);
-        label->setAlignment(Qt::AlignCenter);
-        QFont font = label->font();
-        font.setPointSizeF(font.pointSizeF() * 2.0);
-        label->setFont(font);
-        layout->addWidget(label);
-        setCentralWidget(content);
-    }
-};
-
 // One scene: a fresh main window and window manager, torn down after the picture.
 class Scene {
 public:
-    Scene() : clock_(std::make_shared<ManualClock>()) {
+    // The main window, with the safe open unless asked otherwise.
+    explicit Scene(bool open = true) : clock_(std::make_shared<ManualClock>()) {
         Clock::setShared(clock_);
         WindowManager::setSharedInstance(nullptr);
         WindowManager& manager = WindowManager::sharedInstance();
         presenter_ = std::make_shared<WidgetModalPresenter>(manager);
         manager.setPresenter(presenter_);
-        manager.setMainWindow(&window_, window_.centralWidget());
-        window_.show();
+        window_ = std::make_unique<MainWindowController>();
+        window_->resize(1000, 680);
+        window_->show();
+        settle();
+        if (open)
+            window_->mainSplit()->openDoorWithPassword(kFixturePasscode, PasswordClass::LongPassword, window_->door());
         settle();
     }
     ~Scene() {
         WindowManager::sharedInstance().closeAll();
+        window_->lockSafe();
         settle();
+        window_.reset();
         WindowManager::setSharedInstance(nullptr);
         Clock::setShared(nullptr);
     }
 
     WindowManager& manager() { return WindowManager::sharedInstance(); }
-    MainWindowStandIn& window() { return window_; }
+    MainWindowController& window() { return *window_; }
+    // Shows the door's keypad of another kind (the fixture safe's kind is the long password).
+    void showDoorKind(const QString& kind) {
+        UserDefaults::sharedInstance().setValue(PasswordClassMain::PasswordTypeKey, kind);
+        window_->door()->loadLoginController();
+        if (auto* wexDot = window_->door()->findChild<WexDotKeypad*>())
+            wexDot->regenerateKeypad();
+        UserDefaults::sharedInstance().setValue(PasswordClassMain::PasswordTypeKey, PasswordClass::LongPassword);
+        settle();
+    }
     JWSetupWindowView* wizardView() { return JWSetupWindowView::viewOf(manager().workFlowWindow()); }
     QWidget* stage() {
         JWSetupWindow* wizard = manager().workFlowWindow();
@@ -131,13 +126,13 @@ public:
     // The main window with the topmost modal element drawn where it shows: a sheet at the top, centred.
     QImage picture() {
         settle();
-        QImage image = window_.grab().toImage();
+        QImage image = window_->grab().toImage();
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != &window_) {
+        if (modal && modal != window_.get()) {
             const QImage sheet = modal->grab().toImage();
             QPainter painter(&image);
             const qreal ratio = image.devicePixelRatio();
-            const QPointF at((window_.width() - modal->width()) / 2.0, window_.menuWidget() ? 30.0 : 30.0);
+            const QPointF at((window_->width() - modal->width()) / 2.0, window_->door()->y());
             // A thin shadow line sets the sheet apart from the dimmed window.
             painter.setPen(QColor(0, 0, 0, 90));
             painter.drawRect(QRectF(at - QPointF(1, 1), QSizeF(modal->size()) + QSizeF(1, 1)));
@@ -149,13 +144,16 @@ public:
 
 private:
     std::shared_ptr<ManualClock> clock_;
-    MainWindowStandIn window_;
+    std::unique_ptr<MainWindowController> window_;
     std::shared_ptr<WidgetModalPresenter> presenter_;
 };
 
 // The first set-up of a safe, taken through its first `steps` moves: 0 welcome, 1 kind, 2 new passcode,
 // 3 questions.
 void firstSetup(Scene& scene, int steps, const QString& kind = PasswordClass::LongPassword) {
+    // As on a first launch: the door closed, no passcode area yet.
+    scene.window().lockSafe();
+    scene.window().door()->setRotatingViewVisible(false);
     scene.manager().startWorkFlow(ChangePasswordWorkFlow::firstMainPasswordSetupWithPassword({}, [&scene](bool) {
                                       scene.manager().dismissWorkflow();
                                   }).release());
@@ -216,6 +214,36 @@ const std::map<QString, Stager>& states() {
                  skip->click();
              scene.clickContinue();
          }},
+        {QStringLiteral("door-long"), [](Scene& scene) { scene.window().lockSafe(); }},
+        {QStringLiteral("door-pin"),
+         [](Scene& scene) {
+             scene.window().lockSafe();
+             scene.showDoorKind(PasswordClass::FourDigit);
+         }},
+        {QStringLiteral("door-pattern"),
+         [](Scene& scene) {
+             scene.window().lockSafe();
+             scene.showDoorKind(PasswordClass::Pattern);
+         }},
+        {QStringLiteral("door-wheel"),
+         [](Scene& scene) {
+             scene.window().lockSafe();
+             scene.showDoorKind(PasswordClass::Wheel);
+         }},
+        {QStringLiteral("door-wexdot"),
+         [](Scene& scene) {
+             scene.window().lockSafe();
+             scene.showDoorKind(PasswordClass::WexDot);
+         }},
+        {QStringLiteral("door-progress"),
+         [](Scene& scene) {
+             scene.window().lockSafe();
+             scene.window().door()->showProgressActivityWithText(
+                 QStringLiteral("Your app is being optimized for your device and will be ready in a minute"));
+             scene.window().door()->updateProgress(0.4);
+         }},
+        {QStringLiteral("main-open"), [](Scene&) {}},
+        {QStringLiteral("main-locked"), [](Scene& scene) { scene.window().lockSafe(); }},
         {QStringLiteral("wizard-check-current"),
          [](Scene& scene) {
              scene.manager().startWorkFlow(

@@ -8,8 +8,10 @@
 
 #include "platform/Log.h"
 #include "store/passcodes/PasswordClassMain.h"
+#include "store/resources/BundleResources.h"
 #include "store/resources/LocaleManager.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPropertyAnimation>
@@ -17,7 +19,7 @@
 
 namespace {
 constexpr int kFrontWidth = 340;
-constexpr int kFrontHeight = 330;
+constexpr int kFrontHeight = 380;
 } // namespace
 
 DoorContainerController::DoorContainerController(QWidget* content, DoorContainedViewController* insideController,
@@ -59,6 +61,12 @@ DoorContainerController::DoorContainerController(QWidget* content, DoorContained
     QPalette black = titleLabel_->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     titleLabel_->setPalette(black);
+    auto* quiVernImage = new QLabel(hiddableView_);
+    quiVernImage->setObjectName(QStringLiteral("quiVernImage"));
+    quiVernImage->setAlignment(Qt::AlignCenter);
+    const QString icon = BundleResources::pathForImageNamed(QStringLiteral("quiVern-Mac-icon"));
+    if (!icon.isEmpty())
+        quiVernImage->setPixmap(QIcon(icon).pixmap(56, 56));
     loginPlaceholder_ = new QWidget(hiddableView_);
     loginPlaceholder_->setObjectName(QStringLiteral("loginPlaceholder"));
     new QVBoxLayout(loginPlaceholder_);
@@ -66,6 +74,7 @@ DoorContainerController::DoorContainerController(QWidget* content, DoorContained
     auto* front = new QVBoxLayout(hiddableView_);
     front->setContentsMargins(20, 22, 20, 20);
     front->setSpacing(14);
+    front->addWidget(quiVernImage);
     front->addWidget(titleLabel_);
     front->addWidget(loginPlaceholder_, 1);
 

@@ -34,7 +34,8 @@ WexDotKeypad::WexDotKeypad(const QString& type, bool isInSetupMode, QWidget* par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     layout->addLayout(top);
-    layout->addWidget(keysArea_, 0, Qt::AlignHCenter);
+    layout->addWidget(keysArea_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    layout->addStretch(1);
     regenerateKeypad();
 }
 
@@ -87,7 +88,7 @@ void WexDotKeypad::rebuild() {
                 make(QStringLiteral("%1\n%2  %3")
                          .arg(values.valueForProperty(0), values.valueForProperty(1), values.valueForProperty(2)),
                      QStringLiteral("key%1").arg(key));
-            button->setFixedSize(56, 52);
+            button->setFixedSize(52, 50);
             connect(button, &QPushButton::clicked, this, [this, key] { pressKey(key); });
             grid->addWidget(button, key / kColumns, key % kColumns);
         }
