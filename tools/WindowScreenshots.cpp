@@ -11,6 +11,7 @@
 #include "shell/keypads/WexDotKeypad.h"
 #include "shell/logic/KeypadHandOver.h"
 #include "shell/logic/WindowManager.h"
+#include "shell/main/AppDelegate.h"
 #include "shell/main/MainSplitController.h"
 #include "shell/main/MainWindowController.h"
 #include "shell/windows/JWSetupWindowView.h"
@@ -19,6 +20,7 @@
 #include "shell/workflows/CPWFsetSecreteQuestions.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
 
+#include "platform/AppActivity.h"
 #include "platform/Clock.h"
 #include "platform/Motion.h"
 #include "platform/Paths.h"
@@ -63,6 +65,7 @@ public:
         presenter_ = std::make_shared<WidgetModalPresenter>(manager);
         manager.setPresenter(presenter_);
         window_ = std::make_unique<MainWindowController>();
+        delegate_ = std::make_unique<AppDelegate>(*window_, std::make_shared<AppActivity>());
         window_->resize(1000, 680);
         window_->show();
         settle();
@@ -74,6 +77,7 @@ public:
         WindowManager::sharedInstance().closeAll();
         window_->lockSafe();
         settle();
+        delegate_.reset();
         window_.reset();
         WindowManager::setSharedInstance(nullptr);
         Clock::setShared(nullptr);
@@ -145,6 +149,7 @@ public:
 private:
     std::shared_ptr<ManualClock> clock_;
     std::unique_ptr<MainWindowController> window_;
+    std::unique_ptr<AppDelegate> delegate_;
     std::shared_ptr<WidgetModalPresenter> presenter_;
 };
 

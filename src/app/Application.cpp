@@ -7,10 +7,12 @@
 #include "store/stores/ContextObject.h"
 
 #include "shell/logic/WindowManager.h"
+#include "shell/main/AppDelegate.h"
 #include "shell/main/MainWindowController.h"
 #include "shell/services/ApplicationShellServices.h"
 #include "shell/windows/WidgetModalPresenter.h"
 
+#include "platform/AppActivity.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -22,6 +24,7 @@
 Application::Application() = default;
 
 Application::~Application() {
+    delegate_.reset();
     window_.reset();
     (void)Paths::clearTempDirectory();
 }
@@ -60,6 +63,7 @@ bool Application::start(const QStringList& arguments) {
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     installShell();
     window_ = std::make_unique<MainWindowController>();
+    delegate_ = std::make_unique<AppDelegate>(*window_, AppActivity::shared());
     window_->show();
     window_->startFirstSetupIfNeeded();
     return true;

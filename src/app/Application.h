@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class AppDelegate;
 class MainWindowController;
 
 // The composition root: builds the platform layers and the services on top of them in order, shows the main
@@ -23,4 +24,5 @@ private:
     void installShell();
 
     std::unique_ptr<MainWindowController> window_;
+    std::unique_ptr<AppDelegate> delegate_;
 };

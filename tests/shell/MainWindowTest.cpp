@@ -6,15 +6,19 @@
 #include "shell/logic/JWSetupWindowStage.h"
 #include "shell/logic/KeypadHandOver.h"
 #include "shell/logic/ShellMenuValidation.h"
+#include "shell/main/AppDelegate.h"
 #include "shell/main/MainSplitController.h"
 #include "shell/main/MainWindowController.h"
 #include "shell/windows/JWSetupWindowView.h"
 #include "shell/windows/WidgetModalPresenter.h"
 
+#include "platform/AppActivity.h"
+#include "platform/Paths.h"
 #include "store/passcodes/AuthenticationManagement.h"
 #include "store/passcodes/PasswordClassMain.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QListWidget>
 #include <QToolBar>
 
@@ -23,6 +27,8 @@ namespace {
 class MainWindowTest : public ShellFixture, public ::testing::WithParamInterface<QString> {
 protected:
     MainWindowTest() { manager().setPresenter(std::make_shared<WidgetModalPresenter>(manager())); }
+
+    std::shared_ptr<AppActivity> activity_ = std::make_shared<AppActivity>(); // a fake: the test emits its signals
 
     void settle() {
         for (int i = 0; i < 5; ++i)
@@ -76,6 +82,7 @@ protected:
 TEST_P(MainWindowTest, SetUpThenLockAndUnlockWithEachKind) {
     const QString kind = GetParam();
     MainWindowController window;
+    AppDelegate delegate(window, activity_);
     window.show();
     DoorContainerController* door = window.door();
     EXPECT_FALSE(door->isDoorOpen());
@@ -89,7 +96,11 @@ TEST_P(MainWindowTest, SetUpThenLockAndUnlockWithEachKind) {
     EXPECT_TRUE(window.toolbar()->isVisible());
     EXPECT_TRUE(window.lockAction()->isEnabled());
 
+    QFile clearCopy(Paths::tempDirectory() + QStringLiteral("/TEMP_UNENCRYPTED-preview.txt"));
+    ASSERT_TRUE(clearCopy.open(QIODevice::WriteOnly));
+    clearCopy.close();
     window.lockAction()->trigger(); // the toolbar's and the menu's command
+    EXPECT_FALSE(QFile::exists(clearCopy.fileName()));
     EXPECT_FALSE(door->isDoorOpen());
     EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
     EXPECT_FALSE(window.toolbar()->isVisible());
@@ -114,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MainWindowTest,
                              return info.param.left(info.param.indexOf(QLatin1Char('C'))).remove('-').toStdString();
                          });
 
-class MainDoorTest : public ShellFixture {};
+class MainDoorTest : public ShellFixture {
+protected:
+    std::shared_ptr<AppActivity> activity_ = std::make_shared<AppActivity>();
+};
 
 TEST_F(MainDoorTest, WheelSafeOpensAndALockDuringTheSlideIsHonoured) {
     // The wheel is never offered at set-up: the fixture safe is made directly.
@@ -122,6 +136,7 @@ TEST_F(MainDoorTest, WheelSafeOpensAndALockDuringTheSlideIsHonoured) {
                                                                           {}, {}, {}, {}));
     Motion::setEnabled(true);
     MainWindowController window;
+    AppDelegate delegate(window, activity_);
     window.show();
     DoorContainerController* door = window.door();
     door->doorState().setClock(clock_);
@@ -137,6 +152,45 @@ TEST_F(MainDoorTest, WheelSafeOpensAndALockDuringTheSlideIsHonoured) {
     EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
     clock_->advance(DoorState::kSlideMs);
     EXPECT_EQ(door->doorState().state(), DoorState::State::Closed);
+}
+
+TEST_F(MainDoorTest, SleepWipesTheKeysAtOnceAndABusyLockWaitsForTheWork) {
+    ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("correct horse"),
+                                                                          PasswordClass::LongPassword, {}, {}, {}, {}));
+    MainWindowController window;
+    AppDelegate delegate(window, activity_);
+    window.show();
+    auto open = [&window] {
+        window.mainSplit()->openDoorWithPassword(QStringLiteral("correct horse"), PasswordClass::LongPassword,
+                                                 window.door());
+    };
+    open();
+    ASSERT_TRUE(window.door()->isDoorOpen());
+    emit activity_->willSleep();
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+    EXPECT_FALSE(window.door()->isDoorOpen());
+
+    open();
+    manager().setIsAppInBatch(true);
+    window.lockSafe();
+    EXPECT_TRUE(window.door()->isDoorOpen()); // batch work is under way: the lock waits ...
+    EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
+    manager().setIsAppInBatch(false);
+    EXPECT_FALSE(window.door()->isDoorOpen()); // ... and happens when it ends
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+}
+
+TEST_F(MainDoorTest, QuitWhileBusyAsksAndWaitsByDefault) {
+    MainWindowController window;
+    window.show();
+    manager().setIsAppInBatch(true);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(manager().hasAlert());
+    manager().closeAlert(); // a lock, Escape: the cancel path waits
+    EXPECT_TRUE(window.isVisible());
+    manager().setIsAppInBatch(false);
+    EXPECT_TRUE(window.close());
 }
 
 TEST(ShellMenuValidationTest, Table) {

@@ -51,6 +51,13 @@ bool WindowManager::isMainWindowMinimized() const {
     return mainWindow_ && presenter_->isMinimized(mainWindow_);
 }
 
+void WindowManager::setIsAppInBatch(bool busy) {
+    if (isAppInBatch_ == busy)
+        return;
+    isAppInBatch_ = busy;
+    emit busyChanged(busy);
+}
+
 int WindowManager::maskOwnerCount() const {
     return int(alertMask_) + int(sheetMask_) + int(workflowMask_) + explicitMasks_;
 }

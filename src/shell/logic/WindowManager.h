@@ -47,7 +47,7 @@ public:
     [[nodiscard]] bool isWorkflowInProgress() const { return workFlowWindow_ != nullptr; }
     [[nodiscard]] JWSetupWindow* workFlowWindow() const { return workFlowWindow_; }
     [[nodiscard]] bool isAppInBatch() const { return isAppInBatch_; }
-    void setIsAppInBatch(bool busy) { isAppInBatch_ = busy; }
+    void setIsAppInBatch(bool busy);
     // Whether the dimming mask is over the main window; readable from any thread (batch work waits for it to go).
     [[nodiscard]] bool isMasked() const { return masked_.load(); }
     [[nodiscard]] int maskOwnerCount() const;
@@ -111,6 +111,8 @@ public:
     void closeAll();
 
 signals:
+    // The busy flag went up or down.
+    void busyChanged(bool busy);
     void maskAdded();
     // The last owner of the mask has ended.
     void maskRemoved();

@@ -6,7 +6,9 @@
 #include "shell/logic/WindowManager.h"
 #include "shell/services/BrowserServices.h"
 
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 #include "store/passcodes/AuthenticationManagement.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
@@ -94,9 +96,11 @@ void MainSplitController::doorDidOpen(DoorContainerController*) {
 void MainSplitController::doorWillClose(DoorContainerController*) {
     NotificationCenter::defaultCenter().post(QStringLiteral("deleselectAll"));
     NotificationCenter::defaultCenter().post(QStringLiteral("hideBarButtonWithAnimation"));
-    // Keys go before anything moves.
+    // Keys, and the clear copies of documents, go before anything moves.
     AuthenticationManagement::sharedInstance().setIsLoggued(false);
     (void)AuthenticationManagement::logOut();
+    if (!Paths::clearTempDirectory())
+        QV_WARN(QStringLiteral("The temporary directory could not be emptied"));
 }
 
 void MainSplitController::doorDidClose(DoorContainerController* door) {

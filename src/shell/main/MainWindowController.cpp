@@ -12,6 +12,7 @@
 #include "store/resources/LocaleManager.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -79,8 +80,27 @@ void MainWindowController::validateMenus() {
 }
 
 void MainWindowController::lockSafe() {
-    WindowManager::sharedInstance().closeAll();
-    door_->lockDoorWithAnimation(true);
+    // The application's own lock handler decides.
+    NotificationCenter::defaultCenter().post(QStringLiteral("lockTheApplication"));
+}
+
+void MainWindowController::closeEvent(QCloseEvent* event) {
+    WindowManager& manager = WindowManager::sharedInstance();
+    if (!manager.isAppInBatch() || quitConfirmed_) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // Work that moves files may be half done: waiting is what Return, Escape and a lock choose.
+    event->ignore();
+    manager.displayInformation(
+        QStringLiteral("quiVern is still working"),
+        QStringLiteral("Quitting now may leave the current operation unfinished. Wait until it ends?"),
+        AlertButton{QStringLiteral("Quit Anyway"),
+                    [this] {
+                        quitConfirmed_ = true;
+                        close();
+                    }},
+        AlertButton{QStringLiteral("Wait"), {}}, WindowManager::Warning, this, true);
 }
 
 void MainWindowController::changePasscode() {

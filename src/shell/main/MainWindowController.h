@@ -24,13 +24,18 @@ public:
     [[nodiscard]] QAction* lockAction() const { return lockAction_; }
     [[nodiscard]] QAction* changePasscodeAction() const { return changePasscodeAction_; }
 
-    // Every modal element closes through its cancel path, then the door closes (the keys go as it starts).
+    // Asks the application to lock (AppDelegate): every modal element closes through its cancel path, then the
+    // door closes, the keys going as it starts.
     void lockSafe();
     void changePasscode();
     // On an empty home: the first set-up wizard over the closed door; its end opens the safe with the new passcode.
     void startFirstSetupIfNeeded();
     // Applies the commands' enabled states to the current state.
     void validateMenus();
+
+protected:
+    // Quitting while batch work runs asks first, waiting by default.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void setToolbarShown(bool shown);
@@ -40,6 +45,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     QAction* lockAction_ = nullptr;
     QAction* changePasscodeAction_ = nullptr;
+    bool quitConfirmed_ = false;
     NotificationObserver showToolbar_;
     NotificationObserver hideToolbar_;
 };
