@@ -24,6 +24,8 @@
 Application::Application() = default;
 
 Application::~Application() {
+    if (delegate_)
+        delegate_->applicationWillTerminate();
     delegate_.reset();
     window_.reset();
     (void)Paths::clearTempDirectory();
@@ -64,8 +66,7 @@ bool Application::start(const QStringList& arguments) {
     installShell();
     window_ = std::make_unique<MainWindowController>();
     delegate_ = std::make_unique<AppDelegate>(*window_, AppActivity::shared());
-    window_->show();
-    window_->startFirstSetupIfNeeded();
+    delegate_->applicationDidFinishLaunching();
     return true;
 }
 

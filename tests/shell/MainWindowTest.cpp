@@ -15,6 +15,9 @@
 #include "platform/AppActivity.h"
 #include "platform/Paths.h"
 #include "store/passcodes/AuthenticationManagement.h"
+#include "store/stores/ContextManagement.h"
+
+#include "common/TestSupport.h"
 #include "store/passcodes/PasswordClassMain.h"
 
 #include <QCheckBox>
@@ -49,8 +52,8 @@ protected:
         JWSetupWindowView::viewOf(manager().workFlowWindow())->nextButton()->click();
         settle();
     }
-    void setUpThroughTheWizard(MainWindowController& window, const QString& kind) {
-        window.startFirstSetupIfNeeded();
+    void setUpThroughTheWizard(AppDelegate& delegate, const QString& kind) {
+        delegate.applicationDidFinishLaunching();
         settle();
         ASSERT_TRUE(manager().isWorkflowInProgress());
         clickContinue();
@@ -83,10 +86,9 @@ TEST_P(MainWindowTest, SetUpThenLockAndUnlockWithEachKind) {
     const QString kind = GetParam();
     MainWindowController window;
     AppDelegate delegate(window, activity_);
-    window.show();
     DoorContainerController* door = window.door();
     EXPECT_FALSE(door->isDoorOpen());
-    setUpThroughTheWizard(window, kind);
+    setUpThroughTheWizard(delegate, kind);
 
     // Finishing the wizard opens the safe without a second entry.
     EXPECT_FALSE(manager().isWorkflowInProgress());
@@ -95,6 +97,11 @@ TEST_P(MainWindowTest, SetUpThenLockAndUnlockWithEachKind) {
     EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
     EXPECT_TRUE(window.toolbar()->isVisible());
     EXPECT_TRUE(window.lockAction()->isEnabled());
+    // The new safe holds the default categories once its local store has started.
+    EXPECT_TRUE(testsupport::waitUntil([] {
+        ContextManagement& registry = ContextManagement::sharedInstance();
+        return ContextManagement::categoryCountInManagedContext(registry.userLocalManagedObjectContext()) > 0;
+    }));
 
     QFile clearCopy(Paths::tempDirectory() + QStringLiteral("/TEMP_UNENCRYPTED-preview.txt"));
     ASSERT_TRUE(clearCopy.open(QIODevice::WriteOnly));

@@ -7,7 +7,21 @@
 
 #include "platform/AppActivity.h"
 #include "platform/Paths.h"
+#include "shell/main/MainSplitController.h"
+#include "shell/workflows/ChangePasswordWorkFlow.h"
+
+#include "platform/UserDefaults.h"
+#include "store/files/EncFileManagement.h"
 #include "store/passcodes/AuthenticationManagement.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassMain.h"
+#include "store/resources/LocaleManager.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObject.h"
+#include "store/stores/ContextObjectFactory.h"
+#include "store/upgrades/UpgradeManager.h"
+
+#include <QCoreApplication>
 
 AppDelegate::AppDelegate(MainWindowController& window, std::shared_ptr<AppActivity> activity)
     : window_(window), activity_(std::move(activity)) {
@@ -29,6 +43,74 @@ AppDelegate::AppDelegate(MainWindowController& window, std::shared_ptr<AppActivi
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    LocaleManager::updateCategoriesLocalization();
+    // The safe stays behind the closed door while the fixed stores open.
+    window_.show();
+    ContextManagement& registry = ContextManagement::sharedInstance();
+    (void)registry.configManagedObjectContext();
+    (void)registry.userLocalManagedObjectContext();
+    (void)registry.userSmartViewsManagedObjectContext();
+    (void)registry.userFakeLocalManagedObjectContext();
+    launchFirstSetupIfNecessary();
+}
+
+void AppDelegate::createDefaultCategoriesWhenTheLocalStoreHasStarted() {
+    ContextManagement& registry = ContextManagement::sharedInstance();
+    const ContextObjectPtr local = ContextObjectFactory::fileContextDefault();
+    auto create = [] {
+        ContextManagement& registry = ContextManagement::sharedInstance();
+        (void)registry.initDefaultCategoryFromConfigToManagedContext(registry.userLocalManagedObjectContext());
+    };
+    if (local && registry.isStartedForType(local)) {
+        create();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const QString localName = local ? local->name() : QString();
+    *connection = connect(&registry, &ContextManagement::storeStarted, this,
+                          [connection, localName, create](const QString& name) {
+                              if (name != localName)
+                                  return;
+                              QObject::disconnect(*connection);
+                              create();
+                          });
+    (void)registry.userLocalManagedObjectContext();
+}
+
+void AppDelegate::launchFirstSetupIfNecessary() {
+    if (PasswordClassMain::isPasswordAlreadySetup())
+        return;
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    // A new safe on this computer gets a device identifier of its own.
+    (void)defaults.removeObjectForKey(QStringLiteral("DEVICE_UUID"));
+    window_.door()->setRotatingViewVisible(false);
+    auto flow = ChangePasswordWorkFlow::firstMainPasswordSetupWithPassword(
+        [this](const QString& passcode) {
+            createDefaultCategoriesWhenTheLocalStoreHasStarted();
+            UpgradeManager::upgradeSecurityQuestionDone();
+            UpgradeManager::upgradeMavericksSecurityQuestionDone();
+            UserDefaults& settings = UserDefaults::sharedInstance();
+            for (const char* key : {"DropboxWelcomeScreenAlreadyShown", "ItemSharingWelcomeScreenAlreadyShown",
+                                    "dropboxAccountManagementUpgrade"})
+                (void)settings.setValue(QString::fromLatin1(key), true);
+            (void)settings.setValue(QStringLiteral("quiVernLastVersionBeforeUpgrade"),
+                                    QCoreApplication::applicationVersion());
+            window_.openDoorWithPassword(passcode);
+        },
+        [](bool) {
+            WindowManager::sharedInstance().dismissWorkflow();
+            (void)UserDefaults::sharedInstance().synchronize();
+            EncFileManagement::persistAppPreferences();
+        });
+    (void)WindowManager::sharedInstance().startWorkFlow(flow.release());
+}
+
+void AppDelegate::applicationWillTerminate() {
+    window_.saveFrame();
+    (void)Paths::clearTempDirectory();
+}
 
 bool AppDelegate::canDoorBeClosed() {
     return AuthenticationManagement::isAuthenticated() && !WindowManager::sharedInstance().isAppInBatch();

@@ -19,6 +19,15 @@ public:
     AppDelegate(MainWindowController& window, std::shared_ptr<AppActivity> activity);
     ~AppDelegate() override;
 
+    // Start-up after the main window exists: translations of the categories, the fixed stores opened, then the
+    // first set-up on an empty home. Shows the window.
+    void applicationDidFinishLaunching();
+    // The first set-up of the safe when it has no passcode: its end creates the default categories (once the local
+    // store has started), records what a new safe needs no more, and opens the safe with the new passcode.
+    void launchFirstSetupIfNecessary();
+    // At quit: the window's frame is kept and the temporary directory emptied.
+    void applicationWillTerminate();
+
     // Whether the safe is open and no batch work holds the application.
     [[nodiscard]] static bool canDoorBeClosed();
     // Answers whether the safe is open; otherwise says "Please open your safe first".
@@ -28,6 +37,8 @@ public:
     void lockNow();
 
 private:
+    void createDefaultCategoriesWhenTheLocalStoreHasStarted();
+
     MainWindowController& window_;
     std::shared_ptr<AppActivity> activity_;
     NotificationObserver lockObserver_;

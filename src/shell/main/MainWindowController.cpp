@@ -7,6 +7,7 @@
 #include "shell/main/MainSplitController.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
 
+#include "platform/UserDefaults.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
 #include "store/resources/LocaleManager.h"
@@ -55,6 +56,7 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
     connect(&door_->doorState(), &DoorState::didClose, this, &MainWindowController::validateMenus);
 
     WindowManager::sharedInstance().setMainWindow(this, door_);
+    restoreFrame();
     validateMenus();
 }
 
@@ -113,17 +115,26 @@ void MainWindowController::changePasscode() {
                                 }).release());
 }
 
-void MainWindowController::startFirstSetupIfNeeded() {
-    if (PasswordClassMain::isPasswordAlreadySetup())
+void MainWindowController::openDoorWithPassword(const QString& passcode) {
+    door_->loadLoginController();
+    door_->setRotatingViewVisible(true);
+    split_->openDoorWithPassword(passcode, PasswordClass::mainPassword()->passwordType(), door_);
+}
+
+void MainWindowController::saveFrame() {
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    (void)defaults.setValue(QStringLiteral("WindowWidth"), double(width()));
+    (void)defaults.setValue(QStringLiteral("WindowHeight"), double(height()));
+    (void)defaults.setValue(QStringLiteral("WindowX"), double(x()));
+    (void)defaults.setValue(QStringLiteral("WindowY"), double(y()));
+}
+
+void MainWindowController::restoreFrame() {
+    const UserDefaults& defaults = UserDefaults::sharedInstance();
+    const double width = defaults.doubleForKey(QStringLiteral("WindowWidth"));
+    const double height = defaults.doubleForKey(QStringLiteral("WindowHeight"));
+    if (width <= 0 || height <= 0)
         return;
-    door_->setRotatingViewVisible(false);
-    auto flow = ChangePasswordWorkFlow::firstMainPasswordSetupWithPassword(
-        [this](const QString& passcode) {
-            // The door takes the passcode of the new kind; the new passcode opens the safe at once.
-            door_->loadLoginController();
-            door_->setRotatingViewVisible(true);
-            split_->openDoorWithPassword(passcode, PasswordClass::mainPassword()->passwordType(), door_);
-        },
-        [](bool) { WindowManager::sharedInstance().dismissWorkflow(); });
-    (void)WindowManager::sharedInstance().startWorkFlow(flow.release());
+    resize(qMax(int(width), minimumWidth()), qMax(int(height), minimumHeight()));
+    move(int(defaults.doubleForKey(QStringLiteral("WindowX"))), int(defaults.doubleForKey(QStringLiteral("WindowY"))));
 }

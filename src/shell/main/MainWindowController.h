@@ -28,8 +28,10 @@ public:
     // door closes, the keys going as it starts.
     void lockSafe();
     void changePasscode();
-    // On an empty home: the first set-up wizard over the closed door; its end opens the safe with the new passcode.
-    void startFirstSetupIfNeeded();
+    // The unlock with a passcode that was just chosen (the door takes the new kind's keypad first).
+    void openDoorWithPassword(const QString& passcode);
+    // The window's frame is kept in the settings and taken back at the next start.
+    void saveFrame();
     // Applies the commands' enabled states to the current state.
     void validateMenus();
 
@@ -39,6 +41,7 @@ protected:
 
 private:
     void setToolbarShown(bool shown);
+    void restoreFrame();
 
     DoorContainerController* door_ = nullptr;
     MainSplitController* split_ = nullptr;
