@@ -2,7 +2,6 @@
 
 #include "model/items/ItemInterationController.h"
 #include "model/services/ModelServicesProvider.h"
-#include "model/services/ModelStoreServices.h"
 #include "store/files/EncFileManagement.h"
 #include "store/stores/ContextObject.h"
 
@@ -10,6 +9,7 @@
 #include "shell/main/AppDelegate.h"
 #include "shell/main/MainWindowController.h"
 #include "shell/services/ApplicationShellServices.h"
+#include "shell/services/ShellStoreServices.h"
 #include "shell/windows/WidgetModalPresenter.h"
 
 #include "platform/AppActivity.h"
@@ -54,7 +54,7 @@ bool Application::start(const QStringList& arguments) {
     // The store layer asks the model for what only the model knows (category files, imports, search), and the
     // model's category copies register the data key of the device they came from in a watched store's key files.
     ModelServicesProvider::install();
-    ModelStoreServices::install();
+    ShellStoreServices::install();
     ItemInterationController::installPictureCommitter();
     EncFileManagement::sharedInstance().setStoreKeyWriter(
         [](const std::shared_ptr<ContextObject>& store, const QString& deviceId) {

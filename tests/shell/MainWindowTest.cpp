@@ -9,12 +9,18 @@
 #include "shell/main/AppDelegate.h"
 #include "shell/main/MainSplitController.h"
 #include "shell/main/MainWindowController.h"
+#include "shell/services/ApplicationShellServices.h"
+#include "shell/services/BackupServices.h"
+#include "shell/services/SharingServices.h"
+#include "shell/services/ShellStoreServices.h"
 #include "shell/windows/JWSetupWindowView.h"
 #include "shell/windows/WidgetModalPresenter.h"
 
 #include "platform/AppActivity.h"
 #include "platform/Paths.h"
 #include "store/passcodes/AuthenticationManagement.h"
+#include "store/passcodes/CategoryPasswordController.h"
+#include "store/services/StoreServices.h"
 #include "store/stores/ContextManagement.h"
 
 #include "common/TestSupport.h"
@@ -198,6 +204,99 @@ TEST_F(MainDoorTest, QuitWhileBusyAsksAndWaitsByDefault) {
     EXPECT_TRUE(window.isVisible());
     manager().setIsAppInBatch(false);
     EXPECT_TRUE(window.close());
+}
+
+// Backups and shares as the tests script them.
+class ScriptedBackup : public BackupServices {
+public:
+    bool due = false;
+    QString restoreFile;
+    std::function<void(bool, const QString&)> pending;
+    QStringList shown;
+    bool needBackupToBePerformed() const override { return due; }
+    void performAutomatedBackup(std::function<void(bool, const QString&)> completion) override {
+        pending = std::move(completion);
+    }
+    QString pendingRestoreFile() const override { return restoreFile; }
+    void showRestoreSheet(const QString& file) override { shown << QStringLiteral("restore:") + file; }
+};
+
+class ScriptedSharing : public SharingServices {
+public:
+    bool waiting = false;
+    QStringList* shown = nullptr;
+    bool hasPendingShareImport() const override { return waiting; }
+    void showShareImportSheet() override { *shown << QStringLiteral("share"); }
+};
+
+class UnlockWorkTest : public MainDoorTest {
+protected:
+    UnlockWorkTest() {
+        sharing_->shown = &backup_->shown;
+        BackupServices::setInstance(backup_);
+        SharingServices::setInstance(sharing_);
+        EXPECT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(
+            QStringLiteral("correct horse"), PasswordClass::LongPassword, {}, {}, {}, {}));
+        window_.show();
+    }
+    ~UnlockWorkTest() override {
+        BackupServices::setInstance(nullptr);
+        SharingServices::setInstance(nullptr);
+    }
+    void unlock() {
+        window_.mainSplit()->openDoorWithPassword(QStringLiteral("correct horse"), PasswordClass::LongPassword,
+                                                  window_.door());
+    }
+
+    std::shared_ptr<ScriptedBackup> backup_ = std::make_shared<ScriptedBackup>();
+    std::shared_ptr<ScriptedSharing> sharing_ = std::make_shared<ScriptedSharing>();
+    MainWindowController window_;
+    AppDelegate delegate_{window_, activity_};
+};
+
+TEST_F(UnlockWorkTest, DueBackupRunsBehindTheSpinnerAndTheSafeOpensEvenWhenItFails) {
+    manager().setPresenter(presenter_);
+    ApplicationShellServices::install();
+    backup_->due = true;
+    unlock();
+    EXPECT_TRUE(window_.door()->isActivityShown());
+    EXPECT_FALSE(window_.door()->isDoorOpen());
+    EXPECT_FALSE(window_.door()->doorState().acceptsPasscode());
+    ASSERT_TRUE(backup_->pending);
+    backup_->pending(false, QStringLiteral("The backup folder is full."));
+    EXPECT_FALSE(window_.door()->isActivityShown());
+    EXPECT_TRUE(window_.door()->isDoorOpen());
+    EXPECT_TRUE(presenter_->log.contains(QStringLiteral("alert:Unexpected Error[OK]")));
+}
+
+TEST_F(UnlockWorkTest, LockDuringTheBackupKeepsTheDoorClosed) {
+    backup_->due = true;
+    unlock();
+    window_.lockSafe();
+    backup_->pending(true, {});
+    EXPECT_FALSE(window_.door()->isDoorOpen());
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+}
+
+TEST_F(UnlockWorkTest, OnlyTheFirstPendingOfferIsMade) {
+    manager().setPresenter(presenter_);
+    backup_->restoreFile = QStringLiteral("family.qvbu");
+    sharing_->waiting = true;
+    unlock();
+    EXPECT_EQ(backup_->shown, QStringList{"restore:family.qvbu"});
+    window_.lockSafe();
+    backup_->restoreFile.clear();
+    unlock();
+    EXPECT_EQ(backup_->shown.last(), QStringLiteral("share"));
+    EXPECT_FALSE(presenter_->log.join(" ").contains(QStringLiteral("Reminder")));
+}
+
+TEST_F(MainDoorTest, UnrecoverableErrorIsShownAndItsEndQuits) {
+    ShellStoreServices::install();
+    StoreServices::instance().terminateAfterUnrecoverableError(QStringLiteral("FirstInstallation"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(presenter_->log.contains(QStringLiteral("alert:quiVern must close[OK]")));
+    EXPECT_EQ(CategoryPasswordController::currentCategory(), nullptr);
 }
 
 TEST(ShellMenuValidationTest, Table) {

@@ -4,15 +4,22 @@
 #include "shell/logic/DoorState.h"
 #include "shell/logic/StoreRekeyer.h"
 #include "shell/logic/WindowManager.h"
+#include "shell/services/BackupServices.h"
 #include "shell/services/BrowserServices.h"
+#include "shell/services/SharingServices.h"
+#include "shell/workflows/ChangePasswordWorkFlow.h"
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "store/errors/ErrorManagement.h"
 #include "store/passcodes/AuthenticationManagement.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
 #include "store/passcodes/WexDotUtils.h"
+#include "store/resources/LocaleManager.h"
+
+#include <QPointer>
 
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -71,10 +78,59 @@ void MainSplitController::openDoorWithPassword(const QString& entry, const QStri
     }
     // Watched stores that missed the last passcode change get it now.
     StoreRekeyer::sharedInstance().retryPending();
-    if (!state.endWork())
+
+    std::shared_ptr<BackupServices> backup = BackupServices::instance();
+    if (!backup->needBackupToBePerformed()) {
+        finishUnlock(door);
+        return;
+    }
+    door->showSpinningActivityWithText(
+        LocaleManager::translate(QStringLiteral("Your app is performing a backup of your data")));
+    QPointer<DoorContainerController> guarded(door);
+    backup->performAutomatedBackup([this, guarded](bool ok, const QString& error) {
+        if (!guarded)
+            return;
+        guarded->hideSpinningActivity();
+        // A failed backup is reported; the safe opens all the same.
+        if (!ok)
+            ErrorManagement::displayCriticalErrorMessage(error);
+        finishUnlock(guarded);
+    });
+}
+
+void MainSplitController::finishUnlock(DoorContainerController* door) {
+    if (!door->doorState().endWork())
         return; // a lock came during the unlock: the keys are already wiped and the door stays closed
     NotificationCenter::defaultCenter().post(QStringLiteral("displayBarButtonWithAnimation"));
     door->openDoorWithAnimation(true);
+}
+
+void MainSplitController::promptInfoIfNecessary() {
+    // Only the first of these is offered after an unlock; the others wait for a later one.
+    std::shared_ptr<BackupServices> backup = BackupServices::instance();
+    if (const QString file = backup->pendingRestoreFile(); !file.isEmpty()) {
+        backup->showRestoreSheet(file);
+        return;
+    }
+    std::shared_ptr<SharingServices> sharing = SharingServices::instance();
+    if (sharing->hasPendingShareImport()) {
+        sharing->showShareImportSheet();
+        return;
+    }
+    if (!PasswordClassMain::isPasswordExpired())
+        return;
+    WindowManager::sharedInstance().displayInformation(
+        QStringLiteral("Reminder"), QStringLiteral("Your password has expired, would you like to change it?"),
+        AlertButton{LocaleManager::translate(QStringLiteral("Change Password")),
+                    [] {
+                        WindowManager& manager = WindowManager::sharedInstance();
+                        (void)manager.startWorkFlow(
+                            ChangePasswordWorkFlow::changePassword(PasswordClass::mainPassword(), [](bool) {
+                                WindowManager::sharedInstance().dismissWorkflow();
+                            }).release());
+                    }},
+        AlertButton{LocaleManager::translate(QStringLiteral("Thanks, I'll do it later")), {}},
+        WindowManager::Informational);
 }
 
 void MainSplitController::doorAuthenticateWithPassword(DoorContainerController* door, const QString& password) {
@@ -91,6 +147,7 @@ void MainSplitController::doorWillOpen(DoorContainerController*) {
 
 void MainSplitController::doorDidOpen(DoorContainerController*) {
     AuthenticationManagement::sharedInstance().setIsLoggued(true);
+    promptInfoIfNecessary();
 }
 
 void MainSplitController::doorWillClose(DoorContainerController*) {

@@ -17,8 +17,8 @@ public:
     [[nodiscard]] QSplitter* splitView() const { return splitView_; }
 
     // The unlock: a WexDot entry is resolved to the candidate that passes; a wrong passcode shakes the door; a
-    // passcode the store cannot log in with keeps the door closed and says so; otherwise the door opens (unless a
-    // lock came meanwhile).
+    // passcode the store cannot log in with keeps the door closed and says so; otherwise an automatic backup that
+    // is due runs behind the door's spinner, and the door opens (unless a lock came meanwhile).
     void openDoorWithPassword(const QString& password, const QString& passwordType, DoorContainerController* door);
     [[nodiscard]] static bool checkPassword(const QString& password);
     // The divider stays between 200 and 300 points, and leaves at least 800 to the right.
@@ -35,6 +35,12 @@ public:
         return true;
     }
 
+    // After an unlock: a backup file waiting to be restored, else a pending share import, else the reminder of an
+    // expired passcode; only the first that applies.
+    void promptInfoIfNecessary();
+
 private:
+    void finishUnlock(DoorContainerController* door);
+
     QSplitter* splitView_ = nullptr;
 };

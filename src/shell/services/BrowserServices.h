@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/services/ReplaceableService.h"
+
 #include <QString>
 
 #include <memory>
@@ -8,13 +10,11 @@ class QWidget;
 
 // What the shell asks of the item browser, which links the shell and not the reverse: the composition root
 // installs the browser's answers. Until then the panes are plain placeholders.
-class BrowserServices {
+class BrowserServices : public ReplaceableService<BrowserServices> {
 public:
     virtual ~BrowserServices() = default;
 
-    static std::shared_ptr<BrowserServices> instance();
-    // nullptr restores the placeholders.
-    static void setInstance(std::shared_ptr<BrowserServices> services);
+    // instance() and setInstance() come from ReplaceableService (nullptr restores the placeholders).
 
     // The category outline for the left pane and the item list for the right one.
     [[nodiscard]] virtual QWidget* makeCategoryOutline(QWidget* parent);
