@@ -1,7 +1,9 @@
 #include "KeypadDrivers.h"
 #include "ShellFixture.h"
 
+#include "shell/door/DoorContainedViewController.h"
 #include "shell/door/DoorContainerController.h"
+#include "shell/keypads/KeyboardInputChangePassword.h"
 #include "shell/logic/DoorState.h"
 #include "shell/logic/JWSetupWindowStage.h"
 #include "shell/logic/KeypadHandOver.h"
@@ -28,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QToolBar>
 
@@ -297,6 +300,63 @@ TEST_F(MainDoorTest, UnrecoverableErrorIsShownAndItsEndQuits) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(presenter_->log.contains(QStringLiteral("alert:quiVern must close[OK]")));
     EXPECT_EQ(CategoryPasswordController::currentCategory(), nullptr);
+}
+
+TEST_F(MainDoorTest, DoorTakesTheKeypadOfTheNewKindAfterAPasscodeChange) {
+    ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("correct horse"),
+                                                                          PasswordClass::LongPassword, {}, {}, {}, {}));
+    MainWindowController window;
+    AppDelegate delegate(window, activity_);
+    window.show();
+    ASSERT_TRUE(window.door()->keyboardInputController()->inherits("LongPasswordKeypad"));
+    window.mainSplit()->openDoorWithPassword(QStringLiteral("correct horse"), PasswordClass::LongPassword,
+                                             window.door());
+    ASSERT_TRUE(PasswordClass::mainPassword()->changeCurrentPassword(
+        QStringLiteral("correct horse"), QStringLiteral("2468"), PasswordClass::FourDigit, {}, {}, {}, {}));
+    window.lockSafe();
+    EXPECT_TRUE(window.door()->keyboardInputController()->inherits("FourDigitKeypad"));
+    keypads::enter(window.door(), true);
+    clock_->advance(KeypadHandOver::kDelayMs);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.door()->isDoorOpen());
+}
+
+// An inside controller whose door offers the passcode buttons.
+class PanelOwner : public DoorContainedViewController {
+public:
+    QString kind;
+    QStringList pressed;
+    void doorAuthenticateWithPassword(DoorContainerController*, const QString& password) override {
+        pressed << QStringLiteral("entered:") + password;
+    }
+    QString doorPasswordType(DoorContainerController*) override { return kind; }
+    bool doorNeedChangePasswordCapability() override { return true; }
+    void doorChangePasswordRequiered() override { pressed << QStringLiteral("change"); }
+    void doorSetupPasswordPressed() override { pressed << QStringLiteral("setup"); }
+    void doorResetPasswordPressed() override { pressed << QStringLiteral("reset"); }
+};
+
+TEST_F(MainDoorTest, ButtonPanelForwardsItsButtonsAndEnterShowsTheKeypad) {
+    PanelOwner owner;
+    DoorContainerController withoutPasscode(new QWidget, &owner);
+    auto* setup = qobject_cast<KeyboardInputChangePassword*>(withoutPasscode.keyboardInputController());
+    ASSERT_TRUE(setup);
+    EXPECT_FALSE(withoutPasscode.titleLabel()->isVisibleTo(&withoutPasscode));
+    setup->button(QStringLiteral("setupButton"))->click();
+
+    owner.kind = PasswordClass::FourDigit;
+    DoorContainerController door(new QWidget, &owner);
+    auto* panel = qobject_cast<KeyboardInputChangePassword*>(door.keyboardInputController());
+    ASSERT_TRUE(panel);
+    panel->button(QStringLiteral("changeButton"))->click();
+    panel->button(QStringLiteral("resetButton"))->click();
+    panel->button(QStringLiteral("enterButton"))->click();
+    ASSERT_TRUE(door.keyboardInputController()->inherits("FourDigitKeypad"));
+    door.keyboardInputController()->handOver()->setClock(clock_);
+    keypads::enter(&door, true);
+    clock_->advance(KeypadHandOver::kDelayMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner.pressed, (QStringList{"setup", "change", "reset", "entered:2468"}));
 }
 
 TEST(ShellMenuValidationTest, Table) {

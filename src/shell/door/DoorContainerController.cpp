@@ -1,12 +1,14 @@
 #include "shell/door/DoorContainerController.h"
 
 #include "shell/door/DoorContainedViewController.h"
+#include "shell/keypads/KeyboardInputChangePassword.h"
 #include "shell/keypads/KeyboardInputViewController.h"
 #include "shell/logic/DoorState.h"
 #include "shell/logic/WindowManager.h"
 #include "shell/toolkit/TextureView.h"
 
 #include "platform/Log.h"
+#include "platform/Notifications.h"
 #include "store/passcodes/PasswordClassMain.h"
 #include "store/resources/BundleResources.h"
 #include "store/resources/LocaleManager.h"
@@ -139,6 +141,10 @@ DoorContainerController::DoorContainerController(QWidget* content, DoorContained
     loadLoginController();
     setRotatingViewVisible(PasswordClassMain::isPasswordAlreadySetup());
     applyHiddenViews(false);
+    // A passcode of another kind needs another keypad.
+    passwordTypeObserver_ = NotificationCenter::defaultCenter().addObserver(
+        Notifications::passwordTypeChanged, [this](const Notification& note) { passwordTypeChanged(note.object); }, {},
+        this);
 }
 
 DoorContainerController::~DoorContainerController() = default;
@@ -153,12 +159,55 @@ bool DoorContainerController::isAnimating() const {
 
 void DoorContainerController::loadLoginController() {
     const QString kind = insideController_ ? insideController_->doorPasswordType(this) : QString();
+    if (insideController_ && insideController_->doorNeedChangePasswordCapability()) {
+        auto* panel = new KeyboardInputChangePassword(kind, !kind.isEmpty(), loginPlaceholder_);
+        panel->setPanelDelegate(this);
+        showEntry(panel);
+        return;
+    }
+    showEntry(KeyboardInputViewController::keyboardInputVCforType(kind, false, loginPlaceholder_));
+}
+
+void DoorContainerController::showEntry(KeyboardInputViewController* entry) {
     delete keyboardInputController_;
-    keyboardInputController_ = KeyboardInputViewController::keyboardInputVCforType(kind, false, loginPlaceholder_);
+    keyboardInputController_ = entry;
     keyboardInputController_->setDelegate(this);
+    titleLabel_->setVisible(!qobject_cast<KeyboardInputChangePassword*>(entry));
     loginPlaceholder_->layout()->addWidget(keyboardInputController_);
     keyboardInputController_->show();
     layoutFront();
+}
+
+void DoorContainerController::changePasswordPressed() {
+    if (insideController_)
+        insideController_->doorChangePasswordRequiered();
+}
+
+void DoorContainerController::enterPasswordPressed() {
+    const QString kind = insideController_ ? insideController_->doorPasswordType(this) : QString();
+    showEntry(KeyboardInputViewController::keyboardInputVCforType(kind, false, loginPlaceholder_));
+    makeKeyBoardAvailable();
+}
+
+void DoorContainerController::setupPasswordPressed() {
+    if (insideController_)
+        insideController_->doorSetupPasswordPressed();
+}
+
+void DoorContainerController::resetPasswordPressed() {
+    if (insideController_)
+        insideController_->doorResetPasswordPressed();
+}
+
+void DoorContainerController::passwordTypeChanged(const QVariant& passwordObject) {
+    if (!insideController_)
+        return;
+    if (insideController_->doorMustOpenOnPasswordTypeChange(passwordObject)) {
+        openDoorWithAnimation(true);
+    } else if (insideController_->doorMustRefreshPasswordTypeOnPasswordTypeChange(passwordObject)) {
+        const QString kind = insideController_->doorPasswordType(this);
+        showEntry(KeyboardInputViewController::keyboardInputVCforType(kind, false, loginPlaceholder_));
+    }
 }
 
 void DoorContainerController::makeKeyBoardAvailable() {

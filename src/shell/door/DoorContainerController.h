@@ -1,6 +1,9 @@
 #pragma once
 
+#include "shell/keypads/KeyboardInputChangePasswordDelegate.h"
 #include "shell/keypads/KeyboardInputViewControllerDelegate.h"
+
+#include "platform/NotificationCenter.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +18,9 @@ class TextureView;
 // The lock door around a content view: two textured panels with the passcode entry of the inside controller's
 // kind in front of the content. Passcodes go to the inside controller, which decides; the door slides open,
 // closes and shakes as its DoorState says, and shows a progress or busy overlay during long unlock work.
-class DoorContainerController : public QWidget, public KeyboardInputViewControllerDelegate {
+class DoorContainerController : public QWidget,
+                                public KeyboardInputViewControllerDelegate,
+                                public KeyboardInputChangePasswordDelegate {
     Q_OBJECT
 public:
     // `content` becomes a child of the door, behind the panels.
@@ -45,6 +50,11 @@ public:
     // The passcode area shows only once a passcode exists.
     void setRotatingViewVisible(bool visible);
 
+    void changePasswordPressed() override;
+    void enterPasswordPressed() override;
+    void setupPasswordPressed() override;
+    void resetPasswordPressed() override;
+
     [[nodiscard]] bool keyboardInputShouldAcceptInput(KeyboardInputViewController* keypad) override;
     void keyboardInputDidKeyPassword(KeyboardInputViewController* keypad, const QString& password) override;
 
@@ -52,6 +62,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showEntry(KeyboardInputViewController* entry);
+    void passwordTypeChanged(const QVariant& passwordObject);
     void placePanels(bool open);
     void slide(bool opening, int durationMs);
     void shakeStep(int dx, int durationMs);
@@ -73,4 +85,5 @@ private:
     QProgressBar* spinningWheel_ = nullptr;
     QProgressBar* progressIndicator_ = nullptr;
     KeyboardInputViewController* keyboardInputController_ = nullptr;
+    NotificationObserver passwordTypeObserver_;
 };

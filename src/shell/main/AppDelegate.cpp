@@ -6,6 +6,7 @@
 #include "shell/main/MainWindowController.h"
 
 #include "platform/AppActivity.h"
+#include "platform/Notifications.h"
 #include "platform/Paths.h"
 #include "shell/main/MainSplitController.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
@@ -26,7 +27,7 @@
 AppDelegate::AppDelegate(MainWindowController& window, std::shared_ptr<AppActivity> activity)
     : window_(window), activity_(std::move(activity)) {
     lockObserver_ = NotificationCenter::defaultCenter().addObserver(
-        QStringLiteral("lockTheApplication"), [this](const Notification&) { lock(); }, {}, this);
+        Notifications::lockTheApplication, [this](const Notification&) { lock(); }, {}, this);
     if (activity_) {
         connect(activity_.get(), &AppActivity::willSleep, this, &AppDelegate::lockNow);
         connect(activity_.get(), &AppActivity::screenLocked, this, &AppDelegate::lockNow);

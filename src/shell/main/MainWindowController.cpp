@@ -7,6 +7,7 @@
 #include "shell/main/MainSplitController.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
 
+#include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
@@ -83,7 +84,7 @@ void MainWindowController::validateMenus() {
 
 void MainWindowController::lockSafe() {
     // The application's own lock handler decides.
-    NotificationCenter::defaultCenter().post(QStringLiteral("lockTheApplication"));
+    NotificationCenter::defaultCenter().post(Notifications::lockTheApplication);
 }
 
 void MainWindowController::closeEvent(QCloseEvent* event) {
