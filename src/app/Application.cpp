@@ -28,6 +28,8 @@ Application::~Application() {
         delegate_->applicationWillTerminate();
     delegate_.reset();
     window_.reset();
+    // Whatever modal element is still held goes while the application object still exists.
+    WindowManager::setSharedInstance(nullptr);
     (void)Paths::clearTempDirectory();
 }
 

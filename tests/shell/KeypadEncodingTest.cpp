@@ -1,3 +1,4 @@
+#include "KeypadDrivers.h"
 #include "QtPrinters.h"
 
 #include "shell/logic/KeypadEncoding.h"
@@ -5,8 +6,6 @@
 #include "store/passcodes/WexDotUtils.h"
 
 #include <gtest/gtest.h>
-
-#include <numeric>
 
 namespace {
 
@@ -42,11 +41,7 @@ TEST(KeypadEncodingTest, GoldenStringsOfTheSimpleKinds) {
         EXPECT_EQ(c.encode(c.input), c.expected) << c.kind << " of " << c.input.size() << " values";
 }
 
-QList<KeypadEncoding::WexDotKey> identityLayout() {
-    QList<int> identity(KeypadEncoding::kWexDotKeys);
-    std::iota(identity.begin(), identity.end(), 0);
-    return KeypadEncoding::wexDotLayout({identity, identity, identity});
-}
+using keypads::identityLayout;
 
 TEST(KeypadEncodingTest, WexDotValueSetsAndLayouts) {
     EXPECT_EQ(KeypadEncoding::wexDotValues(0).join(""), QStringLiteral("0123456789"));

@@ -1,3 +1,4 @@
+#include "KeypadDrivers.h"
 #include "ShellFixture.h"
 
 #include "shell/keypads/FourDigitKeypad.h"
@@ -15,8 +16,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <numeric>
-
 namespace {
 
 class Owner : public KeyboardInputViewControllerDelegate {
@@ -27,22 +26,8 @@ public:
     }
 };
 
-QList<KeypadEncoding::WexDotKey> identityLayout() {
-    QList<int> identity(KeypadEncoding::kWexDotKeys);
-    std::iota(identity.begin(), identity.end(), 0);
-    return KeypadEncoding::wexDotLayout({identity, identity, identity});
-}
-
-void dragPattern(PatternLockKeypad* keypad, const QList<int>& nodes) {
-    auto send = [keypad](QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, keypad->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(keypad, &event);
-    };
-    send(QEvent::MouseButtonPress, keypad->nodeCentre(nodes.first()), Qt::LeftButton, Qt::LeftButton);
-    for (int node : nodes.mid(1))
-        send(QEvent::MouseMove, keypad->nodeCentre(node), Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, keypad->nodeCentre(nodes.last()), Qt::LeftButton, Qt::NoButton);
-}
+using keypads::dragPattern;
+using keypads::identityLayout;
 
 class KeypadsTest : public ShellFixture {
 protected:
