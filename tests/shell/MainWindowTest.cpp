@@ -294,6 +294,19 @@ TEST_F(UnlockWorkTest, OnlyTheFirstPendingOfferIsMade) {
     EXPECT_FALSE(presenter_->log.join(" ").contains(QStringLiteral("Reminder")));
 }
 
+TEST_F(MainDoorTest, ToolbarFadesWithTheDoorAndTakesNoClickWhileFadingOut) {
+    Motion::setEnabled(true);
+    MainWindowController window;
+    window.show();
+    NotificationCenter::defaultCenter().post(QStringLiteral("displayBarButtonWithAnimation"));
+    EXPECT_TRUE(window.toolbar()->isVisible());
+    EXPECT_TRUE(window.toolbar()->isEnabled());
+    NotificationCenter::defaultCenter().post(QStringLiteral("hideBarButtonWithAnimation"));
+    EXPECT_FALSE(window.toolbar()->isEnabled()); // at once
+    EXPECT_TRUE(window.toolbar()->isVisible());  // until the fade ends
+    EXPECT_TRUE(testsupport::waitUntil([&window] { return !window.toolbar()->isVisible(); }));
+}
+
 TEST_F(MainDoorTest, UnrecoverableErrorIsShownAndItsEndQuits) {
     ShellStoreServices::install();
     StoreServices::instance().terminateAfterUnrecoverableError(QStringLiteral("FirstInstallation"));

@@ -7,6 +7,7 @@
 #include "shell/main/MainSplitController.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
 
+#include "platform/Motion.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
 #include "store/passcodes/PasswordClass.h"
@@ -15,8 +16,14 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGraphicsOpacityEffect>
 #include <QMenuBar>
+#include <QPropertyAnimation>
 #include <QToolBar>
+
+namespace {
+constexpr int kToolbarFadeMs = 1000;
+}
 
 MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainWindowController"));
@@ -68,9 +75,31 @@ MainWindowController::~MainWindowController() {
 }
 
 void MainWindowController::setToolbarShown(bool shown) {
-    for (QAction* action : toolbar_->actions())
-        action->setVisible(shown);
-    toolbar_->setVisible(shown);
+    // The toolbar fades in and out with the door; while it fades out nothing on it can act any more.
+    toolbar_->setEnabled(shown);
+    const int duration = Motion::durationMs(kToolbarFadeMs);
+    if (shown) {
+        for (QAction* action : toolbar_->actions())
+            action->setVisible(true);
+        toolbar_->setVisible(true);
+    }
+    if (duration <= 0) {
+        toolbar_->setGraphicsEffect(nullptr);
+        toolbar_->setVisible(shown);
+        return;
+    }
+    auto* effect = new QGraphicsOpacityEffect(toolbar_);
+    effect->setOpacity(shown ? 0.0 : 1.0);
+    toolbar_->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(duration);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setEndValue(shown ? 1.0 : 0.0);
+    connect(fade, &QPropertyAnimation::finished, toolbar_, [this, shown] {
+        toolbar_->setGraphicsEffect(nullptr);
+        toolbar_->setVisible(shown);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void MainWindowController::validateMenus() {
