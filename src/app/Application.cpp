@@ -1,15 +1,20 @@
 #include "app/Application.h"
 
-#include "app/MainWindow.h"
-
 #include "model/items/ItemInterationController.h"
 #include "model/services/ModelServicesProvider.h"
-#include "model/services/ModelStoreServices.h"
 #include "store/files/EncFileManagement.h"
 #include "store/resources/BuiltInSettings.h"
 #include "store/stores/ContextObject.h"
 #include "sync/SyncFacade.h"
 
+#include "shell/logic/WindowManager.h"
+#include "shell/main/AppDelegate.h"
+#include "shell/main/MainWindowController.h"
+#include "shell/services/ApplicationShellServices.h"
+#include "shell/services/ShellStoreServices.h"
+#include "shell/windows/WidgetModalPresenter.h"
+
+#include "platform/AppActivity.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -22,7 +27,12 @@
 Application::Application() = default;
 
 Application::~Application() {
+    if (delegate_)
+        delegate_->applicationWillTerminate();
+    delegate_.reset();
     window_.reset();
+    // Whatever modal element is still held goes while the application object still exists.
+    WindowManager::setSharedInstance(nullptr);
     SyncFacade::uninstall();
     (void)Paths::clearTempDirectory();
 }
@@ -58,7 +68,7 @@ bool Application::start(const QStringList& arguments) {
     // The store layer asks the model for what only the model knows (category files, imports, search), and the
     // model's category copies register the data key of the device they came from in a watched store's key files.
     ModelServicesProvider::install();
-    ModelStoreServices::install();
+    ShellStoreServices::install();
     ItemInterationController::installPictureCommitter();
     EncFileManagement::sharedInstance().setStoreKeyWriter(
         [](const std::shared_ptr<ContextObject>& store, const QString& deviceId) {
@@ -70,7 +80,17 @@ bool Application::start(const QStringList& arguments) {
     (void)SyncFacade::install();
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
-    window_ = std::make_unique<MainWindow>();
-    window_->show();
+    installShell();
+    window_ = std::make_unique<MainWindowController>();
+    delegate_ = std::make_unique<AppDelegate>(*window_, AppActivity::shared());
+    delegate_->applicationDidFinishLaunching();
     return true;
+}
+
+void Application::installShell() {
+    // Every alert, sheet and wizard goes through the window manager, shown over the main window (which registers
+    // itself); the store's messages reach the user through it.
+    WindowManager& manager = WindowManager::sharedInstance();
+    manager.setPresenter(std::make_shared<WidgetModalPresenter>(manager));
+    ApplicationShellServices::install();
 }
