@@ -5,6 +5,7 @@
 #include "model/items/ItemInterationController.h"
 #include "model/services/ModelServicesProvider.h"
 #include "model/services/ModelStoreServices.h"
+#include "sharing/SharingPackagerQVIS.h"
 #include "store/files/EncFileManagement.h"
 #include "store/stores/ContextObject.h"
 #include "sync/SyncFacade.h"
@@ -58,6 +59,9 @@ bool Application::start(const QStringList& arguments) {
 
     // Synchronisation answers the store's and the model's hand-overs and takes up the linked cloud folder.
     (void)SyncFacade::install();
+
+    // Item sharing packs and opens its packages with the backup engine.
+    SharingPackagerQVIS::install();
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     window_ = std::make_unique<MainWindow>();

@@ -34,8 +34,13 @@ struct SendState {
     SharingItems::Progress progress;
     int pendingMails = 0;
     QString lastMailError;
+    double reported = 0.0;
 
-    void report(double fraction) const {
+    // The package writer starts its count again while it compresses; the bar never moves back.
+    void report(double fraction) {
+        if (fraction < reported)
+            return;
+        reported = fraction;
         if (progress)
             progress(fraction);
     }
