@@ -2,6 +2,7 @@
 
 #include "model/items/ItemInterationController.h"
 #include "model/services/ModelServicesProvider.h"
+#include "sharing/SharingPackagerQVIS.h"
 #include "store/files/EncFileManagement.h"
 #include "store/resources/BuiltInSettings.h"
 #include "store/stores/ContextObject.h"
@@ -78,6 +79,9 @@ bool Application::start(const QStringList& arguments) {
 
     // Synchronisation answers the store's and the model's hand-overs and takes up the linked cloud folder.
     (void)SyncFacade::install();
+
+    // Item sharing packs and opens its packages with the backup engine.
+    SharingPackagerQVIS::install();
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     installShell();
