@@ -240,6 +240,13 @@ void ImportExportUtil::failAtOnce(const Completion& completion, const QString& m
         completion({false, QString(), message, false});
 }
 
+void ImportExportUtil::failRestore(const Completion& completion, const QString& error, bool show) {
+    (void)FileStructure::clearDirIfNecessary(crossPlateformDirRestore());
+    if (show)
+        showFailure(error);
+    postCompletion(completion, {false, QString(), error, false});
+}
+
 ImportExportResult ImportExportUtil::finishArchive(const QString& partial, const QString& target,
                                                    const QString& failure, bool cancelled,
                                                    const QString& failurePrefix) {

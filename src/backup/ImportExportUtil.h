@@ -176,6 +176,8 @@ private:
     static void showFailure(const QString& message);
     // Shows the failure and completes at once, on the calling thread (checks made before the work starts).
     static void failAtOnce(const Completion& completion, const QString& message);
+    // Ends a failed read: empties the restore folder, shows the failure when asked and completes on the main thread.
+    static void failRestore(const Completion& completion, const QString& error, bool show);
     // Ends the writing of an archive: gives the finished file its name, or removes it after a failure or a cancel
     // (the failure is shown, prefixed with `failurePrefix`).
     [[nodiscard]] static ImportExportResult finishArchive(const QString& partial, const QString& target,

@@ -155,12 +155,7 @@ void ImportExportUtil::restoreCrossPlateformBackupFromPath(const QString& path, 
     QThreadPool::globalInstance()->start(
         [path, fromWindows, intoContext, mergeKeyInContext, tree, keysDirectory, backupKey, progress, completion] {
             const QString restore = crossPlateformDirRestore();
-            auto fail = [&](const QString& error, bool show) {
-                (void)FileStructure::clearDirIfNecessary(restore);
-                if (show)
-                    showFailure(error);
-                postCompletion(completion, {false, QString(), error, false});
-            };
+            auto fail = [&](const QString& error, bool show) { failRestore(completion, error, show); };
             (void)FileStructure::clearDirIfNecessary(restore);
             postProgress(progress, 0.1);
             QString error;
