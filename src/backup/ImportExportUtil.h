@@ -160,6 +160,29 @@ public:
     [[nodiscard]] static bool reencryptAllItemsInPath(const QString& directory, QByteArrayView oldKey,
                                                       QByteArrayView newKey, const ProgressBlock& progress);
 
+    // ---- Bringing a restored backup into a store ------------------------------------------------------------------
+    // What the restored store holds, for the restore sheet: "modificationDate", "fileSize" (texts of the backup
+    // file), "categoryCount", "itemCount" (numbers) and their texts "categoryLocalCount", "itemLocalCount". The
+    // store must not be open (the readers close it). Completes on the main thread; false when its database cannot
+    // be opened.
+    using InfoCompletion = std::function<void(bool success, const QVariantMap& info)>;
+    static void retrieveBackupInfoAtPath(const QString& path, const ContextPtr& context,
+                                         const InfoCompletion& completion);
+    [[nodiscard]] static QString localizedTextForCategoryCount(qint64 count); // "No category", "1 category", …
+    [[nodiscard]] static QString localizedTextForItemCount(qint64 count);     // "No card", "1 card", …
+    // Copies the backup's categories with their items above the target's, in the backup's order, after adding the
+    // key files the target lacks. All or nothing: a category that fails or does not report within `timeoutMs`
+    // fails the append and the categories already copied are removed again. Call on the main thread; completes on
+    // it with the new categories' ids.
+    using AppendCompletion = std::function<void(bool success, const QStringList& categoryIds, const QString& error)>;
+    static void importInAppendModeFromBackupContext(const ContextPtr& backup, const ContextPtr& target,
+                                                    const AppendCompletion& completion, int timeoutMs = 120000);
+    // Puts the restored store in the target's place: the target's folder is moved aside, the restored one moved
+    // in and opened; only when its records read back is the old folder removed. On any failure everything is put
+    // back as it was and the answer is false, with the reason. Call on the main thread.
+    [[nodiscard]] static bool importInReplaceModeFromBackupContext(const ContextPtr& backup, const ContextPtr& target,
+                                                                   QString* error = nullptr);
+
 private:
     // A cancel block that stays answered once it said yes, so that the end can tell a cancel from a failure.
     struct StickyCancel {

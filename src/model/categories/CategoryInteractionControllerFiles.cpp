@@ -6,18 +6,18 @@
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
 #include "platform/PropertyList.h"
-#include "store/resources/BundleResources.h"
-#include "store/stores/ContextManagement.h"
-#include "store/stores/ContextObject.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
-#include "store/records/FileRepresentation.h"
 #include "store/files/FileStructure.h"
-#include "store/resources/LocaleManager.h"
-#include "store/records/ManagedObjectContext.h"
 #include "store/files/iOSMacImage.h"
+#include "store/records/FileRepresentation.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/resources/BundleResources.h"
+#include "store/resources/LocaleManager.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObject.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,8 +110,10 @@ void CategoryInteractionController::importItems(const QList<ItemICPtr>& items, b
     *next = [self, copyOption, completion, next](QList<ItemICPtr> rest, bool allArrived) {
         if (rest.isEmpty()) {
             self->sendNotificationForCountCategoryToBeRefresh();
+            // Dropping the chain destroys this very closure: keep what is still needed on the stack first.
+            const ImportCompletion done = completion;
             *next = nullptr; // ends the chain's hold on itself
-            completion(allArrived);
+            done(allArrived);
             return;
         }
         const int smallest = indexForSmallestOrderItem(rest);
