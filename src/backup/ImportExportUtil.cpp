@@ -237,14 +237,14 @@ void ImportExportUtil::showFailure(const QString& message) {
 void ImportExportUtil::failAtOnce(const Completion& completion, const QString& message) {
     showFailure(message);
     if (completion)
-        completion({false, QString(), message, false});
+        completion(ImportExportResult::failed(message));
 }
 
 void ImportExportUtil::failRestore(const Completion& completion, const QString& error, bool show) {
     (void)FileStructure::clearDirIfNecessary(crossPlateformDirRestore());
     if (show)
         showFailure(error);
-    postCompletion(completion, {false, QString(), error, false});
+    postCompletion(completion, ImportExportResult::failed(error));
 }
 
 ImportExportResult ImportExportUtil::finishArchive(const QString& partial, const QString& target,

@@ -119,6 +119,7 @@ public:
     // Reads a backup into the import store (emptied first): its keys are decrypted with the password and merged
     // into `mergeKeyInContext`'s keys without replacing any device's different key (a conflict fails the
     // restore), its tree and key files become the import store's and its database is rebuilt from the tree.
+    // Without `mergeKeyInContext` no keys file is touched: the decrypted keys come back in the result's `keys`.
     // `fromWindows`: the ".qvbz" form (no archive password, identifiers upper-cased after extraction).
     // Progress 0.1, 0.5, 0.8, 1.0. A wrong password fails after 0.5 with every keys file unchanged.
     static void restoreCrossPlateformBackupFromPath(const QString& path, bool fromWindows,
@@ -175,13 +176,18 @@ public:
     // fails the append and the categories already copied are removed again. Call on the main thread; completes on
     // it with the new categories' ids.
     using AppendCompletion = std::function<void(bool success, const QStringList& categoryIds, const QString& error)>;
+    // `backupKeys`, when given, are added to the target's keys first (as restoreCrossPlateformKeys does); a
+    // conflict there fails before anything is copied.
     static void importInAppendModeFromBackupContext(const ContextPtr& backup, const ContextPtr& target,
-                                                    const AppendCompletion& completion, int timeoutMs = 120000);
+                                                    const AppendCompletion& completion,
+                                                    const DataKeyTable* backupKeys = nullptr, int timeoutMs = 120000);
     // Puts the restored store in the target's place: the target's folder is moved aside, the restored one moved
     // in and opened; only when its records read back is the old folder removed. On any failure everything is put
     // back as it was and the answer is false, with the reason. Call on the main thread.
+    // `backupKeys` as for append.
     [[nodiscard]] static bool importInReplaceModeFromBackupContext(const ContextPtr& backup, const ContextPtr& target,
-                                                                   QString* error = nullptr);
+                                                                   QString* error = nullptr,
+                                                                   const DataKeyTable* backupKeys = nullptr);
 
 private:
     // A cancel block that stays answered once it said yes, so that the end can tell a cancel from a failure.

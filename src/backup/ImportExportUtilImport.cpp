@@ -59,7 +59,8 @@ struct AppendRun {
                 (void)ModelServices::instance()->deleteCategory(target, category, true, true);
             ids.clear();
         }
-        backup->releaseMoc();
+        if (backup)
+            backup->releaseMoc();
         if (completion)
             completion(success, ids, error);
     }
@@ -128,7 +129,8 @@ void ImportExportUtil::retrieveBackupInfoAtPath(const QString& path, const Conte
 }
 
 void ImportExportUtil::importInAppendModeFromBackupContext(const ContextPtr& backup, const ContextPtr& target,
-                                                           const AppendCompletion& completion, int timeoutMs) {
+                                                           const AppendCompletion& completion,
+                                                           const DataKeyTable* backupKeys, int timeoutMs) {
     auto run = std::make_shared<AppendRun>();
     run->backup = backup;
     run->target = target;
@@ -136,6 +138,11 @@ void ImportExportUtil::importInAppendModeFromBackupContext(const ContextPtr& bac
     run->timeoutMs = timeoutMs;
     if (!backup || !target)
         return run->finish(false, QStringLiteral("There is no restored backup to add."));
+    QString keysError;
+    if (backupKeys && !restoreCrossPlateformKeys(*backupKeys, target, &keysError)) {
+        showFailure(keysError);
+        return run->finish(false, keysError);
+    }
 
     // Key files of devices the target does not know yet.
     for (const QString& file : FileInformation::listDirectory(backup->dataKeyDirectory()).value_or(QStringList())) {
@@ -165,7 +172,7 @@ void ImportExportUtil::importInAppendModeFromBackupContext(const ContextPtr& bac
 }
 
 bool ImportExportUtil::importInReplaceModeFromBackupContext(const ContextPtr& backup, const ContextPtr& target,
-                                                            QString* error) {
+                                                            QString* error, const DataKeyTable* backupKeys) {
     auto fail = [error](const QString& text) {
         QV_WARN(text);
         if (error)
@@ -178,6 +185,11 @@ bool ImportExportUtil::importInReplaceModeFromBackupContext(const ContextPtr& ba
     const QString place = target->directoryPath();
     if (!QFileInfo(backup->dataBasePath()).isFile() || !QFileInfo(backup->contextRootDirectoryPath()).isDir())
         return fail(QStringLiteral("The restored backup is not complete; the safe was left as it was."));
+    QString keysError;
+    if (backupKeys && !restoreCrossPlateformKeys(*backupKeys, target, &keysError)) {
+        showFailure(keysError);
+        return fail(keysError);
+    }
 
     ContextManagement& registry = ContextManagement::sharedInstance();
     if (registry.isRegistered(backup->name()))

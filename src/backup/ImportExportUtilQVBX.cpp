@@ -166,15 +166,17 @@ void ImportExportUtil::restoreCrossPlateformBackupFromPath(const QString& path, 
             postProgress(progress, 0.5);
 
             const QVariantMap stored = FileStructure::readDict(dataKeyURLWithRoot(restore)).value_or(QVariantMap());
-            const DataKeyTable keys = DataKeyFactory::decryptKeys(stored, backupKey->view());
+            DataKeyTable keys = DataKeyFactory::decryptKeys(stored, backupKey->view());
             if (keys.empty())
                 return fail(QStringLiteral("The password does not open this backup."), false);
-            if (!restoreCrossPlateformKeys(keys, mergeKeyInContext, &error))
+            ImportExportResult result;
+            if (!mergeKeyInContext)
+                result.keys = std::make_shared<const DataKeyTable>(std::move(keys));
+            else if (!restoreCrossPlateformKeys(keys, mergeKeyInContext, &error))
                 return fail(error, true);
             postProgress(progress, 0.8);
             postProgress(progress, 1.0);
 
-            ImportExportResult result;
             const QString restoredTree = userDataURLWithRoot(restore);
             bool treeMoved = false;
             if (!QFileInfo::exists(restoredTree))

@@ -201,7 +201,9 @@ void ImportExportUtil::restoreSharingFromData(const QByteArray& data, const QStr
         QString error;
         if (!unzipBackupAtPath(package.fileName(), BuiltInSettings::archivePassword(), restore,
                                BackupEntryNames::isSharingPackageEntry, &error))
-            return fail(QStringLiteral("The shared items cannot be opened: %1").arg(error), true);
+            return fail(QStringLiteral("The shared items cannot be opened: %1")
+                            .arg(error.replace(package.fileName(), QStringLiteral("the package"))),
+                        true);
 
         const QVariant sealed = FileStructure::readDict(QDir(restore).filePath(QStringLiteral("key.plist")))
                                     .value_or(QVariantMap())
