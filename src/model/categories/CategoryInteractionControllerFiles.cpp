@@ -110,7 +110,7 @@ void CategoryInteractionController::importItems(const QList<ItemICPtr>& items, b
     *next = [self, copyOption, completion, next](QList<ItemICPtr> rest, bool allArrived) {
         if (rest.isEmpty()) {
             self->sendNotificationForCountCategoryToBeRefresh();
-            // Dropping the chain destroys this very closure: keep what is still needed on the stack first.
+            // Clearing the chain destroys this closure and what it captured: keep the completion first.
             const ImportCompletion done = completion;
             *next = nullptr; // ends the chain's hold on itself
             done(allArrived);
