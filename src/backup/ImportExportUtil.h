@@ -161,6 +161,13 @@ public:
     [[nodiscard]] static bool reencryptAllItemsInPath(const QString& directory, QByteArrayView oldKey,
                                                       QByteArrayView newKey, const ProgressBlock& progress);
 
+    // Restores a backup of any kind the file's extension names (see restoreCrossPlateformBackupFromPath). The older
+    // kinds ("qvbu", "qvbk") are not read yet: they fail at once with a message saying so, as does a file of no
+    // backup kind.
+    static void restoreBackupFromPath(const QString& path, const ContextPtr& intoContext, const QString& password,
+                                      const ContextPtr& mergeKeyInContext, const CancelBlock& cancel,
+                                      const ProgressBlock& progress, const Completion& completion);
+
     // ---- Bringing a restored backup into a store ------------------------------------------------------------------
     // What the restored store holds, for the restore sheet: "modificationDate", "fileSize" (texts of the backup
     // file), "categoryCount", "itemCount" (numbers) and their texts "categoryLocalCount", "itemLocalCount". The

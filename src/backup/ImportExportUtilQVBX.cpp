@@ -1,5 +1,6 @@
 // The cross-platform backup: writer, reader, key merge and the upper-casing of Windows-edition trees.
 #include "backup/BackupEntryNames.h"
+#include "backup/BackupFileRepresentation.h"
 #include "backup/ImportExportUtil.h"
 
 #include "model/categories/CategoryInteractionController.h"
@@ -209,6 +210,20 @@ void ImportExportUtil::restoreCrossPlateformBackupFromPath(const QString& path, 
                     completion(result);
             });
         });
+}
+
+void ImportExportUtil::restoreBackupFromPath(const QString& path, const ContextPtr& intoContext,
+                                             const QString& password, const ContextPtr& mergeKeyInContext,
+                                             const CancelBlock& cancel, const ProgressBlock& progress,
+                                             const Completion& completion) {
+    if (BackupFileRepresentation::isCrossPlateformBackup(path) || BackupFileRepresentation::isWindowsBackup(path))
+        return restoreCrossPlateformBackupFromPath(path, BackupFileRepresentation::isWindowsBackup(path), intoContext,
+                                                   password, mergeKeyInContext, cancel, progress, completion);
+    if (BackupFileRepresentation::isBackupFile(path))
+        return failAtOnce(completion, QStringLiteral("Backups of this older kind cannot be restored by this version "
+                                                     "of quiVern."));
+    if (completion)
+        completion(ImportExportResult::failed(QStringLiteral("This file is not a quiVern backup.")));
 }
 
 bool ImportExportUtil::restoreCrossPlateformKeys(const DataKeyTable& keys, const ContextPtr& toContext,
