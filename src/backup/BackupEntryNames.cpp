@@ -65,6 +65,20 @@ bool isCrossPlatformBackupEntry(const QString& name) {
     return folder == (steps.size() == 3);
 }
 
+bool isUniversalBackupEntry(const QString& name) {
+    static const QStringList fixed = {QStringLiteral("keys"), QStringLiteral("FileStructure/"),
+                                      QStringLiteral("FileStructure/UserQuiVern.sqlite"),
+                                      QStringLiteral("FileStructure/icloudDB.nosync/"),
+                                      QStringLiteral("FileStructure/icloudDB.nosync/UserQuiVern.sqlite")};
+    if (fixed.contains(name))
+        return true;
+    const QString prefix = QStringLiteral("FileStructure/");
+    if (!name.startsWith(prefix))
+        return false;
+    const QString rest = name.mid(prefix.size());
+    return rest != QLatin1String("keys.plist") && isCrossPlatformBackupEntry(rest);
+}
+
 bool isSharingPackageEntry(const QString& name) {
     bool folder = false;
     const QStringList steps = stepsOf(name, &folder);

@@ -66,16 +66,11 @@ public:
     [[nodiscard]] static std::optional<QString> removeFile(const QVariantMap& userInfo);
     // "filePath", "toPath" (must not exist).
     [[nodiscard]] static std::optional<QString> moveFileFromPath(const QVariantMap& userInfo);
-    // "userPassword", "toContext" (name of an open store): merges the import store's keys file into that store's
-    // keys.
+    // "userPassword", "toContext" (name of an open store): merges the import store's keys file (an older backup's)
+    // into that store's keys.
     [[nodiscard]] static std::optional<QString> restoreKeys(const QVariantMap& userInfo);
     // "FromDir", "ToDir": each entry named "A~B" moves to ToDir/A/B; other names stay where they are.
     [[nodiscard]] static std::optional<QString> restoreFiles(const QVariantMap& userInfo);
-
-    // The keys-file merge behind "restoreKeys:" (a keys file of the import store protected by the password);
-    // installed by the restore of older backup kinds. Without it the task fails.
-    using KeysRestorer = std::function<bool(const QString& userPassword, const ContextPtr& toContext, QString* error)>;
-    static void setKeysRestorer(KeysRestorer restorer);
 
     // ---- Extraction -------------------------------------------------------------------------------------------
     // Empties nothing: extracts the entries of the archive into `toPath` (overwriting), with the password when one
@@ -161,12 +156,28 @@ public:
     [[nodiscard]] static bool reencryptAllItemsInPath(const QString& directory, QByteArrayView oldKey,
                                                       QByteArrayView newKey, const ProgressBlock& progress);
 
-    // Restores a backup of any kind the file's extension names (see restoreCrossPlateformBackupFromPath). The older
-    // kinds ("qvbu", "qvbk") are not read yet: they fail at once with a message saying so, as does a file of no
-    // backup kind.
+    // Restores a backup of any kind the file's extension names (see restoreCrossPlateformBackupFromPath and
+    // restoreUniversalBackupFromPath). Database backups ("qvbk") are not read yet: they fail at once with a message
+    // saying so, as does a file of no backup kind.
     static void restoreBackupFromPath(const QString& path, const ContextPtr& intoContext, const QString& password,
                                       const ContextPtr& mergeKeyInContext, const CancelBlock& cancel,
                                       const ProgressBlock& progress, const Completion& completion);
+
+    // ---- Older backups -----------------------------------------------------------------------------------------
+    // A universal backup (".qvbu", sealed with the backup password itself): the store folder it holds becomes the
+    // import store's folder, its database checked first (see BackupDatabaseCheck). Keys as for the cross-platform
+    // reader. Progress 0.1, 0.8, 1.0.
+    static void restoreUniversalBackupFromPath(const QString& path, const ContextPtr& intoContext,
+                                               const QString& password, const ContextPtr& mergeKeyInContext,
+                                               const CancelBlock& cancel, const ProgressBlock& progress,
+                                               const Completion& completion);
+    // The data keys of an older backup's keys file, read with the first of the key forms older versions wrote
+    // that opens it: the password's salted SHA-256 text as a legacy text key, the same text's bytes as a binary
+    // key, then the built-in fallback text key. Nothing when none opens it.
+    [[nodiscard]] static std::optional<DataKeyTable> olderBackupKeys(const QString& keysFile, const QString& password);
+    // Those keys added to the store's keys as restoreCrossPlateformKeys does.
+    [[nodiscard]] static bool restoreKeysWithUserPassword(const QString& password, const QString& keysFile,
+                                                          const ContextPtr& toContext, QString* error = nullptr);
 
     // ---- Bringing a restored backup into a store ------------------------------------------------------------------
     // What the restored store holds, for the restore sheet: "modificationDate", "fileSize" (texts of the backup
@@ -212,6 +223,9 @@ private:
     static void showFailure(const QString& message);
     // Shows the failure and completes at once, on the calling thread (checks made before the work starts).
     static void failAtOnce(const Completion& completion, const QString& message);
+    // A reader's first step on the calling thread: without a store it fails at once; an open import store is
+    // closed, as its database lies in the folder the reader empties.
+    [[nodiscard]] static bool readyToRestoreInto(const ContextPtr& intoContext, const Completion& completion);
     // Ends a failed read: empties the restore folder, shows the failure when asked and completes on the main thread.
     static void failRestore(const Completion& completion, const QString& error, bool show);
     // Ends the writing of an archive: gives the finished file its name, or removes it after a failure or a cancel

@@ -143,12 +143,8 @@ void ImportExportUtil::restoreCrossPlateformBackupFromPath(const QString& path, 
                                                            const ContextPtr& mergeKeyInContext, const CancelBlock&,
                                                            const ProgressBlock& progress,
                                                            const Completion& completion) {
-    if (!intoContext)
-        return failAtOnce(completion, QStringLiteral("There is no store to restore into."));
-    // The import store's database lies in the folder that is emptied: close it first.
-    ContextManagement& registry = ContextManagement::sharedInstance();
-    if (MainQueue::isMainThread() && registry.isRegistered(intoContext->name()))
-        registry.releaseMOCForType(intoContext);
+    if (!readyToRestoreInto(intoContext, completion))
+        return;
     const QString tree = intoContext->contextRootDirectoryPath();
     const QString keysDirectory = intoContext->dataKeyDirectory();
     auto backupKey = std::make_shared<SecureBytes>(backupEncryptionKeyWithPassword(password));
@@ -219,6 +215,9 @@ void ImportExportUtil::restoreBackupFromPath(const QString& path, const ContextP
     if (BackupFileRepresentation::isCrossPlateformBackup(path) || BackupFileRepresentation::isWindowsBackup(path))
         return restoreCrossPlateformBackupFromPath(path, BackupFileRepresentation::isWindowsBackup(path), intoContext,
                                                    password, mergeKeyInContext, cancel, progress, completion);
+    if (BackupFileRepresentation::isUniversalBackup(path))
+        return restoreUniversalBackupFromPath(path, intoContext, password, mergeKeyInContext, cancel, progress,
+                                              completion);
     if (BackupFileRepresentation::isBackupFile(path))
         return failAtOnce(completion, QStringLiteral("Backups of this older kind cannot be restored by this version "
                                                      "of quiVern."));

@@ -119,8 +119,7 @@ TEST_F(RestoreWorkflowTest, KindsThatCannotBeReadFailAtOnce) {
         const char* name;
         bool alert;
     };
-    for (const Case& c :
-         {Case{"old.qvbu", true}, Case{"old.qvbk", true}, Case{"notes.txt", false}, Case{"upper.QVBX", false}}) {
+    for (const Case& c : {Case{"old.qvbk", true}, Case{"notes.txt", false}, Case{"upper.QVBX", false}}) {
         SCOPED_TRACE(c.name);
         const QString path = home_->filePath(QString::fromUtf8(c.name));
         ASSERT_TRUE(testsupport::writeBytes(path, "not read"));
