@@ -79,6 +79,15 @@ bool isUniversalBackupEntry(const QString& name) {
     return rest != QLatin1String("keys.plist") && isCrossPlatformBackupEntry(rest);
 }
 
+bool isDatabaseBackupEntry(const QString& name) {
+    if (name == QLatin1String("UserQuiVern.sqlite") || name == QLatin1String("keys"))
+        return true;
+    static const QStringList prefixes = {QStringLiteral("FILE_INFO"), QStringLiteral("CUSTOM_BACKGROUND"),
+                                         QStringLiteral("IMPORTED_FILE"), QStringLiteral("IMPORTED_FILE2")};
+    const QStringList parts = name.split(QLatin1Char('~'));
+    return parts.size() == 2 && prefixes.contains(parts[0]) && CryptoHelper::isUUIDString(parts[1]);
+}
+
 bool isSharingPackageEntry(const QString& name) {
     bool folder = false;
     const QStringList steps = stepsOf(name, &folder);

@@ -156,9 +156,8 @@ public:
     [[nodiscard]] static bool reencryptAllItemsInPath(const QString& directory, QByteArrayView oldKey,
                                                       QByteArrayView newKey, const ProgressBlock& progress);
 
-    // Restores a backup of any kind the file's extension names (see restoreCrossPlateformBackupFromPath and
-    // restoreUniversalBackupFromPath). Database backups ("qvbk") are not read yet: they fail at once with a message
-    // saying so, as does a file of no backup kind.
+    // Restores a backup of any kind the file's extension names (the readers below); a file of no backup kind fails
+    // at once.
     static void restoreBackupFromPath(const QString& path, const ContextPtr& intoContext, const QString& password,
                                       const ContextPtr& mergeKeyInContext, const CancelBlock& cancel,
                                       const ProgressBlock& progress, const Completion& completion);
@@ -171,6 +170,13 @@ public:
                                                const QString& password, const ContextPtr& mergeKeyInContext,
                                                const CancelBlock& cancel, const ProgressBlock& progress,
                                                const Completion& completion);
+    // A database backup (".qvbk", sealed with the backup password itself): its database, checked as above, and its
+    // item files in the older per-type folders become the import store's; the store is then opened and its files
+    // brought into the current tree (the layout migration). Keys as for the universal reader. The steps run as a
+    // batch: progress 0, then after each step.
+    static void restoreDBBackupFromPath(const QString& path, const ContextPtr& intoContext, const QString& password,
+                                        const ContextPtr& mergeKeyInContext, const CancelBlock& cancel,
+                                        const ProgressBlock& progress, const Completion& completion);
     // The data keys of an older backup's keys file, read with the first of the key forms older versions wrote
     // that opens it: the password's salted SHA-256 text as a legacy text key, the same text's bytes as a binary
     // key, then the built-in fallback text key. Nothing when none opens it.

@@ -10,6 +10,7 @@
 #include "store/files/FileStructure.h"
 #include "store/resources/BuiltInSettings.h"
 #include "store/stores/ContextManagement.h"
+#include "store/upgrades/UpgradeManager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -88,4 +89,72 @@ void ImportExportUtil::restoreUniversalBackupFromPath(const QString& path, const
         }
         postCompletion(completion, std::move(result));
     });
+}
+
+void ImportExportUtil::restoreDBBackupFromPath(const QString& path, const ContextPtr& intoContext,
+                                               const QString& password, const ContextPtr& mergeKeyInContext,
+                                               const CancelBlock& cancel, const ProgressBlock& progress,
+                                               const Completion& completion) {
+    if (!readyToRestoreInto(intoContext, completion))
+        return;
+    const QString directory = intoContext->directoryPath();
+    const QString extracted = QDir(directory).filePath(QStringLiteral("UNZIPPED_FILE"));
+    const QString keysFile = intoContext->dataKeyUniqueFile();
+    FileStructure::removeFile(directory);
+    FileStructure::removeFile(keysFile);
+    QString error;
+    // Sealed with the user's password: a failure here is most often a wrong one.
+    if (!unzipBackupAtPath(path, password, extracted, BackupEntryNames::isDatabaseBackupEntry, &error)) {
+        FileStructure::removeFile(directory);
+        if (completion)
+            completion(ImportExportResult::failed(
+                QStringLiteral("The backup %1 cannot be opened: %2").arg(QFileInfo(path).fileName(), error)));
+        return;
+    }
+    const QString database = QDir(extracted).filePath(QStringLiteral("UserQuiVern.sqlite"));
+    std::optional<DataKeyTable> keys = olderBackupKeys(QDir(extracted).filePath(QStringLiteral("keys")), password);
+    if (!keys || !BackupDatabaseCheck::isSound(database, &error)) {
+        FileStructure::removeFile(directory);
+        if (!keys) {
+            if (completion)
+                completion(ImportExportResult::failed(QStringLiteral("The password does not open this backup.")));
+            return;
+        }
+        return failAtOnce(completion, error);
+    }
+    auto held = std::make_shared<const DataKeyTable>(std::move(*keys));
+
+    QList<BatchTask> tasks = {{QStringLiteral("moveFileFromPath:"),
+                               {{QStringLiteral("filePath"), QDir(extracted).filePath(QStringLiteral("keys"))},
+                                {QStringLiteral("toPath"), keysFile}}}};
+    if (mergeKeyInContext)
+        tasks.append(
+            {QStringLiteral("restoreKeys:"),
+             {{QStringLiteral("userPassword"), password}, {QStringLiteral("toContext"), mergeKeyInContext->name()}}});
+    tasks.append({QStringLiteral("restoreFiles:"),
+                  {{QStringLiteral("FromDir"), extracted}, {QStringLiteral("ToDir"), directory}}});
+    tasks.append({QStringLiteral("moveFileFromPath:"),
+                  {{QStringLiteral("filePath"), database},
+                   {QStringLiteral("toPath"), intoContext->dataBasePathWithDirectoryCreation()}}});
+    tasks.append({QStringLiteral("removeFile:"), {{QStringLiteral("filePath"), extracted}}});
+
+    executeBatchTask(tasks, cancel, progress, QVariant(),
+                     [intoContext, mergeKeyInContext, held, completion](bool success, const QVariant&) {
+                         ImportExportResult result;
+                         if (success) {
+                             // The files lie in the older per-type folders: bring them into the tree.
+                             ContextManagement& registry = ContextManagement::sharedInstance();
+                             success =
+                                 registry.managedObjectContextForType(intoContext, true) &&
+                                 UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(intoContext, true);
+                             intoContext->releaseMoc();
+                         }
+                         result.success = success;
+                         if (!success)
+                             result.error = QStringLiteral("The backup could not be restored.");
+                         else if (!mergeKeyInContext)
+                             result.keys = held;
+                         if (completion)
+                             completion(result);
+                     });
 }

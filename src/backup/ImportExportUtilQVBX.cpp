@@ -218,9 +218,8 @@ void ImportExportUtil::restoreBackupFromPath(const QString& path, const ContextP
     if (BackupFileRepresentation::isUniversalBackup(path))
         return restoreUniversalBackupFromPath(path, intoContext, password, mergeKeyInContext, cancel, progress,
                                               completion);
-    if (BackupFileRepresentation::isBackupFile(path))
-        return failAtOnce(completion, QStringLiteral("Backups of this older kind cannot be restored by this version "
-                                                     "of quiVern."));
+    if (BackupFileRepresentation::isDBbackup(path))
+        return restoreDBBackupFromPath(path, intoContext, password, mergeKeyInContext, cancel, progress, completion);
     if (completion)
         completion(ImportExportResult::failed(QStringLiteral("This file is not a quiVern backup.")));
 }

@@ -114,16 +114,12 @@ TEST_F(RestoreWorkflowTest, AnAutomaticBackupOpensWithTheStoredPasswordByItself)
     EXPECT_TRUE(second.isPasswordFieldEnabled());
 }
 
-TEST_F(RestoreWorkflowTest, KindsThatCannotBeReadFailAtOnce) {
-    struct Case {
-        const char* name;
-        bool alert;
-    };
-    for (const Case& c : {Case{"old.qvbk", true}, Case{"notes.txt", false}, Case{"upper.QVBX", false}}) {
-        SCOPED_TRACE(c.name);
-        const QString path = home_->filePath(QString::fromUtf8(c.name));
+// These end before any work starts, and the sheet's key message covers them: no alert of their own.
+TEST_F(RestoreWorkflowTest, FilesThatAreNoBackupFailAtOnce) {
+    for (const char* name : {"not-a-zip.qvbk", "notes.txt", "upper.QVBX"}) {
+        SCOPED_TRACE(name);
+        const QString path = home_->filePath(QString::fromUtf8(name));
         ASSERT_TRUE(testsupport::writeBytes(path, "not read"));
-        const int alertsBefore = int(alerts_->messages().size());
         std::optional<ImportExportResult> result;
         ImportExportUtil::restoreBackupFromPath(path, ContextObjectFactory::fileContextImportBackup(),
                                                 QStringLiteral("pw"), nullptr, nullptr, nullptr,
@@ -131,8 +127,8 @@ TEST_F(RestoreWorkflowTest, KindsThatCannotBeReadFailAtOnce) {
         ASSERT_TRUE(result.has_value());
         EXPECT_FALSE(result->success);
         EXPECT_FALSE(result->error.isEmpty());
-        EXPECT_EQ(alerts_->messages().size(), alertsBefore + (c.alert ? 1 : 0));
     }
+    EXPECT_TRUE(alerts_->messages().isEmpty());
 }
 
 } // namespace

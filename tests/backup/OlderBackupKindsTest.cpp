@@ -2,6 +2,7 @@
 
 #include "backup/BackupEntryNames.h"
 #include "store/crypto/DataKeyManagement.h"
+#include "store/files/FileStructure.h"
 #include "store/resources/BuiltInSettings.h"
 
 #include <QDir>
@@ -14,7 +15,7 @@ namespace {
 
 const QString kPassword = QStringLiteral("older backup password");
 
-// Universal backups are made here from the local store's folder, as older versions wrote them.
+// Backups of the older kinds are made here from the local store, as older versions wrote them.
 class UniversalBackupTest : public BackupFixture {
 protected:
     enum class KeyForm { DigestText, DigestBytes, Fallback };
@@ -124,6 +125,49 @@ TEST_F(UniversalBackupTest, AWrongPasswordOrADamagedDatabaseOpensNothing) {
     }
 }
 
+// A database backup of the local store: its database, the keys, and each item's files under the older flat names.
+TEST_F(UniversalBackupTest, ADatabaseBackupComesBackIntoTheTree) {
+    const auto items = ContextManagement::itemInManagedObject(moc_).value_or(QList<ManagedObjectPtr>());
+    ASSERT_EQ(items.size(), 1);
+    const QString itemId = items.first()->stringValue(QStringLiteral("ITEM_ID"));
+    const QString categoryId = items.first()->stringValue(QStringLiteral("CAT_NAME"));
+    const QString itemDir =
+        FileStructure::URLForItemParentDirectoryForItemID(itemId, categoryId, local_->contextRootDirectoryPath());
+    const QString path = home_->filePath(QStringLiteral("older.qvbk"));
+    {
+        ZipArchive zip;
+        ASSERT_TRUE(zip.createZipFile(path, kPassword));
+        ASSERT_TRUE(zip.addFileToZip(local_->dataBasePath(), QStringLiteral("UserQuiVern.sqlite")));
+        ASSERT_TRUE(zip.addFileToZip(keysFile(KeyForm::Fallback), QStringLiteral("keys")));
+        ASSERT_TRUE(
+            zip.addFileToZip(itemDir + QStringLiteral("/item-info.plist"), QStringLiteral("FILE_INFO~") + itemId));
+        ASSERT_TRUE(zip.addDataToZip("document bytes", QStringLiteral("IMPORTED_FILE~") + itemId));
+        ASSERT_TRUE(zip.addDataToZip("stray", QStringLiteral("A~B~C")));
+        ASSERT_TRUE(zip.closeZipFile());
+    }
+    Outcome read;
+    const ImportExportResult result = restoreOlder(path, kPassword, read);
+    ASSERT_TRUE(result.success) << result.error.toStdString();
+    ASSERT_TRUE(result.keys);
+    EXPECT_EQ(result.keys->count(device_), 1u);
+    ASSERT_FALSE(read.progress.empty());
+    EXPECT_EQ(read.progress.front(), 0.0);
+    EXPECT_DOUBLE_EQ(read.progress.back(), 1.0);
+
+    const auto store = ContextObjectFactory::fileContextImportBackup();
+    const QString restored =
+        FileStructure::URLForItemParentDirectoryForItemID(itemId, categoryId, store->contextRootDirectoryPath());
+    EXPECT_EQ(FileStructure::readDict(restored + QStringLiteral("/item-info.plist"))
+                  .value_or(QVariantMap())
+                  .value(QStringLiteral("ITEM_ID"))
+                  .toString(),
+              itemId);
+    EXPECT_EQ(fileBytes(restored + QStringLiteral("/file")), QByteArray("document bytes"));
+    for (const char* gone : {"UNZIPPED_FILE", "FILE_INFO", "IMPORTED_FILE", "A", "A~B~C"})
+        EXPECT_FALSE(QFileInfo::exists(store->directoryPath() + QLatin1Char('/') + QLatin1String(gone))) << gone;
+    EXPECT_EQ(importedRecords(QStringLiteral("ITEM")).size(), 1);
+}
+
 TEST(UniversalBackupEntries, OnlyTheStoreFolderAndTheKeysAreRead) {
     struct Case {
         const char* name;
@@ -139,6 +183,15 @@ TEST(UniversalBackupEntries, OnlyTheStoreFolderAndTheKeysAreRead) {
           Case{"other", false}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(BackupEntryNames::isUniversalBackupEntry(QString::fromUtf8(c.name)), c.read);
+    }
+    const QString id = QStringLiteral("0D1E2F30-4152-4637-8899-AABBCCDDEEFF");
+    for (const auto& [name, read] :
+         {std::pair{QStringLiteral("UserQuiVern.sqlite"), true}, std::pair{QStringLiteral("keys"), true},
+          std::pair{QStringLiteral("IMPORTED_FILE2~") + id, true}, std::pair{QStringLiteral("FILE_INFO~x"), false},
+          std::pair{QStringLiteral("A~B~C"), false}, std::pair{QStringLiteral("OTHER~") + id, false},
+          std::pair{QStringLiteral("FILE_INFO~") + id + QStringLiteral("~x"), false}}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(BackupEntryNames::isDatabaseBackupEntry(name), read);
     }
 }
 
