@@ -1,6 +1,7 @@
 #include "BackupFixture.h"
 
 #include "backup/BackupEntryNames.h"
+#include "model/services/ModelServicesProvider.h"
 #include "store/crypto/DataKeyManagement.h"
 #include "store/files/FileStructure.h"
 #include "store/resources/BuiltInSettings.h"
@@ -92,6 +93,23 @@ TEST_F(UniversalBackupTest, EachOlderKeyFormOpensTheBackup) {
         EXPECT_EQ(importedRecords(QStringLiteral("ITEM")).size(), 1);
         ContextManagement::sharedInstance().releaseMOCForType(ContextObjectFactory::fileContextImportBackup());
     }
+}
+
+TEST_F(UniversalBackupTest, AUniversalBackupIsAppendedWithItsKeys) {
+    ModelServicesProvider::install();
+    Outcome read;
+    const ImportExportResult result = restoreOlder(universalBackup(KeyForm::DigestText), kPassword, read);
+    ASSERT_TRUE(result.success && result.keys);
+    std::optional<bool> appended;
+    ImportExportUtil::importInAppendModeFromBackupContext(
+        ContextObjectFactory::fileContextImportBackup(), local_,
+        [&appended](bool ok, const QStringList&, const QString&) { appended = ok; }, result.keys.get());
+    ASSERT_TRUE(testsupport::waitUntil([&appended] { return appended.has_value(); }, std::chrono::seconds(30)));
+    ModelServicesProvider::uninstall();
+    EXPECT_TRUE(*appended);
+    EXPECT_EQ(ContextManagement::categoryCountInManagedContext(moc_), 2);
+    EXPECT_EQ(ContextManagement::itemCountInManagedContext(moc_), 2);
+    EXPECT_TRUE(DataKeyFactory::sharedInstance().getDataKeyForDevice(device_));
 }
 
 TEST_F(UniversalBackupTest, ADatabaseInTheCloudFolderMovesUp) {
