@@ -254,4 +254,28 @@ TEST_F(AutomatedBackupTest, AFolderIsResetOnlyWhenItCannotBeUsed) {
     }
 }
 
+TEST_F(AutomatedBackupTest, ABackupWhoseNameIsTakenIsNotPublished) {
+    makeCommittedItem(makeCategory(QStringLiteral("Bank")), QStringLiteral("secret"));
+    util().setBackupPassword(QStringLiteral("automatic password"));
+    // The name carries the second the backup is written in: every name of the next minute is taken already.
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int second = 0; second < 60; ++second)
+        put(ImportExportUtil::backupFileName(start.addSecs(second), 1));
+    const QStringList before = folderFiles();
+
+    std::optional<std::pair<bool, QString>> outcome;
+    util().performAutomatedBackupWithCompletion(
+        [&outcome](bool success, const QString& error) { outcome = std::make_pair(success, error); });
+    ASSERT_TRUE(testsupport::waitUntil([&outcome] { return outcome.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(outcome->first);
+    EXPECT_TRUE(
+        outcome->second.startsWith(QStringLiteral("Cannot save backup because a file already exist at URL ") + folder_))
+        << outcome->second.toStdString();
+    EXPECT_EQ(folderFiles(), before) << "no partial file is left";
+    for (const QString& name : before)
+        EXPECT_EQ(backuptest::fileBytes(QDir(folder_).filePath(name)), QByteArray("backup"))
+            << "replaced: " << name.toStdString();
+    EXPECT_FALSE(util().lastTimeBackupStamp().isValid());
+}
+
 } // namespace
