@@ -2,6 +2,7 @@
 
 #include "backup/AutomatedBackupUtil.h"
 #include "backup/BackupFileInfo.h"
+#include "backup/TimePickerTable.h"
 #include "store/util/DateUtilities.h"
 
 #include <QDir>
@@ -276,6 +277,19 @@ TEST_F(AutomatedBackupTest, ABackupWhoseNameIsTakenIsNotPublished) {
         EXPECT_EQ(backuptest::fileBytes(QDir(folder_).filePath(name)), QByteArray("backup"))
             << "replaced: " << name.toStdString();
     EXPECT_FALSE(util().lastTimeBackupStamp().isValid());
+}
+
+TEST(TimePickerTable, NeverComesLastAndLookUpsStayInsideTheRows) {
+    const QVariantList rows = TimePickerTable::longPeriodRows(true);
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows.last().toMap().value(QStringLiteral("time")).toString(), QStringLiteral("0"));
+    EXPECT_EQ(rows.last().toMap().value(QStringLiteral("description")).toString(), QStringLiteral("Never"));
+    EXPECT_EQ(TimePickerTable::indexForInterval(0, rows), 6);
+    EXPECT_EQ(TimePickerTable::indexForInterval(14, rows), 2);
+    EXPECT_EQ(TimePickerTable::indexForInterval(14.5, rows), 0);
+    EXPECT_EQ(TimePickerTable::timeIntervalAtIndex(5, rows), 180);
+    EXPECT_EQ(TimePickerTable::timeIntervalAtIndex(7, rows), std::nullopt);
+    EXPECT_EQ(TimePickerTable::timeIntervalAtIndex(-1, rows), std::nullopt);
 }
 
 } // namespace
