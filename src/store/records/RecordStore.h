@@ -32,6 +32,8 @@ public:
     [[nodiscard]] bool isOpen() const;
     [[nodiscard]] QString path() const;
     [[nodiscard]] const ManagedObjectModel& model() const { return model_; }
+    // Counts the saves written to the database (and reopenings): rows read before it moved may be outdated.
+    [[nodiscard]] quint64 generation() const;
 
 private:
     friend class ManagedObjectContext;
@@ -66,9 +68,6 @@ private:
         bool began_ = false;
     };
 
-    // Counts the saves written to the database; a context that sees it move without its own save knows that
-    // another context changed the rows it keeps.
-    [[nodiscard]] quint64 generation() const;
     // Writes the changes in one transaction; nothing is written when any of them fails.
     bool saveChanges(const std::vector<Change>& changes, QString* error);
     // Applies the changes inside a savepoint so that the queries that follow see them; endPreview undoes them.
