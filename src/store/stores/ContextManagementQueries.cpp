@@ -96,6 +96,19 @@ std::optional<QList<ManagedObjectPtr>> ContextManagement::itemInContext(const Co
     return itemInManagedObject(managedObjectContextForType(store, true), predicate, sortDescriptors);
 }
 
+std::optional<QVariant> ContextManagement::maxItemValueInContext(const ContextObjectPtr& store,
+                                                                const QString& attribute, const Predicate& predicate) {
+    const std::shared_ptr<ManagedObjectContext> moc = managedObjectContextForType(store, true);
+    if (!moc)
+        return QVariant();
+    QString error;
+    const std::optional<QVariant> highest =
+        moc->maximumForFetchRequest(FetchRequest{kItem, predicate, {}, 0, 0}, attribute, &error);
+    if (!highest)
+        QV_WARN(QStringLiteral("Error retrieving Items : %1").arg(error));
+    return highest;
+}
+
 ManagedObjectPtr ContextManagement::itemInContextWithItemID(const ContextObjectPtr& store, const QString& itemId) {
     const std::optional<QList<ManagedObjectPtr>> items = itemInContext(store, Predicate::equal(kItemId, itemId));
     return items && items->size() == 1 ? items->first() : nullptr;
