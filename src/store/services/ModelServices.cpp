@@ -2,13 +2,13 @@
 
 #include "platform/Log.h"
 #include "platform/OperationQueue.h"
-#include "store/stores/ContextManagement.h"
-#include "store/stores/ContextObject.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/files/FileOperations.h"
-#include "store/records/FileRepresentation.h"
 #include "store/files/FileStructure.h"
+#include "store/records/FileRepresentation.h"
 #include "store/records/ManagedObjectContext.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObject.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -186,6 +186,11 @@ void ModelServices::importItems(const std::shared_ptr<ContextObject>& targetStor
     }
     if (completion)
         MainQueue::async([completion, allImported] { completion(allImported); });
+}
+
+std::optional<QString> ModelServices::searchableText(const ManagedObjectPtr& item) {
+    (void)item;
+    return std::nullopt;
 }
 
 QMap<QString, int> ModelServices::fullTextSearchWithString(const ManagedObjectPtr& item, const QString& text) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/stores/ContextObject.h"
 #include "store/records/FetchRequest.h"
 #include "store/records/ManagedObject.h"
+#include "store/stores/ContextObject.h"
 
 #include <QList>
 #include <QMap>
