@@ -16,7 +16,8 @@ std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(std::shared_p
 }
 
 ManagedObjectContext::ManagedObjectContext(std::shared_ptr<RecordStore> store, ConcurrencyType type)
-    : store_(std::move(store)), type_(type), registry_(store_->model().entities().size()) {}
+    : store_(std::move(store)), type_(type), registry_(store_->model().entities().size()),
+      pendingOf_(store_->model().entities().size()) {}
 
 ManagedObjectContext::~ManagedObjectContext() {
     for (auto& byKey : registry_) {
@@ -101,11 +102,13 @@ ManagedObjectPtr ManagedObjectContext::insertNewObject(const QString& entityName
     }
     registry_[index][key] = Slot{object, object};
     inserted_.insert(object);
+    pendingOf_[index].insert(object.get());
     return object;
 }
 
 void ManagedObjectContext::markUpdated(const ManagedObjectPtr& object) {
     updated_.insert(object);
+    pendingOf_[object->entityIndex_].insert(object.get());
 }
 
 void ManagedObjectContext::detach(const ManagedObjectPtr& object) {
@@ -122,9 +125,11 @@ void ManagedObjectContext::deleteObject(const ManagedObjectPtr& object) {
     const bool wasInserted = object->isInserted();
     if (wasInserted) {
         inserted_.erase(object);
+        pendingOf_[object->entityIndex_].erase(object.get());
     } else {
         updated_.erase(object);
         deleted_.insert(object);
+        pendingOf_[object->entityIndex_].insert(object.get());
     }
     object->state_ = ManagedObject::State::Deleted;
 
@@ -275,6 +280,8 @@ ManagedObjectContext::SaveResult ManagedObjectContext::save(QString* error) {
     inserted_.clear();
     updated_.clear();
     deleted_.clear();
+    for (auto& records : pendingOf_)
+        records.clear();
     seenGeneration_ = store_->generation(); // the only save since the rows were read is ours
     return SaveResult::Saved;
 }
@@ -293,6 +300,8 @@ void ManagedObjectContext::rollback() {
     inserted_.clear();
     updated_.clear();
     deleted_.clear();
+    for (auto& records : pendingOf_)
+        records.clear();
     // Relationship members are read again from the saved state when next asked for.
     for (auto& byKey : registry_) {
         for (auto& [key, slot] : byKey) {
@@ -357,19 +366,17 @@ ManagedObjectContext::Pending ManagedObjectContext::pendingFor(int entityIndex, 
             entity = &model.entities()[next];
         }
     }
-    for (const ObjectSet* set : {&inserted_, &updated_, &deleted_}) {
-        for (const ManagedObjectPtr& object : *set) {
-            if (reached[object->entityIndex_]) {
-                pending.replay = true;
-                return pending;
-            }
-            if (object->entityIndex_ != entityIndex)
-                continue;
-            if (set != &inserted_) // inserted records are not in the database yet
-                pending.excluded.push_back(object->key_);
-            if (set != &deleted_)
-                pending.candidates.push_back(object);
+    for (size_t entity = 0; entity < reached.size(); ++entity) {
+        if (reached[entity] && !pendingOf_[entity].empty()) {
+            pending.replay = true;
+            return pending;
         }
+    }
+    for (ManagedObject* object : pendingOf_[entityIndex]) {
+        if (!object->isInserted()) // inserted records are not in the database yet
+            pending.excluded.push_back(object->key_);
+        if (!object->isDeleted())
+            pending.candidates.push_back(object->shared_from_this());
     }
     std::sort(pending.excluded.begin(), pending.excluded.end());
     return pending;

@@ -114,4 +114,6 @@ private:
     ObjectSet inserted_;
     ObjectSet updated_;
     ObjectSet deleted_;
+    // The same records by entity, so that a query looks only at the unsaved records of the entities it reads.
+    std::vector<std::unordered_set<ManagedObject*>> pendingOf_;
 };

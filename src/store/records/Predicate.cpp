@@ -364,6 +364,16 @@ Truth truth(bool value) {
 // sub-query does.
 bool valueAt(const ManagedObject& object, const QString& keyPath, QVariant* value, AttributeType* type,
              bool* isRelationship) {
+    if (!keyPath.contains(QLatin1Char('.'))) {
+        const int column = object.entity().columnIndex(keyPath);
+        if (column < 0)
+            return false;
+        const ColumnDescription& col = object.entity().columns()[column];
+        *type = col.type;
+        *isRelationship = col.relationship >= 0;
+        *value = object.columnValue(column);
+        return true;
+    }
     const QStringList parts = keyPath.split(QLatin1Char('.'));
     const ManagedObjectContext* context = object.managedObjectContext();
     ManagedObjectPtr hop; // keeps the record on the way alive
