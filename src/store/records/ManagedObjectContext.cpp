@@ -514,8 +514,10 @@ std::optional<QVariant> ManagedObjectContext::maximumForFetchRequest(const Fetch
             [&] { return store_->maximum(request, index, attribute, {}, &result, &message); }, &message);
     } else {
         ok = store_->maximum(request, index, attribute, pending.excluded, &result, &message);
+        // Only a value above the highest so far needs the predicate.
+        const int column = store_->model().entities()[index].attributeIndex(attribute);
         for (const ManagedObjectPtr& object : pending.candidates) {
-            const QVariant value = object->value(attribute);
+            const QVariant& value = object->values_[column];
             if (Predicate::compareValues(value, result, description->type) > 0 && request.predicate.matches(*object))
                 result = value;
         }
