@@ -164,7 +164,7 @@ bool FieldInteractionController::setValue(const QString& text) {
         return false;
     if (!encrypt(kContent, text))
         return false;
-    // A changed text forgets the address its form path was recorded for; the path itself stays.
+    // A new text drops the address that went with the form path; the path is kept.
     (void)fieldValue()->setValue(kUrl, QVariant());
     return true;
 }

@@ -314,9 +314,14 @@ void ManagedObjectContext::rollback() {
 }
 
 std::vector<bool> ManagedObjectContext::entitiesOf(int entityIndex, const QStringList& keyPaths) const {
+    std::vector<bool> entities = entitiesReached(entityIndex, keyPaths);
+    entities[entityIndex] = true;
+    return entities;
+}
+
+std::vector<bool> ManagedObjectContext::entitiesReached(int entityIndex, const QStringList& keyPaths) const {
     const ManagedObjectModel& model = store_->model();
     std::vector<bool> entities(model.entities().size(), false);
-    entities[entityIndex] = true;
     for (const QString& path : keyPaths) {
         const EntityDescription* entity = &model.entities()[entityIndex];
         const QStringList parts = path.split(QLatin1Char('.'));
@@ -352,20 +357,7 @@ ManagedObjectContext::Pending ManagedObjectContext::pendingFor(int entityIndex, 
         return pending;
     // Entities reached through a relationship of a key path: their unsaved changes can change which rows of the
     // database match, so only applying them to the database gives the right answer.
-    const ManagedObjectModel& model = store_->model();
-    std::vector<bool> reached(model.entities().size(), false);
-    for (const QString& path : keyPaths) {
-        const EntityDescription* entity = &model.entities()[entityIndex];
-        const QStringList parts = path.split(QLatin1Char('.'));
-        for (int i = 0; i + 1 < parts.size() && entity; ++i) {
-            const RelationshipDescription* rel = entity->relationship(parts[i]);
-            const int next = rel ? model.entityIndex(rel->destination) : -1;
-            if (next < 0)
-                break;
-            reached[next] = true;
-            entity = &model.entities()[next];
-        }
-    }
+    const std::vector<bool> reached = entitiesReached(entityIndex, keyPaths);
     for (size_t entity = 0; entity < reached.size(); ++entity) {
         if (reached[entity] && !pendingOf_[entity].empty()) {
             pending.replay = true;

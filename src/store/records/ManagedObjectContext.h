@@ -104,6 +104,8 @@ private:
     std::vector<RecordStore::Change> pendingChanges(const std::vector<bool>* entities = nullptr) const;
     // The entity of a request and those its key paths lead to: the only ones whose changes a query can see.
     std::vector<bool> entitiesOf(int entityIndex, const QStringList& keyPaths) const;
+    // Those the key paths lead to through a relationship (the entity itself only when a path comes back to it).
+    std::vector<bool> entitiesReached(int entityIndex, const QStringList& keyPaths) const;
     [[nodiscard]] Pending pendingFor(int entityIndex, const QStringList& keyPaths) const;
     template <typename Work> bool withPendingChanges(const std::vector<bool>& entities, Work&& work, QString* error);
 

@@ -546,40 +546,32 @@ bool RecordStore::count(const FetchRequest& request, int entityIndex, qint64* re
 
 bool RecordStore::count(const FetchRequest& request, int entityIndex, const std::vector<qint64>& excluded,
                         qint64* result, QString* error) {
-    auto guard = lock();
-    const EntityDescription& entity = model_.entities()[entityIndex];
-    QString sql;
-    QVariantList binds;
-    if (!selectSql(model_, entity, request, QStringLiteral("COUNT(*)"), false, excluded, &sql, &binds, error))
+    QVariant total;
+    if (!aggregate(request, entityIndex, QStringLiteral("COUNT(*)"), AttributeType::Integer, excluded, &total, error))
         return false;
-    sqlite3_stmt* stmt = d->prepare(sql, error);
-    if (!stmt)
-        return false;
-    Private::bindAll(stmt, binds);
-    const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_ROW) {
-        *error = d->lastError();
-        sqlite3_reset(stmt);
-        return false;
-    }
-    *result = sqlite3_column_int64(stmt, 0);
-    sqlite3_reset(stmt);
+    *result = total.toLongLong();
     return true;
 }
 
 bool RecordStore::maximum(const FetchRequest& request, int entityIndex, const QString& attribute,
                           const std::vector<qint64>& excluded, QVariant* result, QString* error) {
-    auto guard = lock();
     const EntityDescription& entity = model_.entities()[entityIndex];
     const int column = entity.attributeIndex(attribute);
     if (column < 0) {
         *error = QStringLiteral("%1 has no attribute named \"%2\"").arg(entity.name(), attribute.left(64));
         return false;
     }
+    const ColumnDescription& described = entity.columns()[column];
+    return aggregate(request, entityIndex, QStringLiteral("MAX(t0.%1)").arg(quoted(described.name)), described.type,
+                     excluded, result, error);
+}
+
+bool RecordStore::aggregate(const FetchRequest& request, int entityIndex, const QString& what, AttributeType type,
+                            const std::vector<qint64>& excluded, QVariant* result, QString* error) {
+    auto guard = lock();
     QString sql;
     QVariantList binds;
-    const QString what = QStringLiteral("MAX(t0.%1)").arg(quoted(entity.columns()[column].name));
-    if (!selectSql(model_, entity, request, what, false, excluded, &sql, &binds, error))
+    if (!selectSql(model_, model_.entities()[entityIndex], request, what, false, excluded, &sql, &binds, error))
         return false;
     sqlite3_stmt* stmt = d->prepare(sql, error);
     if (!stmt)
@@ -591,7 +583,7 @@ bool RecordStore::maximum(const FetchRequest& request, int entityIndex, const QS
         sqlite3_reset(stmt);
         return false;
     }
-    *result = Private::column(stmt, 0, entity.columns()[column].type);
+    *result = Private::column(stmt, 0, type);
     sqlite3_reset(stmt);
     return true;
 }

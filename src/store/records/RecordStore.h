@@ -84,6 +84,9 @@ private:
     // The greatest value of an attribute over the matching records (null when none has one).
     bool maximum(const FetchRequest& request, int entity, const QString& attribute, const std::vector<qint64>& excluded,
                  QVariant* result, QString* error);
+    // One value computed over the matching records (`what`: an SQL aggregate written by this class).
+    bool aggregate(const FetchRequest& request, int entity, const QString& what, AttributeType type,
+                   const std::vector<qint64>& excluded, QVariant* result, QString* error);
     // Whole rows of the records whose to-one column `column` holds one of `owners`, in one statement.
     bool rowsReferencing(int entity, int column, const std::vector<qint64>& owners, std::vector<Row>* rows,
                          QString* error);
