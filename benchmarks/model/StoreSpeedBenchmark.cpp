@@ -4,43 +4,72 @@
 
 #include "store/crypto/MasterKeyManagement.h"
 #include "store/records/AttributeCipher.h"
-#include "store/records/RecordStore.h"
 #include "store/stores/SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QHash>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 namespace {
 
 const QString kItem = QStringLiteral("ITEM");
 
-// Reads every title and field value of the store file through a store of its own and decrypts them.
+// A plain connection to a store file, for the floors: what SQLite alone costs.
+class RawStore {
+public:
+    explicit RawStore(const QString& path) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+        }
+    }
+    ~RawStore() { sqlite3_close(db_); }
+    RawStore(const RawStore&) = delete;
+    RawStore& operator=(const RawStore&) = delete;
+
+    // Runs `sql` with text parameters and hands each row to `row`.
+    bool query(const char* sql, const QStringList& texts, const std::function<void(sqlite3_stmt*)>& row) const {
+        sqlite3_stmt* stmt = nullptr;
+        if (!db_ || sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            return false;
+        for (int i = 0; i < texts.size(); ++i)
+            sqlite3_bind_text(stmt, i + 1, texts[i].toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            row(stmt);
+        return sqlite3_finalize(stmt) == SQLITE_OK;
+    }
+
+    static QByteArray bytes(sqlite3_stmt* stmt, int column) {
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                          sqlite3_column_bytes(stmt, column));
+    }
+    static QString text(sqlite3_stmt* stmt, int column) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column));
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Reads every title and field value of the store file and decrypts those that hold something.
 int readAndDecryptEverything(const QString& path) {
-    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
-    if (!store->open(path))
-        return -1;
-    const auto context = ManagedObjectContext::create(store);
-    const auto items = context->executeFetchRequest(FetchRequest{kItem, Predicate(), {}});
-    const auto values = context->executeFetchRequest(FetchRequest{QStringLiteral("FIELD_VALUE"), Predicate(), {}});
-    if (!items || !values)
-        return -1;
+    const RawStore raw(path);
     AttributeCipher* cipher = AttributeCipher::current();
     QHash<qint64, QString> devices;
     int decrypted = 0;
-    for (const ManagedObjectPtr& item : *items) {
-        const QString device = item->stringValue(QStringLiteral("ENCRYPT_DEVICE"));
-        devices.insert(item->primaryKey(), device);
-        decrypted += cipher->decryptText(item->bytesValue(QStringLiteral("ENC_ITEM_NAME")), device) ? 1 : 0;
-    }
-    const int itemColumn = ManagedObjectModel::userModel().entity(QStringLiteral("FIELD_VALUE"))->columnIndex(kItem);
-    for (const ManagedObjectPtr& value : *values) {
-        const QByteArray bytes = value->bytesValue(QStringLiteral("ENC_STRING_CONTENT"));
+    const bool ok = raw.query("SELECT _pk, ENCRYPT_DEVICE, ENC_ITEM_NAME FROM ITEM", {}, [&](sqlite3_stmt* row) {
+        const QString device = RawStore::text(row, 1);
+        devices.insert(sqlite3_column_int64(row, 0), device);
+        decrypted += cipher->decryptText(RawStore::bytes(row, 2), device) ? 1 : 0;
+    }) && raw.query("SELECT ITEM, ENC_STRING_CONTENT FROM FIELD_VALUE", {}, [&](sqlite3_stmt* row) {
+        const QByteArray bytes = RawStore::bytes(row, 1);
         if (!bytes.isEmpty())
-            decrypted += cipher->decryptText(bytes, devices.value(value->columnValue(itemColumn).toLongLong())) ? 1 : 0;
-    }
-    return decrypted;
+            decrypted += cipher->decryptText(bytes, devices.value(sqlite3_column_int64(row, 0))) ? 1 : 0;
+    });
+    return ok ? decrypted : -1;
 }
 
 void buildIndex() {
@@ -114,16 +143,14 @@ static void BM_LogInToFirstList(benchmark::State& state) {
     const double floor = floorMilliseconds([&] {
         (void)MasterKeyManagement::generateKeyDataWithPassword(SafeWithTemplateItems::kPasscode,
                                                                PasswordClass::mainPassword()->passwordType());
-        auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
-        if (!store->open(path))
-            return;
-        const auto context = ManagedObjectContext::create(store);
-        const auto items = context->executeFetchRequest(FetchRequest{
-            kItem, Predicate::equal(QStringLiteral("CAT_NAME"), categoryId), {{QStringLiteral("ORDER"), true}}});
-        for (const ManagedObjectPtr& item : items.value_or(QList<ManagedObjectPtr>()).mid(0, 50))
-            benchmark::DoNotOptimize(
-                AttributeCipher::current()->decryptText(item->bytesValue(QStringLiteral("ENC_ITEM_NAME")),
-                                                        item->stringValue(QStringLiteral("ENCRYPT_DEVICE"))));
+        const RawStore raw(path);
+        int rows = 0;
+        (void)raw.query("SELECT ENC_ITEM_NAME, ENCRYPT_DEVICE FROM ITEM WHERE CAT_NAME = ? ORDER BY \"ORDER\"",
+                        {categoryId}, [&](sqlite3_stmt* row) {
+                            if (rows++ < 50)
+                                benchmark::DoNotOptimize(AttributeCipher::current()->decryptText(
+                                    RawStore::bytes(row, 0), RawStore::text(row, 1)));
+                        });
     });
     QElapsedTimer clock;
     qint64 timed = 0;

@@ -376,18 +376,24 @@ QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QStri
         seen.insert(token);
         keywords.append({token, model->foldSearchText(token), isFilterKeyword(token)});
     }
-    const auto countsFor = [&](const ManagedObjectPtr& item) {
+    // Keywords found and matches in total; the indexed text when there is one, else the item's own matching.
+    const auto score = [&](const ManagedObjectPtr& item, SearchItem* entry) {
         const QString* searchable = indexed ? index.textFor(item) : nullptr;
-        if (!searchable)
-            return model->fullTextSearchWithString(item, text);
-        QMap<QString, int> counts;
+        if (!searchable) {
+            const QMap<QString, int> counts = model->fullTextSearchWithString(item, text);
+            entry->foundKeyWordsCount = int(counts.size());
+            for (const int found : counts)
+                entry->matchingCount += found;
+            return;
+        }
         for (const Keyword& keyword : std::as_const(keywords)) {
             const int count = keyword.filter ? model->fullTextSearchWithString(item, keyword.token).value(keyword.token)
                                              : keywordMatches(*searchable, keyword.folded, single);
-            if (count >= 1)
-                counts.insert(keyword.token, count);
+            if (count >= 1) {
+                ++entry->foundKeyWordsCount;
+                entry->matchingCount += count;
+            }
         }
-        return counts;
     };
 
     // Whether a category hides its items from the search, asked once per category of a store.
@@ -407,15 +413,11 @@ QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QStri
 
     QList<SearchItem> ranked;
     for (const ManagedObjectPtr& item : items) {
-        const QMap<QString, int> counts = countsFor(item);
-        if (counts.isEmpty())
+        SearchItem entry{item, 0, 0};
+        score(item, &entry);
+        if (entry.foundKeyWordsCount == 0 || isHidden(item))
             continue;
-        SearchItem entry{item, int(counts.size()), 0};
-        for (const int found : counts)
-            entry.matchingCount += found;
-        if (isHidden(item))
-            continue;
-        ranked.append(entry);
+        ranked.append(std::move(entry));
     }
     // Most keywords first, then most matches; ties keep the order of the list.
     std::stable_sort(ranked.begin(), ranked.end(), [](const SearchItem& a, const SearchItem& b) {

@@ -43,6 +43,8 @@ bool SearchIndex::isActive() {
     // A lock that was not announced to this index still ends it.
     if (active_ && !AuthenticationManagement::isAuthenticated())
         wipe();
+    if (active_ && center_ != &NotificationCenter::defaultCenter())
+        observe();
     return active_;
 }
 
@@ -110,9 +112,11 @@ void SearchIndex::buildSlice(quint64 run) {
 const QString* SearchIndex::textFor(const ManagedObjectPtr& item) {
     if (!item)
         return nullptr;
-    if (center_ != &NotificationCenter::defaultCenter())
-        observe();
-    const QVariant modified = item->value(kModified);
+    if (&item->entity() != itemEntity_) {
+        itemEntity_ = &item->entity();
+        modifiedColumn_ = itemEntity_->attributeIndex(kModified);
+    }
+    const QVariant& modified = item->columnValue(modifiedColumn_);
     const auto it = entries_.find(item.get());
     if (it != entries_.end()) {
         if (it->item.lock() == item && it->modified == modified)

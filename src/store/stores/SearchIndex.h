@@ -72,6 +72,8 @@ private:
     QHash<const ManagedObject*, Entry> entries_;
     QMultiHash<QString, const ManagedObject*> byItemId_;
     NotificationCenter* center_ = nullptr;
+    const EntityDescription* itemEntity_ = nullptr; // where the modification date column was looked up
+    int modifiedColumn_ = -1;
     QPointer<AuthenticationManagement> authentication_;
     std::vector<NotificationObserver> observers_;
 };
