@@ -2,6 +2,8 @@
 // answers as the database itself once the changes are saved.
 #include "RecordStoreTestSupport.h"
 
+#include <functional>
+
 using namespace storetest;
 
 namespace {
@@ -214,4 +216,44 @@ TEST(RecordCache, KeptRowsAreReadAgainAfterAnotherContextSaves) {
     fetch(other, kItem).value(0)->setValue(QStringLiteral("CAT_NAME"), QStringLiteral("B"));
     ASSERT_EQ(other->save(), ManagedObjectContext::SaveResult::Saved);
     EXPECT_EQ(fetch(s.context, kItem).value(0)->stringValue(QStringLiteral("CAT_NAME")), QStringLiteral("B"));
+}
+
+// The highest value kept from one question to the next follows every change that can move it.
+TEST(RecordCache, TheKeptMaximumFollowsChanges) {
+    TempStore s;
+    ManagedObjectContext& context = *s.context;
+    const QString order = QStringLiteral("ORDER");
+    ManagedObjectPtr saved = newItem(context, QStringLiteral("saved"), QStringLiteral("A"), 4);
+    newItem(context, QStringLiteral("other"), QStringLiteral("B"), 9);
+    ASSERT_EQ(context.save(), ManagedObjectContext::SaveResult::Saved);
+    const FetchRequest inA{kItem, Predicate::equal(QStringLiteral("CAT_NAME"), QStringLiteral("A")), {}};
+    // What a fetch of the same records gives, looked at one by one.
+    const auto expected = [&] {
+        QVariant highest;
+        for (const ManagedObjectPtr& item : context.executeFetchRequest(inA).value_or(QList<ManagedObjectPtr>()))
+            if (Predicate::compareValues(item->value(order), highest, AttributeType::Double) > 0)
+                highest = item->value(order);
+        return highest;
+    };
+    ManagedObjectPtr fresh;
+    ManagedObjectPtr other = fetch(s.context, kItem, Predicate::equal(kId, QStringLiteral("other"))).value(0);
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"saved only", [] {}},
+        {"a new item above", [&] { fresh = newItem(context, QStringLiteral("fresh"), QStringLiteral("A"), 6); }},
+        {"another category's item moved in", [&] { other->setValue(QStringLiteral("CAT_NAME"), QStringLiteral("A")); }},
+        {"the highest moved out", [&] { other->setValue(QStringLiteral("CAT_NAME"), QStringLiteral("B")); }},
+        {"the highest lowered", [&] { fresh->setValue(order, 1.0); }},
+        {"the highest deleted", [&] { context.deleteObject(saved); }},
+        {"saved", [&] { ASSERT_EQ(context.save(), ManagedObjectContext::SaveResult::Saved); }},
+        {"raised, then rolled back",
+         [&] {
+             fresh->setValue(order, 50.0);
+             context.rollback();
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        EXPECT_EQ(context.maximumForFetchRequest(inA, order), expected());
+    }
 }

@@ -40,7 +40,9 @@ bool ManagedObject::setColumn(int column, const QVariant& value) {
     if (current.isValid() == value.isValid() && (!value.isValid() || current == value))
         return true;
     willChange();
+    const QVariant before = values_[column];
     values_[column] = value;
+    context_->valueDidChange(*this, column, before);
     return true;
 }
 

@@ -51,6 +51,7 @@ void ManagedObjectContext::forgetRowsIfOutdated() {
     if (generation == seenGeneration_)
         return;
     seenGeneration_ = generation;
+    forgetMaxima();
     for (auto& byKey : registry_) {
         for (auto it = byKey.begin(); it != byKey.end();) {
             it->second.held.reset();
@@ -123,6 +124,16 @@ void ManagedObjectContext::deleteObject(const ManagedObjectPtr& object) {
     if (!object || object->context_ != this || object->isDeleted())
         return;
     const bool wasInserted = object->isInserted();
+    for (auto it = maxima_.begin(); it != maxima_.end();) {
+        // The record may have held the highest value.
+        if (it->entity == object->entityIndex_ &&
+            Predicate::compareValues(object->values_[it->column], it->value,
+                                     object->entity().columns()[it->column].type) >= 0 &&
+            object->values_[it->column].isValid())
+            it = maxima_.erase(it);
+        else
+            ++it;
+    }
     if (wasInserted) {
         inserted_.erase(object);
         pendingOf_[object->entityIndex_].erase(object.get());
@@ -287,6 +298,7 @@ ManagedObjectContext::SaveResult ManagedObjectContext::save(QString* error) {
 }
 
 void ManagedObjectContext::rollback() {
+    forgetMaxima();
     for (const ManagedObjectPtr& object : inserted_) {
         object->state_ = ManagedObject::State::Gone;
         detach(object);
@@ -368,7 +380,7 @@ ManagedObjectContext::Pending ManagedObjectContext::pendingFor(int entityIndex, 
         if (!object->isInserted()) // inserted records are not in the database yet
             pending.excluded.push_back(object->key_);
         if (!object->isDeleted())
-            pending.candidates.push_back(object->shared_from_this());
+            pending.candidates.push_back(object);
     }
     std::sort(pending.excluded.begin(), pending.excluded.end());
     return pending;
@@ -431,9 +443,9 @@ std::optional<QList<ManagedObjectPtr>> ManagedObjectContext::executeFetchRequest
         for (RecordStore::Row& row : rows)
             saved << materialize(index, row.key, std::move(row.values));
         QList<ManagedObjectPtr> unsaved;
-        for (const ManagedObjectPtr& object : pending.candidates) {
+        for (ManagedObject* object : pending.candidates) {
             if (request.predicate.matches(*object))
-                unsaved << object;
+                unsaved << object->shared_from_this();
         }
         const auto before = [&](const ManagedObjectPtr& a, const ManagedObjectPtr& b) {
             return sortsBefore(*a, *b, request.sortDescriptors);
@@ -470,7 +482,7 @@ std::optional<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequ
         ok = store_->count(request, index, &result, &message);
     } else {
         ok = store_->count(request, index, pending.excluded, &result, &message);
-        for (const ManagedObjectPtr& object : pending.candidates)
+        for (const ManagedObject* object : pending.candidates)
             result += request.predicate.matches(*object) ? 1 : 0;
         result = qMax<qint64>(0, result - qMax(0, request.fetchOffset));
         if (request.fetchLimit > 0)
@@ -496,7 +508,27 @@ std::optional<QVariant> ManagedObjectContext::maximumForFetchRequest(const Fetch
         return std::nullopt;
     }
     RecordStore::ReadScope read(*store_);
+    forgetRowsIfOutdated();
     const QStringList keyPaths = request.predicate.keyPaths();
+    // A predicate over the entity's own columns is kept with its answer, which changes follow from then on.
+    const bool keepable =
+        std::none_of(keyPaths.begin(), keyPaths.end(), [](const QString& path) { return path.contains(u'.'); });
+    QString key;
+    if (keepable) {
+        QString where;
+        QVariantList binds;
+        if (!request.predicate.toSql(store_->model(), store_->model().entities()[index], &where, &binds, &message)) {
+            if (error)
+                *error = message;
+            return std::nullopt;
+        }
+        key = QStringLiteral("%1\n%2\n%3").arg(index).arg(attribute, where);
+        for (const QVariant& bind : std::as_const(binds))
+            key += QLatin1Char('\n') + QString::fromLatin1(bind.typeName()) + QLatin1Char(':') + bind.toString();
+        const auto known = maxima_.constFind(key);
+        if (known != maxima_.constEnd())
+            return known->value;
+    }
     const Pending pending = pendingFor(index, keyPaths);
     QVariant result;
     bool ok = false;
@@ -508,7 +540,7 @@ std::optional<QVariant> ManagedObjectContext::maximumForFetchRequest(const Fetch
         ok = store_->maximum(request, index, attribute, pending.excluded, &result, &message);
         // Only a value above the highest so far needs the predicate.
         const int column = store_->model().entities()[index].attributeIndex(attribute);
-        for (const ManagedObjectPtr& object : pending.candidates) {
+        for (const ManagedObject* object : pending.candidates) {
             const QVariant& value = object->values_[column];
             if (Predicate::compareValues(value, result, description->type) > 0 && request.predicate.matches(*object))
                 result = value;
@@ -519,7 +551,30 @@ std::optional<QVariant> ManagedObjectContext::maximumForFetchRequest(const Fetch
             *error = message;
         return std::nullopt;
     }
+    if (keepable)
+        maxima_.insert(key, Maximum{index, store_->model().entities()[index].attributeIndex(attribute),
+                                    request.predicate, result});
     return result;
+}
+
+void ManagedObjectContext::valueDidChange(const ManagedObject& object, int column, const QVariant& before) {
+    for (auto it = maxima_.begin(); it != maxima_.end();) {
+        if (it->entity != object.entityIndex_) {
+            ++it;
+            continue;
+        }
+        const AttributeType type = object.entity().columns()[it->column].type;
+        const QVariant& previous = column == it->column ? before : object.values_[it->column];
+        const QVariant& now = object.values_[it->column];
+        if (previous.isValid() && Predicate::compareValues(previous, it->value, type) >= 0) {
+            // The record may have held the highest value: it is asked again next time.
+            it = maxima_.erase(it);
+            continue;
+        }
+        if (Predicate::compareValues(now, it->value, type) > 0 && it->predicate.matches(object))
+            it->value = now;
+        ++it;
+    }
 }
 
 std::optional<std::set<qint64>> ManagedObjectContext::membersOf(const ManagedObject& owner, int relationship) {
@@ -530,7 +585,7 @@ std::optional<std::set<qint64>> ManagedObjectContext::membersOf(const ManagedObj
     std::set<qint64> keys;
     if (owner.isInserted()) {
         // Nothing saved can point at a record that is not saved yet.
-        for (const ManagedObjectPtr& object : pendingFor(destination, {}).candidates) {
+        for (const ManagedObject* object : pendingFor(destination, {}).candidates) {
             const QVariant holder = object->values_[column];
             if (holder.isValid() && holder.toLongLong() == owner.key_)
                 keys.insert(object->key_);
@@ -584,8 +639,8 @@ bool ManagedObjectContext::prefetch(const QList<ManagedObjectPtr>& owners, const
                 continue; // a key reused by an unsaved record: the database row is not it
             members[holder.toLongLong()].insert(key);
         }
-        for (const ManagedObjectPtr& object : pending.candidates) {
-            const QVariant holder = object->values_[column];
+        for (const ManagedObject* object : pending.candidates) {
+            const QVariant& holder = object->values_[column];
             if (!holder.isValid())
                 continue;
             const auto it = members.find(holder.toLongLong());

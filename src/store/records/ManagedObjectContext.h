@@ -4,6 +4,7 @@
 #include "store/records/ManagedObject.h"
 #include "store/records/RecordStore.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -85,7 +86,7 @@ private:
     struct Pending {
         bool replay = false;
         std::vector<qint64> excluded;
-        std::vector<ManagedObjectPtr> candidates;
+        std::vector<ManagedObject*> candidates; // kept alive by the context's sets of unsaved records
     };
 
     ManagedObjectContext(std::shared_ptr<RecordStore> store, ConcurrencyType type);
@@ -109,8 +110,20 @@ private:
     [[nodiscard]] Pending pendingFor(int entityIndex, const QStringList& keyPaths) const;
     template <typename Work> bool withPendingChanges(const std::vector<bool>& entities, Work&& work, QString* error);
 
+    // Keeps the highest values asked for up to date while records change, so that asking again (the next order
+    // of a category, once per new item) does not look at every record again.
+    void valueDidChange(const ManagedObject& object, int column, const QVariant& before);
+    void forgetMaxima() { maxima_.clear(); }
+    struct Maximum {
+        int entity = 0;
+        int column = 0;
+        Predicate predicate;
+        QVariant value;
+    };
+
     std::shared_ptr<RecordStore> store_;
     ConcurrencyType type_;
+    QHash<QString, Maximum> maxima_; // by entity, attribute and the predicate's SQL with its values
     std::vector<std::unordered_map<qint64, Slot>> registry_; // per entity
     quint64 seenGeneration_ = 0;
     ObjectSet inserted_;

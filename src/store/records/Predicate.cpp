@@ -513,6 +513,13 @@ int Predicate::compareValues(const QVariant& a, const QVariant& b, AttributeType
     if (!a.isValid() || !b.isValid())
         return a.isValid() ? 1 : (b.isValid() ? -1 : 0);
     const auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    // Stored values are in their canonical form: numbers compare without a conversion.
+    if (a.metaType() == b.metaType()) {
+        if (a.metaType().id() == QMetaType::Double)
+            return sign(*static_cast<const double*>(a.constData()), *static_cast<const double*>(b.constData()));
+        if (a.metaType().id() == QMetaType::LongLong)
+            return sign(*static_cast<const qint64*>(a.constData()), *static_cast<const qint64*>(b.constData()));
+    }
     switch (type) {
     case AttributeType::String:
         return sign(a.toString().toUtf8(), b.toString().toUtf8());
