@@ -2,6 +2,7 @@
 
 #include "model/items/ItemInterationController.h"
 
+
 #include <benchmark/benchmark.h>
 
 // The item list of a category of 10,000 items: one controller per item and its decrypted title.

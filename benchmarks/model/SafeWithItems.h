@@ -3,13 +3,13 @@
 #include "model/categories/CategoryInteractionController.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "store/crypto/CryptoHelper.h"
 #include "store/passcodes/AuthenticationManagement.h"
-#include "store/passcodes/PasswordClass.h"
-#include "store/passcodes/PasswordClassMain.h"
-#include "store/records/ManagedObjectContext.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassMain.h"
 
 #include <QTemporaryDir>
 

@@ -6,15 +6,15 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/crypto/Encryption.h"
 #include "store/errors/ErrorManagement.h"
-#include "store/passcodes/PasswordCheckerManager.h"
-#include "store/records/ManagedObjectContext.h"
 #include "store/resources/LocaleManager.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/passcodes/PasswordCheckerManager.h"
 #include "store/services/ShellServices.h"
-#include "store/stores/ContextManagement.h"
-#include "store/stores/ContextObjectFactory.h"
 
 namespace {
 const QString kFieldName = QStringLiteral("FIELD_NAME");

@@ -11,11 +11,11 @@
 #include "store/stores/SearchIndex.h"
 
 #include "platform/Log.h"
+#include "store/stores/ContextObject.h"
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
 #include "store/resources/LocaleManager.h"
 #include "store/services/SyncServices.h"
-#include "store/stores/ContextObject.h"
 
 #include <QDate>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
-#include "store/files/FileInformation.h"
-#include "store/files/FileStructure.h"
 #include "store/passcodes/AuthenticationManagement.h"
 #include "store/stores/ContextManagement.h"
+#include "store/files/FileInformation.h"
+#include "store/files/FileStructure.h"
 #include "store/stores/TreeRecordWriter.h"
 
 #include <QDir>

@@ -7,17 +7,17 @@
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
-#include "store/crypto/DataKeyFactory.h"
-#include "store/errors/ErrorManagement.h"
-#include "store/files/EncFileManagement.h"
 #include "store/passcodes/AuthenticationManagement.h"
+#include "store/resources/BundleResources.h"
+#include "store/stores/ContextObjectFactory.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/files/EncFileManagement.h"
+#include "store/errors/ErrorManagement.h"
 #include "store/records/ManagedObjectContext.h"
 #include "store/records/RecordStore.h"
-#include "store/resources/BundleResources.h"
 #include "store/services/ShellServices.h"
 #include "store/services/StoreServices.h"
 #include "store/services/SyncServices.h"
-#include "store/stores/ContextObjectFactory.h"
 
 #include <QCoreApplication>
 #include <QDir>

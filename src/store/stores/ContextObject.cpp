@@ -4,15 +4,15 @@
 #include "platform/OperationQueue.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "store/crypto/CryptoHelper.h"
-#include "store/crypto/MasterKeyManagement.h"
-#include "store/files/EncFileManagement.h"
-#include "store/files/FileInformation.h"
-#include "store/passcodes/PasswordClass.h"
-#include "store/passcodes/PasswordClassMain.h"
-#include "store/records/ManagedObjectContext.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileInformation.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/crypto/MasterKeyManagement.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassMain.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,13 +2,13 @@
 
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "store/stores/ContextManagement.h"
 #include "store/crypto/CryptoHelper.h"
-#include "store/crypto/MasterKeyManagement.h"
 #include "store/files/EncFileManagement.h"
+#include "store/crypto/MasterKeyManagement.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
 #include "store/services/StoreServices.h"
-#include "store/stores/ContextManagement.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,13 +6,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
+#include "store/passcodes/AuthenticationManagement.h"
+#include "store/stores/ContextManagement.h"
 #include "store/files/FileInformation.h"
 #include "store/files/FileOperations.h"
 #include "store/files/FileStructure.h"
-#include "store/passcodes/AuthenticationManagement.h"
 #include "store/records/ManagedObjectContext.h"
 #include "store/services/ModelServices.h"
-#include "store/stores/ContextManagement.h"
 #include "store/stores/TreeRecordWriter.h"
 
 #include <QDir>

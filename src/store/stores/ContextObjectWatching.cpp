@@ -8,11 +8,11 @@
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
-#include "store/files/FileInformation.h"
-#include "store/services/ShellServices.h"
 #include "store/stores/ContextFilePresenter.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
+#include "store/files/FileInformation.h"
+#include "store/services/ShellServices.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>

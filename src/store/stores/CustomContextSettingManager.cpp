@@ -2,9 +2,9 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "store/files/EncFileManagement.h"
 #include "store/errors/Error.h"
 #include "store/errors/ErrorManagement.h"
-#include "store/files/EncFileManagement.h"
 
 #include <QDir>
 #include <QFile>
