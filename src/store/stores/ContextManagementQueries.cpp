@@ -365,12 +365,12 @@ QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QStri
         QString folded;
         bool filter = false;
     };
-    const QStringList pieces = text.split(QLatin1Char(' '));
-    const bool single = pieces.size() == 1;
+    const QStringList parts = text.split(QLatin1Char(' '));
+    const bool single = parts.size() == 1;
     QList<Keyword> keywords;
     QSet<QString> seen;
-    for (const QString& piece : pieces) {
-        const QString token = piece.trimmed().toLower();
+    for (const QString& part : parts) {
+        const QString token = part.trimmed().toLower();
         if (token.isEmpty() || seen.contains(token))
             continue;
         seen.insert(token);
