@@ -83,7 +83,12 @@ const Register preferencesStates({
     {QStringLiteral("other-device"),
      [](Scene& scene) {
          // A key file as an iPad of the user would leave it in the safe's store.
-         const ContextObjectPtr store = ContextManagement::sharedInstance().userAvailableFileContext().value(0);
+         ContextManagement& registry = ContextManagement::sharedInstance();
+         (void)registry.userLocalManagedObjectContext();
+         QDeadlineTimer opened(3000);
+         while (registry.userAvailableFileContext().isEmpty() && !opened.hasExpired())
+             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+         const ContextObjectPtr store = registry.userAvailableFileContext().value(0);
          const QString device = CryptoHelper::getUUID();
          const std::optional<SecureBytes> key =
              store ? DataKeyFactory::sharedInstance().getDataKeyForDevice(CryptoHelper::getDeviceID()) : std::nullopt;

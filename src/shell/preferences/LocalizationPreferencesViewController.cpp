@@ -79,6 +79,7 @@ void LocalizationPreferencesViewController::reloadData() {
         table_->setItem(row, 0, country);
         table_->setItem(row, 1, count);
     }
+    table_->setCurrentCell(-1, -1);
 }
 
 void LocalizationPreferencesViewController::rowToggled(int row, bool checked) {

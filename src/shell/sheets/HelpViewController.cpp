@@ -13,7 +13,7 @@ HelpViewController::HelpViewController(QWidget* parent) : QWidget(parent) {
     background.setColor(QPalette::Window, QColor(250, 250, 252));
     setPalette(background);
 
-    auto* title = new QLabel(QStringLiteral("Getting started with quiVern"), this);
+    auto* title = new QLabel(QStringLiteral("Getting started with quiVern"));
     title->setTextFormat(Qt::PlainText);
     QFont big = title->font();
     big.setBold(true);
@@ -36,13 +36,13 @@ HelpViewController::HelpViewController(QWidget* parent) : QWidget(parent) {
     grid->setVerticalSpacing(14);
     int row = 0;
     for (const auto& [name, text] : topics) {
-        auto* heading = new QLabel(QString::fromUtf8(name), this);
+        auto* heading = new QLabel(QString::fromUtf8(name));
         heading->setTextFormat(Qt::PlainText);
         QFont bold = heading->font();
         bold.setBold(true);
         heading->setFont(bold);
         heading->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        auto* body = new QLabel(QString::fromUtf8(text), this);
+        auto* body = new QLabel(QString::fromUtf8(text));
         body->setTextFormat(Qt::PlainText);
         body->setWordWrap(true);
         grid->addWidget(heading, row, 0);
@@ -52,14 +52,18 @@ HelpViewController::HelpViewController(QWidget* parent) : QWidget(parent) {
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(0, 150);
 
-    auto* column = new QVBoxLayout;
+    // Lines stay at a readable length however wide the window is.
+    auto* page = new QWidget(this);
+    page->setMaximumWidth(720);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(22);
     column->addWidget(title);
     column->addLayout(grid);
     column->addStretch(1);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(40, 36, 40, 24);
-    outer->addLayout(column);
-    outer->setStretch(0, 1);
+    outer->addWidget(page, 1);
+    outer->addStretch(0);
     ViewTranslation::translateView(this);
 }
