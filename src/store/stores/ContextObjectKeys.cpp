@@ -9,14 +9,16 @@
 #include "store/crypto/Crypto.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
-#include "store/files/EncFileManagement.h"
 #include "store/crypto/Encryption.h"
-#include "store/errors/ErrorManagement.h"
-#include "store/records/FileRepresentation.h"
-#include "store/files/FileStructure.h"
 #include "store/crypto/MasterKeyManagement.h"
+#include "store/errors/ErrorManagement.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileStructure.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
+#include "store/records/FileRepresentation.h"
+#include "store/stores/ContextObjectFactory.h"
+#include "store/upgrades/UpgradeManager.h"
 #include "store/util/iOSMacDevice.h"
 
 #include <QCoreApplication>
@@ -277,6 +279,11 @@ void ContextObject::importContextKeysWithPassword(const QString& password, const
             const std::shared_ptr<ContextObject> store = weak.lock();
             if (success && store) {
                 (void)store->importKeysFromKeyInfos(infos, password, passwordType);
+                // Items of the linked iCloud store written under the older form of this device's key are written
+                // again under the current one, now that the keys are known.
+                const ContextObjectPtr linked = ContextObjectFactory::currentlyLinkediCloudContext();
+                if (linked && UpgradeManager::needUpgradeItemEncryptionToVersion3ForContext(linked, true))
+                    (void)UpgradeManager::upgradeItemEncryptionToVersion3ForContext(linked);
                 NotificationCenter::defaultCenter().post(Notifications::FORCE_REFRESH_VIEW, store->name());
                 if (completion)
                     completion(true, infos);

@@ -115,6 +115,7 @@ void CloudFileSystem::shutDown() {
     shutDown_ = true;
     observers_.clear();
     availabilityHandler_ = nullptr;
+    scanHandler_ = nullptr;
 }
 
 bool CloudFileSystem::isFirstSyncCompleted() const {
@@ -319,6 +320,11 @@ void CloudFileSystem::setAvailabilityHandler(AvailabilityHandler handler) {
     availabilityHandler_ = std::move(handler);
 }
 
+void CloudFileSystem::setScanHandler(std::function<void()> handler) {
+    QMutexLocker lock(&mutex_);
+    scanHandler_ = std::move(handler);
+}
+
 void CloudFileSystem::announce(const QString& path, int times) {
     const QString changed = path.toLower();
     for (const Observer& observer : std::as_const(observers_)) {
@@ -353,6 +359,8 @@ bool CloudFileSystem::scanNow() {
     firstSyncCompleted_ = true;
     for (const QString& path : std::as_const(*changed))
         announce(path, 1);
+    if (scanHandler_)
+        executor_->post(scanHandler_);
     return true;
 }
 

@@ -55,6 +55,8 @@ public:
     void addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback);
     void removeObserver(const void* owner);
     void setAvailabilityHandler(AvailabilityHandler handler);
+    // Called through the executor after the callbacks of every scan of the available folder.
+    void setScanHandler(std::function<void()> handler);
 
     // Looks at the folder now and reports what changed outside; false while the folder is unavailable.
     bool scanNow();
@@ -86,6 +88,7 @@ private:
     QList<Observer> observers_;
     QSet<QString> open_;
     AvailabilityHandler availabilityHandler_;
+    std::function<void()> scanHandler_;
     bool available_ = true;
     bool firstSyncCompleted_ = false;
     bool shutDown_ = false;
