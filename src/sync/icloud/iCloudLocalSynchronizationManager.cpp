@@ -152,6 +152,7 @@ void iCloudLocalSynchronizationManager::startFilePresenter() {
     }
     observed_ = std::move(fileSystem);
     absent_.clear();
+    followingScans_ = false;
     if (!observed_)
         return;
     std::weak_ptr<iCloudLocalSynchronizationManager> weak = weak_from_this();
@@ -159,6 +160,18 @@ void iCloudLocalSynchronizationManager::startFilePresenter() {
         if (const auto self = weak.lock())
             self->presentedSubitemDidChangeAtURL(path);
     });
+}
+
+void iCloudLocalSynchronizationManager::followScans(bool follow) {
+    // Scans are followed only while an absence waits for its confirmation, so that an idle container costs nothing.
+    followingScans_ = follow && observed_;
+    if (!observed_)
+        return;
+    if (!follow) {
+        observed_->setScanHandler({});
+        return;
+    }
+    std::weak_ptr<iCloudLocalSynchronizationManager> weak = weak_from_this();
     observed_->setScanHandler([weak] {
         if (const auto self = weak.lock())
             self->scanFinished();
@@ -175,6 +188,7 @@ void iCloudLocalSynchronizationManager::stopiCloudSynchronization() {
         observed_.reset();
     }
     absent_.clear();
+    followingScans_ = false;
 }
 
 void iCloudLocalSynchronizationManager::stopiCloudWithCompletionBlock(const std::function<void()>& completion) {
@@ -501,8 +515,12 @@ void iCloudLocalSynchronizationManager::presentedSubitemDidChangeAtURL(const QSt
     if (!cloud) {
         if (error.code == CloudError::NotExist) {
             // Possibly only away for a moment (a replacement under way): it counts as deleted at the next scan.
+            // While scans are followed, the end of the scan that reported this one may still be on its way: it
+            // must not count as the second look.
             QMutexLocker lock(&mutex_);
-            absent_.insert(relative.toLower(), {relative, scansFinished_});
+            if (!absent_.contains(relative.toLower()))
+                absent_.insert(relative.toLower(), {relative, followingScans_ ? 2 : 1});
+            followScans(true);
         }
         return;
     }
@@ -531,14 +549,14 @@ void iCloudLocalSynchronizationManager::scanFinished() {
     {
         QMutexLocker lock(&mutex_);
         for (auto it = absent_.begin(); it != absent_.end();) {
-            if (it->second < scansFinished_) {
+            if (--it->second <= 0) {
                 due << it->first;
                 it = absent_.erase(it);
             } else {
                 ++it;
             }
         }
-        ++scansFinished_;
+        followScans(!absent_.isEmpty());
     }
     if (due.isEmpty())
         return;

@@ -104,6 +104,8 @@ private:
     void keepConflictCopy(Work& work, const QString& relative, bool ofLocal);
     void removeLocalGoneFromContainer(Work& work, const QString& relative);
     void scanFinished();
+    // Called with mutex_ held.
+    void followScans(bool follow);
     void finish(Work& work);
 
     SyncContext& sync_;
@@ -113,9 +115,9 @@ private:
     NotificationObserver localChanges_;
     std::shared_ptr<CloudFileSystem> observed_;
     mutable QMutex mutex_;
-    // Container entries seen missing once: store-relative path -> the number of scans finished when seen.
-    QHash<QString, std::pair<QString, quint64>> absent_;
-    quint64 scansFinished_ = 0;
+    // Container entries seen missing: store-relative path -> the scan ends still to see before it counts as deleted.
+    QHash<QString, std::pair<QString, int>> absent_;
+    bool followingScans_ = false;
     QSet<QString> uploading_;
     QSet<QString> downloading_;
     std::function<void()> activity_;
