@@ -34,6 +34,17 @@ inline QDateTime at(qint64 seconds) {
     return QDateTime::fromSecsSinceEpoch(1700000000 + seconds, Qt::UTC);
 }
 
+// Writes a file, making its folders, with the given modification time when one is given.
+inline void writeFileAt(const QString& path, const QByteArray& content, const QDateTime& modified = {}) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_TRUE(testsupport::writeBytes(path, content));
+    if (modified.isValid()) {
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(written.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+}
+
 // Every file below a folder (hidden ones and the client's marker left out): relative path -> content.
 inline QMap<QString, QByteArray> filesBelow(const QString& root) {
     QMap<QString, QByteArray> files;
@@ -119,14 +130,7 @@ public:
         NotificationCenter::defaultCenter().post(Notifications::iCloudFileUpdatedLocally, file(relative));
     }
     void writeQuietly(const QString& relative, const QByteArray& content, const QDateTime& modified = {}) {
-        const QString path = file(relative);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        ASSERT_TRUE(testsupport::writeBytes(path, content));
-        if (modified.isValid()) {
-            QFile written(path);
-            ASSERT_TRUE(written.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(written.setFileTime(modified, QFileDevice::FileModificationTime));
-        }
+        writeFileAt(file(relative), content, modified);
     }
     void remove(const QString& relative) {
         ASSERT_TRUE(QFile::remove(file(relative)));
@@ -173,15 +177,16 @@ protected:
     }
     void TearDown() override { ShellServices::setInstance(nullptr); }
 
+    // A device on the container, started and reconciled.
+    std::unique_ptr<iCloudTestDevice> startDevice(const QString& name = QStringLiteral("A")) {
+        auto device = std::make_unique<iCloudTestDevice>(home_.path(), name);
+        device->choose(container_);
+        device->start();
+        device->run();
+        return device;
+    }
     void writeInContainer(const QString& relative, const QByteArray& content, const QDateTime& modified = {}) {
-        const QString path = container_ + relative;
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        ASSERT_TRUE(testsupport::writeBytes(path, content));
-        if (modified.isValid()) {
-            QFile written(path);
-            ASSERT_TRUE(written.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(written.setFileTime(modified, QFileDevice::FileModificationTime));
-        }
+        writeFileAt(container_ + relative, content, modified);
     }
     [[nodiscard]] QByteArray inContainer(const QString& relative) const {
         QFile in(container_ + relative);

@@ -58,14 +58,8 @@ TEST_F(iCloudFixture, StartReconcileFollowsTheJournal) {
         const QString container = home_.filePath(QStringLiteral("Container") + tag);
         iCloudTestDevice device(home_.path(), QStringLiteral("Device") + tag);
         device.choose(container);
-        if (row.container) {
-            const QString path = container + kFile;
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-            ASSERT_TRUE(testsupport::writeBytes(path, row.container->content));
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(at(row.container->modified), QFileDevice::FileModificationTime));
-        }
+        if (row.container)
+            writeFileAt(container + kFile, row.container->content, at(row.container->modified));
         if (row.local)
             device.writeQuietly(kFile, row.local->content, at(row.local->modified));
         if (row.agreed)
@@ -153,10 +147,7 @@ TEST_F(iCloudFixture, AccountTokenTable) {
 }
 
 TEST_F(iCloudFixture, ContainerChangesReachTheStore) {
-    iCloudTestDevice device(home_.path(), QStringLiteral("A"));
-    device.choose(container_);
-    device.start();
-    device.run();
+    const std::unique_ptr<iCloudTestDevice> device = startDevice();
     const QString kept = QStringLiteral("/RootUserDocument/c_AA/i_CC/file");
 
     struct Step {
@@ -184,9 +175,9 @@ TEST_F(iCloudFixture, ContainerChangesReachTheStore) {
         {"away for one scan only",
          [&] {
              writeInContainer(kept, "stays", at(3));
-             device.turn();
+             device->turn();
              ASSERT_TRUE(QFile::rename(container_ + kept, container_ + kept + QStringLiteral("-moved")));
-             device.turn();
+             device->turn();
              ASSERT_TRUE(QFile::rename(container_ + kept + QStringLiteral("-moved"), container_ + kept));
          },
          2,
@@ -197,35 +188,32 @@ TEST_F(iCloudFixture, ContainerChangesReachTheStore) {
         SCOPED_TRACE(step.name);
         step.outside();
         for (int i = 0; i < step.turns; ++i)
-            device.turn();
+            device->turn();
         for (const QString& path : step.present)
-            EXPECT_TRUE(device.has(path)) << path.toStdString();
+            EXPECT_TRUE(device->has(path)) << path.toStdString();
         for (const QString& path : step.absent)
-            EXPECT_FALSE(device.has(path)) << path.toStdString();
+            EXPECT_FALSE(device->has(path)) << path.toStdString();
     }
-    EXPECT_EQ(device.read(kFile), QByteArray("<missing>"));
-    EXPECT_EQ(device.read(kept), QByteArray("stays"));
+    EXPECT_EQ(device->read(kFile), QByteArray("<missing>"));
+    EXPECT_EQ(device->read(kept), QByteArray("stays"));
 }
 
 TEST_F(iCloudFixture, LocalChangesReachTheContainer) {
-    iCloudTestDevice device(home_.path(), QStringLiteral("A"));
-    device.choose(container_);
-    device.start();
-    device.run();
+    const std::unique_ptr<iCloudTestDevice> device = startDevice();
 
-    device.write(kFile, "mine", at(1));
-    device.run();
+    device->write(kFile, "mine", at(1));
+    device->run();
     EXPECT_EQ(inContainer(kFile), QByteArray("mine"));
-    device.write(kFile, "mine again", at(2));
-    device.run();
+    device->write(kFile, "mine again", at(2));
+    device->run();
     EXPECT_EQ(inContainer(kFile), QByteArray("mine again"));
 
-    device.remove(kFile);
-    device.run();
+    device->remove(kFile);
+    device->run();
     EXPECT_FALSE(QFileInfo::exists(container_ + kFile));
-    device.turn();
-    device.turn();
-    EXPECT_FALSE(device.has(kFile));
+    device->turn();
+    device->turn();
+    EXPECT_FALSE(device->has(kFile));
 }
 
 // A local change against a container version that changed too keeps the container's and sets the local one aside.
@@ -246,37 +234,31 @@ TEST_F(iCloudFixture, BothChangedKeepsTheContainerVersion) {
 }
 
 TEST_F(iCloudFixture, WriteWhileLockedIsMirroredAfterLogIn) {
-    iCloudTestDevice device(home_.path(), QStringLiteral("A"));
-    device.choose(container_);
-    device.start();
-    device.run();
+    const std::unique_ptr<iCloudTestDevice> device = startDevice();
 
-    device.mirror().pauseOperationInFileAccessQueue();
-    device.write(kFile, "written while locked", at(1));
-    device.run();
+    device->mirror().pauseOperationInFileAccessQueue();
+    device->write(kFile, "written while locked", at(1));
+    device->run();
     EXPECT_FALSE(QFileInfo::exists(container_ + kFile));
 
-    device.mirror().restartOperationInFileAccessQueue();
-    device.run();
+    device->mirror().restartOperationInFileAccessQueue();
+    device->run();
     EXPECT_EQ(inContainer(kFile), QByteArray("written while locked"));
 }
 
 TEST_F(iCloudFixture, StopDropsPendingWork) {
-    iCloudTestDevice device(home_.path(), QStringLiteral("A"));
-    device.choose(container_);
-    device.start();
-    device.run();
+    const std::unique_ptr<iCloudTestDevice> device = startDevice();
 
-    device.write(kFile, "late", at(1));
-    device.mirror().stopiCloudSynchronization();
-    EXPECT_EQ(device.run(), 1); // the task handed over before the stop runs, and does nothing
+    device->write(kFile, "late", at(1));
+    device->mirror().stopiCloudSynchronization();
+    EXPECT_EQ(device->run(), 1); // the task handed over before the stop runs, and does nothing
     EXPECT_FALSE(QFileInfo::exists(container_ + kFile));
-    device.write(kInfo, "after the stop", at(2));
-    EXPECT_EQ(device.run(), 0);
+    device->write(kInfo, "after the stop", at(2));
+    EXPECT_EQ(device->run(), 0);
 
     // The next start sends what the store holds and the journal never saw.
-    device.start();
-    device.run();
+    device->start();
+    device->run();
     EXPECT_EQ(inContainer(kFile), QByteArray("late"));
     EXPECT_EQ(inContainer(kInfo), QByteArray("after the stop"));
 }

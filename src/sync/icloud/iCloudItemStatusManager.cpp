@@ -61,23 +61,6 @@ int iCloudItemStatusManager::foldStatus(const QList<FileState>& files) {
     return UpToDate;
 }
 
-QString iCloudItemStatusManager::descriptionForStatus(int status) {
-    switch (status) {
-    case Downloading:
-        return QStringLiteral("BViCloudStatusDownloading");
-    case NeedsUpload:
-        return QStringLiteral("BViCloudStatusToBeUploaded");
-    case Uploading:
-        return QStringLiteral("BViCloudStatusUploading");
-    case InConflict:
-        return QStringLiteral("BViCloudStatusInConflict");
-    case UpToDate:
-        return QStringLiteral("BViCloudStatusOK");
-    default:
-        return QStringLiteral("BViCloudStatusNeedToBeDownloaded");
-    }
-}
-
 void iCloudItemStatusManager::stopQuery() {
     QMutexLocker lock(&mutex_);
     query_.reset();

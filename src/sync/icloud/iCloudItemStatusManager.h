@@ -38,7 +38,6 @@ public:
     // The first rule that holds: 31 a file not downloaded, 32 downloading, 34 uploading, 33 not uploaded, 40 in
     // conflict; 100 otherwise (also for no file).
     [[nodiscard]] static int foldStatus(const QList<FileState>& files);
-    [[nodiscard]] static QString descriptionForStatus(int status);
 
     // Follows the category when it lives in the linked iCloud store; otherwise nothing is followed.
     void refreshStatusForCategory(const QString& categoryId);
