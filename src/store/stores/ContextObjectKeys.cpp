@@ -9,17 +9,17 @@
 #include "store/crypto/Crypto.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
-#include "store/crypto/Encryption.h"
-#include "store/crypto/MasterKeyManagement.h"
-#include "store/errors/ErrorManagement.h"
 #include "store/files/EncFileManagement.h"
+#include "store/crypto/Encryption.h"
+#include "store/errors/ErrorManagement.h"
+#include "store/records/FileRepresentation.h"
 #include "store/files/FileStructure.h"
+#include "store/crypto/MasterKeyManagement.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
-#include "store/records/FileRepresentation.h"
+#include "store/util/iOSMacDevice.h"
 #include "store/stores/ContextObjectFactory.h"
 #include "store/upgrades/UpgradeManager.h"
-#include "store/util/iOSMacDevice.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,11 @@
 #include "sync/icloud/iCloudSynchronisationManager.h"
 
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "store/files/FileStructure.h"
 #include "store/records/FileRepresentation.h"
 
 #include <QFileInfo>
-
-#include "platform/NotificationCenter.h"
-#include "platform/Notifications.h"
 
 iCloudSynchronisationManager::iCloudSynchronisationManager(std::function<bool()> sharedStoreOpen)
     : sharedStoreOpen_(std::move(sharedStoreOpen)), queue_(QStringLiteral("iCloudFileAccess"), 100) {}
