@@ -43,6 +43,7 @@ protected:
         device_ = std::make_unique<iCloudTestDevice>(home_.path(), QStringLiteral("A"));
         device_->choose(container_);
         device_->writeQuietly(item("OK", "file"), "fine", at(1));
+        device_->writeQuietly(item("CHANGED", "file"), "v1", at(1));
         device_->writeQuietly(item("CONF", "file"), "current", at(1));
         device_->start();
         device_->run();
@@ -65,16 +66,19 @@ TEST_F(iCloudItemStatusTest, StatusesOfTheCategoryShown) {
     device_->mirror().pauseOperationInFileAccessQueue();
     device_->write(item("UP", "file"), "waiting", at(2));
     device_->write(item("UP", "icon"), "waiting", at(2));
+    device_->write(item("CHANGED", "file"), "v2", at(2));
     writeInContainer(item("DOWN", "file"), "arriving", at(3));
     writeInContainer(QStringLiteral("/RootUserDocument/c_AA/i_CONF/file (Mac's conflicted copy)"), "other", at(4));
 
     device_->status().refreshStatusForCategory(QStringLiteral("aa"));
     EXPECT_EQ(status("UP"), 33);
+    EXPECT_EQ(status("CHANGED"), 33);
     EXPECT_EQ(status("DOWN"), 31);
     EXPECT_EQ(status("CONF"), 40);
     EXPECT_EQ(status("OK"), 100);
     announced_.sort();
-    EXPECT_EQ(announced_, (QStringList{QStringLiteral("CONF"), QStringLiteral("DOWN"), QStringLiteral("UP")}));
+    EXPECT_EQ(announced_, (QStringList{QStringLiteral("CHANGED"), QStringLiteral("CONF"), QStringLiteral("DOWN"),
+                                       QStringLiteral("UP")}));
     // The conflicting version was kept here and left the container.
     EXPECT_FALSE(
         QFileInfo::exists(container_ + QStringLiteral("/RootUserDocument/c_AA/i_CONF/file (Mac's conflicted copy)")));
@@ -86,10 +90,12 @@ TEST_F(iCloudItemStatusTest, StatusesOfTheCategoryShown) {
     device_->run();
     device_->turn();
     device_->status().refreshItemStatus();
-    for (const char* id : {"UP", "DOWN", "CONF", "OK"})
+    for (const char* id : {"UP", "CHANGED", "DOWN", "CONF", "OK"})
         EXPECT_EQ(status(id), 100) << id;
+    EXPECT_EQ(inContainer(item("CHANGED", "file")), QByteArray("v2"));
     announced_.sort();
-    EXPECT_EQ(announced_, (QStringList{QStringLiteral("CONF"), QStringLiteral("DOWN"), QStringLiteral("UP")}));
+    EXPECT_EQ(announced_, (QStringList{QStringLiteral("CHANGED"), QStringLiteral("CONF"), QStringLiteral("DOWN"),
+                                       QStringLiteral("UP")}));
 }
 
 TEST_F(iCloudItemStatusTest, OtherCategoriesAndStoresAnswerUpToDate) {

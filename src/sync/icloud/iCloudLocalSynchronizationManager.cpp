@@ -608,8 +608,15 @@ void iCloudLocalSynchronizationManager::removeLocalGoneFromContainer(Work& work,
 
 void iCloudLocalSynchronizationManager::fileUpdatedLocally(const QString& localPath) {
     const std::shared_ptr<ContextObject> store = linkedStore();
-    if (!store || localRelative(*store, localPath).isEmpty())
+    const QString relative = store ? localRelative(*store, localPath) : QString();
+    if (relative.isEmpty())
         return;
+    // Pending from now on, so that the item shows it and a quit before the copy does not lose it.
+    if (const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(store);
+        journal && QFileInfo(localPath).isFile()) {
+        journal->addPending(relative, SyncJournal::Modify);
+        (void)journal->save();
+    }
     std::weak_ptr<iCloudLocalSynchronizationManager> weak = weak_from_this();
     queue_->post([weak, localPath] {
         if (const auto self = weak.lock())
