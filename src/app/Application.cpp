@@ -1,14 +1,21 @@
 #include "app/Application.h"
 
-#include "app/MainWindow.h"
-
 #include "model/items/ItemInterationController.h"
 #include "model/services/ModelServicesProvider.h"
-#include "model/services/ModelStoreServices.h"
+#include "sharing/SharingPackagerQVIS.h"
 #include "store/files/EncFileManagement.h"
+#include "store/resources/BuiltInSettings.h"
 #include "store/stores/ContextObject.h"
 #include "sync/SyncFacade.h"
 
+#include "shell/logic/WindowManager.h"
+#include "shell/main/AppDelegate.h"
+#include "shell/main/MainWindowController.h"
+#include "shell/services/ApplicationShellServices.h"
+#include "shell/services/ShellStoreServices.h"
+#include "shell/windows/WidgetModalPresenter.h"
+
+#include "platform/AppActivity.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -16,11 +23,17 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
 
 Application::Application() = default;
 
 Application::~Application() {
+    if (delegate_)
+        delegate_->applicationWillTerminate();
+    delegate_.reset();
     window_.reset();
+    // Whatever modal element is still held goes while the application object still exists.
+    WindowManager::setSharedInstance(nullptr);
     SyncFacade::uninstall();
     (void)Paths::clearTempDirectory();
 }
@@ -38,6 +51,14 @@ bool Application::start(const QStringList& arguments) {
     if (parser.isSet(homeOption))
         Paths::setHome(parser.value(homeOption));
 
+    // Without its built-in values the program would write data no other installation can read: it stops here.
+    QString incomplete;
+    if (!BuiltInSettings::check(&incomplete)) {
+        QV_WARN(incomplete);
+        QMessageBox::critical(nullptr, QStringLiteral("quiVern"), incomplete);
+        return false;
+    }
+
     // Platform layers first: everything above reads its settings and posts through them.
     UserDefaults::resetSharedInstance();
     (void)UserDefaults::sharedInstance();
@@ -48,7 +69,7 @@ bool Application::start(const QStringList& arguments) {
     // The store layer asks the model for what only the model knows (category files, imports, search), and the
     // model's category copies register the data key of the device they came from in a watched store's key files.
     ModelServicesProvider::install();
-    ModelStoreServices::install();
+    ShellStoreServices::install();
     ItemInterationController::installPictureCommitter();
     EncFileManagement::sharedInstance().setStoreKeyWriter(
         [](const std::shared_ptr<ContextObject>& store, const QString& deviceId) {
@@ -59,8 +80,21 @@ bool Application::start(const QStringList& arguments) {
     // Synchronisation answers the store's and the model's hand-overs and takes up the linked cloud folder.
     (void)SyncFacade::install();
 
+    // Item sharing packs and opens its packages with the backup engine.
+    SharingPackagerQVIS::install();
+
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
-    window_ = std::make_unique<MainWindow>();
-    window_->show();
+    installShell();
+    window_ = std::make_unique<MainWindowController>();
+    delegate_ = std::make_unique<AppDelegate>(*window_, AppActivity::shared());
+    delegate_->applicationDidFinishLaunching();
     return true;
+}
+
+void Application::installShell() {
+    // Every alert, sheet and wizard goes through the window manager, shown over the main window (which registers
+    // itself); the store's messages reach the user through it.
+    WindowManager& manager = WindowManager::sharedInstance();
+    manager.setPresenter(std::make_shared<WidgetModalPresenter>(manager));
+    ApplicationShellServices::install();
 }

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-class MainWindow;
+class AppDelegate;
+class MainWindowController;
 
 // The composition root: builds the platform layers and the services on top of them in order, shows the main
 // window, and tears down what must not outlive a run (the temporary directory).
@@ -17,8 +18,11 @@ public:
 
     // Reads the command line (--home), prepares the directories and shows the main window.
     [[nodiscard]] bool start(const QStringList& arguments);
-    [[nodiscard]] MainWindow* mainWindow() const { return window_.get(); }
+    [[nodiscard]] MainWindowController* mainWindow() const { return window_.get(); }
 
 private:
-    std::unique_ptr<MainWindow> window_;
+    void installShell();
+
+    std::unique_ptr<MainWindowController> window_;
+    std::unique_ptr<AppDelegate> delegate_;
 };

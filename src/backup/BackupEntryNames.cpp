@@ -65,6 +65,29 @@ bool isCrossPlatformBackupEntry(const QString& name) {
     return folder == (steps.size() == 3);
 }
 
+bool isUniversalBackupEntry(const QString& name) {
+    static const QStringList fixed = {QStringLiteral("keys"), QStringLiteral("FileStructure/"),
+                                      QStringLiteral("FileStructure/UserQuiVern.sqlite"),
+                                      QStringLiteral("FileStructure/icloudDB.nosync/"),
+                                      QStringLiteral("FileStructure/icloudDB.nosync/UserQuiVern.sqlite")};
+    if (fixed.contains(name))
+        return true;
+    const QString prefix = QStringLiteral("FileStructure/");
+    if (!name.startsWith(prefix))
+        return false;
+    const QString rest = name.mid(prefix.size());
+    return rest != QLatin1String("keys.plist") && isCrossPlatformBackupEntry(rest);
+}
+
+bool isDatabaseBackupEntry(const QString& name) {
+    if (name == QLatin1String("UserQuiVern.sqlite") || name == QLatin1String("keys"))
+        return true;
+    static const QStringList prefixes = {QStringLiteral("FILE_INFO"), QStringLiteral("CUSTOM_BACKGROUND"),
+                                         QStringLiteral("IMPORTED_FILE"), QStringLiteral("IMPORTED_FILE2")};
+    const QStringList parts = name.split(QLatin1Char('~'));
+    return parts.size() == 2 && prefixes.contains(parts[0]) && CryptoHelper::isUUIDString(parts[1]);
+}
+
 bool isSharingPackageEntry(const QString& name) {
     bool folder = false;
     const QStringList steps = stepsOf(name, &folder);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "store/crypto/SecureBytes.h"
+
 #include <QString>
+
+#include <memory>
 
 // How a long backup, restore or package operation ended.
 struct ImportExportResult {
@@ -11,4 +15,13 @@ struct ImportExportResult {
     QString error;
     // The caller's cancel block stopped it (no alert is shown for that).
     bool cancelled = false;
+    // A restore asked to add no keys: the backup's data keys, decrypted, for the caller to add once the user has
+    // chosen what to do with the backup.
+    std::shared_ptr<const DataKeyTable> keys;
+
+    [[nodiscard]] static ImportExportResult failed(const QString& reason) {
+        ImportExportResult result;
+        result.error = reason;
+        return result;
+    }
 };

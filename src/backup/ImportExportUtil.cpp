@@ -8,16 +8,13 @@
 #include "store/files/FileInformation.h"
 #include "store/files/FileStructure.h"
 #include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <QThreadPool>
 
 namespace {
-
-QMutex restorerMutex;
-ImportExportUtil::KeysRestorer keysRestorer;
 
 std::shared_ptr<ZipArchive> zipOf(const QVariantMap& userInfo) {
     return userInfo.value(QStringLiteral("zip")).value<std::shared_ptr<ZipArchive>>();
@@ -134,15 +131,11 @@ std::optional<QString> ImportExportUtil::moveFileFromPath(const QVariantMap& use
 }
 
 std::optional<QString> ImportExportUtil::restoreKeys(const QVariantMap& userInfo) {
-    KeysRestorer restorer;
-    {
-        QMutexLocker lock(&restorerMutex);
-        restorer = keysRestorer;
-    }
     const ContextPtr target =
         ContextManagement::sharedInstance().fileContextWithName(userInfo.value(QStringLiteral("toContext")).toString());
-    QString error;
-    if (!restorer || !target || !restorer(userInfo.value(QStringLiteral("userPassword")).toString(), target, &error))
+    const QString keysFile = ContextObjectFactory::fileContextImportBackup()->dataKeyUniqueFile();
+    if (!target ||
+        !restoreKeysWithUserPassword(userInfo.value(QStringLiteral("userPassword")).toString(), keysFile, target))
         return QStringLiteral("Error restoring Keys");
     return std::nullopt;
 }
@@ -164,11 +157,6 @@ std::optional<QString> ImportExportUtil::restoreFiles(const QVariantMap& userInf
             (void)QFile::rename(entry, target);
     }
     return std::nullopt;
-}
-
-void ImportExportUtil::setKeysRestorer(KeysRestorer restorer) {
-    QMutexLocker lock(&restorerMutex);
-    keysRestorer = std::move(restorer);
 }
 
 // ---- Extraction -------------------------------------------------------------------------------------------------
@@ -237,7 +225,25 @@ void ImportExportUtil::showFailure(const QString& message) {
 void ImportExportUtil::failAtOnce(const Completion& completion, const QString& message) {
     showFailure(message);
     if (completion)
-        completion({false, QString(), message, false});
+        completion(ImportExportResult::failed(message));
+}
+
+bool ImportExportUtil::readyToRestoreInto(const ContextPtr& intoContext, const Completion& completion) {
+    if (!intoContext) {
+        failAtOnce(completion, QStringLiteral("There is no store to restore into."));
+        return false;
+    }
+    ContextManagement& registry = ContextManagement::sharedInstance();
+    if (MainQueue::isMainThread() && registry.isRegistered(intoContext->name()))
+        registry.releaseMOCForType(intoContext);
+    return true;
+}
+
+void ImportExportUtil::failRestore(const Completion& completion, const QString& error, bool show) {
+    (void)FileStructure::clearDirIfNecessary(crossPlateformDirRestore());
+    if (show)
+        showFailure(error);
+    postCompletion(completion, ImportExportResult::failed(error));
 }
 
 ImportExportResult ImportExportUtil::finishArchive(const QString& partial, const QString& target,

@@ -66,16 +66,11 @@ public:
     [[nodiscard]] static std::optional<QString> removeFile(const QVariantMap& userInfo);
     // "filePath", "toPath" (must not exist).
     [[nodiscard]] static std::optional<QString> moveFileFromPath(const QVariantMap& userInfo);
-    // "userPassword", "toContext" (name of an open store): merges the import store's keys file into that store's
-    // keys.
+    // "userPassword", "toContext" (name of an open store): merges the import store's keys file (an older backup's)
+    // into that store's keys.
     [[nodiscard]] static std::optional<QString> restoreKeys(const QVariantMap& userInfo);
     // "FromDir", "ToDir": each entry named "A~B" moves to ToDir/A/B; other names stay where they are.
     [[nodiscard]] static std::optional<QString> restoreFiles(const QVariantMap& userInfo);
-
-    // The keys-file merge behind "restoreKeys:" (a keys file of the import store protected by the password);
-    // installed by the restore of older backup kinds. Without it the task fails.
-    using KeysRestorer = std::function<bool(const QString& userPassword, const ContextPtr& toContext, QString* error)>;
-    static void setKeysRestorer(KeysRestorer restorer);
 
     // ---- Extraction -------------------------------------------------------------------------------------------
     // Empties nothing: extracts the entries of the archive into `toPath` (overwriting), with the password when one
@@ -119,6 +114,7 @@ public:
     // Reads a backup into the import store (emptied first): its keys are decrypted with the password and merged
     // into `mergeKeyInContext`'s keys without replacing any device's different key (a conflict fails the
     // restore), its tree and key files become the import store's and its database is rebuilt from the tree.
+    // Without `mergeKeyInContext` no keys file is touched: the decrypted keys come back in the result's `keys`.
     // `fromWindows`: the ".qvbz" form (no archive password, identifiers upper-cased after extraction).
     // Progress 0.1, 0.5, 0.8, 1.0. A wrong password fails after 0.5 with every keys file unchanged.
     static void restoreCrossPlateformBackupFromPath(const QString& path, bool fromWindows,
@@ -160,6 +156,63 @@ public:
     [[nodiscard]] static bool reencryptAllItemsInPath(const QString& directory, QByteArrayView oldKey,
                                                       QByteArrayView newKey, const ProgressBlock& progress);
 
+    // Restores a backup of any kind the file's extension names (the readers below); a file of no backup kind fails
+    // at once.
+    static void restoreBackupFromPath(const QString& path, const ContextPtr& intoContext, const QString& password,
+                                      const ContextPtr& mergeKeyInContext, const CancelBlock& cancel,
+                                      const ProgressBlock& progress, const Completion& completion);
+
+    // ---- Older backups -----------------------------------------------------------------------------------------
+    // A universal backup (".qvbu", sealed with the backup password itself): the store folder it holds becomes the
+    // import store's folder, its database checked first (see BackupDatabaseCheck). Keys as for the cross-platform
+    // reader. Progress 0.1, 0.8, 1.0.
+    static void restoreUniversalBackupFromPath(const QString& path, const ContextPtr& intoContext,
+                                               const QString& password, const ContextPtr& mergeKeyInContext,
+                                               const CancelBlock& cancel, const ProgressBlock& progress,
+                                               const Completion& completion);
+    // A database backup (".qvbk", sealed with the backup password itself): its database, checked as above, and its
+    // item files in the older per-type folders become the import store's; the store is then opened and its files
+    // brought into the current tree (the layout migration). Keys as for the universal reader. The steps run as a
+    // batch: progress 0, then after each step.
+    static void restoreDBBackupFromPath(const QString& path, const ContextPtr& intoContext, const QString& password,
+                                        const ContextPtr& mergeKeyInContext, const CancelBlock& cancel,
+                                        const ProgressBlock& progress, const Completion& completion);
+    // The data keys of an older backup's keys file, read with the first of the key forms older versions wrote
+    // that opens it: the password's salted SHA-256 text as a legacy text key, the same text's bytes as a binary
+    // key, then the built-in fallback text key. Nothing when none opens it.
+    [[nodiscard]] static std::optional<DataKeyTable> olderBackupKeys(const QString& keysFile, const QString& password);
+    // Those keys added to the store's keys as restoreCrossPlateformKeys does.
+    [[nodiscard]] static bool restoreKeysWithUserPassword(const QString& password, const QString& keysFile,
+                                                          const ContextPtr& toContext, QString* error = nullptr);
+
+    // ---- Bringing a restored backup into a store ------------------------------------------------------------------
+    // What the restored store holds, for the restore sheet: "modificationDate", "fileSize" (texts of the backup
+    // file), "categoryCount", "itemCount" (numbers) and their texts "categoryLocalCount", "itemLocalCount". The
+    // store must not be open (the readers close it). Completes on the main thread; false when its database cannot
+    // be opened.
+    using InfoCompletion = std::function<void(bool success, const QVariantMap& info)>;
+    static void retrieveBackupInfoAtPath(const QString& path, const ContextPtr& context,
+                                         const InfoCompletion& completion);
+    [[nodiscard]] static QString localizedTextForCategoryCount(qint64 count); // "No category", "1 category", …
+    [[nodiscard]] static QString localizedTextForItemCount(qint64 count);     // "No card", "1 card", …
+    // Copies the backup's categories with their items above the target's, in the backup's order, after adding the
+    // key files the target lacks. All or nothing: a category that fails or does not report within `timeoutMs`
+    // fails the append and the categories already copied are removed again. Call on the main thread; completes on
+    // it with the new categories' ids.
+    using AppendCompletion = std::function<void(bool success, const QStringList& categoryIds, const QString& error)>;
+    // `backupKeys`, when given, are added to the target's keys first (as restoreCrossPlateformKeys does); a
+    // conflict there fails before anything is copied.
+    static void importInAppendModeFromBackupContext(const ContextPtr& backup, const ContextPtr& target,
+                                                    const AppendCompletion& completion,
+                                                    const DataKeyTable* backupKeys = nullptr, int timeoutMs = 120000);
+    // Puts the restored store in the target's place: the target's folder is moved aside, the restored one moved
+    // in and opened; only when its records read back is the old folder removed. On any failure everything is put
+    // back as it was and the answer is false, with the reason. Call on the main thread.
+    // `backupKeys` as for append.
+    [[nodiscard]] static bool importInReplaceModeFromBackupContext(const ContextPtr& backup, const ContextPtr& target,
+                                                                   QString* error = nullptr,
+                                                                   const DataKeyTable* backupKeys = nullptr);
+
 private:
     // A cancel block that stays answered once it said yes, so that the end can tell a cancel from a failure.
     struct StickyCancel {
@@ -176,6 +229,11 @@ private:
     static void showFailure(const QString& message);
     // Shows the failure and completes at once, on the calling thread (checks made before the work starts).
     static void failAtOnce(const Completion& completion, const QString& message);
+    // A reader's first step on the calling thread: without a store it fails at once; an open import store is
+    // closed, as its database lies in the folder the reader empties.
+    [[nodiscard]] static bool readyToRestoreInto(const ContextPtr& intoContext, const Completion& completion);
+    // Ends a failed read: empties the restore folder, shows the failure when asked and completes on the main thread.
+    static void failRestore(const Completion& completion, const QString& error, bool show);
     // Ends the writing of an archive: gives the finished file its name, or removes it after a failure or a cancel
     // (the failure is shown, prefixed with `failurePrefix`).
     [[nodiscard]] static ImportExportResult finishArchive(const QString& partial, const QString& target,

@@ -1,5 +1,6 @@
 // The cross-platform backup: writer, reader, key merge and the upper-casing of Windows-edition trees.
 #include "backup/BackupEntryNames.h"
+#include "backup/BackupFileRepresentation.h"
 #include "backup/ImportExportUtil.h"
 
 #include "model/categories/CategoryInteractionController.h"
@@ -142,12 +143,8 @@ void ImportExportUtil::restoreCrossPlateformBackupFromPath(const QString& path, 
                                                            const ContextPtr& mergeKeyInContext, const CancelBlock&,
                                                            const ProgressBlock& progress,
                                                            const Completion& completion) {
-    if (!intoContext)
-        return failAtOnce(completion, QStringLiteral("There is no store to restore into."));
-    // The import store's database lies in the folder that is emptied: close it first.
-    ContextManagement& registry = ContextManagement::sharedInstance();
-    if (MainQueue::isMainThread() && registry.isRegistered(intoContext->name()))
-        registry.releaseMOCForType(intoContext);
+    if (!readyToRestoreInto(intoContext, completion))
+        return;
     const QString tree = intoContext->contextRootDirectoryPath();
     const QString keysDirectory = intoContext->dataKeyDirectory();
     auto backupKey = std::make_shared<SecureBytes>(backupEncryptionKeyWithPassword(password));
@@ -155,12 +152,7 @@ void ImportExportUtil::restoreCrossPlateformBackupFromPath(const QString& path, 
     QThreadPool::globalInstance()->start(
         [path, fromWindows, intoContext, mergeKeyInContext, tree, keysDirectory, backupKey, progress, completion] {
             const QString restore = crossPlateformDirRestore();
-            auto fail = [&](const QString& error, bool show) {
-                (void)FileStructure::clearDirIfNecessary(restore);
-                if (show)
-                    showFailure(error);
-                postCompletion(completion, {false, QString(), error, false});
-            };
+            auto fail = [&](const QString& error, bool show) { failRestore(completion, error, show); };
             (void)FileStructure::clearDirIfNecessary(restore);
             postProgress(progress, 0.1);
             QString error;
@@ -171,15 +163,17 @@ void ImportExportUtil::restoreCrossPlateformBackupFromPath(const QString& path, 
             postProgress(progress, 0.5);
 
             const QVariantMap stored = FileStructure::readDict(dataKeyURLWithRoot(restore)).value_or(QVariantMap());
-            const DataKeyTable keys = DataKeyFactory::decryptKeys(stored, backupKey->view());
+            DataKeyTable keys = DataKeyFactory::decryptKeys(stored, backupKey->view());
             if (keys.empty())
                 return fail(QStringLiteral("The password does not open this backup."), false);
-            if (!restoreCrossPlateformKeys(keys, mergeKeyInContext, &error))
+            ImportExportResult result;
+            if (!mergeKeyInContext)
+                result.keys = std::make_shared<const DataKeyTable>(std::move(keys));
+            else if (!restoreCrossPlateformKeys(keys, mergeKeyInContext, &error))
                 return fail(error, true);
             postProgress(progress, 0.8);
             postProgress(progress, 1.0);
 
-            ImportExportResult result;
             const QString restoredTree = userDataURLWithRoot(restore);
             bool treeMoved = false;
             if (!QFileInfo::exists(restoredTree))
@@ -212,6 +206,22 @@ void ImportExportUtil::restoreCrossPlateformBackupFromPath(const QString& path, 
                     completion(result);
             });
         });
+}
+
+void ImportExportUtil::restoreBackupFromPath(const QString& path, const ContextPtr& intoContext,
+                                             const QString& password, const ContextPtr& mergeKeyInContext,
+                                             const CancelBlock& cancel, const ProgressBlock& progress,
+                                             const Completion& completion) {
+    if (BackupFileRepresentation::isCrossPlateformBackup(path) || BackupFileRepresentation::isWindowsBackup(path))
+        return restoreCrossPlateformBackupFromPath(path, BackupFileRepresentation::isWindowsBackup(path), intoContext,
+                                                   password, mergeKeyInContext, cancel, progress, completion);
+    if (BackupFileRepresentation::isUniversalBackup(path))
+        return restoreUniversalBackupFromPath(path, intoContext, password, mergeKeyInContext, cancel, progress,
+                                              completion);
+    if (BackupFileRepresentation::isDBbackup(path))
+        return restoreDBBackupFromPath(path, intoContext, password, mergeKeyInContext, cancel, progress, completion);
+    if (completion)
+        completion(ImportExportResult::failed(QStringLiteral("This file is not a quiVern backup.")));
 }
 
 bool ImportExportUtil::restoreCrossPlateformKeys(const DataKeyTable& keys, const ContextPtr& toContext,

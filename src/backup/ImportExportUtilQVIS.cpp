@@ -192,12 +192,7 @@ void ImportExportUtil::restoreSharingFromData(const QByteArray& data, const QStr
 
     QThreadPool::globalInstance()->start([data, keys, store, deviceId, progress, completion] {
         const QString restore = sharingDirRestore();
-        auto fail = [&](const QString& error, bool show) {
-            (void)FileStructure::clearDirIfNecessary(restore);
-            if (show)
-                showFailure(error);
-            postCompletion(completion, {false, QString(), error, false});
-        };
+        auto fail = [&](const QString& error, bool show) { failRestore(completion, error, show); };
         // The downloaded bytes go to a file of their own name, removed when done.
         QTemporaryFile package(QDir(EncFileManagement::dirTemp()).filePath(QStringLiteral("items-XXXXXX.qvis")));
         if (!package.open() || package.write(data) != data.size() || !package.flush())
@@ -206,7 +201,9 @@ void ImportExportUtil::restoreSharingFromData(const QByteArray& data, const QStr
         QString error;
         if (!unzipBackupAtPath(package.fileName(), BuiltInSettings::archivePassword(), restore,
                                BackupEntryNames::isSharingPackageEntry, &error))
-            return fail(QStringLiteral("The shared items cannot be opened: %1").arg(error), true);
+            return fail(QStringLiteral("The shared items cannot be opened: %1")
+                            .arg(error.replace(package.fileName(), QStringLiteral("the package"))),
+                        true);
 
         const QVariant sealed = FileStructure::readDict(QDir(restore).filePath(QStringLiteral("key.plist")))
                                     .value_or(QVariantMap())

@@ -128,7 +128,8 @@ struct FileCoordinator::Private {
     // waits wants a conflicting one.
     bool grantable(const std::vector<Access>& wanted, Qt::HANDLE thread, bool holdsAny,
                    std::list<Waiter>::const_iterator self) const {
-        for (const auto& [id, entry] : held) {
+        for (const auto& holding : held) {
+            const auto& entry = holding.second; // a named reference: clang 14 cannot capture a structured binding
             if (entry.thread != thread && std::any_of(wanted.begin(), wanted.end(),
                                                       [&entry](const Access& a) { return conflict(a, entry.access); }))
                 return false;

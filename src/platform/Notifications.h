@@ -9,8 +9,8 @@ namespace Notifications {
 
 // Lock now. Only this notification locks the application; posted without object.
 inline const QString lockTheApplication = QStringLiteral("lockTheApplication");
-// A store opened or closed, or bulk changes happened: restore the current category and reload the outline.
-// Object: the store registry when the registry posts it, else none.
+// Sent after a store opens or closes or after bulk changes; receivers reload the outline and reselect the current
+// category. Object: the store registry if it is the sender, otherwise none.
 inline const QString REFRESH_DB = QStringLiteral("REFRESH_DB");
 // The category tree of a watched store changed. User info: Key::catList, Key::changeType (ChangeType values).
 inline const QString changeOnCategory = QStringLiteral("changeOnCategory");

@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -84,12 +86,22 @@ bool Paths::clearTempDirectory() {
 
 bool Paths::ensurePrivateDirectory(const QString& path) {
     constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const QString absolute = QDir(path).absolutePath();
-    if (!QDir(absolute).exists()) {
-        // The directory itself is created private; only its missing parents get the default mode.
-        const QString parent = QFileInfo(absolute).absolutePath();
-        if (!QDir().mkpath(parent) || (!QDir().mkdir(absolute, ownerOnly) && !QDir(absolute).exists()))
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    // Every folder made here is private, the missing parents too (the application's data/ and cache/ folders are
+    // such parents): left to the umask, a permissive one would open them to every user.
+    QStringList missing;
+    for (QString at = absolute; !QFileInfo::exists(at) && !QFileInfo(at).isSymLink();) {
+        missing.prepend(at);
+        const QString parent = QFileInfo(at).path();
+        if (parent == at)
+            break;
+        at = parent;
+    }
+    for (const QString& directory : missing) {
+        if (::mkdir(QFile::encodeName(directory).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (!QFile::setPermissions(directory, ownerOnly))
             return false;
     }
-    return QFile::setPermissions(absolute, ownerOnly);
+    return QDir(absolute).exists() && QFile::setPermissions(absolute, ownerOnly);
 }

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <QVariantHash>
 #include <QVariantList>
@@ -93,32 +92,65 @@ private:
         return *offset >= 8 && *offset < size_ - 32;
     }
 
-    // For a container: where its references start and how many there are. Other objects have none.
-    bool references(quint64 object, quint64* refsAt, quint64* refCount) const {
+    // An object's kind (the marker's high nibble), its length field and where its content starts.
+    bool header(quint64 object, int* type, quint64* count, quint64* contentAt) const {
         quint64 offset = 0;
         if (!objectOffset(object, &offset))
             return false;
         const quint64 end = size_ - 32;
         const uchar marker = p_[offset];
-        const int type = marker >> 4;
-        *refCount = 0;
-        *refsAt = offset + 1;
-        if (type != 0xA && type != 0xC && type != 0xD)
-            return true;
-        quint64 count = marker & 0x0F;
-        if (count == 0x0F) {
+        *type = marker >> 4;
+        *count = marker & 0x0F;
+        *contentAt = offset + 1;
+        const bool counted =
+            *type == 0x5 || *type == 0x6 || *type == 0x7 || *type == 0xA || *type == 0xC || *type == 0xD;
+        if (counted && *count == 0x0F) {
             if (offset + 1 >= end || (p_[offset + 1] >> 4) != 1)
                 return false;
             const unsigned bytes = 1u << (p_[offset + 1] & 0x0F);
             if (bytes > 8 || offset + 2 + bytes > end)
                 return false;
-            count = readUInt(p_ + offset + 2, bytes);
-            *refsAt = offset + 2 + bytes;
+            *count = readUInt(p_ + offset + 2, bytes);
+            *contentAt = offset + 2 + bytes;
         }
+        return *contentAt <= end;
+    }
+
+    // Text objects must lie inside the data and hold no NUL character: the parser aborts the process on a
+    // dictionary key with one, and no text we store can hold one anyway.
+    bool textIsSound(int type, quint64 count, quint64 contentAt) const {
+        const quint64 end = size_ - 32;
+        if (type == 0x5 || type == 0x7) {
+            if (count > end - contentAt)
+                return false;
+            return std::memchr(p_ + contentAt, 0, static_cast<size_t>(count)) == nullptr;
+        }
+        if (type == 0x6) {
+            if (count > (end - contentAt) / 2)
+                return false;
+            for (quint64 i = 0; i < count; ++i) {
+                if (p_[contentAt + 2 * i] == 0 && p_[contentAt + 2 * i + 1] == 0)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // For a container: where its references start and how many there are. Other objects have none; a text
+    // object that cannot be read safely fails.
+    bool references(quint64 object, quint64* refsAt, quint64* refCount) const {
+        int type = 0;
+        quint64 count = 0;
+        if (!header(object, &type, &count, refsAt))
+            return false;
+        *refCount = 0;
+        if (type != 0xA && type != 0xC && type != 0xD)
+            return textIsSound(type, count, *refsAt);
         if (count > std::numeric_limits<quint64>::max() / 2)
             return false;
+        const quint64 end = size_ - 32;
         *refCount = type == 0xD ? count * 2 : count;
-        return *refsAt <= end && *refCount <= (end - *refsAt) / refSize_;
+        return *refCount <= (end - *refsAt) / refSize_;
     }
 
     bool walk(quint64 top, QString* error) {
@@ -462,17 +494,7 @@ bool writeFile(const QString& path, const QVariant& value, QString* error, FileA
     const std::optional<QByteArray> xml = toXml(value, error);
     if (!xml)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-    // Set on the temporary file before any content reaches it; the rename keeps the mode.
-    if (access == FileAccess::OwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return fail(error, QStringLiteral("Could not restrict access to %1: %2").arg(path, file.errorString()));
-    }
-    if (file.write(*xml) != xml->size() || !file.commit())
-        return fail(error, QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-    return true;
+    return AtomicFile::writeFile(path, *xml, error, access);
 }
 
 } // namespace PropertyList

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -34,7 +36,7 @@ inline constexpr int maxDepth = 512;
 
 // Who may read a written file: the process's default (umask), or the owner only (mode 0600; key files,
 // settings).
-enum class FileAccess { Default, OwnerOnly };
+using FileAccess = AtomicFile::Access;
 
 [[nodiscard]] std::optional<QVariant> fromData(const QByteArray& data, QString* error = nullptr);
 [[nodiscard]] std::optional<QByteArray> toXml(const QVariant& value, QString* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "sharing/SharingSettings.h"
+#include "store/resources/LocaleManager.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -63,8 +64,9 @@ QString BackendClient::errorText(QNetworkReply* reply, const QByteArray& body) {
     if (!message.isEmpty())
         return message;
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
-        return QStringLiteral("The sharing service did not answer in time.");
-    return QStringLiteral("The sharing service cannot be reached (%1).").arg(reply->errorString());
+        return LocaleManager::translate(QStringLiteral("The sharing service did not answer in time."));
+    return LocaleManager::translate(QStringLiteral("The sharing service cannot be reached (%1)."))
+        .arg(reply->errorString());
 }
 
 void BackendClient::failLater(const QString& error, const std::function<void(const QString&)>& done) {

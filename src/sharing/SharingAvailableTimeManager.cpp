@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "sharing/SharingSettings.h"
+#include "store/resources/LocaleManager.h"
 
 SharingAvailableTimeManager& SharingAvailableTimeManager::sharedInstance() {
     static SharingAvailableTimeManager instance; // holds no state of its own
@@ -17,9 +18,11 @@ QList<SharingAvailableTimeManagerObject> SharingAvailableTimeManager::availableV
                    {1440, 24, "hours"}, {4320, 3, "days"},   {10080, 1, "week"}};
     QList<SharingAvailableTimeManagerObject> list;
     for (const auto& period : periods) {
-        const QString label = QStringLiteral("%1 %2").arg(period.count).arg(QString::fromLatin1(period.unit));
-        list << SharingAvailableTimeManagerObject::itemWithTile(label, QString(), QStringLiteral("For %1").arg(label),
-                                                                period.minutes);
+        const QString label =
+            QStringLiteral("%1 %2").arg(period.count).arg(LocaleManager::translate(QString::fromLatin1(period.unit)));
+        list << SharingAvailableTimeManagerObject::itemWithTile(
+            label, QString(), LocaleManager::translate(QStringLiteral("For %1")).arg(LocaleManager::translate(label)),
+            period.minutes);
     }
     return list;
 }

@@ -17,6 +17,7 @@
 #include "store/crypto/CryptoHelper.h"
 #include "store/errors/ErrorManagement.h"
 #include "store/files/EncFileManagement.h"
+#include "store/resources/LocaleManager.h"
 #include "store/stores/ContextObject.h"
 #include "store/stores/ContextObjectFactory.h"
 
@@ -34,8 +35,13 @@ struct SendState {
     SharingItems::Progress progress;
     int pendingMails = 0;
     QString lastMailError;
+    double reported = 0.0;
 
-    void report(double fraction) const {
+    // The package writer starts its count again while it compresses; the bar never moves back.
+    void report(double fraction) {
+        if (fraction < reported)
+            return;
+        reported = fraction;
         if (progress)
             progress(fraction);
     }
@@ -116,10 +122,11 @@ std::optional<QStringList> SharingItems::checkReceiversMails(const QStringList& 
             invalid += (invalid.isEmpty() ? QString() : QStringLiteral(", ")) + mail;
         }
     }
+    // Titles are keys of the main string table; messages arrive translated.
     const auto alert = [](const QString& title, const QString& message) {
-        SharingAlerts::instance()->showAlert(title, message, {});
+        SharingAlerts::instance()->showAlert(LocaleManager::translate(title), message, {});
     };
-    const QString notValid = QStringLiteral("The following mails address are not valid");
+    const QString notValid = LocaleManager::translate(QStringLiteral("The following mails address are not valid"));
     if (personnalMail && !personnalMail->isEmpty() && !NSStringIsValidEmail(trimmed(*personnalMail))) {
         alert(QStringLiteral("Your mail is invalid"), QStringLiteral("%1: %2").arg(notValid, *personnalMail));
         return std::nullopt;
@@ -130,7 +137,7 @@ std::optional<QStringList> SharingItems::checkReceiversMails(const QStringList& 
     }
     if (valid.isEmpty()) {
         alert(QStringLiteral("Email is incorrect or missing"),
-              QStringLiteral("Please enter at least one valid recipient email address"));
+              LocaleManager::translate(QStringLiteral("Please enter at least one valid recipient email address")));
         return std::nullopt;
     }
     return valid;
@@ -140,11 +147,12 @@ QString SharingItems::subject(const QString& senderName, const QList<std::option
     QString what;
     if (titles.size() == 1) {
         const std::optional<QString>& title = titles.first();
-        what = QStringLiteral("\"%1\"").arg(title && !title->isEmpty() ? *title : QStringLiteral("No title"));
+        what = QStringLiteral("\"%1\"").arg(
+            title && !title->isEmpty() ? *title : LocaleManager::translate(QStringLiteral("No title")));
     } else {
-        what = QStringLiteral("%1 items").arg(titles.size());
+        what = QStringLiteral("%1 %2").arg(titles.size()).arg(LocaleManager::translate(QStringLiteral("items")));
     }
-    return QStringLiteral("%1 wants to securely share %2 with you").arg(senderName, what);
+    return LocaleManager::translate(QStringLiteral("%1 wants to securely share %2 with you")).arg(senderName, what);
 }
 
 QString SharingItems::languageTemplateId(const QStringList& preferredLanguages, const QVariantMap& templates) {
@@ -160,12 +168,14 @@ QString SharingItems::languageTemplateId(const QStringList& preferredLanguages, 
 
 void SharingItems::showErrorWithTitle(const QString& title, const QString& message, bool whileSending,
                                       bool whileImporting) {
-    SharingAlerts::instance()->showAlert(title, message, [whileSending, whileImporting] {
-        if (whileSending)
-            NotificationCenter::defaultCenter().post(SharingNotifications::errorWhileSharingItems);
-        if (whileImporting)
-            NotificationCenter::defaultCenter().post(SharingNotifications::errorWhileImportingSharingItems);
-    });
+    // Texts of this service are keys of the main string table; the server's own texts stand for themselves.
+    SharingAlerts::instance()->showAlert(
+        LocaleManager::translate(title), LocaleManager::translate(message), [whileSending, whileImporting] {
+            if (whileSending)
+                NotificationCenter::defaultCenter().post(SharingNotifications::errorWhileSharingItems);
+            if (whileImporting)
+                NotificationCenter::defaultCenter().post(SharingNotifications::errorWhileImportingSharingItems);
+        });
 }
 
 // ---- Send -----------------------------------------------------------------------------------------------------
@@ -388,7 +398,7 @@ void SharingItems::importInCategory(const CatICPtr& category) {
     const auto finish = [self, category](bool success) {
         if (!success)
             ErrorManagement::displayCriticalErrorMessage(
-                QStringLiteral("failed to insert items in %1")
+                LocaleManager::translate(QStringLiteral("failed to insert items in %1"))
                     .arg(category ? category->localizedName().value_or(QString()) : QString()));
         EncFileManagement::sharedInstance().removeFileWithErrorManagementAtPath(EncFileManagement::dirRestoreBackup());
         NotificationCenter::defaultCenter().post(Notifications::REFRESH_DB);

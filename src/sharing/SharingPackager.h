@@ -10,8 +10,8 @@
 #include <functional>
 
 // Packs items into the encrypted package that a share carries, and opens one. The package is sealed with the
-// six-digit access key and the share's salt. The backup subsystem installs the real package writer and reader;
-// until then (and in tests that do not install one) both operations fail and say so in the log.
+// six-digit access key and the share's salt. The program installs SharingPackagerQVIS at start-up; without an
+// installed packager both operations fail and say so in the log.
 class SharingPackager : public ReplaceableService<SharingPackager> {
 public:
     using Progress = std::function<void(double fraction)>;

@@ -4,6 +4,7 @@
 #include "sharing/MailAddress.h"
 #include "sharing/SharingSettings.h"
 #include "sharing/VCardBook.h"
+#include "store/resources/LocaleManager.h"
 
 #include <QUrl>
 
@@ -51,11 +52,12 @@ QString addContacts(const QString& field, const QStringList& picked, int* added)
 }
 
 QString keyMessage(const QString& accessKey) {
-    return QStringLiteral("Here is the Pin for the quiVern items shared with you: %1").arg(accessKey);
+    return LocaleManager::translate(QStringLiteral("Here is the Pin for the quiVern items shared with you: %1"))
+        .arg(accessKey);
 }
 
 QString keyMessageSubject() {
-    return QStringLiteral("Pin for Shared quiVern items");
+    return LocaleManager::translate(QStringLiteral("Pin for Shared quiVern items"));
 }
 
 QString keyMailtoUrl(const QStringList& receivers, const QString& accessKey) {

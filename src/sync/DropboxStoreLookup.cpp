@@ -17,10 +17,10 @@ std::shared_ptr<ContextObject> DropboxStoreLookup::storeForAccount(const QString
 
 void DropboxStoreLookup::markFirstUse(const std::shared_ptr<ContextObject>& store) {
     if (store)
-        store->setIsInFirstUse(true);
+        store->markFirstUse();
 }
 
 void DropboxStoreLookup::reconcileCompleted(const std::shared_ptr<ContextObject>& store) {
     if (store)
-        store->setIsInFirstUse(false);
+        store->clearFirstUse();
 }

@@ -10,7 +10,7 @@
 class ManualExecutor : public SyncExecutor {
 public:
     void post(std::function<void()> work) override;
-    // Runs work (including work posted meanwhile) until none is left or `limit` pieces ran; answers how many ran.
+    // Runs work (including work posted meanwhile) until none is left or `limit` tasks ran; answers how many ran.
     int runUntilIdle(int limit = 10000);
     [[nodiscard]] int pendingCount() const;
 

@@ -4,7 +4,7 @@
 
 #include "platform/OperationQueue.h"
 
-// Runs posted work one piece at a time, in posting order, on a background queue of its own.
+// Runs posted work one task at a time, in posting order, on a background queue of its own.
 class QueueExecutor : public SyncExecutor {
 public:
     explicit QueueExecutor(const QString& name);

@@ -25,7 +25,6 @@
 #include "model/items/ItemInterationController.h"
 #include "platform/OperationQueue.h"
 #include "store/records/ManagedObjectContext.h"
-#include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObject.h"
 #include "store/stores/TreeRecordWriter.h"
 
@@ -107,8 +106,15 @@ SyncBridge::RemoteLookup SyncFacade::dropboxFileInfoForPath(const QString& remot
 
 void SyncFacade::notifySystem(const std::shared_ptr<ContextObject>& store, int side, int kind,
                               const LocalFileInfo& info) {
-    if (const std::shared_ptr<CoordinationManager> manager = CoordinationManager::sharedInstance(*context_, store))
-        manager->notifySystem(side, kind, LiveLocalFileInfo::initWithFilePath(info.path));
+    // Every change of the engine runs on its one serial queue, in the order handed over.
+    std::weak_ptr<SyncContext> weak = context_;
+    context_->executor().post([weak, store, side, kind, path = info.path] {
+        const std::shared_ptr<SyncContext> context = weak.lock();
+        if (!context)
+            return;
+        if (const std::shared_ptr<CoordinationManager> manager = CoordinationManager::sharedInstance(*context, store))
+            manager->notifySystem(side, kind, LiveLocalFileInfo::initWithFilePath(path));
+    });
 }
 
 void SyncFacade::forceSync(const std::shared_ptr<ContextObject>& store, bool keepAll) {
@@ -177,9 +183,8 @@ int SyncFacade::dropboxStatusForItem(const QString& itemId) const {
     if (files.isEmpty())
         return StatusUpToDate;
     if (const std::shared_ptr<ContextObject> store = context_->linkedDropboxStore()) {
-        const std::shared_ptr<ManagedObjectContext> moc =
-            ContextManagement::sharedInstance().managedObjectContextForType(store, true);
-        if (moc) {
+        // Only an open store is asked; a badge never opens one.
+        if (const std::shared_ptr<ManagedObjectContext> moc = store->moc()) {
             if (const ItemICPtr item =
                     ItemICFactory::ItemInterationControllerWithItem(TreeRecordWriter::itemWithID(*moc, itemId)))
                 return DropboxItemStatusManager::dropboxStatusForItem(*context_, *item);

@@ -17,8 +17,8 @@
 namespace {
 
 const QString kVersion = QStringLiteral("version");
-const QString kSynchronised = QStringLiteral("synchronised");
-const QString kPending = QStringLiteral("pending");
+const QString kOp = QStringLiteral("op");
+constexpr int kFormat = 2;
 const QString kPath = QStringLiteral("path");
 const QString kSize = QStringLiteral("size");
 const QString kModified = QStringLiteral("modified");
@@ -40,76 +40,139 @@ QString SyncJournal::pathForStoreInformation(const QString& informationDirectory
     return QDir(informationDirectory).filePath(QStringLiteral("syncJournal.json"));
 }
 
+bool SyncJournal::apply(const QJsonObject& line) {
+    const QString op = line.value(kOp).toString();
+    const QString path = line.value(kPath).toString();
+    if (op == QLatin1String("clear")) {
+        synchronised_.clear();
+        pending_.clear();
+        return true;
+    }
+    if (!path.startsWith(QLatin1Char('/')))
+        return false;
+    if (op == QLatin1String("agreed")) {
+        synchronised_.insert(
+            key(path), {path, State{qint64(line.value(kSize).toDouble()), qint64(line.value(kModified).toDouble())}});
+    } else if (op == QLatin1String("forget")) {
+        const QString prefix = key(path);
+        synchronised_.removeIf([&prefix](const auto& entry) { return CloudPath::isAtOrBelow(entry.key(), prefix); });
+        pending_.removeIf([&prefix](const auto& entry) { return CloudPath::isAtOrBelow(entry.key(), prefix); });
+    } else if (op == QLatin1String("pending")) {
+        const int kind = line.value(kChange).toInt(-1);
+        if (kind < Create || kind > Delete)
+            return false;
+        pending_.insert(key(path), {path, Change(kind)});
+    } else if (op == QLatin1String("done")) {
+        pending_.remove(key(path));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void SyncJournal::change(const QJsonObject& line) {
+    QMutexLocker lock(&mutex_);
+    apply(line);
+    unsaved_.append(line);
+}
+
 bool SyncJournal::load(QString* error) {
     QMutexLocker lock(&mutex_);
     synchronised_.clear();
     pending_.clear();
+    unsaved_.clear();
+    lines_ = 0;
     QFile file(filePath_);
     if (!file.exists())
         return true;
-    QJsonParseError parse{};
-    const QJsonDocument document =
-        file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &parse) : QJsonDocument();
+    bool readable = file.open(QIODevice::ReadOnly);
+    const QList<QByteArray> lines = readable ? file.readAll().split('\n') : QList<QByteArray>();
     file.close();
-    const QJsonObject root = document.object();
-    if (!document.isObject() || root.value(kVersion).toInt() != 1) {
+    readable = readable && !lines.isEmpty() &&
+               QJsonDocument::fromJson(lines.first()).object().value(kVersion).toInt() == kFormat;
+    for (qsizetype i = 1; readable && i < lines.size(); ++i) {
+        if (lines.at(i).trimmed().isEmpty())
+            continue;
+        const QJsonDocument line = QJsonDocument::fromJson(lines.at(i));
+        if (!line.isObject() || !apply(line.object())) {
+            // Only the last line may be cut short (a crash while appending); anything else is damage.
+            readable = i == lines.size() - 1 || (i == lines.size() - 2 && lines.last().isEmpty());
+            break;
+        }
+        ++lines_;
+    }
+    if (!readable) {
+        synchronised_.clear();
+        pending_.clear();
         // Kept for the user under a name of its own; two damaged journals in one second do not share it.
         const QString base =
             filePath_ + QStringLiteral(".damaged-") + QString::number(QDateTime::currentSecsSinceEpoch());
         QString aside = base;
         for (int n = 2; QFileInfo::exists(aside); ++n)
             aside = base + QLatin1Char('-') + QString::number(n);
-        if (!QFile::rename(filePath_, aside)) {
-            if (error)
-                *error = QStringLiteral("The damaged synchronisation journal could not be set aside");
-            return false;
-        }
         QV_WARN(QStringLiteral("The synchronisation journal %1 could not be read and was set aside").arg(filePath_));
         if (error)
             *error = QStringLiteral("The synchronisation journal could not be read");
+        (void)QFile::rename(filePath_, aside);
         return false;
     }
-    for (const QJsonValue& value : root.value(kSynchronised).toArray()) {
-        const QJsonObject entry = value.toObject();
-        const QString path = entry.value(kPath).toString();
-        if (path.startsWith(QLatin1Char('/')))
-            synchronised_.insert(key(path), {path, State{qint64(entry.value(kSize).toDouble()),
-                                                         qint64(entry.value(kModified).toDouble())}});
-    }
-    for (const QJsonValue& value : root.value(kPending).toArray()) {
-        const QJsonObject entry = value.toObject();
-        const QString path = entry.value(kPath).toString();
-        const int change = entry.value(kChange).toInt(-1);
-        if (path.startsWith(QLatin1Char('/')) && change >= Create && change <= Delete)
-            pending_.insert(key(path), {path, Change(change)});
-    }
+    // Many appended changes: one snapshot again.
+    if (lines_ > 2 * (synchronised_.size() + pending_.size()) + 64)
+        (void)writeSnapshot(nullptr);
     return true;
 }
 
-bool SyncJournal::save(QString* error) const {
-    QJsonArray synchronised;
-    QJsonArray pending;
-    {
-        QMutexLocker lock(&mutex_);
-        for (const auto& [path, state] : synchronised_)
-            synchronised.append(
-                QJsonObject{{kPath, path}, {kSize, double(state.size)}, {kModified, double(state.modified)}});
-        for (const auto& [path, change] : pending_)
-            pending.append(QJsonObject{{kPath, path}, {kChange, int(change)}});
-    }
-    const QJsonObject root{{kVersion, 1}, {kSynchronised, synchronised}, {kPending, pending}};
+bool SyncJournal::writeSnapshot(QString* error) const {
     if (!QDir().mkpath(QFileInfo(filePath_).path())) {
         if (error)
             *error = QStringLiteral("The folder of the synchronisation journal cannot be made");
         return false;
     }
+    QByteArray content = QJsonDocument(QJsonObject{{kVersion, kFormat}}).toJson(QJsonDocument::Compact) + '\n';
+    for (const auto& [path, state] : synchronised_)
+        content += QJsonDocument(QJsonObject{{kOp, QStringLiteral("agreed")},
+                                             {kPath, path},
+                                             {kSize, double(state.size)},
+                                             {kModified, double(state.modified)}})
+                       .toJson(QJsonDocument::Compact) +
+                   '\n';
+    for (const auto& [path, change] : pending_)
+        content += QJsonDocument(QJsonObject{{kOp, QStringLiteral("pending")}, {kPath, path}, {kChange, int(change)}})
+                       .toJson(QJsonDocument::Compact) +
+                   '\n';
     QSaveFile file(filePath_);
     const bool saved = file.open(QIODevice::WriteOnly) &&
                        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                       file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) >= 0 && file.commit();
+                       file.write(content) == content.size() && file.commit();
     if (!saved && error)
         *error = file.errorString();
+    if (saved) {
+        unsaved_.clear();
+        lines_ = synchronised_.size() + pending_.size();
+    }
     return saved;
+}
+
+bool SyncJournal::save(QString* error) const {
+    QMutexLocker lock(&mutex_);
+    if (!QFileInfo::exists(filePath_) || lines_ > 2 * (synchronised_.size() + pending_.size()) + 64)
+        return writeSnapshot(error);
+    if (unsaved_.isEmpty())
+        return true;
+    QByteArray content;
+    for (const QJsonObject& line : std::as_const(unsaved_))
+        content += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    QFile file(filePath_);
+    const bool saved =
+        file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(content) == content.size() && file.flush();
+    if (!saved) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    lines_ += unsaved_.size();
+    unsaved_.clear();
+    return true;
 }
 
 std::optional<SyncJournal::State> SyncJournal::synchronisedState(const QString& path) const {
@@ -142,25 +205,22 @@ bool SyncJournal::knowsAtOrBelow(const QString& path) const {
 }
 
 void SyncJournal::recordSynchronised(const QString& path, State state) {
-    QMutexLocker lock(&mutex_);
-    synchronised_.insert(key(path), {path, state});
+    change(QJsonObject{{kOp, QStringLiteral("agreed")},
+                       {kPath, path},
+                       {kSize, double(state.size)},
+                       {kModified, double(state.modified)}});
 }
 
 void SyncJournal::forget(const QString& path) {
-    const QString prefix = key(path);
-    QMutexLocker lock(&mutex_);
-    synchronised_.removeIf([&prefix](const auto& entry) { return CloudPath::isAtOrBelow(entry.key(), prefix); });
-    pending_.removeIf([&prefix](const auto& entry) { return CloudPath::isAtOrBelow(entry.key(), prefix); });
+    change(QJsonObject{{kOp, QStringLiteral("forget")}, {kPath, path}});
 }
 
-void SyncJournal::addPending(const QString& path, Change change) {
-    QMutexLocker lock(&mutex_);
-    pending_.insert(key(path), {path, change});
+void SyncJournal::addPending(const QString& path, Change kind) {
+    change(QJsonObject{{kOp, QStringLiteral("pending")}, {kPath, path}, {kChange, int(kind)}});
 }
 
 void SyncJournal::removePending(const QString& path) {
-    QMutexLocker lock(&mutex_);
-    pending_.remove(key(path));
+    change(QJsonObject{{kOp, QStringLiteral("done")}, {kPath, path}});
 }
 
 std::optional<SyncJournal::Change> SyncJournal::pendingChange(const QString& path) const {
@@ -182,7 +242,5 @@ QStringList SyncJournal::synchronisedPaths() const {
 }
 
 void SyncJournal::clear() {
-    QMutexLocker lock(&mutex_);
-    synchronised_.clear();
-    pending_.clear();
+    change(QJsonObject{{kOp, QStringLiteral("clear")}});
 }

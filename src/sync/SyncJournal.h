@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -11,8 +13,10 @@
 // What one store remembers of its synchronisation: for each path (below the store's folder, "/"-rooted) the size
 // and modification time (whole seconds) it had when both sides last agreed, and the changes not yet carried
 // over. It decides what a reconcile may delete or overwrite. Paths are compared without letter case, as peers
-// do. Kept in the store's information folder, which is never synchronised; written atomically, readable by the
-// user only.
+// do. Kept in the store's information folder, which is never synchronised, readable by the user only: a snapshot
+// written atomically followed by one line per later change, appended at each save, so that a save costs the
+// changes since the last one, not the whole journal. A line cut short by a crash is left out when reading; losing
+// the last changes only makes files look not yet agreed on, which keeps them on both sides.
 class SyncJournal {
 public:
     struct State {
@@ -34,7 +38,8 @@ public:
     [[nodiscard]] static QString pathForStoreInformation(const QString& informationDirectory);
     [[nodiscard]] QString filePath() const { return filePath_; }
 
-    // Reads the file; a missing file is an empty journal. A damaged one is set aside (kept beside it), the journal
+    // Reads the file (and rewrites it as one snapshot when the changes appended outweigh it); a missing file is an
+    // empty journal. A damaged one is set aside (kept beside it), the journal
     // starts empty and false is answered, so the caller knows nothing counts as synchronised.
     bool load(QString* error = nullptr);
     [[nodiscard]] bool save(QString* error = nullptr) const;
@@ -48,7 +53,7 @@ public:
     void recordSynchronised(const QString& path, State state);
     // Forgets the path and everything below it, pending changes included.
     void forget(const QString& path);
-    void addPending(const QString& path, Change change);
+    void addPending(const QString& path, Change kind);
     void removePending(const QString& path);
     [[nodiscard]] std::optional<Change> pendingChange(const QString& path) const;
     // The paths with a change not carried over, sorted.
@@ -58,9 +63,16 @@ public:
 
 private:
     static QString key(const QString& path) { return path.toLower(); }
+    // Applies one change line; false when it is not one. Called with mutex_ held.
+    bool apply(const QJsonObject& change);
+    void change(const QJsonObject& line);
+    [[nodiscard]] bool writeSnapshot(QString* error) const;
 
     const QString filePath_;
     mutable QMutex mutex_;
     QHash<QString, std::pair<QString, State>> synchronised_;
     QHash<QString, std::pair<QString, Change>> pending_;
+    // Change lines not yet saved, and how many lines the file holds.
+    mutable QList<QJsonObject> unsaved_;
+    mutable qsizetype lines_ = 0;
 };

@@ -81,12 +81,12 @@ protected:
         return run.result.value_or(ImportExportResult{});
     }
 
-    // Restores a backup into the import store, merging its keys into the local store's keys.
+    // Restores a backup into the import store, merging its keys into the local store's keys unless told not to.
     ImportExportResult restore(const QString& path, const QString& password, backuptest::Outcome& run,
-                               bool fromWindows = false) {
-        ImportExportUtil::restoreCrossPlateformBackupFromPath(path, fromWindows,
-                                                              ContextObjectFactory::fileContextImportBackup(), password,
-                                                              local_, nullptr, run.progressBlock(), run.completion());
+                               bool fromWindows = false, bool mergeKeys = true) {
+        ImportExportUtil::restoreCrossPlateformBackupFromPath(
+            path, fromWindows, ContextObjectFactory::fileContextImportBackup(), password, mergeKeys ? local_ : nullptr,
+            nullptr, run.progressBlock(), run.completion());
         EXPECT_TRUE(run.wait());
         return run.result.value_or(ImportExportResult{});
     }

@@ -162,7 +162,7 @@ TEST_F(CSVExportItemsTest, ExportsItemsAndListsSkipped) {
 
     const QString text = QString::fromUtf8(readAll(path));
     const QStringList lines = text.split(QLatin1Char('\n'));
-    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Title;Template;url;"))) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Title;Template;URL;"))) << lines.first().toStdString();
     const QString kind = templateIC(kWebAccount)->title().value_or(QString());
     EXPECT_FALSE(kind.isEmpty());
     EXPECT_TRUE(text.contains(QStringLiteral("\"Mail; main\";%1;").arg(kind))) << text.toStdString();

@@ -274,7 +274,7 @@ TEST_F(CSVImportModelTest, ExportedFileReimports) {
         const QString header = model.cellText(0, column);
         QString choice = header == QLatin1String("Title") ? CSVImportModel::kTitle : QString();
         for (const QString& name : model.templateFieldNames())
-            if (CSVManager::normalizeString(name) == header && name != CSVImportModel::kNote)
+            if (LocaleManager::translate(CSVManager::normalizeString(name)) == header && name != CSVImportModel::kNote)
                 choice = name;
         if (!choice.isEmpty()) {
             ASSERT_TRUE(model.setColumnSelection(column, choice));

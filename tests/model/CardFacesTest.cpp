@@ -1,5 +1,6 @@
-#include "model/pictures/BackgroundCardManager.h"
 #include "model/items/SubItemInteractionController.h"
+#include "model/pictures/BackgroundCardManager.h"
+#include "store/files/iOSMacImage.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +47,19 @@ TEST(BackgroundCardManagerTest, CatalogueGroupsPicturesByTheFirstSectionIdOfThei
     EXPECT_EQ(BackgroundCardManager::backgroundBySection(QStringList{}).size(), 6);
 }
 
+// Every shipped background offered in the chooser has both its miniature and its full-size picture among the
+// resources, and each decodes: choosing one can never leave a card without its background.
 TEST(BackgroundCardManagerTest, ShippedBackgroundsAllHaveTheirFullSizePicture) {
     const QVariantList entries = BackgroundCardManager::backgroundOrderBySection();
-    EXPECT_FALSE(entries.isEmpty());
+    ASSERT_FALSE(entries.isEmpty());
+    for (const QVariant& value : entries) {
+        const QVariantMap entry = value.toMap();
+        for (const char* key : {"fileName", "miniature"}) {
+            const QString name = entry.value(QLatin1String(key)).toString();
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_FALSE(iOSMacImage::imageNamed(name).isNull());
+        }
+    }
 }
 
 struct FakeItem : SubItemInteractionController::Item {

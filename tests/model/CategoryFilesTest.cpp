@@ -4,6 +4,7 @@
 #include "model/services/ModelServicesProvider.h"
 #include "platform/PropertyList.h"
 #include "store/crypto/DataKeyFactory.h"
+#include "store/files/EncFileManagement.h"
 #include "store/files/FileStructure.h"
 
 #include <QDir>
@@ -200,6 +201,13 @@ TEST_F(CategoryFilesTest, InstalledForTheStoreLayer) {
     EXPECT_EQ(services->fullTextSearchWithString(item->dbItem(), QStringLiteral("bank")),
               (QMap<QString, int>{{QStringLiteral("bank"), 1}}));
     EXPECT_FALSE(services->isDoubleProtected(category->coreDataCategory()));
+
+    // A file of the item changed on another device: its pictures are set aside until new ones are made.
+    ASSERT_TRUE(item->regenerateCardThumbnails());
+    services->deprecateThumbnailInformation(local_, item->dbItem());
+    EXPECT_FALSE(item->pictures().hasFileType(EncFileManagement::FileTypeThumbnailCardSpringBoard));
+    EXPECT_EQ(item->pictures().deprecateImageForListMode(false).size(), QSize(200, 126));
+
     const QString directory = item->urlForItemDir();
     EXPECT_TRUE(services->deleteCategory(local_, category->coreDataCategory(), true, true));
     EXPECT_FALSE(QFileInfo::exists(directory));

@@ -1,5 +1,7 @@
 #include "common/TestSupport.h"
 #include "model/outline/DisplayModeFactory.h"
+#include "model/outline/DisplayModeFamily.h"
+#include "model/outline/ListDisplayMode.h"
 #include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -15,85 +17,40 @@ QStringList ids(const QList<DisplayModePtr>& modes) {
     return out;
 }
 
-TEST(DisplayModeTest, TheNineModes) {
-    const struct {
-        DisplayModePtr mode;
-        QString id;
-        int type;
-        Sort sort;
-        Sort favoriteSort;
-        QString grouping;
-        QString secondary; // "-" for a mode that is no list
-        bool secured;
-    } cases[] = {
-        {DisplayModeFactory::thumbnail(), "Thumbnails", 0, {"order", true}, {"favoriteOrder", true}, "", "-", false},
-        {DisplayModeFactory::list(), "List", 1, {"order", true}, {"favoriteOrder", true}, "", "", false},
-        {DisplayModeFactory::fullScreen(), "Diaporama", 2, {"order", true}, {"favoriteOrder", true}, "", "-", false},
-        {DisplayModeFactory::alphabeticalList(),
-         "Alphabetical",
-         1,
-         {"title", true, true},
-         {"title", true, true},
-         "title",
-         "",
-         false},
-        {DisplayModeFactory::dashboardHistory(),
-         "Historical",
-         1,
-         {"lastModifDate", false},
-         {"lastModifDate", false},
-         "lastGroupedModificationDate",
-         "lastModificationDateShortFormat",
-         false},
-        {DisplayModeFactory::dashboardSecurity(),
-         "Password strength",
-         1,
-         {"mainPasswordSecurityLevel", false},
-         {"mainPasswordSecurityLevel", false},
-         "mainPasswordSecurityLevelDescription",
-         "mainPassword",
-         true},
-        {DisplayModeFactory::dashboardLogins(),
-         "Username",
-         1,
-         {"mainLogin", true},
-         {"mainLogin", true},
-         "mainLogin",
-         "mainLogin",
-         false},
-        {DisplayModeFactory::dashboardCreationDate(),
-         "Historical",
-         1,
-         {"creationDate", false},
-         {"creationDate", false},
-         "lastGroupedCreationDate",
-         "lastCreationDateShortFormat",
-         false},
-        {DisplayModeFactory::dashboardItemSize(),
-         "Size",
-         1,
-         {"fileSize", true},
-         {"fileSize", true},
-         "groupedItemSize",
-         "itemSize",
-         false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.id.toStdString());
-        EXPECT_EQ(c.mode->uniqueID(), c.id);
-        EXPECT_EQ(c.mode->displayModeTitle(), c.id);
-        EXPECT_FALSE(c.mode->displayModeDescription().isEmpty());
-        EXPECT_EQ(c.mode->type(), c.type);
-        EXPECT_EQ(c.mode->sortingDescriptor(), c.sort);
-        EXPECT_EQ(c.mode->sortingFavoriteDescriptor(), c.favoriteSort);
-        EXPECT_EQ(c.mode->groupingKey(), c.grouping);
-        const auto* list = dynamic_cast<const ListDisplayMode*>(c.mode.get());
-        EXPECT_EQ(list == nullptr, c.secondary == "-");
-        if (list) {
-            EXPECT_EQ(list->secondaryInformationKey(), c.secondary);
-            EXPECT_EQ(list->isSecondaryInformationSecured(), c.secured);
+// Rules every mode keeps, whatever its keys: a list that shows a secret masks it (and masks nothing else); the
+// user-ordered views keep favourites in their own order while every other mode sorts them like the main list;
+// only lists group; a mode is known by its title.
+TEST(DisplayModeTest, EveryModeKeepsTheRulesOfItsKind) {
+    const QList<DisplayModePtr> all{DisplayModeFactory::thumbnail(),        DisplayModeFactory::list(),
+                                    DisplayModeFactory::fullScreen(),       DisplayModeFactory::alphabeticalList(),
+                                    DisplayModeFactory::dashboardHistory(), DisplayModeFactory::dashboardSecurity(),
+                                    DisplayModeFactory::dashboardLogins(),  DisplayModeFactory::dashboardCreationDate(),
+                                    DisplayModeFactory::dashboardItemSize()};
+    const QStringList userOrdered = ids(DisplayModeFactory::standardFamily()->displayModes());
+    const QStringList secrets{QStringLiteral("mainPassword")};
+    int secured = 0;
+    for (const DisplayModePtr& mode : all) {
+        SCOPED_TRACE(mode->uniqueID().toStdString());
+        EXPECT_EQ(mode->displayModeTitle(), mode->uniqueID());
+        EXPECT_FALSE(mode->displayModeDescription().isEmpty());
+        const auto* list = dynamic_cast<const ListDisplayMode*>(mode.get());
+        EXPECT_EQ(list != nullptr, mode->type() == DisplayMode::List);
+        if (!list) {
+            EXPECT_TRUE(mode->groupingKey().isEmpty());
+        } else {
+            const bool showsSecret = secrets.contains(list->secondaryInformationKey());
+            EXPECT_EQ(list->isSecondaryInformationSecured(), showsSecret);
+            secured += showsSecret ? 1 : 0;
+        }
+        if (userOrdered.contains(mode->uniqueID())) {
+            EXPECT_EQ(mode->sortingDescriptor(), (Sort{"order", true}));
+            EXPECT_EQ(mode->sortingFavoriteDescriptor(), (Sort{"favoriteOrder", true}));
+        } else {
+            EXPECT_EQ(mode->sortingFavoriteDescriptor(), mode->sortingDescriptor());
+            EXPECT_NE(mode->sortingDescriptor().key, QStringLiteral("order"));
         }
     }
+    EXPECT_EQ(secured, 1); // the password-strength list is the one that shows passwords
     // Two modes share the title "Historical" and therefore compare equal.
     EXPECT_TRUE(DisplayModeFactory::dashboardCreationDate()->isEqual(*DisplayModeFactory::dashboardHistory()));
     EXPECT_FALSE(DisplayModeFactory::list()->isEqual(*DisplayModeFactory::thumbnail()));

@@ -1,11 +1,12 @@
 #include "CommitRecorder.h"
 #include "ModelFixture.h"
 
-#include "model/pictures/ItemICThumbnail.h"
 #include "model/items/ItemPasteboard.h"
-#include "model/pictures/ItemStatusManager.h"
 #include "model/items/ItemTemporaryFiles.h"
+#include "model/pictures/ItemICThumbnail.h"
+#include "model/pictures/ItemStatusManager.h"
 #include "model/pictures/ThumbnailCardManager.h"
+#include "model/templates/PreviewFactory.h"
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
 #include "store/files/EncFileManagement.h"
@@ -216,6 +217,40 @@ TEST_F(ItemControllerPicturesTest, PackageDocumentPreviewIsItsFolder) {
 
 namespace {
 
+// An imported picture document: the commit that moves it in also writes its preview, and the grid card is drawn
+// over that preview, not over an empty background.
+TEST_F(ItemControllerPicturesTest, AnImportedDocumentIsDrawnOverItsPreview) {
+    ItemInterationController::installPictureCommitter();
+    const CatICPtr category = makeCategory(QStringLiteral("Photos"));
+    const QString path = home_->filePath(QStringLiteral("red.png"));
+    QImage red(300, 300, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(path));
+
+    std::optional<bool> imported;
+    category->importFiles({path}, 0, [&imported](bool ok, const QString&) { imported = ok; });
+    ASSERT_EQ(imported, std::optional<bool>(true));
+    const QList<ItemICPtr> items = category->itemICInCategory();
+    ASSERT_EQ(items.size(), 1);
+    const ItemICPtr item = items.first();
+    EXPECT_EQ(item->docType(), 1);
+    EXPECT_TRUE(item->pictures().hasFileType(EncFileManagement::FileTypePreviewFileDocument));
+    const QImage grid = item->thumbnailCard();
+    ASSERT_EQ(grid.size(), QSize(200, 126));
+    const QColor centre = grid.pixelColor(100, 63);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.green(), 80);
+
+    // Without a readable document no card is drawn: the current one is set aside so the lists ask for a new one.
+    for (const int kind : {EncFileManagement::FileTypeFileDocument, EncFileManagement::FileTypePreviewFileDocument}) {
+        ASSERT_TRUE(QFile::remove(item->pictures().pathForFileType(kind)));
+    }
+    item->changeOccuredAndIsVisibleInThumbnail(true, false);
+    (void)item->commitChangesWithChangeNotification(false);
+    EXPECT_FALSE(item->pictures().hasFileType(EncFileManagement::FileTypeThumbnailCardSpringBoard));
+    EXPECT_EQ(item->pictures().deprecateImageForListMode(false).size(), QSize(200, 126));
+}
+
 // With the picture work installed, a commit whose change shows in the thumbnail writes the new grid picture.
 TEST_F(ItemControllerPicturesTest, CommitWritesTheCardPictures) {
     ItemInterationController::installPictureCommitter();
@@ -332,6 +367,150 @@ TEST_F(ItemControllerPicturesTest, AsynchronousRegenerationAnswersOnTheMainThrea
         // Stale pictures stay until a regeneration succeeds.
         EXPECT_EQ(item->pictures().deprecateImageForListMode(true).isNull(), !creating);
     }
+}
+
+} // namespace
+
+namespace {
+
+QByteArray pngOf(QColor colour, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// What leaves the safe for one item: the stored file that stands for it, its pictures decrypted in memory, a clear
+// copy to print and the export into the documents folder, both at once and in the background.
+TEST_F(ItemControllerPicturesTest, WhatAnItemHandsOutByKind) {
+    const CatICPtr category = makeCategory(QStringLiteral("Docs"));
+    const ItemICPtr card = makeWebAccount(category);
+    EXPECT_EQ(card->URLForFile(),
+              card->pictures().pathForFileType(EncFileManagement::FileTypeThumbnailCardSpringBoard));
+    EXPECT_TRUE(card->exportImage().isNull());
+    EXPECT_TRUE(card->exportImages().isEmpty());
+    EXPECT_FALSE(card->printableFile().has_value());
+
+    const ItemICPtr scan = makeWebAccount(category);
+    ASSERT_TRUE(scan->setFileName(QStringLiteral("scanDoubleFace.jpg")));
+    save();
+    ASSERT_EQ(scan->docType(), DocumentType::ScanDoubleImage);
+    const QByteArray front = pngOf(Qt::red, QSize(40, 30));
+    const QByteArray back = pngOf(Qt::blue, QSize(30, 40));
+    for (const auto& [type, bytes] : {std::pair{int(EncFileManagement::FileTypeFileDocument), front},
+                                      std::pair{int(EncFileManagement::FileTypeFileDocument2), back}}) {
+        const QString path = scan->urlForFileType(type);
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(FileStructure::encryptAndWrite(path, bytes, scan->deviceID()));
+    }
+    EXPECT_FALSE(scan->printableFile().has_value()); // two pages do not print as one file
+    const QList<QImage> faces = scan->exportImages();
+    ASSERT_EQ(faces.size(), 2);
+    EXPECT_EQ(faces[0].size(), QSize(40, 30));
+    EXPECT_EQ(faces[1].size(), QSize(30, 40));
+    EXPECT_TRUE(scan->exportImage().isNull()); // one picture only for kinds 1 and 2
+
+    const ItemICPtr photo = makeWebAccount(category);
+    ASSERT_TRUE(photo->setFileName(QStringLiteral("red.png")));
+    save();
+    ASSERT_EQ(photo->docType(), DocumentType::Image);
+    const QString stored = photo->urlForFileType(EncFileManagement::FileTypeFileDocument);
+    QDir().mkpath(QFileInfo(stored).path());
+    ASSERT_TRUE(FileStructure::encryptAndWrite(stored, front, photo->deviceID()));
+    EXPECT_EQ(photo->URLForFile(), stored);
+    EXPECT_EQ(photo->URLForSecurePicture(), stored);
+    const QString largest = photo->pictures().pathForFileType(EncFileManagement::FileTypeImageMaxSize);
+    ASSERT_TRUE(photo->pictures().saveImageOnDisk(QImage::fromData(front), FileStructure::CompressionPNG,
+                                                  EncFileManagement::FileTypeImageMaxSize));
+    EXPECT_EQ(photo->URLForSecurePicture(), largest);
+    EXPECT_EQ(photo->exportImage().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(photo->exportImages().size(), 1);
+    const auto printable = photo->printableFile();
+    ASSERT_TRUE(printable.has_value());
+    QFile clear(*printable);
+    ASSERT_TRUE(clear.open(QIODevice::ReadOnly));
+    EXPECT_EQ(clear.readAll(), front);
+    clear.close();
+    photo->clearFileNotEncryptedOnDiskIfNecessary();
+
+    const QString documents = EncFileManagement::dirPublicDocument();
+    auto results = photo->exportFileToDocumentDirectory();
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].outcome, ItemTemporaryFiles::ExportResult::Exported);
+    EXPECT_EQ(results[0].path, documents + QStringLiteral("/red.png"));
+    std::optional<QList<ItemTemporaryFiles::ExportResult>> later;
+    photo->exportFileToDocumentDirectoryAsynch([&later](const auto& answer) { later = answer; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return later.has_value(); }));
+    ASSERT_EQ(later->size(), 1);
+    EXPECT_EQ(later->first().outcome, ItemTemporaryFiles::ExportResult::AlreadyExported);
+
+    // A document waiting for its commit is still the user's own file.
+    const QString waiting = home_->filePath(QStringLiteral("waiting.png"));
+    QFile file(waiting);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(back) == back.size());
+    file.close();
+    photo->setDocFileNamed(QStringLiteral("waiting.png"), waiting);
+    EXPECT_EQ(photo->fileNotEncryptedOnDisk(false), std::optional<QString>(waiting));
+}
+
+// Copying a document item and a card puts both on the clipboard under our type, then the extensions of the files
+// a drop outside would make; reading gives them back in copied order.
+TEST_F(ItemControllerPicturesTest, CopiedItemsAnnounceTheirFiles) {
+    const CatICPtr category = makeCategory(QStringLiteral("Docs"));
+    const ItemICPtr document = makeWebAccount(category);
+    ASSERT_TRUE(document->setFileName(QStringLiteral("lease.pdf")));
+    save();
+    const ItemICPtr card = makeWebAccount(category);
+    QMimeData data;
+    ItemInterationController::writeItemsToPasteboard(&data, {document, card});
+    EXPECT_EQ(ItemPasteboard::writableTypes(),
+              (QStringList{ItemPasteboard::ItemPasteboardType, ItemPasteboard::FilePromiseType}));
+    EXPECT_EQ(ItemPasteboard::promisedFileExtensions(&data),
+              (QStringList{QStringLiteral("pdf"), QStringLiteral("png")}));
+    const QList<ItemICPtr> read = ItemInterationController::itemsInPasteboard(&data);
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_TRUE(read[0]->isEqual(document.get()));
+    EXPECT_TRUE(read[1]->isEqual(card.get()));
+    EXPECT_TRUE(QDir(document->temporaryDirectory()).isEmpty()); // announcing writes no clear file
+}
+
+// A full card kept for the commit is what the commit turns into the grid and list pictures; afterwards nothing is
+// kept.
+TEST_F(ItemControllerPicturesTest, KeptFullCardIsWrittenAtCommit) {
+    ItemInterationController::installPictureCommitter();
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Web")));
+    const QImage green = QImage::fromData(pngOf(Qt::green, ItemInterationController::standardMacCardRect().size()));
+    item->setCacheFullSizeCard(green);
+    EXPECT_EQ(item->getCacheFullSizeCard(), green);
+    ASSERT_TRUE(item->saveChangeOnDisk());
+    EXPECT_EQ(item->thumbnailCard().pixelColor(100, 63), QColor(Qt::green));
+    EXPECT_TRUE(item->getCacheFullSizeCard().isNull());
+}
+
+// At unlock the stores whose pictures are out of date are found, with their items; once recorded as regenerated
+// they are not asked for again.
+TEST_F(ItemControllerPicturesTest, StoresToRegenerateAndTheirItems) {
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Web")));
+    const QList<ContextObjectPtr> stores = ThumbnailCardManager::contextRequiringThumbnailRegeneration();
+    QStringList names;
+    for (const ContextObjectPtr& store : stores) {
+        names.append(store->name());
+    }
+    EXPECT_TRUE(names.contains(local_->name()));
+    EXPECT_TRUE(names.contains(ContextObjectFactory::configName()));
+    const QList<ManagedObjectPtr> localItems = ThumbnailCardManager::itemsForContexts({local_});
+    ASSERT_EQ(localItems.size(), 1);
+    EXPECT_EQ(localItems.first()->stringValue(QStringLiteral("ITEM_ID")), item->itemID());
+    EXPECT_EQ(ThumbnailCardManager::itemsForContexts(
+                  {ContextManagement::sharedInstance().fileContextWithName(ContextObjectFactory::configName())})
+                  .size(),
+              PreviewFactory::previewAvailableForUser().size());
+
+    ThumbnailCardManager::contextsHaveBeenRegenerated(names);
+    EXPECT_TRUE(ThumbnailCardManager::contextRequiringThumbnailRegeneration().isEmpty());
 }
 
 } // namespace

@@ -183,6 +183,25 @@ TEST_F(ItemCopyMoveTest, FavoriteCopiedIntoProtectedCategory) {
 }
 
 // Items arrive smallest order first, each after the target's last item.
+// The completion still owns what it captured when it runs at the end of the import (it used to run after the
+// import had destroyed it).
+TEST_F(ItemCopyMoveTest, CompletionRunsWithItsCapturesAlive) {
+    const CatICPtr source = makeCategory(QStringLiteral("Web"));
+    const CatICPtr target = makeCategory(QStringLiteral("Other"));
+    const ItemICPtr item = makeWebAccount(source);
+    ASSERT_TRUE(item->commitChangesWithChangeNotification(false));
+
+    auto token = std::make_shared<int>(7);
+    const std::weak_ptr<int> watch = token;
+    std::optional<bool> capturesAlive;
+    target->importItems({item}, false, [token = std::move(token), &watch, &capturesAlive](bool) {
+        capturesAlive = !watch.expired() && *token == 7;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&capturesAlive] { return capturesAlive.has_value(); }));
+    EXPECT_TRUE(*capturesAlive);
+    EXPECT_TRUE(testsupport::waitUntil([&watch] { return watch.expired(); })); // and released afterwards
+}
+
 TEST_F(ItemCopyMoveTest, ItemsArriveInOrder) {
     const CatICPtr source = makeCategory(QStringLiteral("Web"));
     const CatICPtr target = makeCategory(QStringLiteral("Other"));

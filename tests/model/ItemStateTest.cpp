@@ -1,5 +1,7 @@
 #include "ModelFixture.h"
 
+#include "model/pictures/ItemICThumbnail.h"
+#include "model/pictures/ItemStatusManager.h"
 #include "store/errors/EncryptionError.h"
 
 #include <QMap>
@@ -153,3 +155,56 @@ TEST_F(ItemStateTest, OpeningNeedsTheKeyAndSaysWhy) {
     EXPECT_FALSE(locked->canItemBeOpen(&error));
     EXPECT_EQ(error.code(), 4);
 }
+
+namespace {
+
+// The badge of each synchronisation state is a shipped picture, distinct from the others; up to date shows none.
+TEST_F(ItemStateTest, SynchronisationBadgeFollowsTheItemsState) {
+    struct Reporting : SyncServices {
+        int status = 100;
+        [[nodiscard]] int dropboxStatusForItem(const QString&) const override { return status; }
+    };
+    auto sync = std::make_shared<Reporting>();
+    SyncServices::setInstance(sync);
+    local_->setIsInSynch(true);
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Web")));
+    QList<QImage> badges;
+    for (const int status : {31, 32, 33, 34, 40}) {
+        SCOPED_TRACE(status);
+        sync->status = status;
+        const QImage badge = item->iCloudStatusIcon();
+        EXPECT_FALSE(badge.isNull());
+        EXPECT_FALSE(badges.contains(badge));
+        badges.append(badge);
+    }
+    sync->status = 100;
+    EXPECT_TRUE(item->iCloudStatusIcon().isNull());
+    local_->setIsInSynch(false);
+}
+
+// A category may be deleted, changed or moved when every item may; an item whose pictures are being made holds up
+// only the deletion. Smart views refuse all three, even empty.
+TEST_F(ItemStateTest, CategoryChecksFollowItsItems) {
+    const CatICPtr view = smartView(1);
+    EXPECT_FALSE(view->canBeDeleted());
+    EXPECT_FALSE(view->canBeUpdated());
+    EXPECT_FALSE(view->canBeMoved());
+
+    const CatICPtr category = makeCategory(QStringLiteral("Web"));
+    EXPECT_TRUE(category->canBeDeleted());
+    const ItemICPtr item = makeWebAccount(category);
+    EXPECT_FALSE(item->thumbnailNeedActivityInProgress());
+    EXPECT_TRUE(category->canBeDeleted());
+
+    // Queued with nothing running, the item is the one being generated until the event loop runs.
+    ItemStatusManager::sharedInstance().queueItemForThumbnailGeneration(ItemICThumbnail::forItem(item));
+    EXPECT_TRUE(item->thumbnailNeedActivityInProgress());
+    EXPECT_FALSE(category->canBeDeleted());
+    EXPECT_TRUE(category->canBeUpdated());
+    EXPECT_TRUE(category->canBeMoved());
+    ItemStatusManager::sharedInstance().resetQueueForItemThumbnailGeneration();
+    EXPECT_TRUE(category->canBeDeleted());
+    ItemStatusManager::setSharedInstance(nullptr);
+}
+
+} // namespace

@@ -2,8 +2,8 @@
 
 #include "model/categories/CurrentCategoryManager.h"
 #include "model/categories/SearchItem.h"
-#include "model/outline/SectionCategoryDataSource.h"
 #include "model/categories/SmartViewFactory.h"
+#include "model/outline/SectionCategoryDataSource.h"
 #include "store/files/FileInformation.h"
 #include "store/files/FileStructure.h"
 #include "store/services/ModelServices.h"
@@ -92,6 +92,18 @@ TEST_F(OutlineTest, UserCategoriesComeInRepairedOrderAndMoveBetweenNeighbours) {
     ASSERT_TRUE(created);
     EXPECT_EQ(created->catOrder(), 5.0);
     EXPECT_EQ(Section(Section::CatSectionNotFound).createNewCategory(), nullptr);
+
+    // Moving up into the middle and down past the last: after the last means up to the largest order plus 1.
+    QList<CatICPtr> before = local.categorieICs();
+    ASSERT_TRUE(local.moveCategoryICFromIndex(3, 1));
+    EXPECT_TRUE(local.categorieICs()[1]->isEqual(before[3].get()));
+    EXPECT_GT(local.categorieICs()[1]->catOrder(), before[0]->catOrder());
+    EXPECT_LT(local.categorieICs()[1]->catOrder(), before[1]->catOrder());
+    before = local.categorieICs();
+    const double largest = before.last()->catOrder();
+    ASSERT_TRUE(local.moveCategoryICFromIndex(0, static_cast<int>(before.size()) - 1));
+    EXPECT_TRUE(local.categorieICs().last()->isEqual(before.first().get()));
+    EXPECT_EQ(local.categorieICs().last()->catOrder(), largest + 0.5);
 }
 
 TEST_F(OutlineTest, SectionSizeAndDeletionOfItsOwnCategories) {

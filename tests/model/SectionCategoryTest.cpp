@@ -40,15 +40,8 @@ TEST(SectionOrders, RepairGivesZeroAndEqualOrdersPlacesOfTheirOwn) {
         EXPECT_EQ(Section::repairedOrders(c.orders), c.repaired);
 }
 
-TEST(SectionOrders, MovesAndNeighbours) {
-    const QList<double> orders = {1, 2, 3};
-    EXPECT_EQ(Section::orderForMove(orders, 0, 1), 2.5);
-    EXPECT_EQ(Section::orderForMove(orders, 2, 0), 0.5);
-    EXPECT_EQ(Section::orderForMove(orders, 0, 2), 3.5); // after the last: up to the largest order plus 1
-    EXPECT_EQ(Section::orderForMove(orders, 2, 1), 1.5);
-    EXPECT_FALSE(Section::orderForMove(orders, 3, 0));
-    EXPECT_FALSE(Section::orderForMove(orders, 0, -1));
-
+// Moves themselves are checked on real categories (OutlineTest); here, which neighbour is the closest.
+TEST(SectionOrders, ClosestNeighbour) {
     EXPECT_EQ(Section::closestIndex(3, 2), 1);
     EXPECT_EQ(Section::closestIndex(3, 0), 1);
     EXPECT_FALSE(Section::closestIndex(1, 0));

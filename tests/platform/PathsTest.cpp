@@ -1,3 +1,4 @@
+#include "common/FileHelpers.h"
 #include "common/TestSupport.h"
 
 #include "platform/Paths.h"
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 TEST(Paths, HomeMovesEveryLocationUnderIt) {
     testsupport::ScopedHome home;
@@ -29,4 +32,26 @@ TEST(Paths, TempDirectoryIsPrivateAndEmptiedOnRequest) {
     file.close();
     EXPECT_TRUE(Paths::clearTempDirectory());
     EXPECT_TRUE(QDir(temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// The application's own folders are private even under a permissive umask, the parents made on the way included.
+TEST(Paths, FoldersMadeOnTheWayArePrivateUnderAnyUmask) {
+    testsupport::ScopedHome home;
+    const mode_t previous = ::umask(0);
+    const bool made = Paths::ensurePrivateDirectory(Paths::dataRoot()) &&
+                      Paths::ensurePrivateDirectory(QDir(Paths::cacheLocation()).filePath(QStringLiteral("log/a")));
+    ::umask(previous);
+    ASSERT_TRUE(made);
+    for (const QString& folder : {Paths::appDataLocation(), Paths::dataRoot(), Paths::cacheLocation(),
+                                  QDir(Paths::cacheLocation()).filePath(QStringLiteral("log/a"))}) {
+        EXPECT_EQ(testsupport::fileMode(folder), 0700u) << folder.toStdString();
+    }
+    // A folder that exists already is made private; a file in the way is not a folder.
+    const QString open = home.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFile::Permissions(0x7777)));
+    EXPECT_TRUE(Paths::ensurePrivateDirectory(open));
+    EXPECT_EQ(testsupport::fileMode(open), 0700u);
+    ASSERT_TRUE(testsupport::writeBytes(home.filePath(QStringLiteral("file")), "x"));
+    EXPECT_FALSE(Paths::ensurePrivateDirectory(home.filePath(QStringLiteral("file"))));
 }

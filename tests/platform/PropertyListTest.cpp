@@ -177,6 +177,14 @@ TEST(PropertyList, RefusesMalformedInputWithoutCrashing) {
         {"deep binary", binaryChain(100000, 1)},
         {"binary expanding exponentially", binaryChain(40, 2)},
         {"binary referring to itself", binaryChain(3, 1, true)},
+        // A UTF-16 dictionary key holding U+0000 used to abort the process inside the parser; an ASCII one was
+        // cut short at the NUL.
+        {"binary key with NUL",
+         QByteArray::fromHex("62706c6973743030d10102620061000009080b1000000000000001010000000000000003000000000000"
+                             "00000000000000000011")},
+        {"binary ASCII key with NUL",
+         QByteArray::fromHex("62706c6973743030d101025261000908"
+                             "0b0e000000000000010100000000000000030000000000000000000000000000000f")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,8 @@
 #include "sharing/SharingNotifications.h"
 #include "sharing/SharingPreview.h"
 #include "sharing/SharingSettings.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/files/EncFileManagement.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -24,8 +26,23 @@ namespace {
 
 const QString kKey = QStringLiteral("012345");
 
-// Real items of a real safe on the sending side; the backend a real quivern-backend on 127.0.0.1; the package a
-// fake that only checks its key and salt.
+const QString kSecret = QStringLiteral("s3cret <&> ü");
+
+// Another home with a safe of its own (its own device and data key): where a receiver imports a share.
+class OtherHome : public ModelFixture {
+public:
+    OtherHome() { ModelFixture::SetUp(); }
+    void TestBody() override {}
+    using ModelFixture::makeCategory;
+};
+
+// The password and title of an item, as its owner reads them.
+QStringList valuesOf(const ItemICPtr& item) {
+    return {item->title().value_or(QString()),
+            item->getValueForFieldName(QStringLiteral("Password")).value_or(QStringLiteral("(unreadable)"))};
+}
+
+// Real items of a real safe; the backend a real quivern-backend on 127.0.0.1; the real package.
 class SharingFlowTest : public ModelFixture {
 protected:
     void SetUp() override {
@@ -37,6 +54,8 @@ protected:
         category_ = makeCategory(QStringLiteral("Work"));
         item_ = makeWebAccount(category_);
         ASSERT_TRUE(item_ && item_->setTitle(QStringLiteral("Bank")));
+        ASSERT_TRUE(item_->setValueForFieldName(kSecret, QStringLiteral("Password")));
+        ASSERT_TRUE(item_->commitChangesWithChangeNotification(false));
         save();
     }
 
@@ -57,8 +76,11 @@ protected:
         return std::any_of(posted_.begin(), posted_.end(), [&](const Notification& n) { return n.name == name; });
     }
 
-    // Sends the item; answers whether the share succeeded (waits for either outcome).
-    bool send(const QStringList& receivers, QList<double>* progress = nullptr) {
+    // Sends the items (the fixture's item by default); answers whether the share succeeded (waits for either
+    // outcome).
+    bool send(const QStringList& receivers, QList<double>* progress = nullptr, QList<ItemICPtr> items = {}) {
+        if (items.isEmpty())
+            items = {item_};
         posted_.clear();
         SharingItems sender;
         SharingMailBody::Params body;
@@ -66,14 +88,16 @@ protected:
         body.accessKey = kKey;
         body.periodTitle = QStringLiteral("24 hours");
         body.senderName = QStringLiteral("Bob <b>");
-        sender.sendWithValidMail(receivers, {item_}, kKey, SharingMailBody::html(body), [progress](double p) {
+        sender.sendWithValidMail(receivers, items, kKey, SharingMailBody::html(body), [progress](double p) {
             if (progress)
                 *progress << p;
         });
-        EXPECT_TRUE(waitUntil([&] {
-            return wasPosted(SharingNotifications::itemsSuccessfullyShared) ||
-                   wasPosted(SharingNotifications::errorWhileSharingItems);
-        }));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return wasPosted(SharingNotifications::itemsSuccessfullyShared) ||
+                       wasPosted(SharingNotifications::errorWhileSharingItems);
+            },
+            std::chrono::seconds(20)));
         return wasPosted(SharingNotifications::itemsSuccessfullyShared);
     }
 
@@ -86,12 +110,14 @@ protected:
                                      SharingNotifications::wrongPasswordSharingItems,
                                      SharingNotifications::errorWhileImportingSharingItems};
         QString ending;
-        EXPECT_TRUE(waitUntil([&] {
-            for (const Notification& n : posted_)
-                if (endings.contains(n.name))
-                    ending = n.name;
-            return !ending.isEmpty();
-        }));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                for (const Notification& n : posted_)
+                    if (endings.contains(n.name))
+                        ending = n.name;
+                return !ending.isEmpty();
+            },
+            std::chrono::seconds(20)));
         return ending;
     }
 
@@ -101,7 +127,7 @@ protected:
         return QUrl(href.match(mail.html).captured(1));
     }
 
-    std::shared_ptr<FakePackager> packager_ = std::make_shared<FakePackager>();
+    std::shared_ptr<ObservedPackager> packager_ = std::make_shared<ObservedPackager>();
     std::shared_ptr<RecordingAlerts> alerts_ = std::make_shared<RecordingAlerts>();
     NotificationObserver observer_;
     QList<Notification> posted_;
@@ -117,7 +143,8 @@ TEST_F(SharingFlowTest, SendFromOneHomeImportInAnotherThenTheShareIsGone) {
     QList<double> progress;
     ASSERT_TRUE(send({QStringLiteral("ann+work@example.org")}, &progress)) << alerts_->messages.join('|').toStdString();
     ASSERT_FALSE(progress.isEmpty());
-    EXPECT_DOUBLE_EQ(progress.first(), 0.1) << "a written package is a tenth of the way";
+    EXPECT_LT(progress.first(), 0.1) << "packing reports its own progress";
+    EXPECT_TRUE(progress.contains(0.1)) << "a written package is a tenth of the way";
     EXPECT_TRUE(progress.contains(0.8) && progress.contains(0.9));
     EXPECT_EQ(progress.last(), 1.0);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -126,6 +153,9 @@ TEST_F(SharingFlowTest, SendFromOneHomeImportInAnotherThenTheShareIsGone) {
             EXPECT_EQ(n.object.toString(), kKey);
         }
     }
+
+    EXPECT_TRUE(QDir(EncFileManagement::dirBackup()).entryList({QStringLiteral("*.qvis")}).isEmpty())
+        << "the written package does not stay on disk";
 
     // The backend wrote one mail, to the receiver, with the share's id and the address put into the link.
     const QStringList mails = backend.mails();
@@ -142,19 +172,26 @@ TEST_F(SharingFlowTest, SendFromOneHomeImportInAnotherThenTheShareIsGone) {
     EXPECT_EQ(link->mail, QStringLiteral("ann+work@example.org"));
     EXPECT_TRUE(link->accessKey.isEmpty()) << "the default level keeps the key out of the mail";
 
-    // The receiver's own home knows only the backend's address.
-    testsupport::ScopedHome receiverHome;
+    // The receiver's own home, with a safe under another device key, knows only the backend's address.
+    const QString senderDevice = CryptoHelper::getDeviceID();
+    OtherHome receiverHome;
+    ASSERT_NE(CryptoHelper::getDeviceID(), senderDevice);
     UserDefaults::sharedInstance().setValue(SharingSettings::backendAddress, backend.address().toString());
     SharingItems receiver;
     EXPECT_EQ(import(receiver, linkOf(mail), QStringLiteral("999999")),
               SharingNotifications::wrongPasswordSharingItems);
     EXPECT_TRUE(alerts_->titles.isEmpty());
+    EXPECT_TRUE(SharingPackagerQVIS::itemsWaitingInImportStore().isEmpty()) << "a wrong key opens nothing";
     EXPECT_EQ(receiver.keptSenderRequestObject.value(QStringLiteral("senderName")).toString(),
               QStringLiteral("Bob <b>"));
     EXPECT_EQ(receiver.keptSenderRequestObject.value(QStringLiteral("security")).toInt(), 1);
 
     EXPECT_EQ(import(receiver, linkOf(mail), kKey), SharingNotifications::sharingItemsSuccessfullyImported);
     EXPECT_EQ(packager_->lastSalt.size(), 36);
+    ASSERT_EQ(receiver.restoredItems().size(), 1);
+    const ItemICPtr received = receiver.restoredItems().first();
+    EXPECT_EQ(valuesOf(received), (QStringList{QStringLiteral("Bank"), kSecret}));
+    EXPECT_EQ(received->deviceID(), CryptoHelper::getDeviceID()) << "sealed again under the receiver's key";
 
     // Its only receiver has it: the share destroyed itself.
     const qsizetype downloadsBefore = packager_->lastPackage.size();
@@ -243,31 +280,37 @@ TEST_F(SharingFlowTest, SendingErrorsEndWithTheAlertAndNeverWithSuccess) {
     EXPECT_EQ(alerts_->messages.last(), QStringLiteral("Too many requests. Please try again later."));
     EXPECT_EQ(backend.mails().size(), 1);
 
+    // An item sealed under a device key this safe does not hold cannot be packed.
+    const ItemICPtr foreign = makeWebAccount(category_);
+    ASSERT_TRUE(foreign);
+    foreign->setDeviceID(CryptoHelper::getUUID());
     struct Case {
         const char* name;
         std::function<void()> arrange;
+        QList<ItemICPtr> items;
         QString message;
     };
     const Case cases[] = {
-        {"package not written", [this] { packager_->failPreparing = true; },
+        {"package not written",
+         [] {},
+         {foreign},
          QStringLiteral("Unexpected Error while creating an archive of the items")},
         {"package over the size cap",
-         [this] {
-             packager_->failPreparing = false;
-             packager_->padding = 10485760;
-         },
+         [this] { packager_->padding = 10485760; },
+         {},
          QStringLiteral("The items are larger than a share may hold (10485760 bytes).")},
         {"no backend configured",
          [this] {
              packager_->padding = 0;
              UserDefaults::sharedInstance().removeObjectForKey(SharingSettings::backendAddress);
          },
+         {},
          QStringLiteral("Sharing is not configured: the address of the sharing service is missing in the settings.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
-        EXPECT_FALSE(send({QStringLiteral("dan@example.org")}));
+        EXPECT_FALSE(send({QStringLiteral("dan@example.org")}, nullptr, c.items));
         EXPECT_EQ(alerts_->messages.last(), c.message);
     }
 }
@@ -276,31 +319,33 @@ TEST_F(SharingFlowTest, RestoredItemsMoveIntoTheChosenCategoryAndThePendingImpor
     BackendProcess backend;
     ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
     configure(backend);
-    ASSERT_TRUE(send({QStringLiteral("ann@example.org")}));
+    const ItemICPtr second = makeWebAccount(category_);
+    ASSERT_TRUE(second && second->setTitle(QStringLiteral("Mail")));
+    ASSERT_TRUE(second->setValueForFieldName(QStringLiteral("another"), QStringLiteral("Password")));
+    ASSERT_TRUE(second->commitChangesWithChangeNotification(false));
+    ASSERT_TRUE(send({QStringLiteral("ann@example.org")}, nullptr, {item_, second}));
     const QUrl link = linkOf(OutboxMail::read(backend.mails().first()));
 
-    // What the package reader restored (here: an item waiting in a category of its own).
-    const CatICPtr restoredInto = makeCategory(QStringLiteral("Restored"), 2.0);
-    const ItemICPtr restored = makeWebAccount(restoredInto);
-    ASSERT_TRUE(restored && restored->setTitle(QStringLiteral("Shared bank")));
-    save();
-    packager_->itemsToRestore = {restored};
-
+    OtherHome receiverHome;
+    UserDefaults::sharedInstance().setValue(SharingSettings::backendAddress, backend.address().toString());
+    const CatICPtr inbox = receiverHome.makeCategory(QStringLiteral("Inbox"), 3.0);
     SharingItems receiver;
     ASSERT_EQ(import(receiver, link, kKey), SharingNotifications::sharingItemsSuccessfullyImported);
-    ASSERT_EQ(receiver.restoredItems().size(), 1);
-    const CatICPtr inbox = makeCategory(QStringLiteral("Inbox"), 3.0);
+    ASSERT_EQ(receiver.restoredItems().size(), 2);
+
     posted_.clear();
     receiver.importInCategory(inbox);
     ASSERT_TRUE(waitUntil([&] { return wasPosted(Notifications::REFRESH_DB); }));
     EXPECT_FALSE(receiver.itemSharedId || receiver.itemSharedMail || receiver.itemSharedPIN);
     EXPECT_TRUE(receiver.restoredItems().isEmpty());
     EXPECT_EQ(CurrentCategoryManager::sharedInstance().currentCategoryIC(), inbox);
-    QStringList titles;
+    QList<QStringList> values;
     for (const ItemICPtr& item : inbox->itemICInCategory())
-        titles << item->title().value_or(QString());
-    EXPECT_EQ(titles, QStringList{QStringLiteral("Shared bank")});
-    EXPECT_TRUE(restoredInto->itemICInCategory().isEmpty()) << "moved, not copied";
+        values << valuesOf(item);
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (QList<QStringList>{{QStringLiteral("Bank"), kSecret},
+                                          {QStringLiteral("Mail"), QStringLiteral("another")}}));
+    EXPECT_TRUE(QDir(EncFileManagement::dirRestoreBackup()).isEmpty()) << "nothing of the package is left behind";
     EXPECT_TRUE(alerts_->titles.isEmpty());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sharing/SharingAlerts.h"
-#include "sharing/SharingPackager.h"
+#include "sharing/SharingPackagerQVIS.h"
 
 #include <QStringList>
 
@@ -12,18 +12,17 @@ inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
-// A package that only says which salt and key seal it (and how many items it holds); it opens with exactly those.
-class FakePackager : public SharingPackager {
+// The real package, watched: remembers the salt it sealed with and the bytes it was asked to open, and can grow
+// the written package past what a share may hold.
+class ObservedPackager : public SharingPackagerQVIS {
 public:
     void prepareSharingForItems(const QList<ItemICPtr>& items, const QString& salt, const QString& accessKey,
                                 const Progress& progress, const Prepared& completion) override;
     void restoreSharingFromData(const QByteArray& package, const QString& salt, const QString& accessKey,
                                 const Progress& progress, const Restored& completion) override;
 
-    // Bytes added to every package (to test the size cap).
+    // Bytes appended to every written package.
     qsizetype padding = 0;
-    bool failPreparing = false;
-    QList<ItemICPtr> itemsToRestore;
     QByteArray lastPackage;
     QString lastSalt;
 };

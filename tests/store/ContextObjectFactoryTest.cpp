@@ -127,16 +127,24 @@ TEST_F(ContextObjectFactoryTest, DropboxAccountsTableAndFirstUse) {
     EXPECT_EQ(defaults.dictionaryForKey(QStringLiteral("DropboxAccountIDS")).value(QStringLiteral("new")).toString(),
               QStringLiteral("ann@example.org"));
 
-    // A registered Dropbox store is marked for a first full synchronisation on every lookup.
+    // Looking a registered store up, alone or through the list of all Dropbox stores, leaves its first use as it
+    // is: a later reconcile must not bring back files deleted on either side.
     ASSERT_TRUE(ContextManagement::sharedInstance().userDropboxManagedObjectContextWithAccountID(
         QStringLiteral("known"), false));
     const auto registered =
         ContextManagement::sharedInstance().fileContextWithName(QStringLiteral("FileContextDropboxknown"));
     ASSERT_TRUE(registered);
-    registered->setIsInFirstUse(false);
     EXPECT_EQ(ContextObjectFactory::fileContextDropboxWithAccountID(QStringLiteral("known")), registered);
-    EXPECT_TRUE(registered->isInFirstUse());
     EXPECT_EQ(ContextObjectFactory::allDropboxFileContexts().size(), 2);
+    EXPECT_FALSE(registered->isInFirstUse());
+
+    // Marked and cleared explicitly; the mark outlives the store object and the shared defaults instance.
+    registered->markFirstUse();
+    UserDefaults::resetSharedInstance();
+    EXPECT_TRUE(ContextObjectFactory::fileContextDropboxWithAccountID(QStringLiteral("known"))->isInFirstUse());
+    registered->clearFirstUse();
+    EXPECT_FALSE(registered->isInFirstUse());
+    EXPECT_TRUE(fresh->isInFirstUse());
 
     // No identifier, or one that would leave the store directory, gives nothing.
     for (const QString& bad : {QString(), QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("..")})

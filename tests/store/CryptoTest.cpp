@@ -1,15 +1,17 @@
+#include "TestFiles.h"
 #include "common/TestSupport.h"
 
 #include "platform/UserDefaults.h"
-#include "store/resources/BuiltInSettings.h"
 #include "store/crypto/Crypto.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/crypto/Encryption.h"
 #include "store/crypto/SecureBytes.h"
+#include "store/resources/BuiltInSettings.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -392,4 +394,30 @@ TEST(CryptoTest, BuiltInSettingsHaveTheirForms) {
         EXPECT_TRUE(QRegularExpression(QLatin1String(c.form)).match(c.value).hasMatch()) << c.value.toStdString();
     }
     EXPECT_EQ(BuiltInSettings::cloudKeySalt(), BuiltInSettings::firstQuestionKey());
+    QString error;
+    EXPECT_TRUE(BuiltInSettings::check(&error)) << error.toStdString();
+}
+
+// A settings file that lacks a value, or holds an empty one, fails the start-up check and names what is missing.
+TEST(CryptoTest, IncompleteBuiltInSettingsRefuseToStart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("builtin.ini"));
+    QFile shipped(QStringLiteral(QUIVERN_SOURCE_DIR "/resources/settings/builtin.ini"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray complete = shipped.readAll();
+    ASSERT_TRUE(testfiles::writeFile(path, complete));
+    QString error;
+    EXPECT_TRUE(BuiltInSettings::checkFile(path, &error)) << error.toStdString();
+
+    QByteArray damaged;
+    for (const QByteArray& line : complete.split('\n')) {
+        if (line.startsWith("decoy_key="))
+            continue;
+        damaged += (line.startsWith("backup_salt=") ? QByteArray("backup_salt=") : line) + '\n';
+    }
+    ASSERT_TRUE(testfiles::writeFile(path, damaged));
+    EXPECT_FALSE(BuiltInSettings::checkFile(path, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("decoy_key"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("backup_salt"))) << error.toStdString();
+    EXPECT_FALSE(BuiltInSettings::checkFile(dir.filePath(QStringLiteral("missing.ini")), &error));
 }

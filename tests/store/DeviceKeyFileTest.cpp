@@ -58,15 +58,20 @@ TEST_F(DeviceKeyFileTest, WrittenOnceReadBackAndNotRewrittenWhenNothingChanged) 
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_EQ(UserDefaults::sharedInstance().dataForKey(ContextObject::saltDefaultsKey(store->name())), store->salt());
 
-    // A file another system wrote with its own device texts gets this installation's texts, and keeps its device.
+    // A file another system wrote with its own device texts gets this installation's texts, which peers read as
+    // a Mac, and keeps its device.
     QVariantMap peer = *info;
-    peer.insert(QStringLiteral("device_type"), QStringLiteral("iPad"));
+    for (const char* text : {"device_type", "device_description", "device_userInterfaceIdiom"})
+        peer.insert(QLatin1String(text), QStringLiteral("iPad"));
     peer.insert(QStringLiteral("device_UUID"), device);
     ASSERT_TRUE(FileStructure::writeDictToFile(path, peer));
     EXPECT_TRUE(store->addKeyInContextWithDataKey(key, device));
     store->presentedItemOperationQueue()->waitUntilAllOperationsAreFinished();
-    EXPECT_EQ(store->getEncryptedKeyFileForDeviceID(device)->value(QStringLiteral("device_type")).toString(),
-              QStringLiteral("Mac"));
+    const std::optional<QVariantMap> rewritten = store->getEncryptedKeyFileForDeviceID(device);
+    ASSERT_TRUE(rewritten);
+    for (const char* text : {"device_type", "device_description", "device_userInterfaceIdiom"})
+        EXPECT_EQ(rewritten->value(QLatin1String(text)).toString(), QStringLiteral("Mac")) << text;
+    EXPECT_EQ(rewritten->value(QStringLiteral("device_UUID")).toString(), device);
 }
 
 TEST_F(DeviceKeyFileTest, WriterStopsWithoutKeyDeviceOrMasterKey) {
@@ -119,6 +124,28 @@ TEST_F(DeviceKeyFileTest, ReaderFallsBackWithoutCountOrSalt) {
         {"no enc_key", {{"salt", salt}, {"iter_cnt", 100}}, PasswordClass::FourDigit, false},
         {"count of zero",
          {{"salt", salt}, {"iter_cnt", 0}, {"enc_key", withStoreKey(100)}},
+         PasswordClass::FourDigit,
+         false},
+        {"the long count",
+         {{"salt", salt}, {"iter_cnt", 10000}, {"enc_key", withStoreKey(10000)}},
+         PasswordClass::FourDigit,
+         true},
+        // Any other count is refused before any key is derived, even when it would open the file: a peer must
+        // not choose how long each passcode attempt takes.
+        {"a count no device writes",
+         {{"salt", salt}, {"iter_cnt", 101}, {"enc_key", withStoreKey(101)}},
+         PasswordClass::FourDigit,
+         false},
+        {"a count that wraps to a valid one",
+         {{"salt", salt}, {"iter_cnt", (qint64(1) << 32) + 100}, {"enc_key", withStoreKey(100)}},
+         PasswordClass::FourDigit,
+         false},
+        {"a huge count",
+         {{"salt", salt}, {"iter_cnt", 2147483647}, {"enc_key", withStoreKey(100)}},
+         PasswordClass::FourDigit,
+         false},
+        {"a count that is not a number",
+         {{"salt", salt}, {"iter_cnt", QStringLiteral("many")}, {"enc_key", withStoreKey(100)}},
          PasswordClass::FourDigit,
          false},
     };

@@ -4,12 +4,15 @@
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/files/EncFileManagement.h"
+#include "store/stores/ContextManagement.h"
 
 #include <QDir>
 #include <QImage>
 
 #include <sqlite3.h>
 
+#include <functional>
+#include <string>
 #include <thread>
 
 using namespace storetest;
@@ -38,20 +41,47 @@ const QString kDevice = DataKeyFactory::ConfigurationDeviceID;
 
 } // namespace
 
+namespace {
+
+// The registry's save and the layout service's save are one path: both are checked through the same cases.
+struct SaveEntry {
+    const char* name;
+    // True when the save answered that it failed.
+    std::function<bool(const std::shared_ptr<ManagedObjectContext>&)> saveFailed;
+};
+
+const SaveEntry kSaveEntries[] = {{"layout service",
+                                   [](const std::shared_ptr<ManagedObjectContext>& context) {
+                                       return files().saveDBInContext(context) ==
+                                              ManagedObjectContext::SaveResult::Failed;
+                                   }},
+                                  {"registry", [](const std::shared_ptr<ManagedObjectContext>& context) {
+                                       return !ContextManagement::saveDBForMOC(context);
+                                   }}};
+
+} // namespace
+
 TEST(EncFileManagementDatabase, SavesRunOnTheMainThread) {
     testsupport::ScopedHome home;
     TempStore s;
     EXPECT_EQ(files().saveDBInContext(s.context), ManagedObjectContext::SaveResult::NoChanges);
-    s.context->insertNewObject(QStringLiteral("CATEGORY"));
-    ManagedObjectContext::SaveResult asked = ManagedObjectContext::SaveResult::Failed;
-    std::thread worker([&] { asked = files().saveDBInContext(s.context); });
-    worker.join();
-    EXPECT_EQ(asked, ManagedObjectContext::SaveResult::Queued);
-    EXPECT_TRUE(s.context->hasChanges());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !s.context->hasChanges(); }));
-    EXPECT_EQ(count(s.reopen(), QStringLiteral("CATEGORY")), 1);
+    int expected = 0;
+    for (const SaveEntry& entry : kSaveEntries) {
+        SCOPED_TRACE(entry.name);
+        s.context->insertNewObject(QStringLiteral("CATEGORY"));
+        ++expected;
+        bool failed = true;
+        std::thread worker([&] { failed = entry.saveFailed(s.context); });
+        worker.join();
+        EXPECT_FALSE(failed);
+        // Nothing was written on the worker: the save waits for the main thread.
+        EXPECT_TRUE(s.context->hasChanges());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !s.context->hasChanges(); }));
+        EXPECT_EQ(count(s.reopen(), QStringLiteral("CATEGORY")), expected);
+    }
 
     // A temporary stack made on a worker saves there, at once.
+    ManagedObjectContext::SaveResult asked = ManagedObjectContext::SaveResult::Failed;
     std::thread confined([&] {
         auto context = ManagedObjectContext::create(s.store, ManagedObjectContext::ConcurrencyType::Confinement);
         context->insertNewObject(QStringLiteral("CATEGORY"));
@@ -59,24 +89,27 @@ TEST(EncFileManagementDatabase, SavesRunOnTheMainThread) {
     });
     confined.join();
     EXPECT_EQ(asked, ManagedObjectContext::SaveResult::Saved);
-    EXPECT_EQ(count(s.reopen(), QStringLiteral("CATEGORY")), 2);
+    EXPECT_EQ(count(s.reopen(), QStringLiteral("CATEGORY")), expected + 1);
 }
 
 TEST(EncFileManagementDatabase, AFailedSaveIsReportedOnlyWhileTheDatabaseFileExists) {
     testsupport::ScopedHome home;
-    for (const bool removeFile : {false, true}) {
-        SCOPED_TRACE(removeFile);
-        TempStore s;
-        addRefusingTrigger(s.path);
-        if (removeFile) {
-            ASSERT_TRUE(QFile::remove(s.path));
+    for (const SaveEntry& entry : kSaveEntries) {
+        for (const bool removeFile : {false, true}) {
+            SCOPED_TRACE(std::string(entry.name) + (removeFile ? ", file removed" : ", file present"));
+            TempStore s;
+            addRefusingTrigger(s.path);
+            if (removeFile) {
+                ASSERT_TRUE(QFile::remove(s.path));
+            }
+            const int before = reportCount();
+            s.context->insertNewObject(QStringLiteral("CATEGORY"));
+            EXPECT_TRUE(entry.saveFailed(s.context));
+            EXPECT_TRUE(s.context->hasChanges()); // kept for the next save
+            EXPECT_EQ(reportCount(), before + (removeFile ? 0 : 1));
         }
-        const int before = reportCount();
-        s.context->insertNewObject(QStringLiteral("CATEGORY"));
-        EXPECT_EQ(files().saveDBInContext(s.context), ManagedObjectContext::SaveResult::Failed);
-        EXPECT_TRUE(s.context->hasChanges()); // kept for the next save
-        EXPECT_EQ(reportCount(), before + (removeFile ? 0 : 1));
     }
+    EXPECT_FALSE(ContextManagement::saveDBForMOC(nullptr));
 }
 
 TEST(EncFileManagementDatabase, ValueEncryptionTable) {

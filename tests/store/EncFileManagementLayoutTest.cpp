@@ -86,6 +86,16 @@ TEST_F(EncFileManagementLayoutTest, FixedLocations) {
         {"test container", EncFileManagement::dirTempContainer(), temp + "/TEST/Private Documents", true},
         {"documents", EncFileManagement::dirPublicDocument(), home.filePath("Documents"), true},
         {"no iCloud container", EncFileManagement::diriCloudKey(), QString(), false},
+        {"no iCloud key file without a container",
+         EncFileManagement::fileiCloudKeyForDeviceID(QStringLiteral("11111111-2222-3333-4444-555555555555")), QString(),
+         false},
+        {"image cache", EncFileManagement::dirImageCacheWithResourceName(),
+         Paths::cacheLocation() + "/imageCacheForResourceName", false},
+        {"image cache of a resource", EncFileManagement::dirImageCacheWithResourceName("CardStatusMissingKey_iPad.png"),
+         Paths::cacheLocation() + "/imageCacheForResourceName/CardStatusMissingKey_iPad.png", false},
+        {"image cache refuses a path", EncFileManagement::dirImageCacheWithResourceName("../keys"), QString(), false},
+        {"bookmark", EncFileManagement::fileBookmarkWithIdentifier("backup"), data + "/bookmark-backup.data", false},
+        {"bookmark refuses a path", EncFileManagement::fileBookmarkWithIdentifier("a/b"), QString(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +124,15 @@ TEST_F(EncFileManagementLayoutTest, NamesThatBecomePathsAreChecked) {
           "5B1C0E9A-3D2F-4A61-9E7B-8C4D2F1A6E30/.."}) {
         SCOPED_TRACE(refused);
         EXPECT_TRUE(EncFileManagement::keyFileNameForDeviceID(QString::fromLatin1(refused)).isEmpty());
+        EXPECT_TRUE(EncFileManagement::fileiCloudKeyForDeviceID(QString::fromLatin1(refused)).isEmpty());
     }
+    // A device's key file in the iCloud container uses the same checked name.
+    auto sync = std::make_shared<FolderSync>();
+    sync->container = home.filePath(QStringLiteral("cloud"));
+    SyncServices::setInstance(sync);
+    EXPECT_EQ(EncFileManagement::fileiCloudKeyForDeviceID("5B1C0E9A-3D2F-4A61-9E7B-8C4D2F1A6E30"),
+              sync->container + QStringLiteral("/iCloudKeys/5B1C0E9A-3D2F-4A61-9E7B-8C4D2F1A6E30.plist"));
+    SyncServices::setInstance(nullptr);
     for (const char* refused : {"..", ".", "a/b", ""}) {
         SCOPED_TRACE(refused);
         EXPECT_TRUE(EncFileManagement::dirKeysForContextName(QString::fromLatin1(refused)).isEmpty());

@@ -1,12 +1,13 @@
 #include "TestFiles.h"
+#include "common/FileHelpers.h"
 #include "common/TestSupport.h"
 
 #include "platform/FileCoordinator.h"
 #include "platform/OperationQueue.h"
 #include "store/crypto/DataKeyFactory.h"
+#include "store/crypto/SecureBytes.h"
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileStructure.h"
-#include "store/crypto/SecureBytes.h"
 #include "store/files/ZipArchive.h"
 
 #include <QDir>
@@ -17,9 +18,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -211,24 +209,55 @@ TEST_F(FileStructureTest, AnInterruptedWriteKeepsTheOldFile) {
     ASSERT_TRUE(FileStructure::writeDictToFile(info, old, true, nullptr));
     const QByteArray before = readFile(info);
 
-    // The file-size limit cuts the new content short, as a full disk would.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    // The file-size limit cuts the new content short, as a full disk would; contents smaller than a write
+    // buffer must fail as surely as large ones.
     bool handedOver = false;
-    for (bool coordinated : {false, true}) {
-        EXPECT_FALSE(FileStructure::writeDictToFile(info,
-                                                    {{QStringLiteral("TITLE"), QString(100000, QLatin1Char('x'))}},
-                                                    coordinated, [&] { handedOver = true; }));
-        EXPECT_FALSE(FileStructure::encryptAndWrite(info, QByteArray(100000, 'x'), QString()));
+    {
+        const testsupport::FileSizeLimit limit(4096);
+        for (const int size : {6 * 1024, 100000}) {
+            for (bool coordinated : {false, true}) {
+                EXPECT_FALSE(
+                    FileStructure::writeDictToFile(info, {{QStringLiteral("TITLE"), QString(size, QLatin1Char('x'))}},
+                                                   coordinated, [&] { handedOver = true; }));
+                EXPECT_FALSE(FileStructure::encryptAndWrite(info, QByteArray(size, 'x'), QString()));
+            }
+        }
     }
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     EXPECT_FALSE(handedOver);
     EXPECT_EQ(readFile(info), before);
     EXPECT_EQ(QDir(store.root).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("item-info.plist")});
+}
+
+// A link in a store's tree is neither read nor copied: it could point at any file of the user.
+TEST_F(FileStructureTest, LinksAreNeitherReadNorCopied) {
+    QTemporaryDir outside;
+    const QString secret = outside.filePath(QStringLiteral("secret.plist"));
+    ASSERT_TRUE(FileStructure::writeDictToFile(secret, {{QStringLiteral("TITLE"), QStringLiteral("private")}}));
+    const QString linkedFile = path(QStringLiteral("file"));
+    const QString linkedInfo = path(QStringLiteral("item-info.plist"));
+    ASSERT_TRUE(QFile::link(secret, linkedFile));
+    ASSERT_TRUE(QFile::link(secret, linkedInfo));
+    EXPECT_FALSE(FileStructure::readData(linkedFile));
+    EXPECT_FALSE(FileStructure::unecryptedDataWithDeviceID(linkedFile, QString()));
+    for (bool coordinated : {false, true}) {
+        EXPECT_FALSE(FileStructure::readDictCoordinated(linkedInfo, coordinated));
+        EXPECT_FALSE(FileStructure::readDataCoordinated(linkedFile, coordinated));
+    }
+
+    // A folder holding a link is not copied, and leaves no partial copy; nor is a link itself.
+    const QString folder = path(QStringLiteral("i_folder"));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/a"), "a"));
+    ASSERT_TRUE(QFile::link(secret, folder + QStringLiteral("/z")));
+    const QString copy = home.filePath(QStringLiteral("copy"));
+    EXPECT_FALSE(FileStructure::moveFileToURL(folder, copy, true, false, nullptr));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(FileStructure::moveFileToURL(linkedFile, copy, true, false, nullptr));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(FileStructure::copyFileInClearAtURL(linkedFile, copy, QString()));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+
+    // Regular files still read as before.
+    EXPECT_EQ(FileStructure::readData(folder + QStringLiteral("/a")), QByteArray("a"));
 }
 
 TEST_F(FileStructureTest, EncryptedFilesUnderTwoDeviceKeysAndReencryption) {

@@ -1,3 +1,4 @@
+#include "common/FileHelpers.h"
 #include "common/TestSupport.h"
 
 #include "platform/PropertyList.h"
@@ -6,10 +7,10 @@
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/crypto/DataKeyManagement.h"
-#include "store/files/EncFileManagement.h"
 #include "store/crypto/KeysFile.h"
 #include "store/crypto/MasterKeyManagement.h"
 #include "store/crypto/PasswordUtility.h"
+#include "store/files/EncFileManagement.h"
 
 #include <QDir>
 #include <QFile>
@@ -325,6 +326,25 @@ TEST_F(KeysFileTest, InterruptedSaveKeepsTheOldFile) {
     const QString fresh = home.filePath(QStringLiteral("fresh/keys"));
     EXPECT_FALSE(factory().saveDataKeys(table({{fixtureDevice, fixtureDeviceKey}}), master, fresh, &error));
     EXPECT_EQ(error.code(), 9);
+}
+
+// A disk that fills up during the save: the save fails and the previous keys stay byte for byte.
+TEST_F(KeysFileTest, FullDiskKeepsTheOldFile) {
+    ASSERT_TRUE(factory().saveDataKeys(table({{fixtureDevice, fixtureDeviceKey}}), master, path));
+    const QByteArray before = fileBytes(path);
+    DataKeyTable many;
+    for (int i = 0; i < 40; ++i)
+        many.emplace(QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')),
+                     SecureBytes(fixtureOtherKey));
+    bool saved = true;
+    {
+        // Room for a copy of the old file, not for the new content (still well under a write buffer).
+        const testsupport::FileSizeLimit limit(static_cast<rlim_t>(before.size()) + 256);
+        saved = factory().saveDataKeys(many, master, path);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("~temp")));
 }
 
 TEST_F(KeysFileTest, ReadOnlyDirectoryGivesCodeNine) {

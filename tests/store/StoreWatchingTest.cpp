@@ -119,24 +119,33 @@ TEST_F(StoreWatchingTest, LocalChangesAreHandedOverBySyncKind) {
     EXPECT_EQ(bridge_->eventsCopy().size(), 3u);
 }
 
-TEST_F(StoreWatchingTest, DropboxFullSynchronisationKeepsAllOnlyTheFirstTime) {
+TEST_F(StoreWatchingTest, DropboxFullSynchronisationKeepsAllUntilAFirstReconcileCompleted) {
     openLocal();
     const ContextObjectPtr dropbox = cloudStore(QStringLiteral("Dropboxacct1"), true);
     NotificationRecorder recorder;
-    dropbox->setIsInFirstUse(true);
+    dropbox->markFirstUse();
     dropbox->setIsCategoryListRefreshAllowed(false);
     local_->setIsCategoryListRefreshAllowed(false);
+
+    // A first reconcile that is cut short leaves the store in first use, also for a fresh object of the store.
+    bridge_->reconcileCompletes = false;
     dropbox->startFullSynchronization();
     ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count(Notifications::REFRESH_DB) == 1; }));
     EXPECT_EQ(bridge_->forcedCopy(), QList<bool>{true});
-    EXPECT_FALSE(dropbox->isInFirstUse());
+    EXPECT_TRUE(dropbox->isInFirstUse());
+    EXPECT_TRUE(ContextObject::contextWithName(QStringLiteral("Dropboxacct1"))->isInFirstUse());
     EXPECT_TRUE(dropbox->isCategoryListRefreshAllowed());
     EXPECT_TRUE(local_->isCategoryListRefreshAllowed());
 
-    dropbox->startFullSynchronization();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return bridge_->forcedCopy().size() == 2; }));
+    bridge_->reconcileCompletes = true;
+    for (const bool expected : {true, false}) {
+        const qsizetype before = bridge_->forcedCopy().size();
+        dropbox->startFullSynchronization();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return bridge_->forcedCopy().size() > before; }));
+        EXPECT_EQ(bridge_->forcedCopy().last(), expected);
+    }
+    EXPECT_FALSE(dropbox->isInFirstUse());
     testsupport::processEventsFor(std::chrono::milliseconds(20));
-    EXPECT_EQ(bridge_->forcedCopy().last(), false);
     EXPECT_EQ(recorder.count(Notifications::REFRESH_DB), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "store/stores/CategoryFileObject.h"
 #include "store/stores/ContextFileObject.h"
 #include "store/stores/ItemFileObject.h"
+#include "store/stores/TreeRecordWriter.h"
 
 #include <QTemporaryDir>
 
@@ -122,6 +123,46 @@ TEST_F(TreeReaderTest, MissingDocumentSkipsTheItemOnlyInAnICloudStore) {
     EXPECT_EQ(items().size(), 1);
     // An item directory outside a category directory is not an item of the tree.
     EXPECT_FALSE(ItemFileObject::fileObjectAtURL(root_, moc_, store_));
+}
+
+// A tree from another device may hold links to any file of the user and files of any size: links are not
+// followed, and files and field lists far beyond what a device writes are not read.
+TEST_F(TreeReaderTest, LinksAndOversizedEntriesAreNotRead) {
+    const QString a = newId();
+    writeCategory(a, QStringLiteral("Bank"));
+    const QString kept = newId();
+    writeItem(a, kept);
+
+    // Outside the tree: a category folder with an item, an item folder and an information file.
+    QTemporaryDir outside;
+    const QString outsideCategory = newId();
+    const QString savedRoot = root_;
+    root_ = outside.path();
+    writeCategory(outsideCategory, QStringLiteral("Elsewhere"));
+    const QString outsideItem = writeItem(outsideCategory, newId());
+    root_ = savedRoot;
+    const QString categoryDir = root_ + QStringLiteral("/c_") + a;
+    ASSERT_TRUE(QFile::link(outside.path() + QStringLiteral("/c_") + outsideCategory,
+                            root_ + QStringLiteral("/c_") + outsideCategory));
+    ASSERT_TRUE(QFile::link(outsideItem, categoryDir + QStringLiteral("/i_") + newId()));
+    const QString linkedInfo = categoryDir + QStringLiteral("/i_") + newId();
+    ASSERT_TRUE(QDir().mkpath(linkedInfo));
+    ASSERT_TRUE(
+        QFile::link(outsideItem + QStringLiteral("/item-info.plist"), linkedInfo + QStringLiteral("/item-info.plist")));
+
+    // Too many fields; an information file beyond the size any device writes.
+    QVariantList fields;
+    for (int i = 0; i < 1001; ++i)
+        fields << QVariantMap{{QStringLiteral("class"), QStringLiteral("FIELD_VALUE")},
+                              {QStringLiteral("FIELD_NAME"), QStringLiteral("f%1").arg(i)}};
+    writeItem(a, newId(), {{QStringLiteral("FIELD_VALUES"), fields}});
+    writeItem(a, newId(), {{QStringLiteral("NOTE"), QString(17 * 1024 * 1024, QLatin1Char('n'))}});
+
+    readAll(false);
+    const QList<ManagedObjectPtr> read = items();
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.first()->stringValue(QStringLiteral("ITEM_ID")), kept);
+    EXPECT_FALSE(TreeRecordWriter::categoryWithID(*moc_, outsideCategory));
 }
 
 } // namespace

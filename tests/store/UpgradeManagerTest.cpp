@@ -3,18 +3,18 @@
 #include "platform/FileCoordinator.h"
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
-#include "store/stores/ContextObjectFactory.h"
 #include "store/crypto/Crypto.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyManagement.h"
+#include "store/crypto/MasterKeyManagement.h"
+#include "store/crypto/PasswordUtility.h"
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileStructure.h"
-#include "store/records/ManagedObject.h"
-#include "store/records/ManagedObjectContext.h"
-#include "store/crypto/MasterKeyManagement.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
-#include "store/crypto/PasswordUtility.h"
+#include "store/records/ManagedObject.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/stores/ContextObjectFactory.h"
 #include "store/upgrades/UpgradeManager.h"
 
 #include <mutex>
@@ -159,6 +159,76 @@ TEST_F(UpgradeManagerTest, ASingleDropboxStoreWithoutALinkedAccountIsKeptAndRetr
     UpgradeManager::upgradeDropboxAccountsManagement();
     EXPECT_TRUE(defaults().boolForKey(UpgradeManager::dropboxAccountManagementUpgrade));
     EXPECT_FALSE(defaults().contains("DropboxAccountIDS"));
+}
+
+TEST_F(UpgradeManagerTest, ASingleDropboxStoreBecomesTheStoreOfTheLinkedAccount) {
+    struct Linked : SyncServices {
+        [[nodiscard]] QString linkedUserID() const override { return QStringLiteral("acct42"); }
+    };
+    struct Named : StoreServices {
+        [[nodiscard]] QString linkedDropboxUserName() const override { return QStringLiteral("ann"); }
+    };
+    SyncServices::setInstance(std::make_shared<Linked>());
+    StoreServices::setInstance(std::make_unique<Named>());
+    const ContextObjectPtr local = ContextObjectFactory::fileContextDefault();
+    const QString legacy = QFileInfo(local->directoryPath()).dir().filePath(QStringLiteral("FileContextDropbox"));
+    const QString target = legacy + QStringLiteral("acct42");
+    const auto readFile = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+
+    const struct {
+        const char* name;
+        const char* fileAtTarget; // nullptr: the target holds no file
+        bool targetFolders;
+        bool moved;
+    } cases[] = {
+        {"nothing at the target", nullptr, false, true},
+        {"empty folders left by an earlier attempt", nullptr, true, true},
+        {"data of the account at the target", "UserQuiVern.sqlite", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)QDir(legacy).removeRecursively();
+        (void)QDir(target).removeRecursively();
+        for (const char* key : {"dropboxAccountManagementUpgrade", "DropboxAccountIDS", "lastDropboxIDLinked"})
+            (void)defaults().removeObjectForKey(QString::fromLatin1(key));
+        writeFile(QDir(legacy).filePath(QStringLiteral("UserQuiVern.sqlite")), "single store");
+        if (c.targetFolders) {
+            ASSERT_TRUE(QDir().mkpath(QDir(target).filePath(QStringLiteral("contextKeys"))));
+        }
+        if (c.fileAtTarget) {
+            writeFile(QDir(target).filePath(QString::fromLatin1(c.fileAtTarget)), "account store");
+        }
+
+        UpgradeManager::upgradeDropboxAccountsManagement();
+
+        EXPECT_EQ(defaults().boolForKey(UpgradeManager::dropboxAccountManagementUpgrade), c.moved);
+        EXPECT_EQ(QFileInfo::exists(legacy), !c.moved);
+        if (!c.moved) {
+            EXPECT_FALSE(defaults().contains(QStringLiteral("DropboxAccountIDS")));
+            EXPECT_EQ(readFile(QDir(target).filePath(QStringLiteral("UserQuiVern.sqlite"))),
+                      QByteArray("account store"));
+            continue;
+        }
+        EXPECT_EQ(defaults().stringForKey(QStringLiteral("lastDropboxIDLinked")), QStringLiteral("acct42"));
+        EXPECT_EQ(defaults().dictionaryForKey(QStringLiteral("DropboxAccountIDS")),
+                  (QVariantMap{{QStringLiteral("acct42"), QStringLiteral("ann")}}));
+        // The account's store is the renamed one, with its data, and carries no first use: it was synchronised
+        // before under the single name.
+        const ContextObjectPtr store = ContextObjectFactory::fileContextDropboxWithAccountID(QStringLiteral("acct42"));
+        ASSERT_TRUE(store);
+        EXPECT_EQ(QDir(store->directoryPath()).canonicalPath(), QDir(target).canonicalPath());
+        EXPECT_EQ(readFile(QDir(target).filePath(QStringLiteral("UserQuiVern.sqlite"))), QByteArray("single store"));
+        EXPECT_FALSE(store->isInFirstUse());
+    }
 }
 
 // Items of the local store written under the older form of their device's 36-character data key.

@@ -7,7 +7,6 @@
 #include "store/util/MutableArrayUtil.h"
 #include "store/util/PerformSelectorIfExists.h"
 #include "store/util/SystemVersionManager.h"
-#include "store/util/iOSMacDevice.h"
 
 #include <QObject>
 
@@ -83,15 +82,13 @@ TEST(SystemVersionManager, ComparesVersionsAsSingleNumbers) {
     EXPECT_EQ(SystemVersionManager::systemVersion(), QSysInfo::productVersion());
 }
 
-TEST(SystemVersionManager, PlatformDeviceAndEditionFacts) {
+// The platform answers agree with one another: a desktop, never also a telephone or a tablet. (What peers see of
+// this device is checked where it is written: the per-device key files and the picture cache identifier.)
+TEST(SystemVersionManager, PlatformAnswersAreConsistent) {
     EXPECT_TRUE(SystemVersionManager::isMacDevice() && SystemVersionManager::isMac() && SystemVersionManager::isIOS5());
     EXPECT_FALSE(SystemVersionManager::isIOSDevice() || SystemVersionManager::isIOS7() ||
                  SystemVersionManager::isIpad() || SystemVersionManager::isIphone() ||
                  SystemVersionManager::is4InchesDisplay() || SystemVersionManager::isiPadRetinaDisplay());
-    EXPECT_EQ(iOSMacDevice::deviceType(), QStringLiteral("Mac"));
-    EXPECT_EQ(iOSMacDevice::deviceDesc(), QStringLiteral("Mac"));
-    EXPECT_EQ(iOSMacDevice::deviceUserInterface(), QStringLiteral("Mac"));
-    EXPECT_TRUE(iOSMacDevice::isRetinaDisplay());
     EXPECT_TRUE(ApplicationVersionManager::isDesktopEdition());
     EXPECT_TRUE(ApplicationVersionManager::isDiaporamaAvailable());
 }

@@ -6,14 +6,14 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
-#include "store/stores/ContextObject.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/files/FileStructure.h"
-#include "store/records/ManagedObjectContext.h"
-#include "store/services/ModelServices.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/services/ModelServices.h"
 #include "store/services/SyncBridge.h"
+#include "store/stores/ContextObject.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,9 +45,12 @@ public:
         QMutexLocker lock(&mutex);
         events.push_back({store->name(), side, kind, info.path});
     }
-    void forceSync(const std::shared_ptr<ContextObject>&, bool keepAll) override {
+    // A reconcile that completes ends the store's first use, as the real one does.
+    void forceSync(const std::shared_ptr<ContextObject>& store, bool keepAll) override {
         QMutexLocker lock(&mutex);
         forcedKeepAll.append(keepAll);
+        if (reconcileCompletes)
+            store->clearFirstUse();
     }
     void fileHasBeenDeletedAtURL(const QString& path) override {
         QMutexLocker lock(&mutex);
@@ -67,6 +70,7 @@ public:
     QMutex mutex;
     QStringList remoteFiles;
     bool failLookups = false;
+    bool reconcileCompletes = true;
     int activity = 0;
     QStringList lookups;
     std::vector<Event> events;

@@ -1,5 +1,6 @@
 #include "ExternalTools.h"
 #include "TestFiles.h"
+#include "common/FileHelpers.h"
 #include "common/HostileZipNames.h"
 
 #include "store/files/PackageDocument.h"
@@ -114,6 +115,25 @@ TEST(ZipArchive, DamagedEntryIsRefused) {
     ASSERT_TRUE(reader.unzipOpenFile(path));
     EXPECT_FALSE(reader.dataOfEntry(QStringLiteral("text.txt")).has_value());
     EXPECT_FALSE(reader.unzipFileTo(dir.filePath(QStringLiteral("out")), false));
+}
+
+// An entry that does not fit on the disk fails the extraction and leaves the file it would replace as it was.
+TEST(ZipArchive, ExtractionThatRunsOutOfRoomFails) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.zip"));
+    makeArchive(path, {{QStringLiteral("note.txt"), QByteArray(6 * 1024, 'n')}});
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(writeFile(out + QStringLiteral("/note.txt"), "before"));
+    ZipArchive reader;
+    ASSERT_TRUE(reader.unzipOpenFile(path));
+    bool extracted = true;
+    {
+        const testsupport::FileSizeLimit limit(4096);
+        extracted = reader.unzipFileTo(out, true);
+    }
+    EXPECT_FALSE(extracted);
+    EXPECT_TRUE(reader.lastError().contains(QStringLiteral("note.txt"))) << reader.lastError().toStdString();
+    EXPECT_EQ(tree(out), (QMap<QString, QByteArray>{{QStringLiteral("note.txt"), QByteArray("before")}}));
 }
 
 TEST(ZipArchive, EntriesThatLeaveTheFolderAreRefusedBeforeAnythingIsWritten) {

@@ -52,8 +52,8 @@ QString at(const QString& tag, const QString& path) {
     return tag + QLatin1Char(':') + path;
 }
 
-// Changes made outside reach exactly the observers of the changed path and of the folders above it, once per
-// changed path, whatever way the change was made.
+// Changes made outside reach exactly the observers of the changed path (once per change) and of the folders above
+// it (once per scan, with the first path that changed), whatever way the change was made.
 TEST_F(CloudFileSystemTest, OutsideChangesReachExactlyTheirObservers) {
     const QString file = kItem + QStringLiteral("/file");
     const QString icon = kItem + QStringLiteral("/icon");
@@ -74,7 +74,7 @@ TEST_F(CloudFileSystemTest, OutsideChangesReachExactlyTheirObservers) {
          {at("cat", kInfo), at("file", kInfo), at("item", kInfo)}},
         {"rename",
          [&](const QString& cloud) { ASSERT_TRUE(QFile::rename(cloud + kInfo, cloud + icon)); },
-         {at("cat", icon), at("cat", kInfo), at("file", kInfo), at("item", icon), at("item", kInfo)}},
+         {at("cat", icon), at("file", kInfo), at("item", icon)}},
         {"atomic replace",
          [&](const QString& cloud) {
              ASSERT_TRUE(testsupport::writeBytes(cloud + QStringLiteral("/replacement"), "one"));
@@ -85,7 +85,7 @@ TEST_F(CloudFileSystemTest, OutsideChangesReachExactlyTheirObservers) {
          {at("cat", kInfo), at("file", kInfo), at("item", kInfo)}},
         {"folder removed",
          [&](const QString& cloud) { ASSERT_TRUE(QDir(cloud + kItem).removeRecursively()); },
-         {at("cat", kItem), at("cat", kInfo), at("file", kInfo), at("item", kItem), at("item", kInfo)}},
+         {at("cat", kItem), at("file", kInfo), at("item", kItem)}},
         {"name in another letter case",
          [&](const QString& cloud) {
              ASSERT_TRUE(testsupport::writeBytes(cloud + QStringLiteral("/contextKeys/new.plist"), "k"));
@@ -109,8 +109,8 @@ TEST_F(CloudFileSystemTest, OutsideChangesReachExactlyTheirObservers) {
     }
 }
 
-// Our own writes are announced exactly as the upload bookkeeping expects (twice for a written file, once for a
-// deletion) and never come back from a scan; the copy is whole, takes the local file's time to the second and
+// Our own writes are announced exactly as the upload bookkeeping expects (twice to the file's observers, once
+// for a deletion) and never come back from a scan; the copy is whole, takes the local file's time to the second and
 // leaves no temporary file behind.
 TEST_F(CloudFileSystemTest, OwnChangesAreAnnouncedOnceAndNotEchoed) {
     const QString local = home_.filePath(QStringLiteral("local-doc"));
@@ -129,8 +129,13 @@ TEST_F(CloudFileSystemTest, OwnChangesAreAnnouncedOnceAndNotEchoed) {
     ASSERT_TRUE(file->writeFromLocalFile(local, &error)) << error.message.toStdString();
     executor_->runUntilIdle();
     const QString written = kItem + QStringLiteral("/file");
+    EXPECT_EQ(recorder_.sorted(), (QStringList{at("cat", written), at("item", written)}));
+    recorder_.calls.clear();
+    fs_->addObserver(this, written, recorder_.forTag(QStringLiteral("doc")));
+    ASSERT_TRUE(file->writeFromLocalFile(local, &error));
+    executor_->runUntilIdle();
     EXPECT_EQ(recorder_.sorted(),
-              (QStringList{at("cat", written), at("cat", written), at("item", written), at("item", written)}));
+              (QStringList{at("cat", written), at("doc", written), at("doc", written), at("item", written)}));
     recorder_.calls.clear();
     EXPECT_TRUE(scanAndCollect().isEmpty());
 

@@ -54,6 +54,8 @@ TEST_F(SyncFacadeTest, StoreAndModelQuestionsReachTheFacade) {
     // A local change handed over by the store reaches the local consumer of the store's manager.
     const QString path = store_->directoryPath() + QStringLiteral("/RootUserDocument/c_A/category-info.plist");
     bridge->notifySystem(store_, SyncBridge::SideLocal, SyncBridge::EventCreate, LocalFileInfo::initWithFilePath(path));
+    EXPECT_TRUE(local_->events.isEmpty()) << "handed to the engine's queue";
+    executor_->runUntilIdle();
     EXPECT_EQ(local_->events, (QStringList{QStringLiteral("event 0 ") + path, QStringLiteral("create ") + path}));
 
     StoreServices::instance().unlinkDropboxAccount();

@@ -51,3 +51,35 @@ TEST_F(SyncJournalTest, ADamagedJournalIsSetAsideAndCountsAsEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+// Later saves append only what changed; a change cut short by a crash is left out, the rest is read.
+TEST_F(SyncJournalTest, AppendedChangesSurviveAndACutLastLineIsLeftOut) {
+    const QString path = home_.filePath(QStringLiteral("journal.json"));
+    SyncJournal journal(path);
+    journal.recordSynchronised(QStringLiteral("/a"), {1, 10});
+    ASSERT_TRUE(journal.save());
+    const qint64 snapshot = QFileInfo(path).size();
+    journal.recordSynchronised(QStringLiteral("/b"), {2, 20});
+    journal.forget(QStringLiteral("/a"));
+    journal.addPending(QStringLiteral("/c"), SyncJournal::Delete);
+    ASSERT_TRUE(journal.save());
+    EXPECT_GT(QFileInfo(path).size(), snapshot);
+
+    SyncJournal again(path);
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(again.synchronisedPaths(), QStringList{QStringLiteral("/b")});
+    EXPECT_EQ(again.pendingChange(QStringLiteral("/c")), SyncJournal::Delete);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() - 8));
+    file.close();
+    SyncJournal cut(path);
+    ASSERT_TRUE(cut.load());
+    EXPECT_EQ(cut.synchronisedPaths(), QStringList{QStringLiteral("/b")});
+    EXPECT_FALSE(cut.pendingChange(QStringLiteral("/c")));
+}
+
+} // namespace

@@ -356,3 +356,71 @@ TEST_F(TwoDevicesTroubleshootingTest, AMassDeletionWaitsForConfirmation) {
 }
 
 } // namespace
+
+namespace {
+
+class TwoDevicesTimingTest : public TwoDevicesTest {};
+
+// Times compare to the second: an edit of the same size within the same second is still told apart.
+TEST_F(TwoDevicesTimingTest, AnEditAlikeInSizeAndSecondStillTravels) {
+    startBoth();
+    a_->write(kInfo, "AAAA", at(30));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    ASSERT_EQ(b_->read(kInfo), QByteArray("AAAA"));
+    b_->write(kInfo, "BBBB", at(30));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(a_->read(kInfo), QByteArray("BBBB"));
+    EXPECT_TRUE(a_->conflictCopies().isEmpty());
+    expectConverged();
+}
+
+} // namespace
+
+namespace {
+
+class TwoDevicesReconcileTest : public TwoDevicesTest {};
+
+// The store's own files never travel: its information folder, databases; a local folder tree goes up whole on
+// first use.
+TEST_F(TwoDevicesReconcileTest, PrivateFilesStayAndLocalTreesGoUpWhole) {
+    a_->writeQuietly(QStringLiteral("/UserQuiVern.sqlite"), "database", at(0));
+    a_->writeQuietly(QStringLiteral("/RootUserDocument/c_AA/notes.sqlite-wal"), "journal", at(0));
+    a_->writeQuietly(QStringLiteral("/contextInformation.nosync/info.plist"), "private", at(0));
+    a_->writeQuietly(QStringLiteral("/RootUserDocument/c_AA/i_BB/item-info.plist"), "item", at(1));
+    a_->writeQuietly(QStringLiteral("/RootUserDocument/c_AA/i_CC/file"), "document", at(2));
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + QStringLiteral("/peer.sqlite"), "peer database"));
+    startBoth();
+
+    EXPECT_EQ(cloudFile(QStringLiteral("/RootUserDocument/c_AA/i_CC/file")), QStringLiteral("document"));
+    EXPECT_EQ(b_->read(QStringLiteral("/RootUserDocument/c_AA/i_BB/item-info.plist")), QByteArray("item"));
+    for (const char* path :
+         {"/UserQuiVern.sqlite", "/RootUserDocument/c_AA/notes.sqlite-wal", "/contextInformation.nosync/info.plist"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(QFileInfo::exists(cloud_ + QLatin1String(path)));
+        EXPECT_FALSE(QFileInfo::exists(b_->storeFile(QLatin1String(path))));
+    }
+    EXPECT_FALSE(QFileInfo::exists(b_->storeFile(QStringLiteral("/peer.sqlite"))));
+
+    // A later reconcile leaves them where they are too.
+    ASSERT_TRUE(a_->reconcile(false));
+    EXPECT_EQ(a_->read(QStringLiteral("/UserQuiVern.sqlite")), QByteArray("database"));
+    EXPECT_EQ(a_->read(QStringLiteral("/contextInformation.nosync/info.plist")), QByteArray("private"));
+    EXPECT_EQ(a_->read(QStringLiteral("/RootUserDocument/c_AA/notes.sqlite-wal")), QByteArray("journal"));
+}
+
+// Observer calls already waiting when the folder goes away find it unavailable and delete nothing.
+TEST_F(TwoDevicesReconcileTest, TheFolderGoingAwayWhileCallsWaitDeletesNothing) {
+    a_->writeQuietly(kInfo, "item", at(0));
+    a_->writeQuietly(kFile, "document", at(1));
+    startBoth();
+    a_->remove(kFile);
+    ASSERT_TRUE(syncUntilIdle({a_.get()}));
+    // B's client sees the deletion, then the folder is moved away before B handles it.
+    ASSERT_TRUE(b_->fileSystem()->scanNow());
+    ASSERT_TRUE(QDir().rename(cloud_, cloud_ + QStringLiteral("-away")));
+    EXPECT_TRUE(syncUntilIdle({b_.get()}));
+    EXPECT_EQ(b_->read(kFile), QByteArray("document"));
+    EXPECT_EQ(b_->read(kInfo), QByteArray("item"));
+}
+
+} // namespace

@@ -3,17 +3,17 @@
 #include "model/text/iconFont.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
-#include "store/passcodes/AuthenticationManagement.h"
-#include "store/resources/BundleResources.h"
-#include "store/stores/ContextManagement.h"
-#include "store/stores/ContextObjectFactory.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/files/EncFileManagement.h"
+#include "store/passcodes/AuthenticationManagement.h"
 #include "store/records/FileRepresentation.h"
-#include "store/resources/LocaleManager.h"
 #include "store/records/ManagedObjectContext.h"
+#include "store/resources/BundleResources.h"
+#include "store/resources/LocaleManager.h"
 #include "store/services/ModelServices.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
 
 #include <QCryptographicHash>
 
@@ -660,6 +660,36 @@ QList<ItemICPtr> CategoryInteractionController::itemICInCategory() const {
     for (const ManagedObjectPtr& record : records)
         items.append(ItemInterationController::ItemInterationControllerWithItem(record));
     return items;
+}
+
+namespace {
+
+// Smart views refuse; otherwise the walk over the category's items stops at the first refusal.
+bool everyItemAllows(const CategoryInteractionController& category,
+                     const std::function<bool(ItemInterationController&)>& allows) {
+    if (category.isSmartView())
+        return false;
+    for (const ManagedObjectPtr& record : category.itemInCategory()) {
+        const ItemICPtr item = ItemInterationController::ItemInterationControllerWithItem(record);
+        if (!item || !allows(*item))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CategoryInteractionController::canBeDeleted() const {
+    return everyItemAllows(*this, [](ItemInterationController& item) { return item.canItemBeDeleted(); });
+}
+
+bool CategoryInteractionController::canBeUpdated() const {
+    return everyItemAllows(*this,
+                           [](ItemInterationController&) { return ItemInterationController::canItemBeUpdated(); });
+}
+
+bool CategoryInteractionController::canBeMoved() const {
+    return everyItemAllows(*this, [](ItemInterationController&) { return ItemInterationController::canItemBeMoved(); });
 }
 
 qint64 CategoryInteractionController::itemCount() const {

@@ -149,6 +149,11 @@ public:
     [[nodiscard]] SortDescriptor sortDescriptor() const;
     [[nodiscard]] QList<ManagedObjectPtr> itemInCategory() const;
     [[nodiscard]] QList<ItemICPtr> itemICInCategory() const;
+    // Whether the whole category may be deleted, changed or moved: never a smart view (even an empty one),
+    // always an empty category, otherwise only when every item allows it.
+    [[nodiscard]] bool canBeDeleted() const;
+    [[nodiscard]] bool canBeUpdated() const;
+    [[nodiscard]] bool canBeMoved() const;
     [[nodiscard]] qint64 itemCount() const;
     [[nodiscard]] bool isCategoryEmpty() const { return itemCount() == 0; }
     [[nodiscard]] std::optional<QString> itemCountDescription() const;
@@ -169,7 +174,7 @@ public:
     // each takes the middle of its neighbours' orders, 0 before the first and the largest + 1 after the last, and
     // is committed without change notification.
     void moveItemICs(const QList<ItemICPtr>& items, int position);
-    // Stores the shown order of a list as the items' ORDER (0, 1, 2, ...), each committed with notification.
+    // Numbers the items in their on-screen order (ORDER 0, 1, 2, ...) and commits each with a notification.
     void saveOrdersFromArrayController(const QList<ItemICPtr>& arrangedItems);
 
     // ==== Import, deletion, category files and pasteboard (CategoryInteractionControllerFiles.cpp) ==========

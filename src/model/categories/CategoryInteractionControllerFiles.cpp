@@ -110,9 +110,10 @@ void CategoryInteractionController::importItems(const QList<ItemICPtr>& items, b
     *next = [self, copyOption, completion, next](QList<ItemICPtr> rest, bool allArrived) {
         if (rest.isEmpty()) {
             self->sendNotificationForCountCategoryToBeRefresh();
-            // Clearing the chain destroys this closure and what it captured: keep the completion first.
+            // Clearing the chain destroys this closure and everything it captured: keep what is still needed.
             const ImportCompletion done = completion;
-            *next = nullptr; // ends the chain's hold on itself
+            const auto chain = next;
+            *chain = nullptr; // ends the chain's hold on itself
             done(allArrived);
             return;
         }

@@ -9,10 +9,10 @@
 
 class CategoryInteractionController;
 
-// What the item browser shows: the current section of the outline, the current category or smart view, the
-// search text and the display mode of the item list. The last section and category are remembered in the user
-// defaults, separately for the real safe ("CatSectionLastOpen", "CategoryIdLastOpen") and the decoy safe (the same
-// keys followed by "Fake"), and restored at unlock and whenever the stores change. Main thread only.
+// Selection state of the browser: outline section, category or smart view, search text and list display mode.
+// Section and category persist in the user defaults ("CatSectionLastOpen", "CategoryIdLastOpen"; the decoy safe
+// adds a "Fake" suffix to both names) and are put back after unlocking and after every change of the stores.
+// Main thread only.
 class CurrentCategoryManager : public QObject {
     Q_OBJECT
 public:
@@ -30,8 +30,8 @@ public:
     [[nodiscard]] QString currentSearchingCriteria() const { return currentSearchingCriteria_; }
     void setCurrentSearchingCriteria(const QString& criteria);
 
-    // Both on the shared instance, category first: no category becomes the "nothing selected" placeholder, no
-    // section the section "CatSectionNotFound".
+    // Sets category then section on the shared instance. A missing category selects the "nothing selected"
+    // placeholder; a missing section selects "CatSectionNotFound".
     static void setCurrentCategoryICInSectionIC(const CatICPtr& category, const SectionICPtr& section);
     // Remembers a category's identifier (removes it when the category has none) and refreshes its
     // synchronisation states; nothing is remembered for no category.

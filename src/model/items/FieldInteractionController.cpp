@@ -142,7 +142,7 @@ bool FieldInteractionController::setValue(const QString& text) {
         return false;
     if (!encrypt(kContent, text))
         return false;
-    // A changed text forgets the address its form path was recorded for; the path itself stays.
+    // New text invalidates the page address stored with the form path; the form path is kept.
     (void)fieldValue()->setValue(kUrl, QVariant());
     return true;
 }

@@ -9,9 +9,9 @@
 class CategoryInteractionController;
 class ContextObject;
 
-// The one place where item controllers are made from stored records, where a document file becomes an item and
-// where an item's files are copied or moved to another item's place, possibly in another store. Main thread for
-// the record work; the file work runs wherever the caller puts it (a store's file-access queue).
+// Builds item controllers from records, turns a document file into a new item, and copies or moves an item's
+// files to another item (which may live in another store). Record work happens on the main thread; file work
+// runs on the queue the caller picks, normally the store's file-access queue.
 class ItemICFactory {
 public:
     // A document item (ENC_FILE_NAME set) gets a FileItemIC; nothing for no record.

@@ -3,8 +3,9 @@
 #include "store/errors/Error.h"
 
 #include "model/items/FieldInteractionController.h"
-#include "model/pictures/ItemPictures.h"
+#include "model/items/ItemPasteboard.h"
 #include "model/items/ItemTemporaryFiles.h"
+#include "model/pictures/ItemPictures.h"
 #include "platform/NotificationCenter.h"
 #include "store/files/DocumentType.h"
 #include "store/records/ManagedObject.h"
@@ -283,6 +284,12 @@ public:
     void setDocumentPreview(const QImage& preview);
     // The kept preview, else the stored one (kind 25 for the back of a two-sided scan).
     [[nodiscard]] QImage getDocumentPreview();
+    // The clear bytes of a document kind (3 or 4): the file waiting to be moved in at the next commit, else the
+    // stored file decrypted in memory; empty when neither can be read.
+    [[nodiscard]] QByteArray documentClearBytes(int fileType);
+    // Before a commit draws a document's card: keeps a preview made from the document (written as kind 24 by the
+    // commit) unless a current one exists. False when the document cannot be read: no card should be drawn.
+    [[nodiscard]] bool keepDocumentPreviewForCommit();
     // Renders the card and writes the grid and list-mode pictures; false without the key or on a failed write.
     bool regenerateCardThumbnails();
     // The document previews (when missing, from the document decrypted in memory), the card pictures, then the
@@ -314,6 +321,30 @@ public:
     [[nodiscard]] std::optional<QString> fileNotEncryptedOnDisk(bool secondFace);
     // Exports the document (both faces of a two-sided scan) into the folder; the results say what happened.
     [[nodiscard]] QList<ItemTemporaryFiles::ExportResult> exportFileInExternalDirectory(const QString& directory);
+    // The same export into the user's documents folder.
+    [[nodiscard]] QList<ItemTemporaryFiles::ExportResult> exportFileToDocumentDirectory();
+    // The export into the documents folder on a background thread; the completion gets the results on the main
+    // thread. What the export needs of the record is read here, on the calling (main) thread.
+    void exportFileToDocumentDirectoryAsynch(
+        const std::function<void(const QList<ItemTemporaryFiles::ExportResult>&)>& completion);
+    // The clear copy to print; none for a two-sided scan (two pages) or when no copy can be made.
+    [[nodiscard]] std::optional<QString> printableFile();
+    // The stored (encrypted) file that stands for the item: its document, or its grid picture for a card.
+    [[nodiscard]] QString URLForFile();
+    // The largest stored picture of the item (kind 42) when there is one, else its document file.
+    [[nodiscard]] QString URLForSecurePicture();
+    // The decrypted picture of an image or scanned-image item (kinds 1 and 2); null for other items.
+    [[nodiscard]] QImage exportImage();
+    // Both faces of a two-sided scan, the one picture of kinds 1 and 2; empty for other items.
+    [[nodiscard]] QList<QImage> exportImages();
+    // The full-size card kept for the next commit (which writes the grid and list pictures from it), else the
+    // stored full-screen picture; null when neither exists.
+    void setCacheFullSizeCard(const QImage& card);
+    [[nodiscard]] QImage getCacheFullSizeCard();
+    // This item's clipboard entry, with the extension its promised file will have ("png" for a card).
+    [[nodiscard]] ItemPasteboard::Entry pasteboardEntry();
+    // Puts the items on the clipboard data: our own type first, then the promised files' extensions.
+    static void writeItemsToPasteboard(QMimeData* mimeData, const QList<ItemICPtr>& items);
     // Installs the picture work of commits: the card is rendered on the main thread when the change shows in
     // the thumbnail, and its grid and list pictures are written with the item's files.
     static void installPictureCommitter();
@@ -406,6 +437,8 @@ public:
     bool canItemBeOpen(Error* error);
     // Not while its picture is being made.
     [[nodiscard]] bool canItemBeDeleted();
+    // While its pictures are being made the lists show an activity indicator on the card.
+    [[nodiscard]] bool thumbnailNeedActivityInProgress();
     [[nodiscard]] bool hasIcon() { return hasDefaultIcon() || hasIconFile(); }
     [[nodiscard]] QDateTime creationDate() const;
     [[nodiscard]] static QString shortDateFormat(const QDateTime& date);
@@ -429,6 +462,8 @@ public:
     [[nodiscard]] static QString icloudStatusIconImageNameWithStatus(int status);
     [[nodiscard]] static QString iCloudStatusIconStringWithStatus(int status);
     [[nodiscard]] QString iCloudStatusIconString() const { return iCloudStatusIconStringWithStatus(iCloudStatus()); }
+    // The badge picture of the synchronisation state; null when there is nothing to show.
+    [[nodiscard]] QImage iCloudStatusIcon() const;
     [[nodiscard]] static QString icloudStatusImageNameWithStatus(int status);
     // The main-information strip of the detail panel: a document item offers "openFile", others their fields.
     [[nodiscard]] QList<FieldICPtr> mainInformationItemFields();

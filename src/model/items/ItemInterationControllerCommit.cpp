@@ -15,8 +15,8 @@
 
 #include <QFileInfo>
 
-// The commit of an item: its record, its files in the store's tree, the hand-over of every written file to
-// synchronisation and the notifications that tell the rest of the program that the item changed.
+// Saving an item: record, files in the store tree, every written file passed on to synchronisation, then the
+// change notifications.
 
 namespace {
 

@@ -1,35 +1,76 @@
 // The picture, pasteboard and clear-copy operations of the item controller.
 
+#include "model/items/ItemInterationController.h"
+#include "model/items/ItemPasteboard.h"
+#include "model/items/ItemTemporaryFiles.h"
 #include "model/pictures/CardLayoutPainter.h"
 #include "model/pictures/CardLayouts.h"
 #include "model/pictures/ItemICThumbnail.h"
-#include "model/items/ItemInterationController.h"
-#include "model/items/ItemPasteboard.h"
 #include "model/pictures/ItemStatusManager.h"
-#include "model/items/ItemTemporaryFiles.h"
 #include "platform/OperationQueue.h"
-#include "store/passcodes/AuthenticationManagement.h"
-#include "store/resources/BundleResources.h"
-#include "store/stores/ContextManagement.h"
-#include "store/stores/ContextObject.h"
 #include "store/crypto/Crypto.h"
 #include "store/files/DocumentType.h"
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
 #include "store/files/FileStructure.h"
-#include "store/resources/LocaleManager.h"
 #include "store/files/iOSMacImage.h"
+#include "store/passcodes/AuthenticationManagement.h"
+#include "store/resources/BundleResources.h"
+#include "store/resources/LocaleManager.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObject.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QMutex>
 #include <QPointer>
+#include <QThreadPool>
+
+#include <functional>
 
 namespace {
 
-// Cards rendered by a commit on the main thread, written with the item's files: item id -> card.
-QMutex pendingCardsMutex;
-QHash<QString, QImage> pendingCards;
+// Pictures kept for the next commit, by item id. The commit writes a kept picture and then forgets it, unless a
+// newer one replaced it meanwhile.
+class KeptPictures {
+public:
+    void keep(const QString& itemId, const QImage& picture) {
+        QMutexLocker lock(&mutex_);
+        if (picture.isNull()) {
+            pictures_.remove(itemId);
+        } else {
+            pictures_.insert(itemId, picture);
+        }
+    }
+    [[nodiscard]] QImage kept(const QString& itemId) {
+        QMutexLocker lock(&mutex_);
+        return pictures_.value(itemId);
+    }
+    // Writes the kept picture; true when nothing was kept. A failed write keeps it for the next commit.
+    bool commit(const QString& itemId, const std::function<bool(const QImage&)>& write) {
+        const QImage picture = kept(itemId);
+        if (picture.isNull()) {
+            return true;
+        }
+        if (!write(picture)) {
+            return false;
+        }
+        QMutexLocker lock(&mutex_);
+        if (pictures_.value(itemId).cacheKey() == picture.cacheKey()) {
+            pictures_.remove(itemId);
+        }
+        return true;
+    }
+
+private:
+    QMutex mutex_;
+    QHash<QString, QImage> pictures_;
+};
+
+// Cards rendered by a commit on the main thread, written with the item's files.
+KeptPictures pendingCards;
 
 // Icons chosen (or removed) and not written yet: item id -> pending change. A null picture is a removal.
 struct PendingIcon {
@@ -60,9 +101,8 @@ void forgetPendingIcon(const QString& itemId, const PendingIcon& written) {
     }
 }
 
-// Document previews kept and not written yet: item id -> preview.
-QMutex pendingPreviewsMutex;
-QHash<QString, QImage> pendingPreviews;
+// Document previews kept and not written yet.
+KeptPictures pendingPreviews;
 
 // The writing half of regenerations of items whose store has no file queue.
 OperationQueue* pictureWriteQueue() {
@@ -114,6 +154,9 @@ QImage ItemInterationController::backgroundImage() {
     }
     if (kind >= DocumentType::Image && kind <= DocumentType::Other) {
         const bool back = kind == DocumentType::ScanDoubleImage && !isFrontCardSide();
+        if (const QImage kept = back ? QImage() : pendingPreviews.kept(itemID()); !kept.isNull()) {
+            return kept; // a preview kept for the next commit is newer than the stored one
+        }
         return pictures().getImageForDocumentType(back ? EncFileManagement::FileTypePreviewFileDocument2
                                                        : EncFileManagement::FileTypePreviewFileDocument);
     }
@@ -284,44 +327,56 @@ QImage ItemInterationController::thumbnailListModeCardOrIconIfAvailable() {
 }
 
 void ItemInterationController::setDocumentPreview(const QImage& preview) {
-    QMutexLocker lock(&pendingPreviewsMutex);
-    if (preview.isNull()) {
-        pendingPreviews.remove(itemID());
-    } else {
-        pendingPreviews.insert(itemID(), preview);
-    }
+    pendingPreviews.keep(itemID(), preview);
 }
 
 QImage ItemInterationController::getDocumentPreview() {
-    {
-        QMutexLocker lock(&pendingPreviewsMutex);
-        if (const auto it = pendingPreviews.constFind(itemID()); it != pendingPreviews.constEnd()) {
-            return *it;
-        }
+    const QImage kept = pendingPreviews.kept(itemID());
+    return kept.isNull() ? backgroundImage() : kept;
+}
+
+QByteArray ItemInterationController::documentClearBytes(int fileType) {
+    if (fileType == EncFileManagement::FileTypeFileDocument && !fileToImport_.isEmpty()) {
+        // Not moved in yet: the file waiting for the commit is still the user's clear file.
+        QFile pending(fileToImport_);
+        return pending.open(QIODevice::ReadOnly) ? pending.readAll() : QByteArray();
     }
-    return backgroundImage();
+    const QString path = pictures().pathForFileType(fileType);
+    auto bytes = FileStructure::readDataCoordinated(path, needCoordination());
+    if (!bytes || !Crypto::decryptWithDeviceIDIfNecessary(*bytes, deviceID())) {
+        return {};
+    }
+    return *bytes;
+}
+
+bool ItemInterationController::keepDocumentPreviewForCommit() {
+    const int kind = docType();
+    if (kind < DocumentType::Image || kind > DocumentType::Other) {
+        return true;
+    }
+    if (!pendingPreviews.kept(itemID()).isNull()) {
+        return true;
+    }
+    // A document waiting to be moved in replaces whatever preview was stored for the previous one.
+    if (fileToImport_.isEmpty() && pictures().hasFileType(EncFileManagement::FileTypePreviewFileDocument)) {
+        return true;
+    }
+    const QByteArray clear = documentClearBytes(EncFileManagement::FileTypeFileDocument);
+    // A package waiting as a folder has no bytes of its own: it gets the generic document picture.
+    const bool packageWaiting = !fileToImport_.isEmpty() && QFileInfo(fileToImport_).isDir();
+    if (clear.isEmpty() && !packageWaiting) {
+        return false;
+    }
+    setDocumentPreview(ItemPictures::generateDocumentPreview(kind, clear));
+    return true;
 }
 
 // Writes the kept document preview as kind 24; it stays kept when the write fails.
 static bool commitOnDiskDocumentPreview(ItemInterationController& item) {
-    const QString itemId = item.itemID();
-    QImage preview;
-    {
-        QMutexLocker lock(&pendingPreviewsMutex);
-        preview = pendingPreviews.value(itemId);
-    }
-    if (preview.isNull()) {
-        return true;
-    }
-    if (!item.pictures().saveImageOnDisk(preview, FileStructure::CompressionPNG,
-                                         EncFileManagement::FileTypePreviewFileDocument)) {
-        return false;
-    }
-    QMutexLocker lock(&pendingPreviewsMutex);
-    if (pendingPreviews.value(itemId).cacheKey() == preview.cacheKey()) {
-        pendingPreviews.remove(itemId);
-    }
-    return true;
+    return pendingPreviews.commit(item.itemID(), [&item](const QImage& preview) {
+        return item.pictures().saveImageOnDisk(preview, FileStructure::CompressionPNG,
+                                               EncFileManagement::FileTypePreviewFileDocument);
+    });
 }
 
 // Writes the pending icon as the icon file (2) and the icon for lists (23), or removes both; the icon file is a
@@ -405,20 +460,12 @@ std::optional<ItemInterationController::PreparedPictures> ItemInterationControll
     QImage background;
     if (kind >= DocumentType::Image && kind <= DocumentType::Other &&
         !prepared.pictures.hasFileType(EncFileManagement::FileTypePreviewFileDocument)) {
-        const bool coordinated = needCoordination();
-        const auto clearDocument = [&](int fileType) -> QByteArray {
-            const QString path = prepared.pictures.pathForFileType(fileType);
-            auto bytes = FileStructure::readDataCoordinated(path, coordinated);
-            if (!bytes || !Crypto::decryptWithDeviceIDIfNecessary(*bytes, deviceID())) {
-                return {};
-            }
-            return *bytes;
-        };
         prepared.previewsNeeded = true;
         prepared.front =
-            ItemPictures::generateDocumentPreview(kind, clearDocument(EncFileManagement::FileTypeFileDocument));
+            ItemPictures::generateDocumentPreview(kind, documentClearBytes(EncFileManagement::FileTypeFileDocument));
         if (kind == DocumentType::ScanDoubleImage) {
-            prepared.back = ItemPictures::documentThumbnail(clearDocument(EncFileManagement::FileTypeFileDocument2));
+            prepared.back =
+                ItemPictures::documentThumbnail(documentClearBytes(EncFileManagement::FileTypeFileDocument2));
         }
         // The card shows the preview that is about to be written.
         background = kind == DocumentType::ScanDoubleImage && !isFrontCardSide() ? prepared.back : prepared.front;
@@ -478,7 +525,7 @@ void ItemInterationController::deprecateThumbnailInformation() {
 }
 
 QVariantMap ItemInterationController::pasteboardPropertyList() {
-    return ItemPasteboard::pasteboardPropertyList({itemID(), context_ ? context_->name() : QString()});
+    return ItemPasteboard::pasteboardPropertyList(pasteboardEntry());
 }
 
 QList<ItemICPtr> ItemInterationController::itemsInPasteboard(const QMimeData* mimeData) {
@@ -552,6 +599,9 @@ void ItemInterationController::clearFileNotEncryptedOnDiskIfNecessary() {
 }
 
 std::optional<QString> ItemInterationController::fileNotEncryptedOnDisk(bool secondFace) {
+    if (!secondFace && !fileToImport_.isEmpty()) {
+        return fileToImport_; // still the user's clear file until the commit moves it in
+    }
     const QString document = fileName().value_or(QString());
     if (document.isEmpty() || !isEncryptionKeyAvailable()) {
         return std::nullopt;
@@ -566,27 +616,153 @@ std::optional<QString> ItemInterationController::fileNotEncryptedOnDisk(bool sec
                                                       modified);
 }
 
+namespace {
+
+// One face of a document to export: the clear copy's name and the stored file it comes from.
+struct ExportFace {
+    QString name;
+    QString encryptedPath;
+};
+
+struct ExportJob {
+    QList<ExportFace> faces; // empty: nothing can be exported
+    QString itemId;
+    QString deviceId;
+    QDateTime modified;
+
+    // Touches files only, so it may run on any thread.
+    [[nodiscard]] QList<ItemTemporaryFiles::ExportResult> runInto(const QString& directory) const {
+        QList<ItemTemporaryFiles::ExportResult> results;
+        ItemTemporaryFiles::ExportResult unreadable;
+        unreadable.message = QStringLiteral("The document could not be read.");
+        if (faces.isEmpty()) {
+            results.append(unreadable);
+        }
+        for (const ExportFace& face : faces) {
+            const auto clear =
+                ItemTemporaryFiles::fileNotEncryptedOnDisk(itemId, face.name, face.encryptedPath, deviceId, modified);
+            if (!clear) {
+                results.append(unreadable);
+                break;
+            }
+            results.append(ItemTemporaryFiles::exportFileWithURL(*clear, directory, itemId));
+            if (results.last().outcome == ItemTemporaryFiles::ExportResult::Failed) {
+                break;
+            }
+        }
+        return results;
+    }
+};
+
+} // namespace
+
+// What an export needs of the record, read on the record's (main) thread.
+static ExportJob exportJobFor(ItemInterationController& item) {
+    ExportJob job;
+    job.itemId = item.itemID();
+    job.deviceId = item.deviceID();
+    const QString document = item.fileName().value_or(QString());
+    if (document.isEmpty() || !item.isEncryptionKeyAvailable()) {
+        return job;
+    }
+    if (!item.informationIsNotAvailable()) {
+        job.modified = item.dbItem()->dateValue(QStringLiteral("MODIFIED_DATE"));
+    }
+    job.faces.append({document, item.pictures().pathForFileType(EncFileManagement::FileTypeFileDocument)});
+    if (item.docType() == DocumentType::ScanDoubleImage) {
+        job.faces.append({QStringLiteral("2-") + ItemTemporaryFiles::sanitizedFileName(document),
+                          item.pictures().pathForFileType(EncFileManagement::FileTypeFileDocument2)});
+    }
+    return job;
+}
+
 QList<ItemTemporaryFiles::ExportResult>
 ItemInterationController::exportFileInExternalDirectory(const QString& directory) {
-    QList<ItemTemporaryFiles::ExportResult> results;
-    const bool twoSided = docType() == DocumentType::ScanDoubleImage;
-    for (bool second : {false, true}) {
-        if (second && !twoSided) {
-            break;
-        }
-        const auto clear = fileNotEncryptedOnDisk(second);
-        if (!clear) {
-            ItemTemporaryFiles::ExportResult failed;
-            failed.message = QStringLiteral("The document could not be read.");
-            results.append(failed);
-            break;
-        }
-        results.append(ItemTemporaryFiles::exportFileWithURL(*clear, directory, itemID()));
-        if (results.last().outcome == ItemTemporaryFiles::ExportResult::Failed) {
-            break;
+    return exportJobFor(*this).runInto(directory);
+}
+
+QList<ItemTemporaryFiles::ExportResult> ItemInterationController::exportFileToDocumentDirectory() {
+    return exportFileInExternalDirectory(EncFileManagement::dirPublicDocument());
+}
+
+void ItemInterationController::exportFileToDocumentDirectoryAsynch(
+    const std::function<void(const QList<ItemTemporaryFiles::ExportResult>&)>& completion) {
+    const ExportJob job = exportJobFor(*this);
+    const QString directory = EncFileManagement::dirPublicDocument();
+    QThreadPool::globalInstance()->start([job, directory, completion] {
+        const QList<ItemTemporaryFiles::ExportResult> results = job.runInto(directory);
+        MainQueue::async([completion, results] {
+            if (completion) {
+                completion(results);
+            }
+        });
+    });
+}
+
+std::optional<QString> ItemInterationController::printableFile() {
+    if (docType() == DocumentType::ScanDoubleImage) {
+        return std::nullopt;
+    }
+    return fileNotEncryptedOnDisk(false);
+}
+
+QString ItemInterationController::URLForFile() {
+    return hasFileDocument() ? urlForFileType(EncFileManagement::FileTypeFileDocument)
+                             : pictures().pathForFileType(EncFileManagement::FileTypeThumbnailCardSpringBoard);
+}
+
+QString ItemInterationController::URLForSecurePicture() {
+    const QString largest = pictures().pathForFileType(EncFileManagement::FileTypeImageMaxSize);
+    if (!largest.isEmpty() && QFileInfo::exists(largest)) {
+        return largest;
+    }
+    return urlForFileType(EncFileManagement::FileTypeFileDocument);
+}
+
+QImage ItemInterationController::exportImage() {
+    const int kind = docType();
+    if (kind != DocumentType::Image && kind != DocumentType::ScanImage) {
+        return {};
+    }
+    return iOSMacImage::imageWithData(documentClearBytes(EncFileManagement::FileTypeFileDocument));
+}
+
+QList<QImage> ItemInterationController::exportImages() {
+    if (docType() != DocumentType::ScanDoubleImage) {
+        const QImage image = exportImage();
+        return image.isNull() ? QList<QImage>() : QList<QImage>{image};
+    }
+    QList<QImage> faces;
+    for (const int fileType : {EncFileManagement::FileTypeFileDocument, EncFileManagement::FileTypeFileDocument2}) {
+        const QImage face = iOSMacImage::imageWithData(documentClearBytes(fileType));
+        if (!face.isNull()) {
+            faces.append(face);
         }
     }
-    return results;
+    return faces;
+}
+
+void ItemInterationController::setCacheFullSizeCard(const QImage& card) {
+    pendingCards.keep(itemID(), card);
+}
+
+QImage ItemInterationController::getCacheFullSizeCard() {
+    const QImage kept = pendingCards.kept(itemID());
+    return kept.isNull() ? pictures().getImageForDocumentType(EncFileManagement::FileTypeImageFullScreen) : kept;
+}
+
+ItemPasteboard::Entry ItemInterationController::pasteboardEntry() {
+    return {itemID(), context_ ? context_->name() : QString(), QFileInfo(temporaryPath()).suffix()};
+}
+
+void ItemInterationController::writeItemsToPasteboard(QMimeData* mimeData, const QList<ItemICPtr>& items) {
+    QList<ItemPasteboard::Entry> entries;
+    for (const ItemICPtr& item : items) {
+        if (item) {
+            entries.append(item->pasteboardEntry());
+        }
+    }
+    ItemPasteboard::writeItems(mimeData, entries);
 }
 
 void ItemInterationController::installPictureCommitter() {
@@ -595,30 +771,19 @@ void ItemInterationController::installPictureCommitter() {
         if (!item.isEncryptionKeyAvailable()) {
             return;
         }
-        const QImage card = item.generateCardFullSize();
-        QMutexLocker lock(&pendingCardsMutex);
-        pendingCards.insert(item.itemID(), card);
+        if (!item.keepDocumentPreviewForCommit()) {
+            // A document card is never drawn without its preview: the current pictures go stale instead, so the
+            // lists ask for a regeneration once the document can be read.
+            item.deprecateThumbnailInformation();
+            return;
+        }
+        item.setCacheFullSizeCard(item.generateCardFullSize());
     };
     committer.commitOnDiskIcon = commitOnDiskIcon;
     committer.commitOnDiskDocumentPreview = commitOnDiskDocumentPreview;
     committer.commitOnDiskCacheFullSizeCard = [](ItemInterationController& item) {
-        const QString itemId = item.itemID();
-        QImage card;
-        {
-            QMutexLocker lock(&pendingCardsMutex);
-            card = pendingCards.value(itemId);
-        }
-        if (card.isNull()) {
-            return true; // nothing pending
-        }
-        if (!item.pictures().commitOnDiskCacheFullSizeCard(card)) {
-            return false; // stays pending for the next commit
-        }
-        QMutexLocker lock(&pendingCardsMutex);
-        if (pendingCards.value(itemId).cacheKey() == card.cacheKey()) {
-            pendingCards.remove(itemId);
-        }
-        return true;
+        return pendingCards.commit(
+            item.itemID(), [&item](const QImage& card) { return item.pictures().commitOnDiskCacheFullSizeCard(card); });
     };
     setPictureCommitter(std::move(committer));
 }

@@ -10,11 +10,12 @@
 #include "store/services/ShellServices.h"
 
 #include "platform/Log.h"
-#include "store/stores/ContextObject.h"
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
+#include "store/files/iOSMacImage.h"
 #include "store/resources/LocaleManager.h"
 #include "store/services/SyncServices.h"
+#include "store/stores/ContextObject.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -214,7 +215,11 @@ bool ItemInterationController::canItemBeOpen(Error* error) {
 }
 
 bool ItemInterationController::canItemBeDeleted() {
-    return status() != ItemStatusManager::CacheThumbnailGenerating;
+    return !thumbnailNeedActivityInProgress();
+}
+
+bool ItemInterationController::thumbnailNeedActivityInProgress() {
+    return status() == ItemStatusManager::CacheThumbnailGenerating;
 }
 
 // ---- Dates and sizes -------------------------------------------------------------------------------------------
@@ -360,6 +365,10 @@ QString ItemInterationController::icloudStatusIconImageNameWithStatus(int status
 QString ItemInterationController::iCloudStatusIconStringWithStatus(int status) {
     const StatusBadge* badge = badgeFor(status);
     return badge ? iconFont::stringForIconName(QLatin1String(badge->glyph)) : QString();
+}
+
+QImage ItemInterationController::iCloudStatusIcon() const {
+    return iOSMacImage::imageNamed(icloudStatusIconImageNameWithStatus(iCloudStatus()));
 }
 
 QString ItemInterationController::icloudStatusImageNameWithStatus(int status) {

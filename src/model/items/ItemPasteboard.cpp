@@ -23,6 +23,34 @@ void ItemPasteboard::writeItems(QMimeData* mimeData, const QList<Entry>& entries
     if (const auto xml = PropertyList::toXml(list)) {
         mimeData->setData(ItemPasteboardType, *xml);
     }
+    QVariantList extensions;
+    for (const Entry& entry : entries) {
+        extensions.append(entry.fileExtension);
+    }
+    if (const auto xml = PropertyList::toXml(extensions)) {
+        mimeData->setData(FilePromiseType, *xml);
+    }
+}
+
+QStringList ItemPasteboard::promisedFileExtensions(const QMimeData* mimeData) {
+    if (!mimeData || !mimeData->hasFormat(FilePromiseType)) {
+        return {};
+    }
+    const QByteArray data = mimeData->data(FilePromiseType);
+    if (data.size() > kMaximumPayload) {
+        return {};
+    }
+    const auto list = PropertyList::fromData(data);
+    QStringList extensions;
+    if (!list || list->typeId() != QMetaType::QVariantList) {
+        return extensions;
+    }
+    for (const QVariant& value : list->toList()) {
+        if (value.typeId() == QMetaType::QString) {
+            extensions.append(value.toString());
+        }
+    }
+    return extensions;
 }
 
 bool ItemPasteboard::isPasteBoardContainingItemsInformation(const QMimeData* mimeData) {

@@ -17,7 +17,8 @@ class ItemPasteboard {
 public:
     struct Entry {
         QString itemID;
-        QString context; // the store's name
+        QString context;                   // the store's name
+        QString fileExtension = QString(); // of the file a drop outside the application asks for; "" for none
     };
     struct Items {
         QString context;
@@ -25,9 +26,17 @@ public:
     };
 
     static inline const QString ItemPasteboardType = QStringLiteral("application/x-quivern-item");
+    // The files the items would become when dropped outside: a list of their extensions, in item order. Only
+    // the names are announced; the clear files are made when a drop asks for them, never before.
+    static inline const QString FilePromiseType = QStringLiteral("application/x-quivern-item-file-promise");
+    // What is written, in this order, and what is read (our type, then dropped file locations).
+    [[nodiscard]] static QStringList writableTypes() { return {ItemPasteboardType, FilePromiseType}; }
+    [[nodiscard]] static QStringList readableTypes() { return {ItemPasteboardType, QStringLiteral("text/uri-list")}; }
+    // The extensions announced under FilePromiseType; empty when there are none.
+    [[nodiscard]] static QStringList promisedFileExtensions(const QMimeData* mimeData);
 
     [[nodiscard]] static QVariantMap pasteboardPropertyList(const Entry& entry);
-    // Our type with the list of the items' property lists.
+    // Our type with the list of the items' property lists, then the promised files' extensions.
     static void writeItems(QMimeData* mimeData, const QList<Entry>& entries);
     [[nodiscard]] static bool isPasteBoardContainingItemsInformation(const QMimeData* mimeData);
     // The items of the first known store named on the clipboard, in their order; ids of other stores, ids without

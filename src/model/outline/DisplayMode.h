@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-// One way of listing the items of a category: as cards, as a list or full screen, sorted (and possibly grouped)
-// by properties of the item controller. Modes are identified by their English title (`uniqueID`).
+// A presentation of a category's items (cards, list or full screen) with its sort order and optional grouping,
+// both taken from item-controller properties. `uniqueID` is the mode's English title.
 class DisplayMode {
 public:
     enum Type { Cards = 0, List = 1, FullScreen = 2 };

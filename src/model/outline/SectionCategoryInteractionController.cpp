@@ -4,11 +4,11 @@
 #include "model/outline/SectionCategoryDataSource.h"
 #include "model/text/iconFont.h"
 #include "platform/UserDefaults.h"
+#include "store/files/FileInformation.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/resources/LocaleManager.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
-#include "store/files/FileInformation.h"
-#include "store/resources/LocaleManager.h"
-#include "store/records/ManagedObjectContext.h"
 
 #include <algorithm>
 
@@ -283,20 +283,6 @@ QList<double> SectionCategoryInteractionController::repairedOrders(QList<double>
                 orderBetween(i == 0 ? std::nullopt : std::optional<double>(orders[i - 1]), orders[i + 1], largest);
     }
     return orders;
-}
-
-std::optional<double> SectionCategoryInteractionController::orderForMove(const QList<double>& orders, int from,
-                                                                         int to) {
-    const auto count = static_cast<int>(orders.size());
-    if (from < 0 || to < 0 || from >= count || to >= count)
-        return std::nullopt;
-    const double largest = *std::max_element(orders.cbegin(), orders.cend());
-    const auto at = [&orders, count](int i) {
-        return i >= 0 && i < count ? std::optional<double>(orders[i]) : std::nullopt;
-    };
-    if (from <= to)
-        return orderBetween(at(to), at(to + 1), largest);
-    return orderBetween(at(to - 1), at(to), largest);
 }
 
 std::optional<int> SectionCategoryInteractionController::closestIndex(int count, int index) {

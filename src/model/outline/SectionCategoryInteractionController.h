@@ -95,9 +95,6 @@ public:
     // non-zero order (0.5 when all are zero), then each order equal to the next one moves to the middle of its
     // previous neighbour (0 for the first) and the next one. Answers the new orders, same positions.
     [[nodiscard]] static QList<double> repairedOrders(QList<double> sortedOrders);
-    // The order a category takes when moved from index `from` to index `to` of a section holding these orders:
-    // after the category at `to` when moving down, before it when moving up. Nothing for an index outside the list.
-    [[nodiscard]] static std::optional<double> orderForMove(const QList<double>& orders, int from, int to);
     // The middle of two neighbours: 0 stands for no previous one, the largest order plus 1 for no next one.
     [[nodiscard]] static double orderBetween(std::optional<double> previous, std::optional<double> next,
                                              double largestOrder);

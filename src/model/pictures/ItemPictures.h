@@ -5,10 +5,10 @@
 #include <QImage>
 #include <QString>
 
-// The pictures of one item that live in its store's cache tree: the card thumbnail (20), the list-mode card (21),
-// the icon for lists (23) and the document previews (24, 25). Every one is written encrypted under the data key of
-// the item's device, without file coordination and without hand-over to synchronisation. Pictures that no longer
-// match the item are moved aside as "deprecated_" files so the lists can show them until new ones exist.
+// Cache-tree pictures of one item: card thumbnail (20), list-mode card (21), list icon (23) and document
+// previews (24, 25). They are encrypted with the data key of the device that owns the item, written without
+// coordination and never passed to synchronisation. Out-of-date pictures are renamed with a "deprecated_"
+// prefix so lists keep something to show until the replacement is drawn.
 //
 // Document thumbnails are made from the document's clear bytes in memory: pictures are decoded under the
 // allocation limit, a PDF's first page is rendered where the PDF module is available, and anything else gets the
@@ -30,8 +30,8 @@ public:
     [[nodiscard]] QString pathForFileType(int fileType) const;
     [[nodiscard]] bool hasFileType(int fileType) const;
 
-    // A cache picture: scaled to fit the kind's expected size when it has one and differs, encoded (0 PNG,
-    // 1 JPEG), encrypted and written. False for a kind outside the cache, a null image or a missing key.
+    // Stores a cache picture: resized to the kind's expected size if it has one and the image does not match,
+    // encoded (0 PNG, 1 JPEG), encrypted, written. Fails for non-cache kinds, a null image or no key.
     bool saveImageOnDisk(const QImage& image, int compression, int fileType) const;
     // The picture as a kind stores it: scaled to fit the kind's expected size (exactly, for a card).
     [[nodiscard]] static QImage scaledForFileType(const QImage& image, int fileType);
@@ -51,7 +51,7 @@ public:
     void deprecateThumbnailInformation() const;
     // The stale list-mode (21) or grid (20) picture.
     [[nodiscard]] QImage deprecateImageForListMode(bool listMode) const;
-    // After a successful regeneration: the stale grid and list-mode pictures are removed.
+    // Called once regeneration succeeded: deletes the out-of-date grid and list-mode pictures.
     void removeDeprecatedImageIfNecessary() const;
     void removeItemPreviewCache() const;
 
@@ -68,8 +68,8 @@ public:
     // A picture of the document from its clear bytes: the picture itself, the first page of a PDF, else the
     // generic document picture. At most 540 x 540.
     [[nodiscard]] static QImage documentThumbnail(const QByteArray& clearBytes);
-    // The preview of a document kind (1 photo border, 2 and 3 no style, 4 and 6 icon style, 5 video border),
-    // drawn at 540 x 340; null for other kinds.
+    // 540 x 340 preview for document kinds 1-6; the frame depends on the kind (photo for 1, video for 5, icon for
+    // 4 and 6, none for 2 and 3). Other kinds give a null image.
     [[nodiscard]] static QImage generateDocumentPreview(int documentKind, const QByteArray& clearBytes);
     // The same styles showing none of the content: generic document pictures only.
     [[nodiscard]] static QImage generateProtectedDocumentPreview(int documentKind, const QString& fileName);

@@ -1,9 +1,13 @@
 #include "model/pictures/ThumbnailCardManager.h"
 
 #include "model/items/ItemInterationController.h"
+#include "model/templates/PreviewFactory.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "store/passcodes/AuthenticationManagement.h"
 #include "store/resources/BundleResources.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -87,6 +91,31 @@ void ThumbnailCardManager::contextsHaveBeenRegenerated(const QStringList& storeN
 
 void ThumbnailCardManager::forceRegenerationForContext(const QString& storeName) {
     UserDefaults::sharedInstance().setValue(cacheKeyForContext(storeName), QString());
+}
+
+QList<ContextObjectPtr> ThumbnailCardManager::contextRequiringThumbnailRegeneration() {
+    ContextManagement& registry = ContextManagement::sharedInstance();
+    QList<ContextObjectPtr> stores;
+    for (const ContextObjectPtr& store : registry.userAvailableFileContextWithConfig()) {
+        const bool hasMainContext = store->moc() && registry.isStartedForType(store);
+        if (doesRequieredForContext(store->name(), hasMainContext,
+                                    AuthenticationManagement::isAuthenticatedForContext(store))) {
+            stores.append(store);
+        }
+    }
+    return stores;
+}
+
+QList<ManagedObjectPtr> ThumbnailCardManager::itemsForContexts(const QList<ContextObjectPtr>& stores) {
+    QList<ManagedObjectPtr> items;
+    for (const ContextObjectPtr& store : stores) {
+        if (store && store->name() == ContextObjectFactory::configName()) {
+            items.append(PreviewFactory::previewAvailableForUser());
+        } else if (const auto all = ContextManagement::sharedInstance().itemInContext(store)) {
+            items.append(*all);
+        }
+    }
+    return items;
 }
 
 void ThumbnailCardManager::generateThumbnailAndOtherCacheForItem(const ManagedObjectPtr& item) {

@@ -8,9 +8,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // Decides per store when every cached picture must be made again (another card layout version, another language,
 // another screen kind) and regenerates a list of items one per pass of the event loop, with progress.
+class ContextObject;
+
 class ThumbnailCardManager {
 public:
     using Progress = std::function<void(double fraction)>;
@@ -29,6 +32,12 @@ public:
     static void contextsHaveBeenRegenerated(const QStringList& storeNames);
     // Forces the next unlock to regenerate the store (after its items were encrypted again).
     static void forceRegenerationForContext(const QString& storeName);
+
+    // The user's stores and the configuration store, in that order, whose pictures must be made again now.
+    [[nodiscard]] static QList<std::shared_ptr<ContextObject>> contextRequiringThumbnailRegeneration();
+    // The records to regenerate for those stores, store after store: the templates offered to the user for the
+    // configuration store, every item for the others.
+    [[nodiscard]] static QList<ManagedObjectPtr> itemsForContexts(const QList<std::shared_ptr<ContextObject>>& stores);
 
     // Regenerates one item synchronously; the shipped default items of the configuration store are skipped.
     static void generateThumbnailAndOtherCacheForItem(const ManagedObjectPtr& item);

@@ -14,7 +14,7 @@ public:
     virtual ~ThumbnailItem() = default;
 
     [[nodiscard]] virtual QString itemID() const = 0;
-    // The data key of the item's device is loaded (an item without a device reference always has its key).
+    // True when the owning device's data key is loaded; items with no device reference always count as keyed.
     [[nodiscard]] virtual bool isEncryptionKeyAvailable() const = 0;
     // Makes the item's pictures again; the completion runs on the main thread with the result and the item's id.
     virtual void regenerateCacheInformationAsychWithCompletionBlock(const RegenerationCompletion& completion) = 0;

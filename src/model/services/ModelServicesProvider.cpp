@@ -12,6 +12,12 @@ void ModelServicesProvider::uninstall() {
     ModelServices::setInstance(nullptr);
 }
 
+void ModelServicesProvider::deprecateThumbnailInformation(const std::shared_ptr<ContextObject>&,
+                                                          const ManagedObjectPtr& item) {
+    if (const ItemICPtr controller = ItemICFactory::ItemInterationControllerWithItem(item))
+        controller->deprecateThumbnailInformation();
+}
+
 bool ModelServicesProvider::deleteCategory(const std::shared_ptr<ContextObject>&, const ManagedObjectPtr& category,
                                            bool commit, bool notifyRemote) {
     const CatICPtr controller = CategoryInteractionController::CategoryInteractionControllerWithCat(category);

@@ -10,6 +10,9 @@ public:
     // Back to the store layer's defaults (tests).
     static void uninstall();
 
+    // The item's pictures go stale (kept aside until the lists have new ones): its file changed elsewhere.
+    void deprecateThumbnailInformation(const std::shared_ptr<ContextObject>& store,
+                                       const ManagedObjectPtr& item) override;
     bool deleteCategory(const std::shared_ptr<ContextObject>& store, const ManagedObjectPtr& category, bool commit,
                         bool notifyRemote) override;
     bool saveCatFile(const std::shared_ptr<ContextObject>& store, const ManagedObjectPtr& category) override;

@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "sharing/SharingSettings.h"
 #include "sharing/imagesearch/WebFetch.h"
+#include "store/resources/LocaleManager.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -43,13 +44,13 @@ void GoogleUtil::setRequestTimeoutMs(int milliseconds) {
 }
 
 GoogleError GoogleUtil::errorNoInternet() {
-    return {GoogleError::NoInternet, QStringLiteral("No internet available")};
+    return {GoogleError::NoInternet, LocaleManager::translate(QStringLiteral("No internet available"))};
 }
 GoogleError GoogleUtil::errorNoValidAnswer() {
-    return {GoogleError::NoValidAnswer, QStringLiteral("No valide resquest")};
+    return {GoogleError::NoValidAnswer, LocaleManager::translate(QStringLiteral("No valide resquest"))};
 }
 GoogleError GoogleUtil::errorNotConfigured() {
-    return {GoogleError::NotConfigured, QStringLiteral("Picture search is not configured")};
+    return {GoogleError::NotConfigured, LocaleManager::translate(QStringLiteral("Picture search is not configured"))};
 }
 
 QUrl GoogleUtil::requestUrl(int index, const QString& search, const QString& imageSize, bool imageSquared,
@@ -185,7 +186,7 @@ void GoogleUtil::enumeratePagesForSearch(const QString& search, bool singlePageL
 }
 
 QString GoogleUtil::googleCriteriaWithTitle(const QString& title) {
-    if (title.isEmpty() || title == QLatin1String("New Category"))
+    if (title.isEmpty() || title == LocaleManager::translate(QStringLiteral("New Category")))
         return {};
-    return QStringLiteral("%1 icon").arg(title);
+    return QStringLiteral("%1 %2").arg(title, LocaleManager::translate(QStringLiteral("icon")));
 }

@@ -9,8 +9,8 @@
 #include <optional>
 
 namespace quivern {
-// PBKDF2 (RFC 2898) with HMAC-SHA1. A password length of -1 means the bytes up to the first zero byte; a key
-// length of 0 does nothing. Always answers 1.
+// PBKDF2-HMAC-SHA1 (RFC 2898). Pass -1 as the password length for a zero-terminated password; an output length
+// of 0 writes nothing. Returns 1 in every case.
 int PKCS5_PBKDF2_HMAC_SHA1(const char* password, int passwordLength, const unsigned char* salt, int saltLength,
                            int iterations, int keyLength, unsigned char* out);
 } // namespace quivern

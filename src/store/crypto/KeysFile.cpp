@@ -1,33 +1,23 @@
 #include "store/crypto/KeysFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "store/crypto/CryptoHelper.h"
-#include "store/files/EncFileManagement.h"
 #include "store/errors/EncryptionError.h"
+#include "store/files/EncFileManagement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 
 namespace {
 QMutex writerMutex;
 KeysFile::ContentWriter contentWriter;
 
 bool writeAtomically(const QString& path, const QByteArray& content, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    (void)file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(content) != content.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::writeFile(path, content, error, AtomicFile::Access::OwnerOnly);
 }
 
 bool exists(const QString& path) {

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Tells whether a passcode is right: the master key derived from it reads at least one data key from the keys
-// file.
+// Passcode check: derive the master key and try it on the keys file; the passcode is right when any data key
+// decrypts with it.
 class PasswordUtility {
 public:
     // The legacy check while the current keys file is not yet converted, else the current check.

@@ -6,8 +6,8 @@
 
 #include <functional>
 
-// The one place where failures of the file system, the databases and the key layer are reported: a report file
-// in the error-report directory, a line in the log and, by the rules below, a dialog through the shell.
+// Central reporting of file-system, database and key failures. Each failure writes a report file into the
+// error-report folder and a log line; some also ask the shell for a dialog (see the rules below).
 class ErrorManagement {
 public:
     static ErrorManagement& sharedInstance();

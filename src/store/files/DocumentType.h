@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// The kind of an item's document. Kinds 0 (standard card) and 8 (sharing file) never come from a file name.
+// Document kind of an item. No file name maps to kind 0 (standard card) or kind 8 (sharing file).
 class DocumentType {
 public:
     enum Kind : std::int32_t {
@@ -39,8 +39,8 @@ public:
     [[nodiscard]] QString localizedSingularDescription() const;
     [[nodiscard]] QString localizedPluralDescription() const;
 
-    // The names of the entries of `directory` whose file kind (FileInformation::documentType) is this kind; an
-    // error listing the directory is reported with the context "DocumentType".
+    // Entry names in `directory` whose kind, per FileInformation::documentType, equals this one. A failed listing
+    // is reported under the context "DocumentType".
     [[nodiscard]] QStringList documentOfTypeAtPath(const QString& directory) const;
 
     friend bool operator==(const DocumentType&, const DocumentType&) = default;

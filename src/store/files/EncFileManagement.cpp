@@ -143,6 +143,25 @@ QString EncFileManagement::diriCloudKey() {
     return container.isEmpty() ? QString() : created(joined(container, QStringLiteral("iCloudKeys")));
 }
 
+QString EncFileManagement::fileiCloudKeyForDeviceID(const QString& deviceId) {
+    const QString name = keyFileNameForDeviceID(deviceId);
+    const QString directory = name.isEmpty() ? QString() : diriCloudKey();
+    return directory.isEmpty() ? QString() : joined(directory, name);
+}
+
+QString EncFileManagement::dirImageCacheWithResourceName(const QString& resourceName) {
+    const QString root = joined(dirCache(), QStringLiteral("imageCacheForResourceName"));
+    if (resourceName.isEmpty())
+        return root;
+    return isPlainFileName(resourceName) ? joined(root, resourceName) : QString();
+}
+
+QString EncFileManagement::fileBookmarkWithIdentifier(const QString& identifier) {
+    if (!isPlainFileName(identifier))
+        return {};
+    return joined(dirPrivateDocument(), QStringLiteral("bookmark-%1.data").arg(identifier));
+}
+
 QString EncFileManagement::dirAppSupport() {
     return Paths::appDataLocation();
 }

@@ -47,6 +47,15 @@ public:
     // The iCloud container as last recorded by synchronisation; empty when none is known.
     [[nodiscard]] static QString diriCloudContainer();
     [[nodiscard]] static QString diriCloudKey(); // container/iCloudKeys; empty without a container
+    // iCloudKeys/"<device>.plist": one device's key file in the container; empty without a container or for an
+    // identifier without the UUID form.
+    [[nodiscard]] static QString fileiCloudKeyForDeviceID(const QString& deviceId);
+    // caches/imageCacheForResourceName, or the folder of one resource name inside it (not created); empty for a
+    // name that is not a single plain file name.
+    [[nodiscard]] static QString dirImageCacheWithResourceName(const QString& resourceName = QString());
+    // Private Documents/"bookmark-<identifier>.data": the stored path of a folder the user chose; empty for an
+    // identifier that is not a single plain file name.
+    [[nodiscard]] static QString fileBookmarkWithIdentifier(const QString& identifier);
     [[nodiscard]] static QString dirAppSupport();
     [[nodiscard]] static QString dirLocalContainer(); // Private Documents/UserContext
     // UserContext/<store name>/contextKeys; empty for a name that is not a single plain file name.
@@ -111,7 +120,7 @@ public:
     [[nodiscard]] static bool removeContentOfDirectoryAtPath(const QString& path);
     void cleanTempFolder();
     void cleanTemporaryNotEncryptedDirectory();
-    // Removes what exists at the destination, then moves the source there.
+    // Move that replaces: clears the destination first, then renames the source onto it.
     static bool moveFileWithReplaceFromURL(const QString& source, const QString& destination);
 
     // ---- Old per-type layout (upgrades only) ---------------------------------------------------------------

@@ -47,7 +47,7 @@ bool copyItemToURL(const QString& path, const QString& target);
 [[nodiscard]] QString formatSize(qint64 size);
 [[nodiscard]] std::optional<QString> localizedSize(const QString& path);
 [[nodiscard]] std::optional<QString> localizedModificationDate(const QString& path);
-// Files under the location, counted recursively: 0 when nothing exists, 1 for a file.
+// Recursive file count below the path; a plain file counts as 1, a missing path as 0.
 [[nodiscard]] qint64 nbFiles(const QString& path);
 
 // --- cloud folders ---

@@ -19,7 +19,10 @@ bool fail(QString* error, const QString& message) {
 
 bool copyTree(const QString& from, const QString& to, QString* error) {
     const QFileInfo source(from);
-    if (source.isDir() && !source.isSymLink()) {
+    // Copying a link would copy whatever it points to, any file of the user included: links are refused.
+    if (source.isSymLink())
+        return fail(error, QStringLiteral("%1 is a link and is not copied.").arg(from));
+    if (source.isDir()) {
         if (!QDir().mkdir(to))
             return fail(error, QStringLiteral("The folder %1 cannot be created.").arg(to));
         QFile::setPermissions(to, source.permissions());

@@ -9,8 +9,8 @@ public:
     // Moves a file or directory; fails when anything exists at the target (never replaces it). Across file
     // systems the content is copied, then the source removed; a copy that cannot be completed is removed again.
     [[nodiscard]] static bool moveWithoutReplacing(const QString& from, const QString& to, QString* error = nullptr);
-    // Copies a file or a directory tree; fails when anything exists at the target. A copy that cannot be
-    // completed is removed again.
+    // Copies a file or a directory tree; fails when anything exists at the target or when the source is or holds
+    // a symbolic link. A copy that cannot be completed is removed again.
     [[nodiscard]] static bool copyWithoutReplacing(const QString& from, const QString& to, QString* error = nullptr);
     // Removes a file, a link or a directory with its content; true when nothing is left at the path.
     static bool remove(const QString& path, QString* error = nullptr);

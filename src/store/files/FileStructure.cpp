@@ -1,14 +1,16 @@
 #include "store/files/FileStructure.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FileCoordinator.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/RegularFile.h"
 #include "store/crypto/Crypto.h"
 #include "store/crypto/CryptoHelper.h"
-#include "store/files/EncFileManagement.h"
 #include "store/crypto/Encryption.h"
 #include "store/errors/ErrorManagement.h"
+#include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
 #include "store/files/FileOperations.h"
 #include "store/files/PackageDocument.h"
@@ -17,13 +19,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 
 namespace FileStructure {
 
 namespace {
+
+// Far above what our own information files and pictures reach, far below what would exhaust the memory.
+constexpr qint64 maxPropertyListBytes = 16 * 1024 * 1024;
+constexpr qint64 maxPictureBytes = 64 * 1024 * 1024;
 
 void report(const QString& message, const QString& path, const QString& context) {
     ErrorManagement::displayCriticalError(Error::fileError(EIO, message, path), context);
@@ -66,35 +71,46 @@ bool writeCoordinated(const QString& path, const QString& context, const std::fu
     return done;
 }
 
+// A store's tree may come from another device: what is read there is a regular file, never what a link points
+// to, and no larger than its kind needs. A missing file is no event; a refused one is logged.
+std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes) {
+    QString error;
+    std::optional<QByteArray> data = RegularFile::read(path, maxBytes, &error);
+    if (!data && FileOperations::exists(path))
+        QV_WARN(error);
+    return data;
+}
+
+std::optional<QByteArray> decryptedWithin(const QString& path, const QString& deviceId, qint64 maxBytes) {
+    std::optional<QByteArray> data = readBounded(path, maxBytes);
+    if (!data || !Crypto::decryptWithDeviceIDIfNecessary(*data, deviceId))
+        return std::nullopt;
+    return data;
+}
+
 } // namespace
 
 // ---- Plain operations ------------------------------------------------------------------------------------------
 
 std::optional<QVariantMap> readDict(const QString& path) {
-    if (!QFileInfo(path).isFile())
+    const std::optional<QByteArray> data = readBounded(path, maxPropertyListBytes);
+    if (!data)
         return std::nullopt;
-    const auto value = PropertyList::readFile(path);
-    if (!value || value->typeId() != QMetaType::QVariantMap)
+    QString error;
+    const auto value = PropertyList::fromData(*data, &error);
+    if (!value || value->typeId() != QMetaType::QVariantMap) {
+        QV_WARN(QStringLiteral("%1 is not a readable dictionary: %2").arg(path, error));
         return std::nullopt;
+    }
     return value->toMap();
 }
 
 std::optional<QByteArray> readData(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return readBounded(path, RegularFile::unlimited);
 }
 
 bool writeDataAtomically(const QString& path, const QByteArray& data, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return AtomicFile::writeFile(path, data, error);
 }
 
 bool writeDictToFile(const QString& path, const QVariantMap& dictionary) {
@@ -344,10 +360,7 @@ bool decryptAndWrite(const QString& path, QByteArray data, const QString& device
 }
 
 std::optional<QByteArray> unecryptedDataWithDeviceID(const QString& path, const QString& deviceId) {
-    auto data = readData(path);
-    if (!data || !Crypto::decryptWithDeviceIDIfNecessary(*data, deviceId))
-        return std::nullopt;
-    return data;
+    return decryptedWithin(path, deviceId, RegularFile::unlimited);
 }
 
 bool copyFileInClearAtURL(const QString& path, const QString& destination, const QString& deviceId) {
@@ -476,7 +489,7 @@ bool saveImage(const QString& path, const QImage& image, int compression, const 
 }
 
 QImage imageEncryptedWithDeviceID(const QString& path, const QString& deviceId) {
-    const auto data = unecryptedDataWithDeviceID(path, deviceId);
+    const auto data = decryptedWithin(path, deviceId, maxPictureBytes);
     if (!data || data->isEmpty())
         return QImage();
     return iOSMacImage::imageRetinaDisplayWithData(*data);

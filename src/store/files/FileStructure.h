@@ -17,8 +17,8 @@
 // the access goes through FileCoordinator, so every presenter of the location hears of it; without it the plain
 // form runs. Completions are where callers hand a changed location over to synchronisation: they run only after
 // the change was really made (a directory that already existed, a failed write or a removal that left something
-// behind hands over nothing). Every stored file is written atomically: the previous file is replaced only once
-// the new content is complete.
+// behind hands over nothing). Stored files are replaced atomically: the old content stays until the new content
+// has been written in full.
 namespace FileStructure {
 
 using Completion = std::function<void()>;
@@ -43,8 +43,8 @@ void removeFileCoordinated(const QString& path, bool coordinated, const Completi
 bool createDirIfNecessaryCoordinated(const QString& path, bool coordinated, const Completion& completion);
 
 // ---- Plain operations --------------------------------------------------------------------------------------
-// The dictionary as an XML property list, written atomically. A value that is not a property-list type writes
-// nothing (the serialiser's message is shown); a failed write is reported with the context "writeDictToFile".
+// Writes the dictionary atomically as an XML property list. Values the serialiser cannot represent abort the
+// write (its message is shown); write failures are reported under the context "writeDictToFile".
 bool writeDictToFile(const QString& path, const QVariantMap& dictionary);
 [[nodiscard]] std::optional<QVariantMap> readDict(const QString& path);
 [[nodiscard]] std::optional<QByteArray> readData(const QString& path);

@@ -1,5 +1,6 @@
 #include "store/files/ZipArchive.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/OperationQueue.h"
 #include "store/files/PkwareCipher.h"
@@ -492,19 +493,22 @@ bool ZipArchive::unzipFileTo(const QString& directory, bool overwrite) {
             if (!overwrite || existing.isDir() || existing.isSymLink())
                 return d->fail(QStringLiteral("\"%1\" already exists in %2.").arg(entry.name, directory));
         }
-        // Written beside the target and renamed over it once complete: the target never holds half an entry. No
-        // flush to disk per file (extraction goes to scratch folders; thousands of syncs made restores crawl).
-        QTemporaryFile file(target + QStringLiteral(".partial-XXXXXX"));
+        // Written beside the target and renamed over it once complete: the target never holds half an entry.
+        AtomicFile file(target);
+        file.setSyncToDisk(false);
         if (!file.open())
-            return d->fail(QStringLiteral("%1 cannot be written: %2").arg(target, file.errorString()));
-        const bool extracted =
-            d->extract(entry, [&file](const char* bytes, qint64 n) { return file.write(bytes, n) == n; });
-        if (!extracted)
-            return false;
-        if (!file.flush() ||
-            ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-            return d->fail(QStringLiteral("%1 cannot be written: %2").arg(target, file.errorString()));
-        file.setAutoRemove(false);
+            return d->fail(file.errorString());
+        bool written = true;
+        const bool extracted = d->extract(entry, [&file, &written](const char* bytes, qint64 n) {
+            written = file.write(QByteArrayView(bytes, n));
+            return written;
+        });
+        if (!extracted) {
+            file.cancel();
+            return written ? false : d->fail(file.errorString());
+        }
+        if (!file.commit())
+            return d->fail(file.errorString());
     }
     return true;
 }

@@ -7,9 +7,9 @@
 
 #include <mutex>
 
-// Opens and closes the safe. Log in turns an accepted passcode into every key needed while the safe is open and
-// lets the stores' file queues run again; log out wipes every key and suspends the queues. The safe is open
-// exactly while a master key is held, announced through the property isAuthenticated.
+// Unlocks and locks the safe. Logging in derives, from an accepted passcode, all keys the unlocked safe uses and
+// resumes the stores' file queues; logging out erases the keys and suspends those queues. isAuthenticated is true
+// for exactly as long as a master key is held.
 class AuthenticationManagement : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isAuthenticated READ authenticated NOTIFY isAuthenticatedChanged)

@@ -21,9 +21,9 @@ public:
     [[nodiscard]] virtual bool setPasswordForTheFirstTime(const QString& password, const QString& passwordType,
                                                           const QString& question1, const QString& answer1,
                                                           const QString& question2, const QString& answer2) = 0;
-    // Step 1: the first question; step 2, given the first question and its answer: the second question; step 3,
-    // given the second question and its answer: what recovers the passcode. Any other step or a wrong answer:
-    // nothing.
+    // Three-step recovery. 1 yields the first question; 2 takes that question with its answer and yields the
+    // second one; 3 takes the second question with its answer and yields the recovered passcode. An unknown step
+    // or a wrong answer yields nothing.
     [[nodiscard]] virtual std::optional<QString>
     getSecurityQuestion(const QString& previousQuestion, const QString& previousAnswer, int questionNumber) = 0;
 };

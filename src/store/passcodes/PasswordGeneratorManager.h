@@ -7,9 +7,8 @@
 #include <memory>
 #include <optional>
 
-// Makes random passwords from the character classes and length the user chose. The settings live in the user
-// defaults ("PassGen0" upper case, "PassGen1" lower case, "PassGen2" digits, "PassGen3" symbols, each on when
-// nothing is stored; "PassGenNbChar" the length, at least 5).
+// Generates random passwords. Options are user defaults: "PassGen0" to "PassGen3" switch upper-case letters,
+// lower-case letters, digits and symbols (each on unless stored off); "PassGenNbChar" is the length, minimum 5.
 class PasswordGeneratorManager {
 public:
     static inline const QString upperCaseCharacters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
@@ -42,9 +41,9 @@ public:
     // characters (or when the system's random source fails). No class chosen: that many "?".
     [[nodiscard]] static QString generatePasswordWithNChar(int length, bool lowerCase, bool upperCase, bool numeric,
                                                            bool symbol);
-    // The chosen classes joined in the order lower case, upper case, digits, symbols; "?" when none is chosen.
+    // Concatenates the selected character sets (lower, upper, digits, symbols, in that order); "?" if none.
     [[nodiscard]] static QString alphabetWithLowerCase(bool lowerCase, bool upperCase, bool numeric, bool symbol);
-    // Whether the text holds at least one character of every chosen class.
+    // True when every selected character set is represented in the password.
     [[nodiscard]] static bool checkPasswordSecurity(const QString& password, bool lowerCase, bool upperCase,
                                                     bool numeric, bool symbol);
     // Every class the text uses, joined in the order upper case, lower case, digits, symbols.

@@ -25,6 +25,13 @@ public:
     // Password of the emergency backup of a damaged cloud store.
     [[nodiscard]] static QString emergencyBackupPassword();
 
+    // Whether every value above is present and not empty; otherwise `error` says which are missing. The program
+    // must not start without them: data written under a missing value would be unreadable everywhere else.
+    [[nodiscard]] static bool check(QString* error = nullptr);
+    // The same check of another settings file.
+    [[nodiscard]] static bool checkFile(const QString& path, QString* error = nullptr);
+
 private:
+    // Stops the program when the value is missing, rather than let an empty key protect anything.
     [[nodiscard]] static QString value(const char* key);
 };

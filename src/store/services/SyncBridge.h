@@ -42,7 +42,8 @@ public:
     // An event for one side of the store's coordination manager; goes nowhere while no account is linked.
     virtual void notifySystem(const std::shared_ptr<ContextObject>& store, int side, int kind,
                               const LocalFileInfo& info);
-    // The full reconcile of the store's tree with Dropbox; returns when done.
+    // The full reconcile of the store's tree with Dropbox; returns when done. `keepAll` is the store's first use:
+    // the implementation calls ContextObject::clearFirstUse once such a reconcile completed, never before.
     virtual void forceSync(const std::shared_ptr<ContextObject>& store, bool keepAll);
     virtual void forceDropboxSync() {}
     virtual void rebuildDropboxContext() {}

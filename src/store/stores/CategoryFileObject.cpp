@@ -3,10 +3,10 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
-#include "store/passcodes/AuthenticationManagement.h"
-#include "store/stores/ContextManagement.h"
 #include "store/files/FileInformation.h"
 #include "store/files/FileStructure.h"
+#include "store/passcodes/AuthenticationManagement.h"
+#include "store/stores/ContextManagement.h"
 #include "store/stores/TreeRecordWriter.h"
 
 #include <QDir>
@@ -15,7 +15,7 @@
 std::unique_ptr<CategoryFileObject>
 CategoryFileObject::fileObjectAtURL(const QString& url, const std::shared_ptr<ManagedObjectContext>& moc,
                                     const ContextObjectPtr& context) {
-    if (url.isEmpty() || !FileInformation::fileExist(url))
+    if (!isReadableLocation(url))
         return nullptr;
     const std::optional<QString> id =
         TreeRecordWriter::idFromDirectoryName(QFileInfo(url).fileName(), QStringLiteral("c_"));

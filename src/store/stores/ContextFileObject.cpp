@@ -5,7 +5,7 @@
 std::unique_ptr<ContextFileObject> ContextFileObject::fileObjectAtURL(const QString& url,
                                                                       const std::shared_ptr<ManagedObjectContext>& moc,
                                                                       const ContextObjectPtr& context) {
-    if (url.isEmpty() || !FileInformation::fileExist(url))
+    if (!isReadableLocation(url))
         return nullptr;
     return std::unique_ptr<ContextFileObject>(new ContextFileObject(url, moc, context));
 }

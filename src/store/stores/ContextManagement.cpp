@@ -7,17 +7,17 @@
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
-#include "store/passcodes/AuthenticationManagement.h"
-#include "store/resources/BundleResources.h"
-#include "store/stores/ContextObjectFactory.h"
 #include "store/crypto/DataKeyFactory.h"
-#include "store/files/EncFileManagement.h"
 #include "store/errors/ErrorManagement.h"
+#include "store/files/EncFileManagement.h"
+#include "store/passcodes/AuthenticationManagement.h"
 #include "store/records/ManagedObjectContext.h"
 #include "store/records/RecordStore.h"
+#include "store/resources/BundleResources.h"
 #include "store/services/ShellServices.h"
 #include "store/services/StoreServices.h"
 #include "store/services/SyncServices.h"
+#include "store/stores/ContextObjectFactory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -410,12 +410,9 @@ bool ContextManagement::isAtLeastOneSharedAndSynchronizedContext() {
 bool ContextManagement::saveDBForMOC(const std::shared_ptr<ManagedObjectContext>& moc) {
     if (!moc)
         return false;
-    QString error;
-    if (moc->save(&error) == ManagedObjectContext::SaveResult::Failed) {
-        ErrorManagement::displayCriticalErrorMessage(QStringLiteral("save DB: %1").arg(error));
-        return false;
-    }
-    return true;
+    // The layout service's save moves a save off the main thread back onto it and reports a failure only while
+    // the database file still exists; a save handed to the main thread counts as made here.
+    return EncFileManagement::sharedInstance().saveDBInContext(moc) != ManagedObjectContext::SaveResult::Failed;
 }
 
 bool ContextManagement::flushUnsavedChangesInMoc(const std::shared_ptr<ManagedObjectContext>& moc) {

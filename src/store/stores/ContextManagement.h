@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/stores/ContextObject.h"
 #include "store/records/FetchRequest.h"
 #include "store/records/ManagedObject.h"
+#include "store/stores/ContextObject.h"
 
 #include <QList>
 #include <QMap>
@@ -71,6 +71,8 @@ public:
     void setFakeSafeState(bool on);
 
     // Saving, closing and forgetting.
+    // Saves through EncFileManagement::saveDBInContext. False for no context or a failed save (the changes stay
+    // pending); a save queued onto the main thread answers true.
     [[nodiscard]] static bool saveDBForMOC(const std::shared_ptr<ManagedObjectContext>& moc);
     [[nodiscard]] bool flushUnsavedChangesInMoc(const std::shared_ptr<ManagedObjectContext>& moc);
     // Closes a store: stops its synchronisation, saves, forgets its stack and posts "REFRESH_DB".

@@ -4,15 +4,15 @@
 #include "platform/OperationQueue.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "store/stores/ContextManagement.h"
-#include "store/stores/ContextObjectFactory.h"
 #include "store/crypto/CryptoHelper.h"
+#include "store/crypto/MasterKeyManagement.h"
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
-#include "store/records/ManagedObjectContext.h"
-#include "store/crypto/MasterKeyManagement.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -218,6 +218,30 @@ QString ContextObject::dataBasePathWithDirectoryCreation() const {
 void ContextObject::persistContextSalt() {
     UserDefaults& defaults = UserDefaults::sharedInstance();
     defaults.setValue(saltDefaultsKey(name_), salt_);
+    (void)defaults.synchronize();
+}
+
+namespace {
+
+QString firstUseDefaultsKey(const QString& storeName) {
+    return storeName + QStringLiteral("InFirstUse");
+}
+
+} // namespace
+
+bool ContextObject::isInFirstUse() const {
+    return UserDefaults::sharedInstance().boolForKey(firstUseDefaultsKey(name_), false);
+}
+
+void ContextObject::markFirstUse() {
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    defaults.setValue(firstUseDefaultsKey(name_), true);
+    (void)defaults.synchronize();
+}
+
+void ContextObject::clearFirstUse() {
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    defaults.removeObjectForKey(firstUseDefaultsKey(name_));
     (void)defaults.synchronize();
 }
 

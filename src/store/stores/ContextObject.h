@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/records/ManagedObject.h"
 #include "store/crypto/SecureBytes.h"
+#include "store/records/ManagedObject.h"
 #include "store/services/SyncBridge.h"
 
 #include <QByteArray>
@@ -19,10 +19,10 @@ class ContextFilePresenter;
 class ManagedObjectContext;
 class OperationQueue;
 
-// One store of the safe: its names, the cloud account it mirrors, where its files lie (its directory with the
-// database, the per-device key files, the store information file and the tree of category and item files, plus a
-// cache tree), its salt and, while the safe is open, its master key, and its database context once the registry
-// opened it. Built by ContextObjectFactory, registered and opened by ContextManagement.
+// A store in the safe: names, the mirrored cloud account, the on-disk layout (a folder with the database,
+// per-device key files and store info file; the category and item file tree; a separate cache tree), the salt,
+// the master key while unlocked, and the database context after the registry opens it. ContextObjectFactory
+// creates stores; ContextManagement registers and opens them.
 class ContextObject : public std::enable_shared_from_this<ContextObject> {
 public:
     // Short construction: the name is "FileContext" followed by the display name without blanks; paths under the
@@ -123,8 +123,13 @@ public:
     void setShareAcrossMultipleDevice(bool v) { shareAcrossMultipleDevice_ = v; }
     [[nodiscard]] bool isInSynch() const { return isInSynch_; }
     void setIsInSynch(bool v) { isInSynch_ = v; }
-    [[nodiscard]] bool isInFirstUse() const { return isInFirstUse_; }
-    void setIsInFirstUse(bool v) { isInFirstUse_ = v; }
+    // First use: the next full synchronisation keeps the files of both sides instead of treating what only one
+    // side holds as deleted on the other. The flag lives in the user defaults, so a first reconcile that did not
+    // finish is repeated after a restart. Linking an account marks it; synchronisation clears it once a
+    // reconcile completed. Looking the store up changes nothing.
+    [[nodiscard]] bool isInFirstUse() const;
+    void markFirstUse();
+    void clearFirstUse();
     [[nodiscard]] bool isCategoryListRefreshAllowed() const { return isCategoryListRefreshAllowed_; }
     void setIsCategoryListRefreshAllowed(bool v) { isCategoryListRefreshAllowed_ = v; }
     [[nodiscard]] bool canDepreciateThumbnails() const { return canDepreciateThumbnails_; }
@@ -299,7 +304,6 @@ private:
     bool synchronized_ = true;
     bool shareAcrossMultipleDevice_ = false;
     std::atomic<bool> isInSynch_{false};
-    bool isInFirstUse_ = false;
     std::atomic<bool> isCategoryListRefreshAllowed_{true};
     std::atomic<bool> canDepreciateThumbnails_{true};
     bool isOnMainThread_ = false;

@@ -2,13 +2,13 @@
 
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "store/stores/ContextManagement.h"
 #include "store/crypto/CryptoHelper.h"
-#include "store/files/EncFileManagement.h"
 #include "store/crypto/MasterKeyManagement.h"
+#include "store/files/EncFileManagement.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
 #include "store/services/StoreServices.h"
+#include "store/stores/ContextManagement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -179,13 +179,15 @@ ContextObjectPtr ContextObjectFactory::fileContextiCloudWithName(const QString& 
     return store;
 }
 
+bool ContextObjectFactory::isUsableAccountID(const QString& accountID) {
+    return isSafeComponent(accountID);
+}
+
 ContextObjectPtr ContextObjectFactory::fileContextDropboxWithAccountID(const QString& accountID) {
-    if (!isSafeComponent(accountID))
+    if (!isUsableAccountID(accountID))
         return nullptr;
-    if (auto store = registered(dropboxPrefix() + accountID)) {
-        store->setIsInFirstUse(true);
+    if (auto store = registered(dropboxPrefix() + accountID))
         return store;
-    }
     auto store = ContextObject::contextWithName(QStringLiteral("Dropbox") + accountID);
     store->setAccountID(accountID);
     configureCloudStore(*store,
@@ -196,8 +198,9 @@ ContextObjectPtr ContextObjectFactory::fileContextDropboxWithAccountID(const QSt
     UserDefaults& defaults = UserDefaults::sharedInstance();
     QVariantMap accounts = defaults.dictionaryForKey(kDropboxAccounts);
     const bool known = accounts.contains(accountID);
-    store->setIsInFirstUse(!known);
     if (!known) {
+        // A store built for an account this installation never had starts with a first reconcile.
+        store->markFirstUse();
         const QString userName = StoreServices::instance().linkedDropboxUserName();
         if (!userName.isEmpty()) {
             accounts.insert(accountID, userName);

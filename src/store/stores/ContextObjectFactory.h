@@ -10,10 +10,9 @@
 #include <memory>
 #include <optional>
 
-// The one place that knows the kinds of store: each operation gives the registered store of the kind's name, or
-// else a new store configured for the kind. It also keeps the user-default tables of known iCloud and Dropbox
-// stores and the temporary master keys and salts that let a cloud store made while the safe is open take its keys
-// without asking for the passcode again.
+// Knows every kind of store: for a kind name it returns the registered store, or configures a new one. It also
+// owns the user-default lists of known iCloud and Dropbox stores, and holds temporary master keys and salts so a
+// cloud store created while unlocked gets its keys without a second passcode prompt.
 class ContextObjectFactory {
 public:
     static ContextObjectFactory& sharedInstance();
@@ -44,8 +43,10 @@ public:
     [[nodiscard]] static ContextObjectPtr fileContextTest();
     // `name` without the "FileContext" prefix, for example "iCloud0"; nothing for no name.
     [[nodiscard]] static ContextObjectPtr fileContextiCloudWithName(const QString& name);
-    // Nothing for no identifier or one that cannot name a directory.
+    // Nothing for no identifier or one that cannot name a directory. A registered store is returned as it is.
     [[nodiscard]] static ContextObjectPtr fileContextDropboxWithAccountID(const QString& accountID);
+    // Whether the identifier can name a Dropbox store's directory (not empty, a single path component).
+    [[nodiscard]] static bool isUsableAccountID(const QString& accountID);
     // A new placeholder store on every call, never registered.
     [[nodiscard]] static ContextObjectPtr fileContextError();
 

@@ -9,14 +9,14 @@
 #include "store/crypto/Crypto.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
-#include "store/files/EncFileManagement.h"
 #include "store/crypto/Encryption.h"
-#include "store/errors/ErrorManagement.h"
-#include "store/records/FileRepresentation.h"
-#include "store/files/FileStructure.h"
 #include "store/crypto/MasterKeyManagement.h"
+#include "store/errors/ErrorManagement.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileStructure.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
+#include "store/records/FileRepresentation.h"
 #include "store/util/iOSMacDevice.h"
 #include "store/stores/ContextObjectFactory.h"
 #include "store/upgrades/UpgradeManager.h"
@@ -48,6 +48,18 @@ std::shared_ptr<std::mutex> keyFileLock(const QString& path) {
     if (!entry)
         entry = std::make_shared<std::mutex>();
     return entry;
+}
+
+// A key file comes from any device of the synchronised folder, and its count sets how long each passcode attempt
+// takes: only the counts devices write (those of the passcode kinds) are accepted.
+std::optional<int> peerIterationCount(const QVariant& stored) {
+    bool isNumber = false;
+    const qlonglong count = stored.toLongLong(&isNumber);
+    const int shortCount = MasterKeyManagement::iterationsNbForPasswordType(MasterKeyManagement::WexDotKind);
+    const int longCount = MasterKeyManagement::iterationsNbForPasswordType(QString());
+    if (!isNumber || (count != shortCount && count != longCount))
+        return std::nullopt;
+    return static_cast<int>(count);
 }
 
 int mainPasswordIterations() {
@@ -88,13 +100,15 @@ std::optional<SecureBytes> ContextObject::dataKeyForKeyInfo(const QVariantMap& k
         return std::nullopt;
     std::optional<SecureBytes> dataKey;
     if (keyInfo.contains(kSalt)) {
-        const int iterations = keyInfo.contains(kIterCnt)
-                                   ? keyInfo.value(kIterCnt).toInt()
-                                   : MasterKeyManagement::iterationsNbForPasswordType(passwordType);
-        if (iterations < 1)
+        const std::optional<int> iterations = keyInfo.contains(kIterCnt)
+                                                  ? peerIterationCount(keyInfo.value(kIterCnt))
+                                                  : MasterKeyManagement::iterationsNbForPasswordType(passwordType);
+        if (!iterations) {
+            QV_WARN(QStringLiteral("A key file asks for an iteration count no device writes; it is not opened"));
             return std::nullopt;
+        }
         const std::optional<SecureBytes> storeKey =
-            generateContextMasterKeyWithUserPassword(password, keyInfo.value(kSalt).toByteArray(), iterations);
+            generateContextMasterKeyWithUserPassword(password, keyInfo.value(kSalt).toByteArray(), *iterations);
         if (!storeKey)
             return std::nullopt;
         dataKey = Crypto::decryptedCopy(encrypted, storeKey->view());

@@ -8,11 +8,11 @@
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
+#include "store/files/FileInformation.h"
+#include "store/services/ShellServices.h"
 #include "store/stores/ContextFilePresenter.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
-#include "store/files/FileInformation.h"
-#include "store/services/ShellServices.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -145,10 +145,9 @@ void ContextObject::startFullSynchronization() {
     QThreadPool::globalInstance()->start([self] {
         const std::shared_ptr<SyncBridge> bridge = SyncBridge::instance();
         if (self->isDropboxStore() && self->isInSynch()) {
-            const bool firstUse = self->isInFirstUse();
-            if (firstUse)
-                self->setIsInFirstUse(false);
-            bridge->forceSync(self, firstUse);
+            // The flag stays set until synchronisation reports a completed reconcile (clearFirstUse): a first
+            // reconcile cut short must keep both sides' files again next time.
+            bridge->forceSync(self, self->isInFirstUse());
             MainQueue::async([self] {
                 if (self->isCategoryListRefreshAllowed())
                     return;

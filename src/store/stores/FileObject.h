@@ -2,6 +2,7 @@
 
 #include "store/stores/ContextObject.h"
 
+#include <QFileInfo>
 #include <QString>
 
 #include <memory>
@@ -25,6 +26,13 @@ public:
     virtual void updateOrCreateInDBWithNotification(bool notify) = 0;
 
 protected:
+    // A location a reader may cover: it exists and is no symbolic link (a synchronised tree could otherwise lead
+    // the reader to any folder of the user).
+    [[nodiscard]] static bool isReadableLocation(const QString& url) {
+        const QFileInfo location(url);
+        return !url.isEmpty() && location.exists() && !location.isSymLink();
+    }
+
     FileObject(QString url, std::shared_ptr<ManagedObjectContext> moc, ContextObjectPtr context)
         : context_(std::move(context)), url_(std::move(url)), moc_(std::move(moc)) {}
 

@@ -3,11 +3,11 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
-#include "store/passcodes/AuthenticationManagement.h"
-#include "store/stores/ContextManagement.h"
 #include "store/files/FileInformation.h"
 #include "store/files/FileStructure.h"
+#include "store/passcodes/AuthenticationManagement.h"
 #include "store/services/ModelServices.h"
+#include "store/stores/ContextManagement.h"
 #include "store/stores/TreeRecordWriter.h"
 
 #include <QDir>
@@ -16,7 +16,7 @@
 std::unique_ptr<ItemFileObject> ItemFileObject::fileObjectAtURL(const QString& url,
                                                                 const std::shared_ptr<ManagedObjectContext>& moc,
                                                                 const ContextObjectPtr& context) {
-    if (url.isEmpty() || !FileInformation::fileExist(url))
+    if (!isReadableLocation(url))
         return nullptr;
     const QFileInfo location(url);
     const std::optional<QString> itemId =

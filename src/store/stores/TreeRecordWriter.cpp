@@ -11,6 +11,11 @@ const QString kCategory = QStringLiteral("CATEGORY");
 const QString kItem = QStringLiteral("ITEM");
 const QString kCategoryId = QStringLiteral("categoryId");
 const QString kItemId = QStringLiteral("ITEM_ID");
+const QString kFieldValues = QStringLiteral("FIELD_VALUES");
+
+// Templates hold a few dozen fields; a file from another device with far more is refused rather than turned into
+// that many records.
+constexpr qsizetype maxFieldCount = 1000;
 
 ManagedObjectPtr firstWithID(ManagedObjectContext& context, const QString& entity, const QString& attribute,
                              const QString& id, const QString& duplicateMessage) {
@@ -67,6 +72,14 @@ TreeRecordWriter::Outcome TreeRecordWriter::updateOrCreateCategory(ManagedObject
 TreeRecordWriter::Outcome TreeRecordWriter::updateOrCreateItem(ManagedObjectContext& context, const QString& categoryId,
                                                                const QString& itemId, QVariantMap dictionary) {
     Outcome outcome;
+    const qsizetype fieldCount = dictionary.value(kFieldValues).toList().size();
+    if (fieldCount > maxFieldCount) {
+        QV_WARN(QStringLiteral("Item %1 has %2 fields, more than %3: it is not read")
+                    .arg(itemId)
+                    .arg(fieldCount)
+                    .arg(maxFieldCount));
+        return outcome;
+    }
     dictionary.insert(kItemId, itemId);
     outcome.record = itemWithID(context, itemId);
     if (outcome.record) {

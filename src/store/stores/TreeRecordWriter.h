@@ -31,7 +31,7 @@ public:
     [[nodiscard]] static ManagedObjectPtr itemWithID(ManagedObjectContext& context, const QString& itemId);
 
     // The dictionary carries the directory's identifier whatever its own says, so the record is found again by the
-    // directory that names it. Nothing is saved.
+    // directory that names it. Nothing is saved. An item with more fields than any template gives no record.
     static Outcome updateOrCreateCategory(ManagedObjectContext& context, const QString& categoryId,
                                           QVariantMap dictionary);
     static Outcome updateOrCreateItem(ManagedObjectContext& context, const QString& categoryId, const QString& itemId,

@@ -3,27 +3,27 @@
 #include "platform/FileCoordinator.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
-#include "store/passcodes/AuthenticationManagement.h"
-#include "store/stores/ContextManagement.h"
-#include "store/stores/ContextObject.h"
-#include "store/stores/ContextObjectFactory.h"
 #include "store/crypto/Crypto.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
-#include "store/files/EncFileManagement.h"
 #include "store/crypto/Encryption.h"
+#include "store/crypto/MasterKeyManagement.h"
+#include "store/crypto/PasswordUtility.h"
 #include "store/errors/ErrorManagement.h"
+#include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
 #include "store/files/FileStructure.h"
-#include "store/resources/LocaleManager.h"
-#include "store/crypto/MasterKeyManagement.h"
-#include "store/services/ModelServices.h"
+#include "store/passcodes/AuthenticationManagement.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
-#include "store/crypto/PasswordUtility.h"
+#include "store/resources/LocaleManager.h"
+#include "store/services/ModelServices.h"
 #include "store/services/ShellServices.h"
 #include "store/services/StoreServices.h"
 #include "store/services/SyncServices.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObject.h"
+#include "store/stores/ContextObjectFactory.h"
 
 #include "store/records/FileRepresentation.h"
 #include "store/records/ManagedObject.h"
@@ -485,6 +485,21 @@ std::optional<SecureBytes> UpgradeManager::oldKeyForDeviceID(const QString& devi
     return text;
 }
 
+bool UpgradeManager::moveSingleDropboxStore(const QString& legacyDirectory, const QString& accountID) {
+    // The account's store is never built before the move: building it creates its folders, and the rename
+    // would then fail on every launch.
+    const QString target = legacyDirectory + accountID;
+    if (ContextManagement::sharedInstance().fileContextWithName(ContextObjectFactory::dropboxPrefix() + accountID))
+        return false;
+    if (QFileInfo::exists(target)) {
+        // Folders without a single file are what an earlier failed attempt left behind; anything else is data
+        // that must not be overwritten.
+        if (!QFileInfo(target).isDir() || FileInformation::nbFiles(target) != 0 || !QDir(target).removeRecursively())
+            return false;
+    }
+    return QDir().rename(legacyDirectory, target);
+}
+
 void UpgradeManager::upgradeDropboxAccountsManagement() {
     UserDefaults& defaults = UserDefaults::sharedInstance();
     if (defaults.boolForKey(dropboxAccountManagementUpgrade, false))
@@ -493,14 +508,10 @@ void UpgradeManager::upgradeDropboxAccountsManagement() {
     const QString legacy =
         local ? QFileInfo(local->directoryPath()).dir().filePath(ContextObjectFactory::dropboxPrefix()) : QString();
     if (!legacy.isEmpty() && QFileInfo(legacy).isDir()) {
+        // Without a linked account the single store has no owner to be named after: it stays as it is and the
+        // upgrade is tried again at the next launch, as after a failed rename.
         const QString accountID = SyncServices::instance()->linkedUserID();
-        if (accountID.isEmpty() || !ContextObjectFactory::fileContextDropboxWithAccountID(accountID)) {
-            // Without a linked account the single store has no owner to be named after: it stays as it is and
-            // the upgrade is tried again at the next launch.
-            QV_WARN(QStringLiteral("ERROR DURING DROPBOX MIGRATION!"));
-            return;
-        }
-        if (!QDir().rename(legacy, legacy + accountID)) {
+        if (!ContextObjectFactory::isUsableAccountID(accountID) || !moveSingleDropboxStore(legacy, accountID)) {
             QV_WARN(QStringLiteral("ERROR DURING DROPBOX MIGRATION!"));
             return;
         }

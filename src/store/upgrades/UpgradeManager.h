@@ -13,9 +13,9 @@
 class ContextObject;
 class ManagedObject;
 
-// The one-shot upgrades of older data, each guarded by a flag: a boolean user default for the upgrades of the
-// application, or a key of a store's information file ("CategoryInfoMissing", "CryptoV3Upgrade") for the upgrades
-// of one store. A store key is due only when it is present with the value false; done, it becomes true.
+// Run-once upgrades of older data. Application-wide upgrades are flagged by a boolean user default, per-store
+// ones by a key in the store's information file ("CategoryInfoMissing", "CryptoV3Upgrade"). A store upgrade runs
+// only when its key exists and is false, and sets it to true once finished.
 class UpgradeManager {
 public:
     static inline const QString CategoryInfoMissing = QStringLiteral("CategoryInfoMissing");
@@ -128,6 +128,9 @@ public:
     // local store is renamed after the linked account. A failed rename leaves the flag unset (retried at the
     // next launch).
     static void upgradeDropboxAccountsManagement();
+    // Renames the single store's directory to the account's store directory. An empty folder tree at the target
+    // (left by an earlier attempt) is replaced; files there, or a registered store of the account, refuse the move.
+    [[nodiscard]] static bool moveSingleDropboxStore(const QString& legacyDirectory, const QString& accountID);
     [[nodiscard]] static bool needMavericksSecurityQuestionUpgrade();
     // Sets "securityQuestionMavericksUpgradeDone" and tells the shell that the passcode may be reset again.
     static void upgradeMavericksSecurityQuestionDone();

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// The device facts written into the per-device key files and the cache identifiers: this installation is
-// always a "Mac" to its peers.
+// Device details stored in per-device key files and cache identifiers. Peers always see this installation as a
+// "Mac".
 class iOSMacDevice {
 public:
     [[nodiscard]] static QString deviceType() { return QStringLiteral("Mac"); }

@@ -292,6 +292,21 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
     return true;
 }
 
+bool CloudFileSystem::hasSameContent(const QString& path, const QString& localPath) {
+    const std::optional<CloudPath::Resolved> resolved = resolveAvailable(path, nullptr);
+    if (!resolved || !resolved->exists || resolved->isFolder)
+        return false;
+    QFile cloud(resolved->absolute);
+    QFile local(localPath);
+    if (!cloud.open(QIODevice::ReadOnly) || !local.open(QIODevice::ReadOnly) || cloud.size() != local.size())
+        return false;
+    while (!cloud.atEnd()) {
+        if (cloud.read(65536) != local.read(65536))
+            return false;
+    }
+    return true;
+}
+
 void CloudFileSystem::release(const QString& key) {
     QMutexLocker lock(&mutex_);
     open_.remove(key);
@@ -299,7 +314,7 @@ void CloudFileSystem::release(const QString& key) {
 
 void CloudFileSystem::addObserver(const void* owner, const QString& path, Callback callback) {
     QMutexLocker lock(&mutex_);
-    observers_.append(Observer{owner, path.toLower(), false, std::move(callback)});
+    observers_.append(Observer{owner, path.toLower(), false, std::move(callback), nullptr});
 }
 
 void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback) {
@@ -307,7 +322,7 @@ void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const 
     QString key = path.toLower();
     if (key.size() > 1 && key.endsWith(QLatin1Char('/')))
         key.chop(1);
-    observers_.append(Observer{owner, key, true, std::move(callback)});
+    observers_.append(Observer{owner, key, true, std::move(callback), std::make_shared<std::atomic<bool>>(false)});
 }
 
 void CloudFileSystem::removeObserver(const void* owner) {
@@ -333,6 +348,15 @@ void CloudFileSystem::announce(const QString& path, int times) {
                                                   : changed == observer.key;
         if (!matches)
             continue;
+        if (observer.waiting) {
+            if (observer.waiting->exchange(true))
+                continue;
+            executor_->post([callback = observer.callback, waiting = observer.waiting, path] {
+                waiting->store(false);
+                callback(path);
+            });
+            continue;
+        }
         for (int i = 0; i < times; ++i)
             executor_->post([callback = observer.callback, path] { callback(path); });
     }

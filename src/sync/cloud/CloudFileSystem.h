@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,9 +23,11 @@ class SyncExecutor;
 // While the folder or its marker is missing every operation fails with "unavailable" and nothing looks deleted.
 //
 // Observers hear of changes through the executor: a scan (`scanNow`, woken by the folder watcher or run by tests)
-// reports each path that changed outside, once to every observer of that path or of a folder above it; the
-// client's own changes are not reported by scans but announced directly: a written file twice (written, then
-// stored), a created folder or a deletion once.
+// reports each path that changed outside to the observers of that path and of the folders above it; the client's
+// own changes are not reported by scans but announced directly: a written file twice (written, then stored), a
+// created folder or a deletion once. An observer of a path hears every call; an observer of a folder and what
+// lies below it hears one call for all the changes announced while an earlier call to it still waits, so that a
+// thousand new files cost a folder observer one look, not a thousand.
 class CloudFileSystem : public std::enable_shared_from_this<CloudFileSystem> {
 public:
     using Callback = std::function<void(const QString& changedPath)>;
@@ -50,6 +53,9 @@ public:
     [[nodiscard]] std::unique_ptr<CloudFile> createFile(const QString& path, CloudError* error = nullptr);
     [[nodiscard]] std::unique_ptr<CloudFile> openFile(const QString& path, CloudError* error = nullptr);
     [[nodiscard]] bool deleteEntry(const QString& path, CloudError* error = nullptr);
+    // Whether the cloud file holds the same bytes as the local file (false when either cannot be read). Two
+    // versions written within one second with one size look alike otherwise.
+    [[nodiscard]] bool hasSameContent(const QString& path, const QString& localPath);
 
     void addObserver(const void* owner, const QString& path, Callback callback);
     void addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback);
@@ -70,6 +76,8 @@ private:
         QString key;
         bool descendants;
         Callback callback;
+        // Set while a call to a folder observer waits on the executor.
+        std::shared_ptr<std::atomic<bool>> waiting;
     };
 
     std::optional<CloudPath::Resolved> resolveAvailable(const QString& path, CloudError* error) const;

@@ -75,11 +75,18 @@ std::optional<QStringList> TreeScanner::scan() {
 void TreeScanner::absorb(const QString& path) {
     if (!primed_)
         return;
-    for (auto it = last_.begin(); it != last_.end();) {
-        if (CloudPath::isAtOrBelow(it.key(), path))
-            it = last_.erase(it);
-        else
-            ++it;
+    // Only a folder has entries below it to forget; a file is one entry.
+    const auto previous = last_.constFind(path);
+    const bool wasFolder = previous != last_.cend() && previous->folder;
+    last_.remove(path);
+    if (wasFolder) {
+        const QString below = path + QLatin1Char('/');
+        for (auto it = last_.begin(); it != last_.end();) {
+            if (it.key().startsWith(below))
+                it = last_.erase(it);
+            else
+                ++it;
+        }
     }
     const std::optional<Entry> entry = statEntry(root_ + path);
     if (!entry)

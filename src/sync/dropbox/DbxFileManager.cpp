@@ -225,6 +225,9 @@ void DbxFileManager::processNewDirectory(const QString& path) {
         return;
     }
     for (const CloudEntryInfo& entry : *entries) {
+        // Databases never travel, in a new folder neither.
+        if (isDatabaseFile(entry.path))
+            continue;
         if (entry.isFolder) {
             processNewDirectory(entry.path);
             continue;
@@ -242,7 +245,7 @@ void DbxFileManager::processNewLocalDirectory(const QString& localPath) {
     for (const QString& name : names) {
         const QString child = localPath + QLatin1Char('/') + name;
         const QFileInfo info(child);
-        if (info.isSymLink())
+        if (info.isSymLink() || isDatabaseFile(child) || isPrivateFolder(child))
             continue;
         if (info.isDir())
             processNewLocalDirectory(child);

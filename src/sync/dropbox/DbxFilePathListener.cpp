@@ -46,8 +46,10 @@ void DbxFilePathListener::processOnPathChange(CloudFileSystem& fileSystem, const
                 dbxPathService_.setStatusValue(0, marker);
             }
         }
-        if (local && SyncJournal::State::of(local->size(), local->lastModified()) ==
-                         SyncJournal::State::of(info->size, info->modified))
+        if (local &&
+            SyncJournal::State::of(local->size(), local->lastModified()) ==
+                SyncJournal::State::of(info->size, info->modified) &&
+            fileSystem.hasSameContent(path, local->path()))
             return;
         notifyWithEvent(CoordinationManager::Modify, std::make_shared<DbxFileInfo>(*info));
         return;

@@ -140,10 +140,15 @@ void RemoteCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
         return;
     }
     const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(context_);
-    const SyncJournal::Verdict verdict =
+    SyncJournal::Verdict verdict =
         journal ? journal->compare(target->cloud, SyncJournal::State::of(local.size(), local.lastModified()),
                                    SyncJournal::State::of(fileInfo->size(), fileInfo->lastModified()))
                 : SyncJournal::Verdict::CloudChanged;
+    const std::shared_ptr<CloudFileSystem> fileSystem = sync_.accounts().fileSystem();
+    // Alike by size and second but not by content: the cloud's bytes are the newer ones.
+    if (verdict == SyncJournal::Verdict::Same && fileSystem &&
+        !fileSystem->hasSameContent(target->cloud, target->local))
+        verdict = SyncJournal::Verdict::CloudChanged;
     if (verdict == SyncJournal::Verdict::Same) {
         journal->recordSynchronised(target->cloud, SyncJournal::State::of(local.size(), local.lastModified()));
         (void)journal->save();

@@ -1,0 +1,85 @@
+#include "sync/SyncDevice.h"
+
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kItems = 1000;
+
+int countFiles(const QString& root) {
+    int count = 0;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
+QByteArray randomBytes(int size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+} // namespace
+
+// 1,000 items (an information file of 1 KiB and an icon of 4 KiB each) made on device A reach device B through
+// one cloud folder: A writes and uploads them, B finds them and downloads them. The same run copies A's tree
+// with `cp -r` for comparison ("ratio" is the synchronisation's time over the copy's).
+static void BM_ThousandItemsReachAnotherDevice(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir home;
+        Paths::setHome(home.path());
+        UserDefaults::resetSharedInstance();
+        const QString cloud = home.filePath(QStringLiteral("Cloud"));
+        QDir().mkpath(cloud);
+        SyncDevice a(home.path(), QStringLiteral("A"));
+        SyncDevice b(home.path(), QStringLiteral("B"));
+        if (!a.link(cloud) || !a.reconcile(true) || !b.link(cloud) || !b.reconcile(true)) {
+            state.SkipWithError("the devices could not be linked");
+            break;
+        }
+        const QString category =
+            QStringLiteral("/RootUserDocument/c_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QByteArray info = randomBytes(1024);
+        const QByteArray icon = randomBytes(4096);
+        state.ResumeTiming();
+
+        for (int i = 0; i < kItems; ++i) {
+            const QString item =
+                category + QStringLiteral("/i_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            if (!a.writeFile(item + QStringLiteral("/item-info.plist"), info) ||
+                !a.writeFile(item + QStringLiteral("/icon"), icon))
+                state.SkipWithError("a file could not be written");
+        }
+        if (!SyncDevice::syncUntilIdle({&a, &b}, 100))
+            state.SkipWithError("the devices did not settle");
+
+        state.PauseTiming();
+        const int moved = countFiles(b.storeFile(QStringLiteral("/RootUserDocument")));
+        QElapsedTimer copy;
+        copy.start();
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), a.storeFile(QStringLiteral("/RootUserDocument")),
+                                                 home.filePath(QStringLiteral("copy"))});
+        const double copySeconds = copy.nsecsElapsed() / 1e9;
+        state.counters["files_on_B"] = moved;
+        state.counters["cp_r_seconds"] = copySeconds;
+        UserDefaults::resetSharedInstance();
+        Paths::setHome(QString());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ThousandItemsReachAnotherDevice)->Unit(benchmark::kSecond)->Iterations(1);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/NotificationCenter.h"
+
+#include <QObject>
+
+#include <memory>
+
+class AppActivity;
+class MainWindowController;
+
+// The one place where the application locks itself: on "lockTheApplication", when the computer goes to sleep and
+// when the screen is locked. Every modal element closes through its cancel path first; at sleep and screen lock
+// the keys are wiped at once, before anything animates. A lock that comes while the door is opening, while the
+// unlock works or while batch work runs is kept by the door and happens as soon as it can.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    AppDelegate(MainWindowController& window, std::shared_ptr<AppActivity> activity);
+    ~AppDelegate() override;
+
+    // Start-up after the main window exists: translations of the categories, the fixed stores opened, then the
+    // first set-up on an empty home. Shows the window.
+    void applicationDidFinishLaunching();
+    // The first set-up of the safe when it has no passcode: its end creates the default categories (once the local
+    // store has started), records what a new safe needs no more, and opens the safe with the new passcode.
+    void launchFirstSetupIfNecessary();
+    // At quit: the window's frame is kept and the temporary directory emptied.
+    void applicationWillTerminate();
+
+    // Whether the safe is open and no batch work holds the application.
+    [[nodiscard]] static bool canDoorBeClosed();
+    // Answers whether the safe is open; otherwise says "Please open your safe first".
+    [[nodiscard]] static bool canExecuteActionWarnInNot();
+    void lock();
+    // Sleep or screen lock: the keys go now, the door closes without a slide.
+    void lockNow();
+
+private:
+    void createDefaultCategoriesWhenTheLocalStoreHasStarted();
+
+    MainWindowController& window_;
+    std::shared_ptr<AppActivity> activity_;
+    NotificationObserver lockObserver_;
+};

@@ -1,0 +1,173 @@
+#include "shell/main/MainSplitController.h"
+
+#include "shell/door/DoorContainerController.h"
+#include "shell/logic/DoorState.h"
+#include "shell/logic/StoreRekeyer.h"
+#include "shell/logic/WindowManager.h"
+#include "shell/services/BackupServices.h"
+#include "shell/services/BrowserServices.h"
+#include "shell/services/SharingServices.h"
+#include "shell/workflows/ChangePasswordWorkFlow.h"
+
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "store/errors/ErrorManagement.h"
+#include "store/passcodes/AuthenticationManagement.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassMain.h"
+#include "store/passcodes/WexDotUtils.h"
+#include "store/resources/LocaleManager.h"
+
+#include <QPointer>
+
+#include <QSplitter>
+#include <QVBoxLayout>
+
+MainSplitController::MainSplitController(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("MainSplitController"));
+    splitView_ = new QSplitter(Qt::Horizontal, this);
+    splitView_->setObjectName(QStringLiteral("splitView"));
+    splitView_->setChildrenCollapsible(false);
+    splitView_->setHandleWidth(1);
+    std::shared_ptr<BrowserServices> browser = BrowserServices::instance();
+    QWidget* outline = browser->makeCategoryOutline(splitView_);
+    outline->setMinimumWidth(200);
+    outline->setMaximumWidth(300);
+    splitView_->addWidget(outline);
+    splitView_->addWidget(browser->makeItemList(splitView_));
+    splitView_->setStretchFactor(0, 0);
+    splitView_->setStretchFactor(1, 1);
+    splitView_->setSizes({240, 800});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitView_);
+}
+
+int MainSplitController::constrainDividerPosition(int proposed, int splitWidth) {
+    return qMin(qBound(200, proposed, 300), splitWidth - 800);
+}
+
+bool MainSplitController::checkPassword(const QString& password) {
+    auto main = PasswordClass::mainPassword();
+    return main->isPasswordGood(password, main->passwordType());
+}
+
+void MainSplitController::openDoorWithPassword(const QString& entry, const QString& passwordType,
+                                               DoorContainerController* door) {
+    if (!door)
+        return;
+    QString password = entry;
+    if (passwordType == PasswordClass::WexDot)
+        password = WexDotUtils::goodWexdotPasswordFromPasswords(entry, {&MainSplitController::checkPassword});
+    if (password.isEmpty() || !checkPassword(password)) {
+        door->authenticationFailedWithAnimation(true);
+        return;
+    }
+    DoorState& state = door->doorState();
+    state.beginWork();
+    if (!AuthenticationManagement::authenticateWithMainPassword(password)) {
+        // The passcode was right but the keys could not be loaded: the safe stays closed.
+        (void)state.endWork();
+        (void)AuthenticationManagement::logOut();
+        door->authenticationFailedWithAnimation(false);
+        WindowManager::sharedInstance().displayCriticalWithTitle(
+            QStringLiteral("Your safe could not be opened"),
+            QStringLiteral("The keys of your safe could not be read. Nothing was changed; please try again."));
+        return;
+    }
+    // Watched stores that missed the last passcode change get it now.
+    StoreRekeyer::sharedInstance().retryPending();
+
+    std::shared_ptr<BackupServices> backup = BackupServices::instance();
+    if (!backup->needBackupToBePerformed()) {
+        finishUnlock(door);
+        return;
+    }
+    door->showSpinningActivityWithText(
+        LocaleManager::translate(QStringLiteral("Your app is performing a backup of your data")));
+    QPointer<DoorContainerController> guarded(door);
+    backup->performAutomatedBackup([this, guarded](bool ok, const QString& error) {
+        if (!guarded)
+            return;
+        guarded->hideSpinningActivity();
+        // A failed backup is reported; the safe opens all the same.
+        if (!ok)
+            ErrorManagement::displayCriticalErrorMessage(error);
+        finishUnlock(guarded);
+    });
+}
+
+void MainSplitController::finishUnlock(DoorContainerController* door) {
+    if (!door->doorState().endWork())
+        return; // a lock came during the unlock: the keys are already wiped and the door stays closed
+    NotificationCenter::defaultCenter().post(QStringLiteral("displayBarButtonWithAnimation"));
+    door->openDoorWithAnimation(true);
+}
+
+void MainSplitController::promptInfoIfNecessary() {
+    // Only the first of these is offered after an unlock; the others wait for a later one.
+    std::shared_ptr<BackupServices> backup = BackupServices::instance();
+    if (const QString file = backup->pendingRestoreFile(); !file.isEmpty()) {
+        backup->showRestoreSheet(file);
+        return;
+    }
+    std::shared_ptr<SharingServices> sharing = SharingServices::instance();
+    if (sharing->hasPendingShareImport()) {
+        sharing->showShareImportSheet();
+        return;
+    }
+    if (!PasswordClassMain::isPasswordExpired())
+        return;
+    WindowManager::sharedInstance().displayInformation(
+        QStringLiteral("Reminder"), QStringLiteral("Your password has expired, would you like to change it?"),
+        AlertButton{LocaleManager::translate(QStringLiteral("Change Password")),
+                    [] {
+                        WindowManager& manager = WindowManager::sharedInstance();
+                        (void)manager.startWorkFlow(
+                            ChangePasswordWorkFlow::changePassword(PasswordClass::mainPassword(), [](bool) {
+                                WindowManager::sharedInstance().dismissWorkflow();
+                            }).release());
+                    }},
+        AlertButton{LocaleManager::translate(QStringLiteral("Thanks, I'll do it later")), {}},
+        WindowManager::Informational);
+}
+
+void MainSplitController::doorAuthenticateWithPassword(DoorContainerController* door, const QString& password) {
+    openDoorWithPassword(password, doorPasswordType(door), door);
+}
+
+QString MainSplitController::doorPasswordType(DoorContainerController*) {
+    return PasswordClass::mainPassword()->passwordType();
+}
+
+void MainSplitController::doorWillOpen(DoorContainerController*) {
+    BrowserServices::instance()->reloadData();
+}
+
+void MainSplitController::doorDidOpen(DoorContainerController*) {
+    AuthenticationManagement::sharedInstance().setIsLoggued(true);
+    promptInfoIfNecessary();
+}
+
+void MainSplitController::doorWillClose(DoorContainerController*) {
+    NotificationCenter::defaultCenter().post(QStringLiteral("deleselectAll"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("hideBarButtonWithAnimation"));
+    // Keys, and the clear copies of documents, go before anything moves.
+    AuthenticationManagement::sharedInstance().setIsLoggued(false);
+    (void)AuthenticationManagement::logOut();
+    if (!Paths::clearTempDirectory())
+        QV_WARN(QStringLiteral("The temporary directory could not be emptied"));
+}
+
+void MainSplitController::doorDidClose(DoorContainerController* door) {
+    if (AuthenticationManagement::isAuthenticated())
+        (void)AuthenticationManagement::logOut();
+    if (door)
+        door->makeKeyBoardAvailable();
+}
+
+bool MainSplitController::doorMustRefreshPasswordTypeOnPasswordTypeChange(const QVariant& passwordObject) {
+    auto* object = passwordObject.value<QObject*>();
+    return object && object->inherits("PasswordClassMain");
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "shell/door/DoorContainedViewController.h"
+
+#include <QWidget>
+
+class QSplitter;
+
+// The content of the main window behind the main door: the category outline on the left, the item list on the
+// right. As the main door's inside controller it runs the unlock (passcode check, log in, opening) and logs out
+// the moment the door starts to close, so no key outlives a lock.
+class MainSplitController : public QWidget, public DoorContainedViewController {
+    Q_OBJECT
+public:
+    explicit MainSplitController(QWidget* parent = nullptr);
+
+    [[nodiscard]] QSplitter* splitView() const { return splitView_; }
+
+    // The unlock: a WexDot entry is resolved to the candidate that passes; a wrong passcode shakes the door; a
+    // passcode the store cannot log in with keeps the door closed and says so; otherwise an automatic backup that
+    // is due runs behind the door's spinner, and the door opens (unless a lock came meanwhile).
+    void openDoorWithPassword(const QString& password, const QString& passwordType, DoorContainerController* door);
+    [[nodiscard]] static bool checkPassword(const QString& password);
+    // The divider stays between 200 and 300 points, and leaves at least 800 to the right.
+    [[nodiscard]] static int constrainDividerPosition(int proposed, int splitWidth);
+
+    void doorAuthenticateWithPassword(DoorContainerController* door, const QString& password) override;
+    [[nodiscard]] QString doorPasswordType(DoorContainerController* door) override;
+    void doorWillOpen(DoorContainerController* door) override;
+    void doorDidOpen(DoorContainerController* door) override;
+    void doorWillClose(DoorContainerController* door) override;
+    void doorDidClose(DoorContainerController* door) override;
+    [[nodiscard]] bool doorMustRefreshPasswordTypeOnPasswordTypeChange(const QVariant& passwordObject) override;
+    [[nodiscard]] bool doorMustTakeFirstResponderWhenApplicationBecomesActive(DoorContainerController*) override {
+        return true;
+    }
+
+    // After an unlock: a backup file waiting to be restored, else a pending share import, else the reminder of an
+    // expired passcode; only the first that applies.
+    void promptInfoIfNecessary();
+
+private:
+    void finishUnlock(DoorContainerController* door);
+
+    QSplitter* splitView_ = nullptr;
+};

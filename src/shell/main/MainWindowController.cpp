@@ -1,0 +1,170 @@
+#include "shell/main/MainWindowController.h"
+
+#include "shell/door/DoorContainerController.h"
+#include "shell/logic/DoorState.h"
+#include "shell/logic/ShellMenuValidation.h"
+#include "shell/logic/WindowManager.h"
+#include "shell/main/MainSplitController.h"
+#include "shell/workflows/ChangePasswordWorkFlow.h"
+
+#include "platform/Motion.h"
+#include "platform/Notifications.h"
+#include "platform/UserDefaults.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassMain.h"
+#include "store/resources/LocaleManager.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGraphicsOpacityEffect>
+#include <QMenuBar>
+#include <QPropertyAnimation>
+#include <QToolBar>
+
+namespace {
+constexpr int kToolbarFadeMs = 1000;
+}
+
+MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainWindowController"));
+    setWindowTitle(QStringLiteral("quiVern"));
+    setMinimumSize(1000, 560);
+    resize(1100, 700);
+
+    split_ = new MainSplitController;
+    door_ = new DoorContainerController(split_, split_, this);
+    setCentralWidget(door_);
+
+    lockAction_ = new QAction(LocaleManager::translate(QStringLiteral("Lock")), this);
+    lockAction_->setObjectName(QStringLiteral("lockSafe"));
+    lockAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(lockAction_, &QAction::triggered, this, &MainWindowController::lockSafe);
+    changePasscodeAction_ = new QAction(LocaleManager::translate(QStringLiteral("Change Passcode…")), this);
+    changePasscodeAction_->setObjectName(QStringLiteral("changePassword"));
+    connect(changePasscodeAction_, &QAction::triggered, this, &MainWindowController::changePasscode);
+
+    QMenu* file = menuBar()->addMenu(LocaleManager::translate(QStringLiteral("File")));
+    file->addAction(lockAction_);
+    file->addAction(changePasscodeAction_);
+    connect(file, &QMenu::aboutToShow, this, &MainWindowController::validateMenus);
+
+    toolbar_ = addToolBar(QStringLiteral("toolbar"));
+    toolbar_->setObjectName(QStringLiteral("toolbar"));
+    toolbar_->setMovable(false);
+    toolbar_->addAction(lockAction_);
+    setToolbarShown(false);
+
+    showToolbar_ = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("displayBarButtonWithAnimation"), [this](const Notification&) { setToolbarShown(true); }, {},
+        this);
+    hideToolbar_ = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("hideBarButtonWithAnimation"), [this](const Notification&) { setToolbarShown(false); }, {},
+        this);
+    connect(&door_->doorState(), &DoorState::didOpen, this, &MainWindowController::validateMenus);
+    connect(&door_->doorState(), &DoorState::didClose, this, &MainWindowController::validateMenus);
+
+    WindowManager::sharedInstance().setMainWindow(this, door_);
+    restoreFrame();
+    validateMenus();
+}
+
+MainWindowController::~MainWindowController() {
+    WindowManager& manager = WindowManager::sharedInstance();
+    if (manager.mainWindow() == this)
+        manager.setMainWindow(nullptr, nullptr);
+}
+
+void MainWindowController::setToolbarShown(bool shown) {
+    // The toolbar fades in and out with the door; while it fades out nothing on it can act any more.
+    toolbar_->setEnabled(shown);
+    const int duration = Motion::durationMs(kToolbarFadeMs);
+    if (shown) {
+        for (QAction* action : toolbar_->actions())
+            action->setVisible(true);
+        toolbar_->setVisible(true);
+    }
+    if (duration <= 0) {
+        toolbar_->setGraphicsEffect(nullptr);
+        toolbar_->setVisible(shown);
+        return;
+    }
+    auto* effect = new QGraphicsOpacityEffect(toolbar_);
+    effect->setOpacity(shown ? 0.0 : 1.0);
+    toolbar_->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(duration);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setEndValue(shown ? 1.0 : 0.0);
+    connect(fade, &QPropertyAnimation::finished, toolbar_, [this, shown] {
+        toolbar_->setGraphicsEffect(nullptr);
+        toolbar_->setVisible(shown);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MainWindowController::validateMenus() {
+    const WindowManager& manager = WindowManager::sharedInstance();
+    const ShellMenuValidation valid =
+        ShellMenuValidation::validate({door_->isDoorOpen(), PasswordClassMain::isPasswordAlreadySetup(),
+                                       manager.isAppInBatch(), manager.isWorkflowInProgress()});
+    lockAction_->setEnabled(valid.lock);
+    changePasscodeAction_->setEnabled(valid.changePasscode);
+}
+
+void MainWindowController::lockSafe() {
+    // The application's own lock handler decides.
+    NotificationCenter::defaultCenter().post(Notifications::lockTheApplication);
+}
+
+void MainWindowController::closeEvent(QCloseEvent* event) {
+    WindowManager& manager = WindowManager::sharedInstance();
+    if (!manager.isAppInBatch() || quitConfirmed_) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // Work that moves files may be half done: waiting is what Return, Escape and a lock choose.
+    event->ignore();
+    manager.displayInformation(
+        QStringLiteral("quiVern is still working"),
+        QStringLiteral("Quitting now may leave the current operation unfinished. Wait until it ends?"),
+        AlertButton{QStringLiteral("Quit Anyway"),
+                    [this] {
+                        quitConfirmed_ = true;
+                        close();
+                    }},
+        AlertButton{QStringLiteral("Wait"), {}}, WindowManager::Warning, this, true);
+}
+
+void MainWindowController::changePasscode() {
+    validateMenus();
+    if (!changePasscodeAction_->isEnabled())
+        return;
+    WindowManager& manager = WindowManager::sharedInstance();
+    (void)manager.startWorkFlow(ChangePasswordWorkFlow::changePassword(PasswordClass::mainPassword(), [](bool) {
+                                    WindowManager::sharedInstance().dismissWorkflow();
+                                }).release());
+}
+
+void MainWindowController::openDoorWithPassword(const QString& passcode) {
+    door_->loadLoginController();
+    door_->setRotatingViewVisible(true);
+    split_->openDoorWithPassword(passcode, PasswordClass::mainPassword()->passwordType(), door_);
+}
+
+void MainWindowController::saveFrame() {
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    (void)defaults.setValue(QStringLiteral("WindowWidth"), double(width()));
+    (void)defaults.setValue(QStringLiteral("WindowHeight"), double(height()));
+    (void)defaults.setValue(QStringLiteral("WindowX"), double(x()));
+    (void)defaults.setValue(QStringLiteral("WindowY"), double(y()));
+}
+
+void MainWindowController::restoreFrame() {
+    const UserDefaults& defaults = UserDefaults::sharedInstance();
+    const double width = defaults.doubleForKey(QStringLiteral("WindowWidth"));
+    const double height = defaults.doubleForKey(QStringLiteral("WindowHeight"));
+    if (width <= 0 || height <= 0)
+        return;
+    resize(qMax(int(width), minimumWidth()), qMax(int(height), minimumHeight()));
+    move(int(defaults.doubleForKey(QStringLiteral("WindowX"))), int(defaults.doubleForKey(QStringLiteral("WindowY"))));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/NotificationCenter.h"
+
+#include <QMainWindow>
+
+class DoorContainerController;
+class MainSplitController;
+class QAction;
+class QToolBar;
+
+// The application's main window: the main door around the main split, a toolbar shown only while the safe is
+// open, and the commands that lock the safe and change its passcode. It registers itself with the window manager,
+// which dims its content while an alert, a sheet or a wizard is up.
+class MainWindowController : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindowController(QWidget* parent = nullptr);
+    ~MainWindowController() override;
+
+    [[nodiscard]] DoorContainerController* door() const { return door_; }
+    [[nodiscard]] MainSplitController* mainSplit() const { return split_; }
+    [[nodiscard]] QToolBar* toolbar() const { return toolbar_; }
+    [[nodiscard]] QAction* lockAction() const { return lockAction_; }
+    [[nodiscard]] QAction* changePasscodeAction() const { return changePasscodeAction_; }
+
+    // Asks the application to lock (AppDelegate): every modal element closes through its cancel path, then the
+    // door closes, the keys going as it starts.
+    void lockSafe();
+    void changePasscode();
+    // The unlock with a passcode that was just chosen (the door takes the new kind's keypad first).
+    void openDoorWithPassword(const QString& passcode);
+    // The window's frame is kept in the settings and taken back at the next start.
+    void saveFrame();
+    // Applies the commands' enabled states to the current state.
+    void validateMenus();
+
+protected:
+    // Quitting while batch work runs asks first, waiting by default.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setToolbarShown(bool shown);
+    void restoreFrame();
+
+    DoorContainerController* door_ = nullptr;
+    MainSplitController* split_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QAction* lockAction_ = nullptr;
+    QAction* changePasscodeAction_ = nullptr;
+    bool quitConfirmed_ = false;
+    NotificationObserver showToolbar_;
+    NotificationObserver hideToolbar_;
+};

@@ -1,0 +1,49 @@
+#include "shell/services/ApplicationShellServices.h"
+
+#include "shell/logic/WindowManager.h"
+
+#include "store/resources/LocaleManager.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace {
+
+void onMainThread(std::function<void()> work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+} // namespace
+
+void ApplicationShellServices::install() {
+    ShellServices::setInstance(std::make_shared<ApplicationShellServices>());
+}
+
+void ApplicationShellServices::showOnMainWindow(const QString& title, const QString& message, int style) {
+    onMainThread([title, message, style] {
+        WindowManager& manager = WindowManager::sharedInstance();
+        manager.displayInformation(title, message, std::nullopt,
+                                   AlertButton{LocaleManager::translate(QStringLiteral("OK")), {}}, style,
+                                   manager.mainWindow());
+    });
+}
+
+void ApplicationShellServices::displayCriticalWithTitle(const QString& title, const QString& message) {
+    showOnMainWindow(title, message, WindowManager::Critical);
+}
+
+void ApplicationShellServices::displayWarningWithTitle(const QString& title, const QString& message) {
+    showOnMainWindow(title, message, WindowManager::Warning);
+}
+
+void ApplicationShellServices::presentError(const Error& error) {
+    showOnMainWindow(QStringLiteral("Error"), error.description(), WindowManager::Critical);
+}
+
+void ApplicationShellServices::closeSheet() {
+    onMainThread([] { WindowManager::sharedInstance().closeWaitingSheet(); });
+}

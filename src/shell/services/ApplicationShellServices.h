@@ -1,0 +1,20 @@
+#pragma once
+
+#include "store/services/ShellServices.h"
+
+// The shell's answers to the store: its alerts become window-modal alerts on the main window through the window
+// manager (from any thread), and a request to close the main window's sheet closes only a waiting sheet, never an
+// editor the user is working in.
+class ApplicationShellServices : public ShellServices {
+public:
+    // Installs an instance as the store's shell services.
+    static void install();
+
+    void displayCriticalWithTitle(const QString& title, const QString& message) override;
+    void displayWarningWithTitle(const QString& title, const QString& message) override;
+    void presentError(const Error& error) override;
+    void closeSheet() override;
+
+private:
+    static void showOnMainWindow(const QString& title, const QString& message, int style);
+};

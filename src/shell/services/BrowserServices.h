@@ -1,0 +1,24 @@
+#pragma once
+
+#include "store/services/ReplaceableService.h"
+
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+// What the shell asks of the item browser, which links the shell and not the reverse: the composition root
+// installs the browser's answers. Until then the panes are plain placeholders.
+class BrowserServices : public ReplaceableService<BrowserServices> {
+public:
+    virtual ~BrowserServices() = default;
+
+    // instance() and setInstance() come from ReplaceableService (nullptr restores the placeholders).
+
+    // The category outline for the left pane and the item list for the right one.
+    [[nodiscard]] virtual QWidget* makeCategoryOutline(QWidget* parent);
+    [[nodiscard]] virtual QWidget* makeItemList(QWidget* parent);
+    // The outline and the list reload what the open safe holds.
+    virtual void reloadData() {}
+};

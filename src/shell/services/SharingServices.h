@@ -1,0 +1,18 @@
+#pragma once
+
+#include "store/services/ReplaceableService.h"
+
+#include <memory>
+
+// What the shell asks of item sharing at unlock; the sharing subsystem installs its answers at start-up. Until
+// then no share waits.
+class SharingServices : public ReplaceableService<SharingServices> {
+public:
+    virtual ~SharingServices() = default;
+
+    // instance() and setInstance() come from ReplaceableService.
+
+    // A share link opened while the safe was locked waits to be imported.
+    [[nodiscard]] virtual bool hasPendingShareImport() const { return false; }
+    virtual void showShareImportSheet() {}
+};

@@ -1,0 +1,113 @@
+#include "shell/workflows/CPWFChoosePasswordType.h"
+
+#include "shell/workflows/CPWFSetNewPasswordFirstTime.h"
+#include "shell/workflows/ChangePasswordWorkFlow.h"
+
+#include "store/passcodes/PasswordClass.h"
+#include "store/resources/BundleResources.h"
+#include "store/resources/LocaleManager.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kActionRole = Qt::UserRole + 1;
+constexpr int kDetailRole = Qt::UserRole + 2;
+} // namespace
+
+CPWFChoosePasswordType::CPWFChoosePasswordType(QWidget* parent) : WorkflowStageView(parent) {
+    setObjectName(QStringLiteral("CPWFChoosePasswordType"));
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("passwordTypeList"));
+    list_->setGeometry(30, 80, 340, 290);
+    list_->setIconSize(QSize(40, 40));
+    list_->setSpacing(2);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { rowChosen(list_->row(item)); });
+    connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { rowChosen(list_->row(item)); });
+}
+
+void CPWFChoosePasswordType::setCanGoBack(bool canGoBack) {
+    canGoBack_ = canGoBack;
+    stageStateChanged();
+}
+
+void CPWFChoosePasswordType::loadStage() {
+    titleLabel()->setText(text(QStringLiteral("Select the passcode type")));
+    subTitleLabel()->hide();
+    for (const QVariantMap& row : PasswordClass::availablePasswordTypeWithoutCombinationWheel()) {
+        const QString description = row.value(QStringLiteral("description")).toString();
+        const QString detail = text(row.value(QStringLiteral("detailDescription")).toString());
+        // The WexDot name is a brand and stays as it is.
+        const QString name = row.value(QStringLiteral("action")).toString() == PasswordClass::WexDot
+                                 ? description
+                                 : LocaleManager::translate(description);
+        auto* item = new QListWidgetItem(list_);
+        item->setData(kActionRole, row.value(QStringLiteral("action")));
+        item->setData(kDetailRole, detail);
+        item->setSizeHint(QSize(330, 58));
+        list_->setItemWidget(item, makeRow(name, detail, row.value(QStringLiteral("icon")).toString()));
+    }
+}
+
+QWidget* CPWFChoosePasswordType::makeRow(const QString& name, const QString& detail, const QString& iconName) {
+    auto* row = new QWidget;
+    auto* icon = new QLabel(row);
+    icon->setFixedSize(44, 44);
+    const QString iconPath = BundleResources::pathForImageNamed(iconName);
+    if (!iconPath.isEmpty())
+        icon->setPixmap(QIcon(iconPath).pixmap(40, 40));
+    icon->setAlignment(Qt::AlignCenter);
+    auto* title = new QLabel(name, row);
+    title->setObjectName(QStringLiteral("kindName"));
+    title->setTextFormat(Qt::PlainText);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    auto* line = new QLabel(detail, row);
+    line->setObjectName(QStringLiteral("kindDetail"));
+    line->setTextFormat(Qt::PlainText);
+    line->setForegroundRole(QPalette::PlaceholderText);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addStretch(1);
+    texts->addWidget(title);
+    texts->addWidget(line);
+    texts->addStretch(1);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(10);
+    layout->addWidget(icon);
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+void CPWFChoosePasswordType::didRevertToPreviousStage() {
+    if (setupWindow())
+        setupWindow()->removeViewController(this);
+}
+
+void CPWFChoosePasswordType::rowChosen(int row) {
+    QListWidgetItem* item = list_->item(row);
+    if (!item)
+        return;
+    const QString type = item->data(kActionRole).toString();
+    list_->clearSelection();
+    list_->setCurrentRow(-1);
+    if (!type.isEmpty())
+        setupNewPasswordForType(type);
+}
+
+void CPWFChoosePasswordType::setupNewPasswordForType(const QString& type) {
+    if (!setupWindow() || setupWindow()->isMoving())
+        return;
+    QVariantMap data = representedObject();
+    data.insert(ChangePasswordWorkFlow::NewPasswordTypeKey, type);
+    auto* entry = new CPWFSetNewPasswordFirstTime();
+    entry->setRepresentedObject(data);
+    setupWindow()->addNextViewController(entry);
+    setupWindow()->progressToNextStage();
+}

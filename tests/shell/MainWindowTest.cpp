@@ -1,0 +1,402 @@
+#include "KeypadDrivers.h"
+#include "ShellFixture.h"
+
+#include "shell/door/DoorContainedViewController.h"
+#include "shell/door/DoorContainerController.h"
+#include "shell/keypads/KeyboardInputChangePassword.h"
+#include "shell/logic/DoorState.h"
+#include "shell/logic/JWSetupWindowStage.h"
+#include "shell/logic/KeypadHandOver.h"
+#include "shell/logic/ShellMenuValidation.h"
+#include "shell/main/AppDelegate.h"
+#include "shell/main/MainSplitController.h"
+#include "shell/main/MainWindowController.h"
+#include "shell/services/ApplicationShellServices.h"
+#include "shell/services/BackupServices.h"
+#include "shell/services/SharingServices.h"
+#include "shell/services/ShellStoreServices.h"
+#include "shell/windows/JWSetupWindowView.h"
+#include "shell/windows/WidgetModalPresenter.h"
+
+#include "platform/AppActivity.h"
+#include "platform/Paths.h"
+#include "store/passcodes/AuthenticationManagement.h"
+#include "store/passcodes/CategoryPasswordController.h"
+#include "store/services/StoreServices.h"
+#include "store/stores/ContextManagement.h"
+
+#include "common/TestSupport.h"
+#include "store/passcodes/PasswordClassMain.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolBar>
+
+namespace {
+
+class MainWindowTest : public ShellFixture, public ::testing::WithParamInterface<QString> {
+protected:
+    MainWindowTest() { manager().setPresenter(std::make_shared<WidgetModalPresenter>(manager())); }
+
+    std::shared_ptr<AppActivity> activity_ = std::make_shared<AppActivity>(); // a fake: the test emits its signals
+
+    void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    // Lets every keypad hand its entry over.
+    void handOver() {
+        clock_->advance(KeypadHandOver::kDelayMs);
+        settle();
+    }
+    QWidget* wizardStage() {
+        JWSetupWindow* wizard = manager().workFlowWindow();
+        return wizard && wizard->currentController()
+                   ? qobject_cast<QWidget*>(wizard->currentController()->stageObject())
+                   : nullptr;
+    }
+    void clickContinue() {
+        JWSetupWindowView::viewOf(manager().workFlowWindow())->nextButton()->click();
+        settle();
+    }
+    void setUpThroughTheWizard(AppDelegate& delegate, const QString& kind) {
+        delegate.applicationDidFinishLaunching();
+        settle();
+        ASSERT_TRUE(manager().isWorkflowInProgress());
+        clickContinue();
+        auto* list = wizardStage()->findChild<QListWidget*>();
+        ASSERT_TRUE(list);
+        const QList<QVariantMap> kinds = PasswordClass::availablePasswordTypeWithoutCombinationWheel();
+        for (int i = 0; i < kinds.size(); ++i) {
+            if (kinds.at(i).value("action").toString() == kind)
+                emit list->itemClicked(list->item(i));
+        }
+        settle();
+        for (int entry = 0; entry < 2; ++entry) {
+            keypads::enter(wizardStage(), true);
+            handOver();
+        }
+        ASSERT_EQ(wizardStage()->objectName(), QStringLiteral("CPWFsetSecreteQuestions"));
+        auto* skip = wizardStage()->findChild<QCheckBox*>();
+        if (skip && skip->isVisibleTo(wizardStage())) {
+            skip->click();
+        } else {
+            for (QLineEdit* field : wizardStage()->findChildren<QLineEdit*>())
+                field->setText(QStringLiteral("x"));
+        }
+        clickContinue();
+        clickContinue(); // the newsletter page
+    }
+};
+
+TEST_P(MainWindowTest, SetUpThenLockAndUnlockWithEachKind) {
+    const QString kind = GetParam();
+    MainWindowController window;
+    AppDelegate delegate(window, activity_);
+    DoorContainerController* door = window.door();
+    EXPECT_FALSE(door->isDoorOpen());
+    setUpThroughTheWizard(delegate, kind);
+
+    // Finishing the wizard opens the safe without a second entry.
+    EXPECT_FALSE(manager().isWorkflowInProgress());
+    EXPECT_EQ(PasswordClass::mainPassword()->passwordType(), kind);
+    EXPECT_TRUE(door->isDoorOpen());
+    EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
+    EXPECT_TRUE(window.toolbar()->isVisible());
+    EXPECT_TRUE(window.lockAction()->isEnabled());
+    // The new safe holds the default categories once its local store has started.
+    EXPECT_TRUE(testsupport::waitUntil([] {
+        ContextManagement& registry = ContextManagement::sharedInstance();
+        return ContextManagement::categoryCountInManagedContext(registry.userLocalManagedObjectContext()) > 0;
+    }));
+
+    QFile clearCopy(Paths::tempDirectory() + QStringLiteral("/TEMP_UNENCRYPTED-preview.txt"));
+    ASSERT_TRUE(clearCopy.open(QIODevice::WriteOnly));
+    clearCopy.close();
+    window.lockAction()->trigger(); // the toolbar's and the menu's command
+    EXPECT_FALSE(QFile::exists(clearCopy.fileName()));
+    EXPECT_FALSE(door->isDoorOpen());
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+    EXPECT_FALSE(window.toolbar()->isVisible());
+    EXPECT_FALSE(window.lockAction()->isEnabled());
+
+    keypads::enter(door, false);
+    handOver();
+    EXPECT_FALSE(door->isDoorOpen());
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+
+    keypads::enter(door, true);
+    handOver();
+    EXPECT_TRUE(door->isDoorOpen());
+    EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
+    EXPECT_TRUE(window.toolbar()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MainWindowTest,
+                         ::testing::Values(PasswordClass::LongPassword, PasswordClass::FourDigit,
+                                           PasswordClass::Pattern, PasswordClass::WexDot),
+                         [](const ::testing::TestParamInfo<QString>& info) {
+                             return info.param.left(info.param.indexOf(QLatin1Char('C'))).remove('-').toStdString();
+                         });
+
+class MainDoorTest : public ShellFixture {
+protected:
+    std::shared_ptr<AppActivity> activity_ = std::make_shared<AppActivity>();
+};
+
+TEST_F(MainDoorTest, WheelSafeOpensAndALockDuringTheSlideIsHonoured) {
+    // The wheel is never offered at set-up: the fixture safe is made directly.
+    ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("4000"), PasswordClass::Wheel,
+                                                                          {}, {}, {}, {}));
+    Motion::setEnabled(true);
+    MainWindowController window;
+    AppDelegate delegate(window, activity_);
+    window.show();
+    DoorContainerController* door = window.door();
+    door->doorState().setClock(clock_);
+    ASSERT_TRUE(door->keyboardInputController()->inherits("WheelKeypad"));
+    door->keyboardInputController()->handOver()->setClock(clock_);
+    keypads::enter(door, true);
+    clock_->advance(KeypadHandOver::kDelayMs);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(door->doorState().state(), DoorState::State::Opening);
+    EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
+    window.lockSafe(); // during the slide: kept
+    clock_->advance(DoorState::kSlideMs);
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+    clock_->advance(DoorState::kSlideMs);
+    EXPECT_EQ(door->doorState().state(), DoorState::State::Closed);
+}
+
+TEST_F(MainDoorTest, SleepWipesTheKeysAtOnceAndABusyLockWaitsForTheWork) {
+    ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("correct horse"),
+                                                                          PasswordClass::LongPassword, {}, {}, {}, {}));
+    MainWindowController window;
+    AppDelegate delegate(window, activity_);
+    window.show();
+    auto open = [&window] {
+        window.mainSplit()->openDoorWithPassword(QStringLiteral("correct horse"), PasswordClass::LongPassword,
+                                                 window.door());
+    };
+    open();
+    ASSERT_TRUE(window.door()->isDoorOpen());
+    emit activity_->willSleep();
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+    EXPECT_FALSE(window.door()->isDoorOpen());
+
+    open();
+    manager().setIsAppInBatch(true);
+    window.lockSafe();
+    EXPECT_TRUE(window.door()->isDoorOpen()); // batch work is under way: the lock waits ...
+    EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
+    manager().setIsAppInBatch(false);
+    EXPECT_FALSE(window.door()->isDoorOpen()); // ... and happens when it ends
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+}
+
+TEST_F(MainDoorTest, QuitWhileBusyAsksAndWaitsByDefault) {
+    MainWindowController window;
+    window.show();
+    manager().setIsAppInBatch(true);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(manager().hasAlert());
+    manager().closeAlert(); // a lock, Escape: the cancel path waits
+    EXPECT_TRUE(window.isVisible());
+    manager().setIsAppInBatch(false);
+    EXPECT_TRUE(window.close());
+}
+
+// Backups and shares as the tests script them.
+class ScriptedBackup : public BackupServices {
+public:
+    bool due = false;
+    QString restoreFile;
+    std::function<void(bool, const QString&)> pending;
+    QStringList shown;
+    bool needBackupToBePerformed() const override { return due; }
+    void performAutomatedBackup(std::function<void(bool, const QString&)> completion) override {
+        pending = std::move(completion);
+    }
+    QString pendingRestoreFile() const override { return restoreFile; }
+    void showRestoreSheet(const QString& file) override { shown << QStringLiteral("restore:") + file; }
+};
+
+class ScriptedSharing : public SharingServices {
+public:
+    bool waiting = false;
+    QStringList* shown = nullptr;
+    bool hasPendingShareImport() const override { return waiting; }
+    void showShareImportSheet() override { *shown << QStringLiteral("share"); }
+};
+
+class UnlockWorkTest : public MainDoorTest {
+protected:
+    UnlockWorkTest() {
+        sharing_->shown = &backup_->shown;
+        BackupServices::setInstance(backup_);
+        SharingServices::setInstance(sharing_);
+        EXPECT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(
+            QStringLiteral("correct horse"), PasswordClass::LongPassword, {}, {}, {}, {}));
+        window_.show();
+    }
+    ~UnlockWorkTest() override {
+        BackupServices::setInstance(nullptr);
+        SharingServices::setInstance(nullptr);
+    }
+    void unlock() {
+        window_.mainSplit()->openDoorWithPassword(QStringLiteral("correct horse"), PasswordClass::LongPassword,
+                                                  window_.door());
+    }
+
+    std::shared_ptr<ScriptedBackup> backup_ = std::make_shared<ScriptedBackup>();
+    std::shared_ptr<ScriptedSharing> sharing_ = std::make_shared<ScriptedSharing>();
+    MainWindowController window_;
+    AppDelegate delegate_{window_, activity_};
+};
+
+TEST_F(UnlockWorkTest, DueBackupRunsBehindTheSpinnerAndTheSafeOpensEvenWhenItFails) {
+    manager().setPresenter(presenter_);
+    ApplicationShellServices::install();
+    backup_->due = true;
+    unlock();
+    EXPECT_TRUE(window_.door()->isActivityShown());
+    EXPECT_FALSE(window_.door()->isDoorOpen());
+    EXPECT_FALSE(window_.door()->doorState().acceptsPasscode());
+    ASSERT_TRUE(backup_->pending);
+    backup_->pending(false, QStringLiteral("The backup folder is full."));
+    EXPECT_FALSE(window_.door()->isActivityShown());
+    EXPECT_TRUE(window_.door()->isDoorOpen());
+    EXPECT_TRUE(presenter_->log.contains(QStringLiteral("alert:Unexpected Error[OK]")));
+}
+
+TEST_F(UnlockWorkTest, LockDuringTheBackupKeepsTheDoorClosed) {
+    backup_->due = true;
+    unlock();
+    window_.lockSafe();
+    backup_->pending(true, {});
+    EXPECT_FALSE(window_.door()->isDoorOpen());
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+}
+
+TEST_F(UnlockWorkTest, OnlyTheFirstPendingOfferIsMade) {
+    manager().setPresenter(presenter_);
+    backup_->restoreFile = QStringLiteral("family.qvbu");
+    sharing_->waiting = true;
+    unlock();
+    EXPECT_EQ(backup_->shown, QStringList{"restore:family.qvbu"});
+    window_.lockSafe();
+    backup_->restoreFile.clear();
+    unlock();
+    EXPECT_EQ(backup_->shown.last(), QStringLiteral("share"));
+    EXPECT_FALSE(presenter_->log.join(" ").contains(QStringLiteral("Reminder")));
+}
+
+TEST_F(MainDoorTest, ToolbarFadesWithTheDoorAndTakesNoClickWhileFadingOut) {
+    Motion::setEnabled(true);
+    MainWindowController window;
+    window.show();
+    NotificationCenter::defaultCenter().post(QStringLiteral("displayBarButtonWithAnimation"));
+    EXPECT_TRUE(window.toolbar()->isVisible());
+    EXPECT_TRUE(window.toolbar()->isEnabled());
+    NotificationCenter::defaultCenter().post(QStringLiteral("hideBarButtonWithAnimation"));
+    EXPECT_FALSE(window.toolbar()->isEnabled()); // at once
+    EXPECT_TRUE(window.toolbar()->isVisible());  // until the fade ends
+    EXPECT_TRUE(testsupport::waitUntil([&window] { return !window.toolbar()->isVisible(); }));
+}
+
+TEST_F(MainDoorTest, UnrecoverableErrorIsShownAndItsEndQuits) {
+    ShellStoreServices::install();
+    StoreServices::instance().terminateAfterUnrecoverableError(QStringLiteral("FirstInstallation"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(presenter_->log.contains(QStringLiteral("alert:quiVern must close[OK]")));
+    EXPECT_EQ(CategoryPasswordController::currentCategory(), nullptr);
+}
+
+TEST_F(MainDoorTest, DoorTakesTheKeypadOfTheNewKindAfterAPasscodeChange) {
+    ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("correct horse"),
+                                                                          PasswordClass::LongPassword, {}, {}, {}, {}));
+    MainWindowController window;
+    AppDelegate delegate(window, activity_);
+    window.show();
+    ASSERT_TRUE(window.door()->keyboardInputController()->inherits("LongPasswordKeypad"));
+    window.mainSplit()->openDoorWithPassword(QStringLiteral("correct horse"), PasswordClass::LongPassword,
+                                             window.door());
+    ASSERT_TRUE(PasswordClass::mainPassword()->changeCurrentPassword(
+        QStringLiteral("correct horse"), QStringLiteral("2468"), PasswordClass::FourDigit, {}, {}, {}, {}));
+    window.lockSafe();
+    EXPECT_TRUE(window.door()->keyboardInputController()->inherits("FourDigitKeypad"));
+    keypads::enter(window.door(), true);
+    clock_->advance(KeypadHandOver::kDelayMs);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.door()->isDoorOpen());
+}
+
+// An inside controller whose door offers the passcode buttons.
+class PanelOwner : public DoorContainedViewController {
+public:
+    QString kind;
+    QStringList pressed;
+    void doorAuthenticateWithPassword(DoorContainerController*, const QString& password) override {
+        pressed << QStringLiteral("entered:") + password;
+    }
+    QString doorPasswordType(DoorContainerController*) override { return kind; }
+    bool doorNeedChangePasswordCapability() override { return true; }
+    void doorChangePasswordRequiered() override { pressed << QStringLiteral("change"); }
+    void doorSetupPasswordPressed() override { pressed << QStringLiteral("setup"); }
+    void doorResetPasswordPressed() override { pressed << QStringLiteral("reset"); }
+};
+
+TEST_F(MainDoorTest, ButtonPanelForwardsItsButtonsAndEnterShowsTheKeypad) {
+    PanelOwner owner;
+    DoorContainerController withoutPasscode(new QWidget, &owner);
+    auto* setup = qobject_cast<KeyboardInputChangePassword*>(withoutPasscode.keyboardInputController());
+    ASSERT_TRUE(setup);
+    EXPECT_FALSE(withoutPasscode.titleLabel()->isVisibleTo(&withoutPasscode));
+    setup->button(QStringLiteral("setupButton"))->click();
+
+    owner.kind = PasswordClass::FourDigit;
+    DoorContainerController door(new QWidget, &owner);
+    auto* panel = qobject_cast<KeyboardInputChangePassword*>(door.keyboardInputController());
+    ASSERT_TRUE(panel);
+    panel->button(QStringLiteral("changeButton"))->click();
+    panel->button(QStringLiteral("resetButton"))->click();
+    panel->button(QStringLiteral("enterButton"))->click();
+    ASSERT_TRUE(door.keyboardInputController()->inherits("FourDigitKeypad"));
+    door.keyboardInputController()->handOver()->setClock(clock_);
+    keypads::enter(&door, true);
+    clock_->advance(KeypadHandOver::kDelayMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner.pressed, (QStringList{"setup", "change", "reset", "entered:2468"}));
+}
+
+TEST(ShellMenuValidationTest, Table) {
+    const struct {
+        ShellMenuState state;
+        bool lock;
+        bool change;
+    } cases[] = {
+        {{false, true, false, false}, false, false}, {{true, true, false, false}, true, true},
+        {{true, true, true, false}, true, false},    {{true, true, false, true}, true, false},
+        {{true, false, false, false}, true, false},
+    };
+    for (const auto& c : cases) {
+        const ShellMenuValidation valid = ShellMenuValidation::validate(c.state);
+        EXPECT_EQ(valid.lock, c.lock);
+        EXPECT_EQ(valid.changePasscode, c.change);
+    }
+}
+
+TEST(MainSplitTest, DividerClamp) {
+    const struct {
+        int proposed;
+        int width;
+        int expected;
+    } cases[] = {{150, 1200, 200}, {250, 1200, 250}, {400, 1200, 300}, {280, 1050, 250}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MainSplitController::constrainDividerPosition(c.proposed, c.width), c.expected) << c.proposed;
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#include "ShellFixture.h"
+
+#include "shell/services/ApplicationShellServices.h"
+#include "shell/toolkit/TextureView.h"
+#include "shell/windows/AlertDialog.h"
+#include "shell/windows/WaitingProcessWindowController.h"
+#include "shell/windows/WidgetModalPresenter.h"
+
+#include "common/TestSupport.h"
+#include "store/errors/ErrorManagement.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+class WidgetPresenterTest : public ShellFixture {
+protected:
+    WidgetPresenterTest() {
+        window_.resize(800, 500);
+        content_ = new QWidget(&window_);
+        content_->setGeometry(window_.rect());
+        widgets_ = std::make_shared<WidgetModalPresenter>(manager());
+        manager().setPresenter(widgets_);
+        manager().setMainWindow(&window_, content_);
+        window_.show();
+    }
+    AlertDialog* alert() const { return widgets_->currentAlert(); }
+    static void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QWidget window_;
+    QWidget* content_ = nullptr;
+    std::shared_ptr<WidgetModalPresenter> widgets_;
+    QStringList ran;
+};
+
+TEST_F(WidgetPresenterTest, AlertShowsPlainTextButtonsFirstOnTheRightAndEscapeCancels) {
+    manager().displayInformation(QStringLiteral("Remove <b>all</b>?"), QStringLiteral("<i>x</i>"),
+                                 AlertButton{"OK", [this] { ran << "ok"; }},
+                                 AlertButton{"Cancel", [this] { ran << "cancel"; }},
+                                 AlertButton{"Remove", [this] { ran << "remove"; }}, WindowManager::Critical);
+    ASSERT_TRUE(alert());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert()));
+    EXPECT_EQ(alert()->findChild<QLabel*>("alertTitle")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(alert()->findChild<QLabel*>("alertMessage")->textFormat(), Qt::PlainText);
+    const QList<QPushButton*> buttons = alert()->buttons();
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_GT(buttons.at(0)->x(), buttons.at(1)->x());
+    EXPECT_GT(buttons.at(1)->x(), buttons.at(2)->x());
+    EXPECT_TRUE(buttons.at(0)->isDefault());
+    auto* mask = widgets_->mask();
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->geometry(), content_->rect());
+    EXPECT_TRUE(mask->disableUserInteraction());
+
+    QTest::keyClick(alert(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(ran, QStringList{"cancel"});
+    EXPECT_EQ(widgets_->mask(), nullptr);
+}
+
+TEST_F(WidgetPresenterTest, ButtonClickRunsItsAction) {
+    manager().displayInformation("T", "M", AlertButton{"OK", [this] { ran << "ok"; }},
+                                 AlertButton{"Cancel", [this] { ran << "cancel"; }}, 0, nullptr, true);
+    ASSERT_TRUE(alert());
+    EXPECT_TRUE(alert()->buttons().at(1)->isDefault());
+    QTest::mouseClick(alert()->buttons().at(0), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(ran, QStringList{"ok"});
+}
+
+TEST_F(WidgetPresenterTest, StoreErrorsBecomeAlertsOnTheMainWindowFromAnyThread) {
+    ApplicationShellServices::install();
+    QThread* worker = QThread::create([] {
+        ErrorManagement::displayMessage(QStringLiteral("The file could not be written."),
+                                        QStringLiteral("Unexpected Error"));
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    ASSERT_TRUE(testsupport::waitUntil([this] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->parentWidget(), &window_);
+    EXPECT_EQ(alert()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert()->findChild<QLabel*>("alertMessage")->text(), QStringLiteral("The file could not be written."));
+    alert()->press(0);
+    settle();
+}
+
+TEST_F(WidgetPresenterTest, StoreClosesOnlyAWaitingSheet) {
+    ApplicationShellServices::install();
+    auto* editor = new QDialog(&window_);
+    editor->setObjectName(QStringLiteral("editor"));
+    ASSERT_TRUE(manager().displaySheet(editor));
+    ShellServices::instance()->closeSheet();
+    EXPECT_EQ(manager().sheet(), editor);
+    EXPECT_TRUE(editor->isVisible());
+    manager().closeSheet();
+
+    auto* waiting = new WaitingProcessWindowController(&window_);
+    ASSERT_TRUE(manager().displaySheet(waiting));
+    EXPECT_TRUE(waiting->isVisible());
+    ShellServices::instance()->closeSheet();
+    EXPECT_EQ(manager().sheet(), nullptr);
+    EXPECT_FALSE(waiting->isVisible());
+    EXPECT_FALSE(manager().isMasked());
+}
+
+TEST_F(WidgetPresenterTest, SheetEndedWithEscapeReleasesTheMask) {
+    auto* sheet = new QDialog(&window_);
+    ASSERT_TRUE(manager().displaySheet(sheet));
+    EXPECT_TRUE(manager().isMasked());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(manager().sheet(), nullptr);
+    EXPECT_FALSE(manager().isMasked());
+}
+
+TEST_F(WidgetPresenterTest, PopoverClosedByTheUserIsForgotten) {
+    auto* anchor = new QPushButton("anchor", content_);
+    auto* content = new QLabel("popover");
+    manager().showPopoverWithController(content, anchor, false);
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(manager().popoverContent(), nullptr);
+    delete content;
+}
+
+} // namespace
