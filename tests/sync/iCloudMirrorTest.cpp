@@ -65,7 +65,10 @@ TEST_F(iCloudFixture, StartReconcileFollowsTheJournal) {
         if (row.agreed)
             device.journal().recordSynchronised(
                 kFile, SyncJournal::State::of(row.agreed->content.size(), at(row.agreed->modified)));
-        device.store()->setIsInFirstUse(row.firstUse);
+        if (row.firstUse)
+            device.store()->markFirstUse();
+        else
+            device.store()->clearFirstUse();
 
         device.start();
         device.run();
@@ -269,7 +272,7 @@ TEST_F(iCloudFixture, ContainerAwayDeletesNothing) {
     device.choose(container_);
     device.writeQuietly(kFile, "mine", at(1));
     device.journal().recordSynchronised(kFile, SyncJournal::State::of(4, at(1)));
-    device.store()->setIsInFirstUse(true);
+    device.store()->markFirstUse();
     device.start();
     ASSERT_TRUE(QDir(container_).removeRecursively());
     device.run();
@@ -320,11 +323,14 @@ TEST_F(iCloudFixture, TwoDevicesConverge) {
     a.writeQuietly(QStringLiteral("/contextKeys/DEVICE-A.plist"), "key of A", at(1));
     b.writeQuietly(QStringLiteral("/contextKeys/DEVICE-B.plist"), "key of B", at(2));
     a.writeQuietly(kInfo, "item of A", at(3));
-    a.store()->setIsInFirstUse(true);
-    b.store()->setIsInFirstUse(true);
+    // The first-use flag is kept in the process's settings under the store's name, which both devices share here:
+    // each is marked just before its own start, as a separate device would find it.
+    a.store()->markFirstUse();
     a.choose(container_);
     a.start();
     a.run();
+    EXPECT_FALSE(a.store()->isInFirstUse());
+    b.store()->markFirstUse();
     b.choose(container_);
     b.start();
     b.run();

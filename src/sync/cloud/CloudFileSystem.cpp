@@ -317,12 +317,16 @@ void CloudFileSystem::addObserver(const void* owner, const QString& path, Callba
     observers_.append(Observer{owner, path.toLower(), false, std::move(callback), nullptr});
 }
 
-void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback) {
+void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback,
+                                                       Delivery delivery) {
     QMutexLocker lock(&mutex_);
     QString key = path.toLower();
     if (key.size() > 1 && key.endsWith(QLatin1Char('/')))
         key.chop(1);
-    observers_.append(Observer{owner, key, true, std::move(callback), std::make_shared<std::atomic<bool>>(false)});
+    std::shared_ptr<std::atomic<bool>> waiting;
+    if (delivery == Delivery::Batched)
+        waiting = std::make_shared<std::atomic<bool>>(false);
+    observers_.append(Observer{owner, key, true, std::move(callback), std::move(waiting)});
 }
 
 void CloudFileSystem::removeObserver(const void* owner) {

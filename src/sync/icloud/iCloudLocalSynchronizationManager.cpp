@@ -156,10 +156,14 @@ void iCloudLocalSynchronizationManager::startFilePresenter() {
     if (!observed_)
         return;
     std::weak_ptr<iCloudLocalSynchronizationManager> weak = weak_from_this();
-    observed_->addObserverForPathAndDescendants(this, QStringLiteral("/"), [weak](const QString& path) {
-        if (const auto self = weak.lock())
-            self->presentedSubitemDidChangeAtURL(path);
-    });
+    // Each changed path is settled on its own, so every one of them must be heard.
+    observed_->addObserverForPathAndDescendants(
+        this, QStringLiteral("/"),
+        [weak](const QString& path) {
+            if (const auto self = weak.lock())
+                self->presentedSubitemDidChangeAtURL(path);
+        },
+        CloudFileSystem::Delivery::EveryPath);
 }
 
 void iCloudLocalSynchronizationManager::followScans(bool follow) {
@@ -411,7 +415,7 @@ bool iCloudLocalSynchronizationManager::reconcile() {
         reconcileFromStore(*work, QLatin1Char('/') + folder);
     work->complete = work->complete && work->container->isAvailable();
     if (work->complete)
-        work->store->setIsInFirstUse(false);
+        work->store->clearFirstUse();
     finish(*work);
     return work->complete;
 }
