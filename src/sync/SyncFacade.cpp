@@ -14,6 +14,11 @@
 #include "sync/dropbox/DropboxLinkingUtil.h"
 #include "sync/dropbox/LiveLocalFileInfo.h"
 #include "sync/dropbox/RemoteCoordinationConsumer.h"
+#include "sync/icloud/IcloudSettingManager.h"
+#include "sync/icloud/iCloudItemStatusManager.h"
+#include "sync/icloud/iCloudKeyManagement.h"
+#include "sync/icloud/iCloudLocalSynchronizationManager.h"
+#include "sync/icloud/iCloudServices.h"
 #include "sync/icloud/iCloudSynchronisationManager.h"
 
 #include "model/items/ItemICFactory.h"
@@ -25,7 +30,8 @@
 
 #include <QSemaphore>
 
-SyncFacade::SyncFacade(std::shared_ptr<SyncContext> context) : context_(std::move(context)) {}
+SyncFacade::SyncFacade(std::shared_ptr<SyncContext> context)
+    : context_(std::move(context)), icloud_(std::make_unique<iCloudServices>(*context_, iCloudServices::Options{})) {}
 
 SyncFacade::~SyncFacade() {
     DropboxLinkingUtil::removeAccountStatusObserver(*context_, this);
@@ -185,4 +191,73 @@ int SyncFacade::dropboxStatusForItem(const QString& itemId) const {
         }
     }
     return DropboxItemStatusManager::statusForFiles(*context_, files);
+}
+
+// ---- iCloud ----------------------------------------------------------------------------------------------------
+
+void SyncFacade::startiCloud(const std::function<void()>& success, const std::function<void()>& failure) {
+    icloud_->mirror().startiCloudWithSuccessBlock(success, failure);
+}
+
+void SyncFacade::startiCloudSynchronizationWithPreviousiCloudUbiquityToken(const QByteArray& previousToken) {
+    icloud_->startMirror(previousToken);
+}
+
+void SyncFacade::fileHasBeenDeletedAtURL(const QString& path) {
+    icloud_->mirror().fileHasBeenDeletedAtURL(path);
+}
+
+void SyncFacade::rebuildCacheDB() {
+    icloud_->setting().rebuildCacheDB();
+}
+
+void SyncFacade::resetiCloudContent(const std::function<void()>& completion) {
+    icloud_->setting().resetiCloudContentWithCompletion(completion);
+}
+
+QString SyncFacade::generateiCloudMasterKeyWithPassword(const QString& password, const QString& passwordType) const {
+    return iCloudKeyManagement::generateiCloudMasterKeyWithPassword(password, passwordType);
+}
+
+bool SyncFacade::pushKeyFileIntoICloud(const QString& path, const QByteArray& encryptedKey, const QString& deviceId,
+                                       const QString& deviceType, const QString& deviceDesc,
+                                       const QString& deviceUserInterface) {
+    return iCloudSynchronisationManager::pushInAtURL(path, encryptedKey, deviceId, deviceType, deviceDesc,
+                                                     deviceUserInterface);
+}
+
+QString SyncFacade::iCloudPath() const {
+    return icloud_->keys().iCloudPath();
+}
+
+QByteArray SyncFacade::currentUbiquityToken() const {
+    return icloud_->keys().identityToken();
+}
+
+QString SyncFacade::lookUpICloudContainer() const {
+    return icloud_->keys().lookUpContainer();
+}
+
+void SyncFacade::recordICloudContainer(const QString& path, const QByteArray& token) {
+    icloud_->keys().setICloudPath(path, token);
+}
+
+void SyncFacade::restartICloudOperationQueue() {
+    icloud_->mirror().restartOperationInFileAccessQueue();
+}
+
+void SyncFacade::pauseICloudOperationQueue() {
+    icloud_->mirror().pauseOperationInFileAccessQueue();
+}
+
+void SyncFacade::deactivateICloud() {
+    icloud_->setting().setICloudSettingActivated(false);
+}
+
+int SyncFacade::iCloudStatusForItem(const QString& itemId) const {
+    return icloud_->status().iCloudStatusForItem(itemId);
+}
+
+void SyncFacade::refreshStatusForCategory(const QString& categoryId) {
+    icloud_->status().refreshStatusForCategory(categoryId);
 }

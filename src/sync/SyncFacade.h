@@ -7,6 +7,7 @@
 
 class CloudFolderWatcher;
 class SyncContext;
+class iCloudServices;
 
 // Synchronisation as the store and the item model see it: one object answers both the store's hand-overs
 // (SyncBridge) and the questions of the store and the model (SyncServices, and through it the sync members of
@@ -27,6 +28,7 @@ public:
     static void uninstall();
 
     [[nodiscard]] SyncContext& context() const { return *context_; }
+    [[nodiscard]] iCloudServices& iCloud() const { return *icloud_; }
 
     // SyncBridge
     [[nodiscard]] RemoteLookup dropboxFileInfoForPath(const QString& remotePath, QString* error) override;
@@ -38,8 +40,27 @@ public:
     // The store reaches this only from the troubleshooting action, which asks the user first.
     void resetDropboxContext() override;
     [[nodiscard]] int numberCallToSetVisible() const override;
+    void startiCloud(const std::function<void()>& success, const std::function<void()>& failure) override;
+    void startiCloudSynchronizationWithPreviousiCloudUbiquityToken(const QByteArray& previousToken) override;
+    void fileHasBeenDeletedAtURL(const QString& path) override;
+    void rebuildCacheDB() override;
+    void resetiCloudContent(const std::function<void()>& completion) override;
+    [[nodiscard]] QString generateiCloudMasterKeyWithPassword(const QString& password,
+                                                              const QString& passwordType) const override;
+    [[nodiscard]] bool pushKeyFileIntoICloud(const QString& path, const QByteArray& encryptedKey,
+                                             const QString& deviceId, const QString& deviceType,
+                                             const QString& deviceDesc, const QString& deviceUserInterface) override;
 
     // SyncServices
+    [[nodiscard]] QString iCloudPath() const override;
+    [[nodiscard]] QByteArray currentUbiquityToken() const override;
+    [[nodiscard]] QString lookUpICloudContainer() const override;
+    void recordICloudContainer(const QString& path, const QByteArray& token) override;
+    void restartICloudOperationQueue() override;
+    void pauseICloudOperationQueue() override;
+    void deactivateICloud() override;
+    [[nodiscard]] int iCloudStatusForItem(const QString& itemId) const override;
+    void refreshStatusForCategory(const QString& categoryId) override;
     [[nodiscard]] bool isAppCurrentlyLinkedToDropbox() const override;
     [[nodiscard]] QString linkedUserID() const override;
     [[nodiscard]] QString linkedUserName() const override;
@@ -51,4 +72,5 @@ private:
 
     std::shared_ptr<SyncContext> context_;
     std::unique_ptr<CloudFolderWatcher> watcher_;
+    std::unique_ptr<iCloudServices> icloud_;
 };

@@ -3,6 +3,7 @@
 #include "sync/cloud/CloudFile.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <functional>
 #include <sys/stat.h>
@@ -159,6 +160,32 @@ TEST_F(CloudFileSystemTest, OwnChangesAreAnnouncedOnceAndNotEchoed) {
     EXPECT_EQ(recorder_.sorted(), (QStringList{at("cat", kCategory + QStringLiteral("/i_CC"))}));
     recorder_.calls.clear();
     EXPECT_TRUE(scanAndCollect().isEmpty());
+}
+
+// An observer of a folder that settles each path it is given hears every path a scan found changed and every
+// announcement of an own write, where the batched observer of the same folder hears one call per batch.
+TEST_F(CloudFileSystemTest, PathByPathObserversHearEveryChangedPath) {
+    fs_->addObserverForPathAndDescendants(this, kCategory, recorder_.forTag(QStringLiteral("each")),
+                                          CloudFileSystem::Delivery::EveryPath);
+    const QString file = kItem + QStringLiteral("/file");
+    const QString icon = kItem + QStringLiteral("/icon");
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + file, "doc"));
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + icon, "png"));
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + kInfo, "two"));
+    const QStringList calls = scanAndCollect();
+    EXPECT_EQ(calls.filter(QRegularExpression(QStringLiteral("^each:"))),
+              (QStringList{at("each", file), at("each", icon), at("each", kInfo)}));
+    EXPECT_EQ(calls.filter(QRegularExpression(QStringLiteral("^cat:"))).size(), 1);
+
+    const QString local = home_.filePath(QStringLiteral("local-doc"));
+    ASSERT_TRUE(testsupport::writeBytes(local, "new bytes"));
+    CloudError error;
+    std::unique_ptr<CloudFile> written = fs_->openFile(file, &error);
+    ASSERT_TRUE(written) << error.message.toStdString();
+    ASSERT_TRUE(written->writeFromLocalFile(local, &error)) << error.message.toStdString();
+    executor_->runUntilIdle();
+    EXPECT_EQ(recorder_.calls.filter(QRegularExpression(QStringLiteral("^each:"))),
+              (QStringList{at("each", file), at("each", file)}));
 }
 
 // A folder that is renamed away or loses its marker is unavailable: every operation says so, scans report

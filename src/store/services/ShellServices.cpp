@@ -11,6 +11,15 @@ void ShellServices::displayWarningWithTitle(const QString& title, const QString&
     QV_LOG(QStringLiteral("%1: %2").arg(title, message));
 }
 
+void ShellServices::displayInformationWithTitle(const QString& title, const QString& message,
+                                                const QStringList& buttons, bool warning,
+                                                const std::function<void(int)>& completion) {
+    (void)warning;
+    QV_LOG(QStringLiteral("%1: %2").arg(title, message));
+    if (completion)
+        completion(int(buttons.size()) - 1);
+}
+
 void ShellServices::presentError(const Error& error) {
     QV_LOG(error.description());
 }

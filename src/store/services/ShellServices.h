@@ -4,6 +4,9 @@
 #include "store/services/ReplaceableService.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <memory>
 
@@ -19,6 +22,10 @@ public:
     virtual void displayCriticalWithTitle(const QString& title, const QString& message);
     // A warning alert with one "OK" button.
     virtual void displayWarningWithTitle(const QString& title, const QString& message);
+    // An alert with the given buttons, the last one in the cancel position; `completion` (may be empty) gets the
+    // index of the button pressed. The default shows nothing and answers the cancel button at once.
+    virtual void displayInformationWithTitle(const QString& title, const QString& message, const QStringList& buttons,
+                                             bool warning, const std::function<void(int pressed)>& completion);
     // The application's standard alert for an error.
     virtual void presentError(const Error& error);
     // Closes the sheet of the main window, if any.

@@ -76,6 +76,13 @@ void SyncBridge::resetiCloudContent(const std::function<void()>& completion) {
         completion();
 }
 
+bool SyncBridge::pushKeyFileIntoICloud(const QString& path, const QByteArray& encryptedKey, const QString& deviceId,
+                                       const QString& deviceType, const QString& deviceDesc,
+                                       const QString& deviceUserInterface) {
+    (void)path, (void)encryptedKey, (void)deviceId, (void)deviceType, (void)deviceDesc, (void)deviceUserInterface;
+    return false;
+}
+
 QString SyncBridge::generateiCloudMasterKeyWithPassword(const QString& password, const QString& passwordType) const {
     return MasterKeyManagement::DEPRECATED_outPutWithSalt(
         BuiltInSettings::cloudKeySalt(), MasterKeyManagement::iterationsNbForPasswordType(passwordType), password);

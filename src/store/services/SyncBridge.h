@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -58,6 +59,11 @@ public:
     virtual void rebuildCacheDB() {}
     // Runs the completion once the reset is done (the default runs it at once).
     virtual void resetiCloudContent(const std::function<void()>& completion);
+    // Writes a device's key file, `encryptedKey` as it is, into the iCloud container's key folder at `path`;
+    // true when the file was written (the default knows no container and writes nothing).
+    [[nodiscard]] virtual bool pushKeyFileIntoICloud(const QString& path, const QByteArray& encryptedKey,
+                                                     const QString& deviceId, const QString& deviceType,
+                                                     const QString& deviceDesc, const QString& deviceUserInterface);
     // The older cloud master key of key files without a salt, as text.
     [[nodiscard]] virtual QString generateiCloudMasterKeyWithPassword(const QString& password,
                                                                       const QString& passwordType) const;

@@ -18,6 +18,8 @@
 #include "store/passcodes/PasswordClassMain.h"
 #include "store/records/FileRepresentation.h"
 #include "store/util/iOSMacDevice.h"
+#include "store/stores/ContextObjectFactory.h"
+#include "store/upgrades/UpgradeManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -291,6 +293,11 @@ void ContextObject::importContextKeysWithPassword(const QString& password, const
             const std::shared_ptr<ContextObject> store = weak.lock();
             if (success && store) {
                 (void)store->importKeysFromKeyInfos(infos, password, passwordType);
+                // Items of the linked iCloud store written under the older form of this device's key are written
+                // again under the current one, now that the keys are known.
+                const ContextObjectPtr linked = ContextObjectFactory::currentlyLinkediCloudContext();
+                if (linked && UpgradeManager::needUpgradeItemEncryptionToVersion3ForContext(linked, true))
+                    (void)UpgradeManager::upgradeItemEncryptionToVersion3ForContext(linked);
                 NotificationCenter::defaultCenter().post(Notifications::FORCE_REFRESH_VIEW, store->name());
                 if (completion)
                     completion(true, infos);

@@ -28,6 +28,7 @@
 #include "store/records/FileRepresentation.h"
 #include "store/records/ManagedObject.h"
 #include "store/records/ManagedObjectContext.h"
+#include "store/services/SyncBridge.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -334,10 +335,46 @@ bool UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(const std:
                 (void)removeIfEmpty(folder);
         }
     }
-    if (ContextObjectFactory::isICloudName(store->name()) && (!categories->isEmpty() || !items->isEmpty())) {
-        UserDefaults::sharedInstance().setValue(QStringLiteral("NeedWarningUserOfUpgradingOtherDevice"), true);
+    if (ContextObjectFactory::isICloudName(store->name())) {
+        (void)extractKeyFromContext(store);
+        if (!categories->isEmpty() || !items->isEmpty())
+            UserDefaults::sharedInstance().setValue(QStringLiteral("NeedWarningUserOfUpgradingOtherDevice"), true);
     }
     return contextHasBeenUpgraded(store);
+}
+
+bool UpgradeManager::extractKeyFromContext(const std::shared_ptr<ContextObject>& store) {
+    const std::shared_ptr<ManagedObjectContext> moc =
+        store ? ContextManagement::sharedInstance().managedObjectContextForType(store, true) : nullptr;
+    QString error;
+    const std::optional<QList<ManagedObjectPtr>> records =
+        moc ? moc->executeFetchRequest(
+                  FetchRequest{QStringLiteral("KEYS"), Predicate(), {{QStringLiteral("lastUpdated"), false}}, 0, 0},
+                  &error)
+            : std::nullopt;
+    if (!records) {
+        ErrorManagement::displayCriticalError(
+            Error(QStringLiteral("RecordStore"), 0, {{QStringLiteral("errorMessage"), error}}),
+            QStringLiteral("extractKeyFromContext"));
+        return false;
+    }
+    const QString directory = EncFileManagement::diriCloudKey();
+    for (const ManagedObjectPtr& record : *records) {
+        const QString deviceId = record->stringValue(QStringLiteral("device_UUID"));
+        // The identifier names a file: only the identifier form is taken.
+        const QString fileName = deviceId.isEmpty() ? QString() : EncFileManagement::keyFileNameForDeviceID(deviceId);
+        if (directory.isEmpty() || fileName.isEmpty())
+            continue;
+        const QString path = QDir(directory).filePath(fileName);
+        if (QFileInfo::exists(path))
+            continue; // a newer record of the device was written already
+        (void)SyncBridge::instance()->pushKeyFileIntoICloud(
+            path, record->bytesValue(QStringLiteral("enc_key")), deviceId,
+            record->stringValue(QStringLiteral("device_type")),
+            record->stringValue(QStringLiteral("device_description")),
+            record->stringValue(QStringLiteral("device_userInterfaceIdiom")));
+    }
+    return true;
 }
 
 void UpgradeManager::setInterruptionAfterSaveForTests(std::function<bool()> interruption) {

@@ -89,6 +89,9 @@ public:
     static void runUpgradesAfterOpening(const std::shared_ptr<ContextObject>& store);
 
     // ---- Store layout ----------------------------------------------------------------------------------------
+    // Writes the device keys kept in an older iCloud store's records into the container's key folder, newest record
+    // first, for each device whose key file is not there yet; false when the records could not be read.
+    static bool extractKeyFromContext(const std::shared_ptr<ContextObject>& store);
     // The store has no information file yet: its files may still be in the older per-type folders.
     [[nodiscard]] static bool contextNeedUpgrade(const std::shared_ptr<ContextObject>& store);
     // Brings an opened store's files from the older per-type folders into the tree: the information files of its

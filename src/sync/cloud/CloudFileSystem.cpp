@@ -115,6 +115,7 @@ void CloudFileSystem::shutDown() {
     shutDown_ = true;
     observers_.clear();
     availabilityHandler_ = nullptr;
+    scanHandler_ = nullptr;
 }
 
 bool CloudFileSystem::isFirstSyncCompleted() const {
@@ -316,12 +317,16 @@ void CloudFileSystem::addObserver(const void* owner, const QString& path, Callba
     observers_.append(Observer{owner, path.toLower(), false, std::move(callback), nullptr});
 }
 
-void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback) {
+void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback,
+                                                       Delivery delivery) {
     QMutexLocker lock(&mutex_);
     QString key = path.toLower();
     if (key.size() > 1 && key.endsWith(QLatin1Char('/')))
         key.chop(1);
-    observers_.append(Observer{owner, key, true, std::move(callback), std::make_shared<std::atomic<bool>>(false)});
+    std::shared_ptr<std::atomic<bool>> waiting;
+    if (delivery == Delivery::Batched)
+        waiting = std::make_shared<std::atomic<bool>>(false);
+    observers_.append(Observer{owner, key, true, std::move(callback), std::move(waiting)});
 }
 
 void CloudFileSystem::removeObserver(const void* owner) {
@@ -332,6 +337,11 @@ void CloudFileSystem::removeObserver(const void* owner) {
 void CloudFileSystem::setAvailabilityHandler(AvailabilityHandler handler) {
     QMutexLocker lock(&mutex_);
     availabilityHandler_ = std::move(handler);
+}
+
+void CloudFileSystem::setScanHandler(std::function<void()> handler) {
+    QMutexLocker lock(&mutex_);
+    scanHandler_ = std::move(handler);
 }
 
 void CloudFileSystem::announce(const QString& path, int times) {
@@ -377,6 +387,8 @@ bool CloudFileSystem::scanNow() {
     firstSyncCompleted_ = true;
     for (const QString& path : std::as_const(*changed))
         announce(path, 1);
+    if (scanHandler_)
+        executor_->post(scanHandler_);
     return true;
 }
 

@@ -25,12 +25,14 @@ class SyncExecutor;
 // Observers hear of changes through the executor: a scan (`scanNow`, woken by the folder watcher or run by tests)
 // reports each path that changed outside to the observers of that path and of the folders above it; the client's
 // own changes are not reported by scans but announced directly: a written file twice (written, then stored), a
-// created folder or a deletion once. An observer of a path hears every call; an observer of a folder and what
-// lies below it hears one call for all the changes announced while an earlier call to it still waits, so that a
-// thousand new files cost a folder observer one look, not a thousand.
+// created folder or a deletion once. An observer of a path hears every call. An observer of a folder and what
+// lies below it chooses: batched, it hears one call for all the changes announced while an earlier call to it still
+// waits, so that a thousand new files cost an observer that looks the folder over again one look, not a thousand;
+// path by path, it hears every call with the path that changed, for an observer that acts on that path alone.
 class CloudFileSystem : public std::enable_shared_from_this<CloudFileSystem> {
 public:
     using Callback = std::function<void(const QString& changedPath)>;
+    enum class Delivery { Batched, EveryPath };
     using AvailabilityHandler = std::function<void(bool available)>;
 
     CloudFileSystem(const QString& root, QString accountId, std::shared_ptr<SyncExecutor> executor);
@@ -58,9 +60,12 @@ public:
     [[nodiscard]] bool hasSameContent(const QString& path, const QString& localPath);
 
     void addObserver(const void* owner, const QString& path, Callback callback);
-    void addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback);
+    void addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback,
+                                          Delivery delivery = Delivery::Batched);
     void removeObserver(const void* owner);
     void setAvailabilityHandler(AvailabilityHandler handler);
+    // Called through the executor after the callbacks of every scan of the available folder.
+    void setScanHandler(std::function<void()> handler);
 
     // Looks at the folder now and reports what changed outside; false while the folder is unavailable.
     bool scanNow();
@@ -74,7 +79,7 @@ private:
         QString key;
         bool descendants;
         Callback callback;
-        // Set while a call to a folder observer waits on the executor.
+        // Batched observers only: set while a call to the observer waits on the executor.
         std::shared_ptr<std::atomic<bool>> waiting;
     };
 
@@ -94,6 +99,7 @@ private:
     QList<Observer> observers_;
     QSet<QString> open_;
     AvailabilityHandler availabilityHandler_;
+    std::function<void()> scanHandler_;
     bool available_ = true;
     bool firstSyncCompleted_ = false;
     bool shutDown_ = false;

@@ -2,6 +2,10 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "store/files/FileStructure.h"
+#include "store/records/FileRepresentation.h"
+
+#include <QFileInfo>
 
 iCloudSynchronisationManager::iCloudSynchronisationManager(std::function<bool()> sharedStoreOpen)
     : sharedStoreOpen_(std::move(sharedStoreOpen)), queue_(QStringLiteral("iCloudFileAccess"), 100) {}
@@ -34,4 +38,45 @@ void iCloudSynchronisationManager::removeNetworkActivityIndicatorTotally() {
     const qint64 times = counter_.load();
     for (qint64 i = 0; i < times; ++i)
         setNetworkActivityIndicatorVisible(false);
+}
+
+bool iCloudSynchronisationManager::pushInAtURL(const QString& path, const QByteArray& encryptedKey,
+                                               const QString& deviceId, const QString& deviceType,
+                                               const QString& deviceDesc, const QString& deviceUserInterface) {
+    if (deviceId.isEmpty() || path.isEmpty())
+        return false;
+    std::optional<QVariantMap> stored;
+    if (QFileInfo::exists(path))
+        stored = FileStructure::coordonateReadDict(path);
+    bool changed = !stored;
+    QVariantMap keyInfo = stored.value_or(QVariantMap{{QStringLiteral("device_UUID"), deviceId}});
+    const std::pair<const char*, QString> facts[] = {{"device_type", deviceType},
+                                                     {"device_description", deviceDesc},
+                                                     {"device_userInterfaceIdiom", deviceUserInterface}};
+    for (const auto& [name, text] : facts) {
+        const QString key = QString::fromLatin1(name);
+        const QVariant value = keyInfo.value(key);
+        if (value.typeId() != QMetaType::QString || value.toString() != text) {
+            keyInfo.insert(key, text);
+            changed = true;
+        }
+    }
+    const QString encKey = QStringLiteral("enc_key");
+    if (!keyInfo.contains(encKey) || keyInfo.value(encKey).toByteArray() != encryptedKey) {
+        keyInfo.insert(encKey, encryptedKey);
+        changed = true;
+    }
+    if (!changed)
+        return false;
+    keyInfo.insert(QStringLiteral("lastUpdated"), FileRepresentation::timeStamp());
+    return FileStructure::coordonateWriteDict(path, keyInfo, {});
+}
+
+QString iCloudSynchronisationManager::imageForKeyInfo(const QVariantMap& keyInfo) {
+    const QString idiom = keyInfo.value(QStringLiteral("device_userInterfaceIdiom")).toString();
+    for (const char* known : {"iPad", "iPhone", "Mac", "Android"}) {
+        if (idiom == QLatin1String(known))
+            return QStringLiteral("IconSectionCategory_%1-dark.png").arg(idiom);
+    }
+    return {};
 }

@@ -2,6 +2,10 @@
 
 #include "platform/OperationQueue.h"
 
+#include <QByteArray>
+#include <QString>
+#include <QVariantMap>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -21,6 +25,15 @@ public:
     // May be read from any thread: a recent value.
     [[nodiscard]] qint64 numberCallToSetVisible() const { return counter_.load(); }
     [[nodiscard]] OperationQueue& fileAccessWorkingQueue() { return queue_; }
+
+    // Writes a device's key file into the container's key folder, already encrypted, with the device's facts. The
+    // file is rewritten only when something differs ("lastUpdated" then becomes now); false when nothing changed,
+    // the identifier is empty or the write failed.
+    [[nodiscard]] static bool pushInAtURL(const QString& path, const QByteArray& encryptedKey, const QString& deviceId,
+                                          const QString& deviceType, const QString& deviceDesc,
+                                          const QString& deviceUserInterface);
+    // The picture of the device a key file names by its idiom; empty for an unknown or missing idiom.
+    [[nodiscard]] static QString imageForKeyInfo(const QVariantMap& keyInfo);
 
 private:
     void apply(bool visible);
