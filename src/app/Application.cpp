@@ -8,10 +8,15 @@
 #include "store/stores/ContextObject.h"
 #include "sync/SyncFacade.h"
 
+#include "app/AppBackupServices.h"
+#include "app/AppSharingServices.h"
+#include "shell/logic/SingleInstance.h"
 #include "shell/logic/WindowManager.h"
 #include "shell/main/AppDelegate.h"
 #include "shell/main/MainWindowController.h"
 #include "shell/services/ApplicationShellServices.h"
+#include "shell/services/OpenedItemRouter.h"
+#include "shell/services/SessionAppActivity.h"
 #include "shell/services/ShellStoreServices.h"
 #include "shell/windows/WidgetModalPresenter.h"
 
@@ -23,6 +28,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QMessageBox>
 
 Application::Application() = default;
@@ -35,7 +41,9 @@ Application::~Application() {
     // Whatever modal element is still held goes while the application object still exists.
     WindowManager::setSharedInstance(nullptr);
     SyncFacade::uninstall();
-    (void)Paths::clearTempDirectory();
+    // A start that handed over to the running instance leaves that instance's temporary files alone.
+    if (!handedOver_)
+        (void)Paths::clearTempDirectory();
 }
 
 bool Application::start(const QStringList& arguments) {
@@ -47,9 +55,24 @@ bool Application::start(const QStringList& arguments) {
                                         QStringLiteral("Keep data, caches and settings under <directory>."),
                                         QStringLiteral("directory"));
     parser.addOption(homeOption);
+    parser.addPositionalArgument(QStringLiteral("items"), QStringLiteral("Share links or backup files to open."),
+                                 QStringLiteral("[link|file...]"));
     parser.process(arguments);
     if (parser.isSet(homeOption))
         Paths::setHome(parser.value(homeOption));
+
+    // One instance per home: a later start hands its links and files to the running one and ends.
+    QStringList items;
+    for (const QString& item : parser.positionalArguments())
+        items << (item.startsWith(QLatin1String("quivern:"), Qt::CaseInsensitive) ? item
+                                                                                  : QFileInfo(item).absoluteFilePath());
+    if (SingleInstance::sendToRunning(Paths::home(), items)) {
+        handedOver_ = true;
+        return false;
+    }
+    instance_ = std::make_unique<SingleInstance>(Paths::home());
+    if (!instance_->listen())
+        QV_WARN(QStringLiteral("Links and files opened later will start a second instance"));
 
     // Without its built-in values the program would write data no other installation can read: it stops here.
     QString incomplete;
@@ -82,12 +105,23 @@ bool Application::start(const QStringList& arguments) {
 
     // Item sharing packs and opens its packages with the backup engine.
     SharingPackagerQVIS::install();
+    AppSharingServices::install();
+    AppBackupServices::install();
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     installShell();
     window_ = std::make_unique<MainWindowController>();
     delegate_ = std::make_unique<AppDelegate>(*window_, AppActivity::shared());
     delegate_->applicationDidFinishLaunching();
+
+    // Links and files: those of this start, then those later starts hand over.
+    QObject::connect(instance_.get(), &SingleInstance::messageReceived, instance_.get(), [this](const QString& item) {
+        window_->raise();
+        window_->activateWindow();
+        OpenedItemRouter::handleArgument(item);
+    });
+    for (const QString& item : items)
+        OpenedItemRouter::handleArgument(item);
     return true;
 }
 
@@ -97,4 +131,7 @@ void Application::installShell() {
     WindowManager& manager = WindowManager::sharedInstance();
     manager.setPresenter(std::make_shared<WidgetModalPresenter>(manager));
     ApplicationShellServices::install();
+
+    // Sleep and the screen saver lock the safe where the desktop session reports them.
+    AppActivity::setShared(std::make_shared<SessionAppActivity>());
 }

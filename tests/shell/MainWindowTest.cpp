@@ -20,6 +20,7 @@
 
 #include "platform/AppActivity.h"
 #include "platform/Paths.h"
+#include "store/crypto/DataKeyFactory.h"
 #include "store/passcodes/AuthenticationManagement.h"
 #include "store/passcodes/CategoryPasswordController.h"
 #include "store/services/StoreServices.h"
@@ -29,9 +30,13 @@
 #include "store/passcodes/PasswordClassMain.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 namespace {
@@ -196,6 +201,31 @@ TEST_F(MainDoorTest, SleepWipesTheKeysAtOnceAndABusyLockWaitsForTheWork) {
     EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
 }
 
+TEST_F(MainDoorTest, AFailedAuthenticationKeepsTheDoorClosed) {
+    ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("correct horse"),
+                                                                          PasswordClass::LongPassword, {}, {}, {}, {}));
+    MainWindowController window;
+    AppDelegate delegate(window, activity_);
+    window.show();
+    // The passcode is right, but the safe's keys file no longer opens with it.
+    const QString keys = DataKeyFactory::sharedInstance().fileCurrentAppKeys();
+    ASSERT_FALSE(keys.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(keys).absolutePath()));
+    QFile damaged(keys);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not a keys file");
+    damaged.close();
+
+    window.mainSplit()->openDoorWithPassword(QStringLiteral("correct horse"), PasswordClass::LongPassword,
+                                             window.door());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.door()->isDoorOpen());
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+    EXPECT_FALSE(AuthenticationManagement::sharedInstance().isLoggued());
+    EXPECT_FALSE(window.toolbar()->isVisible());
+    EXPECT_FALSE(window.lockAction()->isEnabled());
+}
+
 TEST_F(MainDoorTest, QuitWhileBusyAsksAndWaitsByDefault) {
     MainWindowController window;
     window.show();
@@ -222,6 +252,11 @@ public:
     }
     QString pendingRestoreFile() const override { return restoreFile; }
     void showRestoreSheet(const QString& file) override { shown << QStringLiteral("restore:") + file; }
+    QString folder;
+    bool automatic = true;
+    QString backupFolder() const override { return folder; }
+    void setBackupFolder(const QString& path) override { folder = path; }
+    bool isAutomaticBackupOn() const override { return automatic; }
 };
 
 class ScriptedSharing : public SharingServices {
@@ -236,6 +271,7 @@ class UnlockWorkTest : public MainDoorTest {
 protected:
     UnlockWorkTest() {
         sharing_->shown = &backup_->shown;
+        backup_->folder = QDir::tempPath();
         BackupServices::setInstance(backup_);
         SharingServices::setInstance(sharing_);
         EXPECT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(
@@ -256,6 +292,47 @@ protected:
     MainWindowController window_;
     AppDelegate delegate_{window_, activity_};
 };
+
+TEST_F(UnlockWorkTest, TheBackupFolderIsResetOnlyWhenItCannotBeUsed) {
+    QTemporaryDir dirs;
+    const QString readOnly = dirs.filePath("read-only");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString aFile = dirs.filePath("a-file");
+    QFile file(aFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const struct {
+        QString folder;
+        bool automatic;
+        bool reset;
+    } cases[] = {
+        {dirs.path(), true, false},           {QString(), true, true},
+        {dirs.filePath("gone"), true, true},  {aFile, true, true},
+        {dirs.filePath("gone"), false, true}, {readOnly, true, true},
+    };
+    for (const auto& c : cases) {
+        if (c.folder == readOnly && QFileInfo(readOnly).isWritable())
+            continue; // the super-user may write anywhere: a read-only folder cannot be shown here
+        SCOPED_TRACE(c.folder.toStdString());
+        backup_->folder = c.folder;
+        backup_->automatic = c.automatic;
+        EXPECT_EQ(backup_->resetBackupFolderIfUnusable(), c.reset && c.automatic);
+        EXPECT_EQ(backup_->folder, c.reset ? documents : c.folder);
+    }
+
+    // At unlock the user is told, and the safe opens all the same.
+    manager().setPresenter(presenter_);
+    backup_->folder = dirs.filePath("gone");
+    backup_->automatic = true;
+    unlock();
+    EXPECT_TRUE(window_.door()->isDoorOpen());
+    EXPECT_TRUE(presenter_->log.join(';').contains("alert:Automatic Backup storing location changed"))
+        << presenter_->log.join(';').toStdString();
+    ASSERT_TRUE(
+        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
 
 TEST_F(UnlockWorkTest, DueBackupRunsBehindTheSpinnerAndTheSafeOpensEvenWhenItFails) {
     manager().setPresenter(presenter_);
