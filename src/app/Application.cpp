@@ -30,6 +30,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QUrl>
 
 Application::Application() = default;
 
@@ -62,10 +63,16 @@ bool Application::start(const QStringList& arguments) {
         Paths::setHome(parser.value(homeOption));
 
     // One instance per home: a later start hands its links and files to the running one and ends.
+    // The desktop hands files over as "file:" addresses; they travel on as absolute paths.
     QStringList items;
-    for (const QString& item : parser.positionalArguments())
-        items << (item.startsWith(QLatin1String("quivern:"), Qt::CaseInsensitive) ? item
-                                                                                  : QFileInfo(item).absoluteFilePath());
+    for (const QString& item : parser.positionalArguments()) {
+        if (item.startsWith(QLatin1String("quivern:"), Qt::CaseInsensitive))
+            items << item;
+        else if (item.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+            items << QUrl(item).toLocalFile();
+        else
+            items << QFileInfo(item).absoluteFilePath();
+    }
     if (SingleInstance::sendToRunning(Paths::home(), items)) {
         handedOver_ = true;
         return false;
