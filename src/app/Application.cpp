@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include "backup/ui/AutomatedBackupServices.h"
+
 #include "model/items/ItemInterationController.h"
 #include "model/services/ModelServicesProvider.h"
 #include "sharing/SharingPackagerQVIS.h"
@@ -114,6 +116,9 @@ bool Application::start(const QStringList& arguments) {
     SharingPackagerQVIS::install();
     AppSharingServices::install();
     AppBackupServices::install();
+
+    // Backups answer the shell at unlock: the backup folder's check and the due automatic backup.
+    AutomatedBackupServices::install();
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     installShell();
