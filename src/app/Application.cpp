@@ -10,7 +10,6 @@
 #include "store/stores/ContextObject.h"
 #include "sync/SyncFacade.h"
 
-#include "app/AppBackupServices.h"
 #include "app/AppSharingServices.h"
 #include "shell/logic/SingleInstance.h"
 #include "shell/logic/WindowManager.h"
@@ -115,7 +114,6 @@ bool Application::start(const QStringList& arguments) {
     // Item sharing packs and opens its packages with the backup engine.
     SharingPackagerQVIS::install();
     AppSharingServices::install();
-    AppBackupServices::install();
 
     // Backups answer the shell at unlock: the backup folder's check and the due automatic backup.
     AutomatedBackupServices::install();

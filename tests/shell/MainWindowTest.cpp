@@ -35,8 +35,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QToolBar>
 
 namespace {
@@ -252,11 +250,6 @@ public:
     }
     QString pendingRestoreFile() const override { return restoreFile; }
     void showRestoreSheet(const QString& file) override { shown << QStringLiteral("restore:") + file; }
-    QString folder;
-    bool automatic = true;
-    QString backupFolder() const override { return folder; }
-    void setBackupFolder(const QString& path) override { folder = path; }
-    bool isAutomaticBackupOn() const override { return automatic; }
 };
 
 class ScriptedSharing : public SharingServices {
@@ -271,7 +264,6 @@ class UnlockWorkTest : public MainDoorTest {
 protected:
     UnlockWorkTest() {
         sharing_->shown = &backup_->shown;
-        backup_->folder = QDir::tempPath();
         BackupServices::setInstance(backup_);
         SharingServices::setInstance(sharing_);
         EXPECT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(
@@ -292,47 +284,6 @@ protected:
     MainWindowController window_;
     AppDelegate delegate_{window_, activity_};
 };
-
-TEST_F(UnlockWorkTest, TheBackupFolderIsResetOnlyWhenItCannotBeUsed) {
-    QTemporaryDir dirs;
-    const QString readOnly = dirs.filePath("read-only");
-    ASSERT_TRUE(QDir().mkpath(readOnly));
-    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const QString aFile = dirs.filePath("a-file");
-    QFile file(aFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const struct {
-        QString folder;
-        bool automatic;
-        bool reset;
-    } cases[] = {
-        {dirs.path(), true, false},           {QString(), true, true},
-        {dirs.filePath("gone"), true, true},  {aFile, true, true},
-        {dirs.filePath("gone"), false, true}, {readOnly, true, true},
-    };
-    for (const auto& c : cases) {
-        if (c.folder == readOnly && QFileInfo(readOnly).isWritable())
-            continue; // the super-user may write anywhere: a read-only folder cannot be shown here
-        SCOPED_TRACE(c.folder.toStdString());
-        backup_->folder = c.folder;
-        backup_->automatic = c.automatic;
-        EXPECT_EQ(backup_->resetBackupFolderIfUnusable(), c.reset && c.automatic);
-        EXPECT_EQ(backup_->folder, c.reset ? documents : c.folder);
-    }
-
-    // At unlock the user is told, and the safe opens all the same.
-    manager().setPresenter(presenter_);
-    backup_->folder = dirs.filePath("gone");
-    backup_->automatic = true;
-    unlock();
-    EXPECT_TRUE(window_.door()->isDoorOpen());
-    EXPECT_TRUE(presenter_->log.join(';').contains("alert:Automatic Backup storing location changed"))
-        << presenter_->log.join(';').toStdString();
-    ASSERT_TRUE(
-        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-}
 
 TEST_F(UnlockWorkTest, DueBackupRunsBehindTheSpinnerAndTheSafeOpensEvenWhenItFails) {
     manager().setPresenter(presenter_);

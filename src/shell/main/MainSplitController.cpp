@@ -80,15 +80,6 @@ void MainSplitController::openDoorWithPassword(const QString& entry, const QStri
     StoreRekeyer::sharedInstance().retryPending();
 
     std::shared_ptr<BackupServices> backup = BackupServices::instance();
-    if (backup->resetBackupFolderIfUnusable()) {
-        WindowManager::sharedInstance().displayInformation(
-            LocaleManager::translate(QStringLiteral("Automatic Backup storing location changed")),
-            LocaleManager::translate(QStringLiteral(
-                "The location where your automatic backup was saved has been changed due to permission issues.\nIt "
-                "is now stored in the app public document folder.\nGo into Settings->Backup to see the full path.")),
-            AlertButton{LocaleManager::translate(QStringLiteral("Ok")), {}}, std::nullopt,
-            WindowManager::Informational);
-    }
     if (!backup->needBackupToBePerformed()) {
         finishUnlock(door);
         return;

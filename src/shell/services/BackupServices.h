@@ -27,17 +27,6 @@ public:
     [[nodiscard]] virtual QString pendingRestoreFile() const;
     // The restore sheet, preset with a file when one is given.
     virtual void showRestoreSheet(const QString& file) { (void)file; }
-    // The automatic backups' folder and switch.
-    [[nodiscard]] virtual QString backupFolder() const { return QString(); }
-    virtual void setBackupFolder(const QString& path) { (void)path; }
-    [[nodiscard]] virtual bool isAutomaticBackupOn() const { return false; }
-    // Where backups go when the chosen folder cannot be used: the user's Documents folder.
-    [[nodiscard]] virtual QString defaultBackupFolder() const;
-    // At unlock: a folder that does not resolve to a writable folder is replaced by the user's Documents folder.
-    // Answers whether it was replaced while automatic backups are on (the user is then told).
-    bool resetBackupFolderIfUnusable();
-    [[nodiscard]] static bool isUsableFolder(const QString& path);
-
     // The menu's sheets: create a backup, import passwords from the desktop keyring.
     virtual void showExportSheet() {}
     virtual void showKeyringImportSheet() {}
