@@ -10,10 +10,14 @@
 #include "store/stores/ContextObject.h"
 #include "sync/SyncFacade.h"
 
+#include "app/AppSharingServices.h"
+#include "shell/logic/SingleInstance.h"
 #include "shell/logic/WindowManager.h"
 #include "shell/main/AppDelegate.h"
 #include "shell/main/MainWindowController.h"
 #include "shell/services/ApplicationShellServices.h"
+#include "shell/services/OpenedItemRouter.h"
+#include "shell/services/SessionAppActivity.h"
 #include "shell/services/ShellStoreServices.h"
 #include "shell/windows/WidgetModalPresenter.h"
 
@@ -25,7 +29,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QUrl>
 
 Application::Application() = default;
 
@@ -37,7 +43,9 @@ Application::~Application() {
     // Whatever modal element is still held goes while the application object still exists.
     WindowManager::setSharedInstance(nullptr);
     SyncFacade::uninstall();
-    (void)Paths::clearTempDirectory();
+    // A start that handed over to the running instance leaves that instance's temporary files alone.
+    if (!handedOver_)
+        (void)Paths::clearTempDirectory();
 }
 
 bool Application::start(const QStringList& arguments) {
@@ -49,9 +57,30 @@ bool Application::start(const QStringList& arguments) {
                                         QStringLiteral("Keep data, caches and settings under <directory>."),
                                         QStringLiteral("directory"));
     parser.addOption(homeOption);
+    parser.addPositionalArgument(QStringLiteral("items"), QStringLiteral("Share links or backup files to open."),
+                                 QStringLiteral("[link|file...]"));
     parser.process(arguments);
     if (parser.isSet(homeOption))
         Paths::setHome(parser.value(homeOption));
+
+    // One instance per home: a later start hands its links and files to the running one and ends.
+    // The desktop hands files over as "file:" addresses; they travel on as absolute paths.
+    QStringList items;
+    for (const QString& item : parser.positionalArguments()) {
+        if (item.startsWith(QLatin1String("quivern:"), Qt::CaseInsensitive))
+            items << item;
+        else if (item.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+            items << QUrl(item).toLocalFile();
+        else
+            items << QFileInfo(item).absoluteFilePath();
+    }
+    if (SingleInstance::sendToRunning(Paths::home(), items)) {
+        handedOver_ = true;
+        return false;
+    }
+    instance_ = std::make_unique<SingleInstance>(Paths::home());
+    if (!instance_->listen())
+        QV_WARN(QStringLiteral("Links and files opened later will start a second instance"));
 
     // Without its built-in values the program would write data no other installation can read: it stops here.
     QString incomplete;
@@ -84,6 +113,7 @@ bool Application::start(const QStringList& arguments) {
 
     // Item sharing packs and opens its packages with the backup engine.
     SharingPackagerQVIS::install();
+    AppSharingServices::install();
 
     // Backups answer the shell at unlock: the backup folder's check and the due automatic backup.
     AutomatedBackupServices::install();
@@ -93,6 +123,15 @@ bool Application::start(const QStringList& arguments) {
     window_ = std::make_unique<MainWindowController>();
     delegate_ = std::make_unique<AppDelegate>(*window_, AppActivity::shared());
     delegate_->applicationDidFinishLaunching();
+
+    // Links and files: those of this start, then those later starts hand over.
+    QObject::connect(instance_.get(), &SingleInstance::messageReceived, instance_.get(), [this](const QString& item) {
+        window_->raise();
+        window_->activateWindow();
+        OpenedItemRouter::handleArgument(item);
+    });
+    for (const QString& item : items)
+        OpenedItemRouter::handleArgument(item);
     return true;
 }
 
@@ -102,4 +141,7 @@ void Application::installShell() {
     WindowManager& manager = WindowManager::sharedInstance();
     manager.setPresenter(std::make_shared<WidgetModalPresenter>(manager));
     ApplicationShellServices::install();
+
+    // Sleep and the screen saver lock the safe where the desktop session reports them.
+    AppActivity::setShared(std::make_shared<SessionAppActivity>());
 }

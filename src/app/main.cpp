@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
 
     Application application;
     if (!application.start(QApplication::arguments()))
-        return 1;
+        return application.handedOver() ? 0 : 1;
     return QApplication::exec();
 }

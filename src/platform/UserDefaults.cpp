@@ -209,6 +209,21 @@ bool UserDefaults::removeObjectForKey(const QString& key) {
     return true;
 }
 
+bool UserDefaults::removeAllObjects() {
+    QStringList removed;
+    {
+        QMutexLocker lock(&d->store->mutex);
+        if (d->store->values.isEmpty())
+            return true;
+        removed = d->store->values.keys();
+        if (!writeThrough(*d->store, QVariantMap(), QStringLiteral("(all)")))
+            return false;
+    }
+    for (const QString& key : removed)
+        emit valueChanged(key);
+    return true;
+}
+
 bool UserDefaults::synchronize() {
     QMutexLocker lock(&d->store->mutex);
     return writeThrough(*d->store, d->store->values, QStringLiteral("(all)"));

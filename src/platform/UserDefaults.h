@@ -48,6 +48,8 @@ public:
     // logs why) when the value cannot be stored or the file cannot be written; nothing changes then.
     bool setValue(const QString& key, const QVariant& value);
     bool removeObjectForKey(const QString& key);
+    // Removes every key in one write: all of them go, or (when the file cannot be written) none.
+    bool removeAllObjects();
     // Writes every value to the file again (after an earlier failure, for instance); answers whether it could.
     [[nodiscard]] bool synchronize();
 

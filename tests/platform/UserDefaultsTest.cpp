@@ -137,6 +137,30 @@ TEST(UserDefaults, RemovalAndChangeSignalPerKey) {
     EXPECT_EQ(restarted.integerForKey(QStringLiteral("c")), 3);
 }
 
+TEST(UserDefaults, RemoveAllIsOneWriteAllOrNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.plist"));
+    UserDefaults defaults(path);
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("a"), 1));
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("b"), QStringLiteral("two")));
+
+    // The file cannot be replaced: every key stays, in memory and on disk.
+    ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".kept")));
+    ASSERT_TRUE(QDir().mkdir(path));
+    EXPECT_FALSE(defaults.removeAllObjects());
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("a")), 1);
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(QFile::rename(path + QStringLiteral(".kept"), path));
+
+    QSignalSpy spy(&defaults, &UserDefaults::valueChanged);
+    EXPECT_TRUE(defaults.removeAllObjects());
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
+    EXPECT_EQ(UserDefaults(path).value(QStringLiteral("b")), QVariant());
+    EXPECT_EQ(PropertyList::readFile(path), QVariant(QVariantMap()));
+    EXPECT_TRUE(defaults.removeAllObjects()); // nothing left: nothing to do
+}
+
 TEST(UserDefaults, RefusesWhatItCannotStoreAndReportsWriteFailures) {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("settings.plist")));

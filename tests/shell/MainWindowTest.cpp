@@ -21,6 +21,7 @@
 #include "platform/AppActivity.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "store/crypto/DataKeyFactory.h"
 #include "store/passcodes/AuthenticationManagement.h"
 #include "store/passcodes/CategoryPasswordController.h"
 #include "store/services/StoreServices.h"
@@ -30,7 +31,9 @@
 #include "store/passcodes/PasswordClassMain.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QToolBar>
@@ -195,6 +198,31 @@ TEST_F(MainDoorTest, SleepWipesTheKeysAtOnceAndABusyLockWaitsForTheWork) {
     manager().setIsAppInBatch(false);
     EXPECT_FALSE(window.door()->isDoorOpen()); // ... and happens when it ends
     EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+}
+
+TEST_F(MainDoorTest, AFailedAuthenticationKeepsTheDoorClosed) {
+    ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("correct horse"),
+                                                                          PasswordClass::LongPassword, {}, {}, {}, {}));
+    MainWindowController window;
+    AppDelegate delegate(window, activity_);
+    window.show();
+    // The passcode is right, but the safe's keys file no longer opens with it.
+    const QString keys = DataKeyFactory::sharedInstance().fileCurrentAppKeys();
+    ASSERT_FALSE(keys.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(keys).absolutePath()));
+    QFile damaged(keys);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not a keys file");
+    damaged.close();
+
+    window.mainSplit()->openDoorWithPassword(QStringLiteral("correct horse"), PasswordClass::LongPassword,
+                                             window.door());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.door()->isDoorOpen());
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+    EXPECT_FALSE(AuthenticationManagement::sharedInstance().isLoggued());
+    EXPECT_FALSE(window.toolbar()->isVisible());
+    EXPECT_FALSE(window.lockAction()->isEnabled());
 }
 
 TEST_F(MainDoorTest, QuitWhileBusyAsksAndWaitsByDefault) {

@@ -2,10 +2,11 @@
 
 #include "model/pictures/CardLayoutPainter.h"
 #include "platform/Log.h"
-#include "store/files/DocumentType.h"
-#include "store/files/EncFileManagement.h"
 #include "store/errors/Error.h"
 #include "store/errors/ErrorManagement.h"
+#include "store/files/DocumentType.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileCacheManager.h"
 #include "store/files/FileStructure.h"
 #include "store/files/iOSMacImage.h"
 
@@ -28,9 +29,6 @@ namespace {
 
 constexpr int kThumbnailEdge = 540;
 const QSize kPreviewSize(540, 340);
-
-QMutex errorCardMutex;
-QHash<QString, QImage> errorCards; // rendered once per resource name
 
 QImage fitInside(const QImage& image, const QSize& bounds) {
     if (image.width() <= bounds.width() && image.height() <= bounds.height()) {
@@ -261,22 +259,12 @@ QImage ItemPictures::errorCardStatus(int status, bool iPhone, const QString& dif
     if (name.isEmpty()) {
         return {};
     }
-    {
-        QMutexLocker lock(&errorCardMutex);
-        const auto found = errorCards.constFind(name);
-        if (found != errorCards.constEnd()) {
-            return *found;
-        }
-    }
-    const QImage card = CardLayoutPainter::renderPictureCard(bundleImage(name));
-    QMutexLocker lock(&errorCardMutex);
-    errorCards.insert(name, card);
-    return card;
+    return FileCacheManager::imageForResourceName(
+        name, [](const QString& resource) { return CardLayoutPainter::renderPictureCard(bundleImage(resource)); });
 }
 
 void ItemPictures::clearErrorCardCache() {
-    QMutexLocker lock(&errorCardMutex);
-    errorCards.clear();
+    FileCacheManager::forgetMemoryCache();
 }
 
 QImage ItemPictures::documentThumbnail(const QByteArray& clearBytes) {

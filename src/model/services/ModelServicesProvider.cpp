@@ -4,8 +4,11 @@
 #include "store/stores/SearchIndex.h"
 
 #include "model/categories/CategoryInteractionController.h"
+#include "model/categories/CurrentCategoryManager.h"
 #include "model/items/ItemICFactory.h"
 #include "platform/OperationQueue.h"
+#include "store/records/ManagedObject.h"
+#include "store/resources/LocaleManager.h"
 
 void ModelServicesProvider::install() {
     ModelServices::setInstance(std::make_shared<ModelServicesProvider>());
@@ -68,4 +71,27 @@ QString ModelServicesProvider::foldSearchText(const QString& text) {
 bool ModelServicesProvider::isDoubleProtected(const ManagedObjectPtr& category) {
     const CatICPtr controller = CategoryInteractionController::CategoryInteractionControllerWithCat(category);
     return controller && controller->isDoubleProtected();
+}
+
+QString ModelServicesProvider::currentCategoryID() {
+    const CatICPtr& current = CurrentCategoryManager::sharedInstance().currentCategoryIC();
+    if (!current || !current->isUserLoggued())
+        return QString();
+    return current->catID().value_or(QString());
+}
+
+void ModelServicesProvider::localizeDefaultCategory(const ManagedObjectPtr& category) {
+    if (!category)
+        return;
+    // The shipped texts are the keys of the categories' string table.
+    for (const QString& attribute : {QStringLiteral("NAME"), QStringLiteral("DESC")}) {
+        const QString shipped = category->stringValue(attribute);
+        if (!shipped.isEmpty())
+            (void)category->setValue(attribute, LocaleManager::translate(shipped, QStringLiteral("categories")));
+    }
+}
+
+void ModelServicesProvider::setCurrentCategory(const ManagedObjectPtr& category) {
+    if (const CatICPtr controller = CategoryInteractionController::CategoryInteractionControllerWithCat(category))
+        CurrentCategoryManager::sharedInstance().setCurrentCategoryIC(controller);
 }

@@ -23,4 +23,9 @@ public:
     [[nodiscard]] std::optional<QString> searchableText(const ManagedObjectPtr& item) override;
     [[nodiscard]] QString foldSearchText(const QString& text) override;
     [[nodiscard]] bool isDoubleProtected(const ManagedObjectPtr& category) override;
+    // The current category's identifier, only while that category is open.
+    [[nodiscard]] QString currentCategoryID() override;
+    // A new default category takes its name and description in the user's language.
+    void localizeDefaultCategory(const ManagedObjectPtr& category) override;
+    void setCurrentCategory(const ManagedObjectPtr& category) override;
 };

@@ -7,6 +7,33 @@ struct ShellMenuState {
     bool passcodeSetUp = false;   // a main passcode exists
     bool busy = false;            // batch work runs
     bool workflowRunning = false; // a wizard is up
+    bool itemsSelected = false;   // the item list has a selection
+};
+
+// Every command of the main menu.
+enum class MenuCommand {
+    openPreferences,
+    showHideHelpView,
+    createNewCreation,
+    createNewCategory,
+    lockDoor,
+    importBackup,
+    exportBackup,
+    importKeyChains,
+    exportCSVAll,
+    exportCSVSelected,
+    importCSV,
+    shareSelected,
+    importItems,
+    search,
+    togglePreviewPanel,
+    changePassword,
+    resetPassword,
+    resetquiVernDataContainer,
+    connectWithUs,
+    rateInMacAppStore,
+    openOnlineUserGuide,
+    contactUs,
 };
 
 struct ShellMenuValidation {
@@ -19,5 +46,27 @@ struct ShellMenuValidation {
         result.lock = state.safeOpen;
         result.changePasscode = state.safeOpen && state.passcodeSetUp && !state.busy && !state.workflowRunning;
         return result;
+    }
+
+    [[nodiscard]] static bool isEnabled(MenuCommand command, const ShellMenuState& state) {
+        switch (command) {
+        case MenuCommand::lockDoor:
+            return validate(state).lock;
+        case MenuCommand::changePassword:
+            return validate(state).changePasscode;
+        // Resetting a forgotten passcode is what a closed safe needs; it rekeys, so not during other work.
+        case MenuCommand::resetPassword:
+            return state.passcodeSetUp && !state.busy && !state.workflowRunning;
+        // Erasing is refused with a message while busy, so the command stays reachable.
+        case MenuCommand::resetquiVernDataContainer:
+        case MenuCommand::connectWithUs:
+        case MenuCommand::rateInMacAppStore:
+            return true;
+        case MenuCommand::exportCSVSelected:
+        case MenuCommand::shareSelected:
+            return state.safeOpen && state.itemsSelected;
+        default:
+            return state.safeOpen;
+        }
     }
 };

@@ -1,7 +1,10 @@
 #include "shell/main/AppDelegate.h"
 
 #include "shell/door/DoorContainerController.h"
+#include "shell/logic/AutoLockManager.h"
 #include "shell/logic/DoorState.h"
+#include "shell/logic/EraseAllContent.h"
+#include "shell/logic/JWSetupWindow.h"
 #include "shell/logic/WindowManager.h"
 #include "shell/main/MainWindowController.h"
 
@@ -10,6 +13,10 @@
 #include "platform/Paths.h"
 #include "shell/main/MainSplitController.h"
 #include "shell/preferences/PreferencesWindowController.h"
+#include "shell/services/BackupServices.h"
+#include "shell/services/BrowserServices.h"
+#include "shell/windows/EraseAllConfirmation.h"
+#include "shell/workflows/CPWFSocialMediaSubscription.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
 
 #include "platform/UserDefaults.h"
@@ -23,20 +30,52 @@
 #include "store/stores/ContextObjectFactory.h"
 #include "store/upgrades/UpgradeManager.h"
 
+#include <QAction>
 #include <QCoreApplication>
+
+namespace {
+
+// The newsletter page alone in a wizard of its own.
+class NewsletterWorkflow : public JWSetupWindow {
+public:
+    explicit NewsletterWorkflow(CPWFSocialMediaSubscription* stage)
+        : JWSetupWindow({stage}, [](bool) { WindowManager::sharedInstance().dismissWorkflow(); }) {
+        stage->setCanGoBack(false);
+    }
+};
+
+// Opens an address kept in the settings; says so when none is configured.
+void openConfiguredAddress(const char* key) {
+    const QString address = UserDefaults::sharedInstance().stringForKey(QString::fromLatin1(key));
+    if (address.isEmpty() || !CPWFSocialMediaSubscription::openURL(address))
+        WindowManager::sharedInstance().displayWarningWithMessage(
+            LocaleManager::translate(QStringLiteral("This page is not available.")));
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(MainWindowController& window, std::shared_ptr<AppActivity> activity)
     : window_(window), activity_(std::move(activity)) {
     lockObserver_ = NotificationCenter::defaultCenter().addObserver(
         Notifications::lockTheApplication, [this](const Notification&) { lock(); }, {}, this);
     preferencesObserver_ = PreferencesWindowController::observeShowPreferences();
+    // Sleep and screen lock, when their options are on, wipe the keys before anything animates; the idle lock
+    // posts "lockTheApplication" like any other lock request.
+    autoLock_ = std::make_unique<AutoLockManager>(activity_, nullptr);
+    connect(autoLock_.get(), &AutoLockManager::lockNowRequested, this, &AppDelegate::lockNow);
     if (activity_) {
-        connect(activity_.get(), &AppActivity::willSleep, this, &AppDelegate::lockNow);
-        connect(activity_.get(), &AppActivity::screenLocked, this, &AppDelegate::lockNow);
         connect(activity_.get(), &AppActivity::becameActive, this, [this] {
             if (!window_.door()->isDoorOpen())
                 window_.door()->makeKeyBoardAvailable();
         });
+    }
+    for (int i = 0; i <= static_cast<int>(MenuCommand::contactUs); ++i) {
+        const auto command = static_cast<MenuCommand>(i);
+        // Lock and change passcode are the main window's own.
+        if (command == MenuCommand::lockDoor || command == MenuCommand::changePassword)
+            continue;
+        if (QAction* action = window_.commandAction(command))
+            connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
     }
     // A lock kept while batch work ran happens when the work ends.
     connect(&WindowManager::sharedInstance(), &WindowManager::busyChanged, this, [this](bool busy) {
@@ -140,4 +179,132 @@ void AppDelegate::lockNow() {
         (void)Paths::clearTempDirectory();
     }
     window_.door()->lockDoorWithAnimation(false);
+}
+
+void AppDelegate::resetquiVernDataContainer() {
+    WindowManager& manager = WindowManager::sharedInstance();
+    const auto busyWarning = [] {
+        WindowManager::sharedInstance().displayWarningWithMessage(LocaleManager::translate(
+            QStringLiteral("quiVern is busy. Please try again when the current work has ended.")));
+    };
+    if (manager.isAppInBatch()) {
+        busyWarning();
+        return;
+    }
+    manager.closeSheetWithCancelCode();
+    auto* sheet = new EraseAllConfirmation(&window_);
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    connect(sheet, &EraseAllConfirmation::eraseConfirmed, this, [busyWarning] {
+        WindowManager::sharedInstance().closeSheet();
+        switch (EraseAllContent::erase()) {
+        case EraseAllContent::Result::RefusedWhileBusy:
+            busyWarning();
+            return;
+        case EraseAllContent::Result::SettingsKept:
+            // Quits once the user has read why.
+            WindowManager::sharedInstance().displayInformation(
+                LocaleManager::translate(QStringLiteral("Reset all quiVern content")),
+                LocaleManager::translate(
+                    QStringLiteral("Your data was erased, but quiVern's settings could not be reset. quiVern will "
+                                   "quit; erase again at the next start to reset them.")),
+                AlertButton{LocaleManager::translate(QStringLiteral("Quit")), [] { QCoreApplication::quit(); }},
+                std::nullopt, WindowManager::Critical);
+            return;
+        case EraseAllContent::Result::Erased:
+            QCoreApplication::quit();
+            return;
+        }
+    });
+    if (!manager.displaySheet(sheet))
+        sheet->deleteLater();
+}
+
+void AppDelegate::runCommand(MenuCommand command) {
+    WindowManager& manager = WindowManager::sharedInstance();
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    // Commands that need the open safe say so when it is closed; some first close a sheet of the preferences.
+    const auto guarded = [](bool closeSheets) {
+        if (!canExecuteActionWarnInNot())
+            return false;
+        if (closeSheets)
+            WindowManager::sharedInstance().closeIndependantWindowSheet();
+        return true;
+    };
+    switch (command) {
+    case MenuCommand::openPreferences:
+        if (guarded(false))
+            center.post(Notifications::showPreferences);
+        break;
+    case MenuCommand::showHideHelpView:
+        center.post(QStringLiteral("displayHideHelpController"));
+        break;
+    case MenuCommand::createNewCreation:
+        BrowserServices::instance()->showNewItemSheet();
+        break;
+    case MenuCommand::createNewCategory:
+        center.post(Notifications::CreateNewCategory);
+        break;
+    case MenuCommand::lockDoor:
+        window_.lockSafe();
+        break;
+    case MenuCommand::importBackup:
+        if (guarded(true))
+            BackupServices::instance()->showRestoreSheet(QString());
+        break;
+    case MenuCommand::exportBackup:
+        if (guarded(true))
+            BackupServices::instance()->showExportSheet();
+        break;
+    case MenuCommand::importKeyChains:
+        if (guarded(false))
+            BackupServices::instance()->showKeyringImportSheet();
+        break;
+    case MenuCommand::exportCSVAll:
+    case MenuCommand::exportCSVSelected:
+        if (guarded(true))
+            center.post(Notifications::exportCSV, command == MenuCommand::exportCSVAll);
+        break;
+    case MenuCommand::importCSV:
+        if (guarded(true))
+            center.post(Notifications::importCSV);
+        break;
+    case MenuCommand::shareSelected:
+        if (guarded(true))
+            center.post(Notifications::shareSelectedItems);
+        break;
+    case MenuCommand::importItems:
+        if (guarded(true))
+            center.post(Notifications::importSharedItems);
+        break;
+    case MenuCommand::search:
+        BrowserServices::instance()->focusSearchField();
+        break;
+    case MenuCommand::togglePreviewPanel:
+        BrowserServices::instance()->togglePreviewPanel();
+        break;
+    case MenuCommand::changePassword:
+        window_.changePasscode();
+        break;
+    case MenuCommand::resetPassword:
+        if (PasswordClassMain::isPasswordAlreadySetup())
+            (void)manager.startWorkFlow(ChangePasswordWorkFlow::resetPassword(PasswordClass::mainPassword(), [](bool) {
+                                            WindowManager::sharedInstance().dismissWorkflow();
+                                        }).release());
+        break;
+    case MenuCommand::resetquiVernDataContainer:
+        resetquiVernDataContainer();
+        break;
+    case MenuCommand::connectWithUs:
+        (void)manager.startWorkFlow(new NewsletterWorkflow(new CPWFSocialMediaSubscription()));
+        break;
+    case MenuCommand::rateInMacAppStore:
+        openConfiguredAddress("BV_RateInMacAppStoreURL");
+        break;
+    case MenuCommand::openOnlineUserGuide:
+        openConfiguredAddress("onlineUserGuideURL");
+        break;
+    case MenuCommand::contactUs:
+        openConfiguredAddress("contactUsURL");
+        break;
+    }
 }

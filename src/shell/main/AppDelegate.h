@@ -1,12 +1,16 @@
 #pragma once
 
+#include "shell/logic/ShellMenuValidation.h"
+
 #include "platform/NotificationCenter.h"
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class AppActivity;
+class AutoLockManager;
 class MainWindowController;
 
 // The one place where the application locks itself: on "lockTheApplication", when the computer goes to sleep and
@@ -35,6 +39,12 @@ public:
     void lock();
     // Sleep or screen lock: the keys go now, the door closes without a slide.
     void lockNow();
+    [[nodiscard]] AutoLockManager& autoLock() const { return *autoLock_; }
+    // Erase everything: refused while batch work runs; otherwise a sheet asks for the typed confirmation, then
+    // the stores and the settings are erased and the application quits.
+    void resetquiVernDataContainer();
+    // Runs a main-menu command (the menu's validation has already allowed it).
+    void runCommand(MenuCommand command);
 
 private:
     void createDefaultCategoriesWhenTheLocalStoreHasStarted();
@@ -43,4 +53,5 @@ private:
     std::shared_ptr<AppActivity> activity_;
     NotificationObserver lockObserver_;
     NotificationObserver preferencesObserver_;
+    std::unique_ptr<AutoLockManager> autoLock_;
 };

@@ -43,10 +43,65 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
     changePasscodeAction_->setObjectName(QStringLiteral("changePassword"));
     connect(changePasscodeAction_, &QAction::triggered, this, &MainWindowController::changePasscode);
 
-    QMenu* file = menuBar()->addMenu(LocaleManager::translate(QStringLiteral("File")));
-    file->addAction(lockAction_);
-    file->addAction(changePasscodeAction_);
-    connect(file, &QMenu::aboutToShow, this, &MainWindowController::validateMenus);
+    commands_[MenuCommand::lockDoor] = lockAction_;
+    commands_[MenuCommand::changePassword] = changePasscodeAction_;
+
+    // The main menu. Each command's action is named after it; the application delegate connects them.
+    struct Entry {
+        MenuCommand command;
+        const char* name;
+        const char* title;
+        QKeySequence shortcut;
+    };
+    const auto addMenu = [this](const char* title, std::initializer_list<Entry> entries) {
+        QMenu* menu = menuBar()->addMenu(LocaleManager::translate(QString::fromUtf8(title)));
+        for (const Entry& entry : entries) {
+            if (entry.name == nullptr) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction*& action = commands_[entry.command];
+            if (!action) {
+                action = new QAction(LocaleManager::translate(QString::fromUtf8(entry.title)), this);
+                action->setObjectName(QString::fromLatin1(entry.name));
+                action->setShortcut(entry.shortcut);
+            }
+            menu->addAction(action);
+        }
+        connect(menu, &QMenu::aboutToShow, this, &MainWindowController::validateMenus);
+    };
+    const Entry separator{MenuCommand::lockDoor, nullptr, nullptr, {}};
+    addMenu("File", {{MenuCommand::createNewCreation, "createNewCreation", "New Item…", QKeySequence::New},
+                     {MenuCommand::createNewCategory, "createNewCategory", "New Category…",
+                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+                     separator,
+                     {MenuCommand::importBackup, "importBackup", "Restore a Backup…", {}},
+                     {MenuCommand::exportBackup, "exportBackup", "Create a Backup…", {}},
+                     {MenuCommand::importKeyChains, "importKeyChains", "Import Passwords from the Keyring…", {}},
+                     {MenuCommand::importCSV, "importCSV", "Import CSV…", {}},
+                     {MenuCommand::exportCSVAll, "exportCSVAll", "Export All Items as CSV…", {}},
+                     {MenuCommand::exportCSVSelected, "exportCSVSelected", "Export Selected Items as CSV…", {}},
+                     separator,
+                     {MenuCommand::shareSelected, "shareSelected", "Share Selected Items…", {}},
+                     {MenuCommand::importItems, "importItems", "Import Shared Items…", {}},
+                     separator,
+                     {MenuCommand::lockDoor, "lockSafe", "Lock", {}},
+                     {MenuCommand::changePassword, "changePassword", "Change Passcode…", {}},
+                     {MenuCommand::resetPassword, "resetPassword", "Reset Passcode…", {}},
+                     separator,
+                     {MenuCommand::resetquiVernDataContainer, "resetquiVernDataContainer", "Erase All Content…", {}},
+                     separator,
+                     {MenuCommand::openPreferences, "openPreferences", "Preferences…", QKeySequence::Preferences}});
+    addMenu("Edit", {{MenuCommand::search, "search", "Find", QKeySequence::Find}});
+    addMenu("View", {{MenuCommand::togglePreviewPanel, "togglePreviewPanel", "Open Quick Look panel", {}},
+                     {MenuCommand::showHideHelpView, "showHideHelpView", "Show or Hide Help", {}}});
+    addMenu("Help", {{MenuCommand::openOnlineUserGuide, "openOnlineUserGuide", "Online User Guide", {}},
+                     {MenuCommand::contactUs, "contactUs", "Contact Us", {}},
+                     {MenuCommand::connectWithUs, "connectWithUs", "Connect with Us…", {}},
+                     {MenuCommand::rateInMacAppStore, "rateInMacAppStore", "Rate quiVern", {}}});
+    selectionObserver_ = NotificationCenter::defaultCenter().addObserver(
+        Notifications::itemSelectionHasChanged,
+        [this](const Notification& notification) { setHasItemsSelected(notification.object.toBool()); }, {}, this);
 
     toolbar_ = addToolBar(QStringLiteral("toolbar"));
     toolbar_->setObjectName(QStringLiteral("toolbar"));
@@ -104,11 +159,20 @@ void MainWindowController::setToolbarShown(bool shown) {
 
 void MainWindowController::validateMenus() {
     const WindowManager& manager = WindowManager::sharedInstance();
-    const ShellMenuValidation valid =
-        ShellMenuValidation::validate({door_->isDoorOpen(), PasswordClassMain::isPasswordAlreadySetup(),
-                                       manager.isAppInBatch(), manager.isWorkflowInProgress()});
-    lockAction_->setEnabled(valid.lock);
-    changePasscodeAction_->setEnabled(valid.changePasscode);
+    const ShellMenuState state{door_->isDoorOpen(), PasswordClassMain::isPasswordAlreadySetup(), manager.isAppInBatch(),
+                               manager.isWorkflowInProgress(), hasItemsSelected_};
+    for (const auto& [command, action] : commands_)
+        action->setEnabled(ShellMenuValidation::isEnabled(command, state));
+}
+
+QAction* MainWindowController::commandAction(MenuCommand command) const {
+    const auto found = commands_.find(command);
+    return found == commands_.end() ? nullptr : found->second;
+}
+
+void MainWindowController::setHasItemsSelected(bool selected) {
+    hasItemsSelected_ = selected;
+    validateMenus();
 }
 
 void MainWindowController::lockSafe() {

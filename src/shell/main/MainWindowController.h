@@ -1,8 +1,12 @@
 #pragma once
 
+#include "shell/logic/ShellMenuValidation.h"
+
 #include "platform/NotificationCenter.h"
 
 #include <QMainWindow>
+
+#include <map>
 
 class DoorContainerController;
 class MainSplitController;
@@ -23,6 +27,9 @@ public:
     [[nodiscard]] QToolBar* toolbar() const { return toolbar_; }
     [[nodiscard]] QAction* lockAction() const { return lockAction_; }
     [[nodiscard]] QAction* changePasscodeAction() const { return changePasscodeAction_; }
+    [[nodiscard]] QAction* eraseAllAction() const { return commandAction(MenuCommand::resetquiVernDataContainer); }
+    // The main menu's action of a command; the application delegate answers each.
+    [[nodiscard]] QAction* commandAction(MenuCommand command) const;
 
     // Asks the application to lock (AppDelegate): every modal element closes through its cancel path, then the
     // door closes, the keys going as it starts.
@@ -34,6 +41,8 @@ public:
     void saveFrame();
     // Applies the commands' enabled states to the current state.
     void validateMenus();
+    // Whether the item list has a selection, as the item list last said.
+    void setHasItemsSelected(bool selected);
 
 protected:
     // Quitting while batch work runs asks first, waiting by default.
@@ -48,7 +57,10 @@ private:
     QToolBar* toolbar_ = nullptr;
     QAction* lockAction_ = nullptr;
     QAction* changePasscodeAction_ = nullptr;
+    std::map<MenuCommand, QAction*> commands_;
     bool quitConfirmed_ = false;
+    bool hasItemsSelected_ = false;
+    NotificationObserver selectionObserver_;
     NotificationObserver showToolbar_;
     NotificationObserver hideToolbar_;
 };

@@ -1,5 +1,7 @@
 #include "shell/services/ApplicationShellServices.h"
 
+#include "shell/logic/BrowserLinkManager.h"
+#include "shell/logic/ExtensionManager.h"
 #include "shell/logic/WindowManager.h"
 
 #include "store/resources/LocaleManager.h"
@@ -46,4 +48,12 @@ void ApplicationShellServices::presentError(const Error& error) {
 
 void ApplicationShellServices::closeSheet() {
     onMainThread([] { WindowManager::sharedInstance().closeWaitingSheet(); });
+}
+
+void ApplicationShellServices::openURL(const QString& url, const QString& password, const QString& login) {
+    (void)BrowserLinkManager::sharedInstance().openURL(url, password, login);
+}
+
+void ApplicationShellServices::restartExtensionDaemonServer() {
+    ExtensionManager::restartExtensionDaemonServer();
 }

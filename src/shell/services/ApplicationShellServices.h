@@ -14,6 +14,9 @@ public:
     void displayWarningWithTitle(const QString& title, const QString& message) override;
     void presentError(const Error& error) override;
     void closeSheet() override;
+    // Through the browser link manager: its copy option, and http, https and ftp addresses only.
+    void openURL(const QString& url, const QString& password, const QString& login) override;
+    void restartExtensionDaemonServer() override;
 
 private:
     static void showOnMainWindow(const QString& title, const QString& message, int style);

@@ -22,7 +22,12 @@ public:
         if (completion)
             completion(true, QString());
     }
-    // A backup file opened while the safe was locked, waiting to be restored; empty when none.
-    [[nodiscard]] virtual QString pendingRestoreFile() const { return QString(); }
+    // A backup file opened while the safe was locked, waiting in the import folder to be restored; empty when
+    // none.
+    [[nodiscard]] virtual QString pendingRestoreFile() const;
+    // The restore sheet, preset with a file when one is given.
     virtual void showRestoreSheet(const QString& file) { (void)file; }
+    // The menu's sheets: create a backup, import passwords from the desktop keyring.
+    virtual void showExportSheet() {}
+    virtual void showKeyringImportSheet() {}
 };

@@ -21,4 +21,8 @@ public:
     [[nodiscard]] virtual QWidget* makeItemList(QWidget* parent);
     // The outline and the list reload what the open safe holds.
     virtual void reloadData() {}
+    // Menu commands the browser answers: the new-item sheet, the search field, the preview panel.
+    virtual void showNewItemSheet() {}
+    virtual void focusSearchField() {}
+    virtual void togglePreviewPanel() {}
 };

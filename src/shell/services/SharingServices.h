@@ -2,6 +2,8 @@
 
 #include "store/services/ReplaceableService.h"
 
+#include <QString>
+
 #include <memory>
 
 // What the shell asks of item sharing at unlock; the sharing subsystem installs its answers at start-up. Until
@@ -15,4 +17,10 @@ public:
     // A share link opened while the safe was locked waits to be imported.
     [[nodiscard]] virtual bool hasPendingShareImport() const { return false; }
     virtual void showShareImportSheet() {}
+    // Checks a share link from outside and makes it the pending import; answers false (and keeps what was
+    // pending) when it is not a valid share link.
+    [[nodiscard]] virtual bool setPendingShareLink(const QString& link) {
+        (void)link;
+        return false;
+    }
 };

@@ -1,5 +1,6 @@
 #include "shell/services/ShellStoreServices.h"
 
+#include "shell/logic/ExtensionManager.h"
 #include "shell/logic/WindowManager.h"
 
 #include "model/categories/CategoryInteractionController.h"
@@ -40,4 +41,8 @@ void ShellStoreServices::storeWillClose(const std::shared_ptr<ContextObject>& st
     CurrentCategoryManager& current = CurrentCategoryManager::sharedInstance();
     if (store && current.currentCategoryIC() && current.currentCategoryIC()->context() == store)
         current.setCurrentCategoryIC(nullptr);
+}
+
+void ShellStoreServices::restartExtensionDaemonServer() {
+    ExtensionManager::restartExtensionDaemonServer();
 }

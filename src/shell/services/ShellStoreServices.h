@@ -14,4 +14,6 @@ public:
 
     void terminateAfterUnrecoverableError(const QString& context) override;
     void storeWillClose(const std::shared_ptr<ContextObject>& store) override;
+    // After a passcode change the browser extension's helper is asked to restart.
+    void restartExtensionDaemonServer() override;
 };

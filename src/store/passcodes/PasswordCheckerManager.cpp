@@ -1,8 +1,9 @@
 #include "store/passcodes/PasswordCheckerManager.h"
 
-#include "store/resources/LocaleManager.h"
-#include "store/passcodes/PasswordGeneratorManager.h"
+#include "store/files/FileCacheManager.h"
 #include "store/files/iOSMacImage.h"
+#include "store/passcodes/PasswordGeneratorManager.h"
+#include "store/resources/LocaleManager.h"
 
 #include <QColor>
 #include <QHash>
@@ -71,16 +72,8 @@ QString PasswordCheckerManager::securityLevelDescription(int level) {
 }
 
 QImage PasswordCheckerManager::securityLevelImage(int level) {
-    static QMutex mutex;
-    static QHash<QString, QImage> cache;
-    const QString name = QStringLiteral("securityLevel_%1").arg(level);
-    QMutexLocker lock(&mutex);
-    auto found = cache.constFind(name);
-    if (found != cache.constEnd())
-        return *found;
-    QImage image = drawGauge(level);
-    cache.insert(name, image);
-    return image;
+    return FileCacheManager::imageForResourceName(QStringLiteral("securityLevel_%1").arg(level),
+                                                  [level](const QString&) { return drawGauge(level); });
 }
 
 QString PasswordCheckerManager::getSecurityIconForSecurityLevel(int level) {
