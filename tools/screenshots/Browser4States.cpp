@@ -72,7 +72,23 @@ Made makeItems(const QString& category, const QStringList& titles) {
 const Register browser4States({
     {QStringLiteral("field-date"),
      [](Scene& scene) {
-         showPopover(scene, new DatePickerViewController(DateFieldText::Kind::Date, QStringLiteral("3/14/2016")),
+         showPopover(scene,
+                     new DatePickerViewController(
+                         DateFieldText::Kind::Date,
+                         DateFieldText::text(DateFieldText::Kind::Date, QDate(2016, 3, 14).startOfDay())),
+                     QPoint(520, 180));
+     }},
+    {QStringLiteral("field-time"),
+     [](Scene& scene) {
+         showPopover(scene,
+                     new DatePickerViewController(
+                         DateFieldText::Kind::Time,
+                         DateFieldText::text(DateFieldText::Kind::Time, QDateTime(QDate(2016, 3, 14), QTime(9, 30)))),
+                     QPoint(520, 180));
+     }},
+    {QStringLiteral("field-month-year"),
+     [](Scene& scene) {
+         showPopover(scene, new DatePickerViewController(DateFieldText::Kind::MonthYear, QStringLiteral("3/2016")),
                      QPoint(520, 180));
      }},
     {QStringLiteral("field-generator"),
@@ -99,6 +115,19 @@ const Register browser4States({
          scene.manager().displaySheet(sheet);
          review->startWorkflow();
          review->nextButton()->click();
+         settle();
+     }},
+    {QStringLiteral("review-empty"),
+     [](Scene& scene) {
+         const Made made = makeItems(QStringLiteral("Imported"), {});
+         auto* sheet = new QDialog(&scene.window());
+         auto* layout = new QVBoxLayout(sheet);
+         layout->setContentsMargins(0, 0, 0, 0);
+         auto* review = new NewItemCreationWorkflowViewController({}, made.category, {}, {}, {}, sheet);
+         layout->addWidget(review);
+         sheet->resize(560, 440);
+         scene.manager().displaySheet(sheet);
+         review->startWorkflow();
          settle();
      }},
     {QStringLiteral("stack-3"),
