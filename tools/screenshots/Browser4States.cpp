@@ -69,6 +69,26 @@ Made makeItems(const QString& category, const QStringList& titles) {
     return made;
 }
 
+// The review of the first `count` made items in an import sheet over the main window.
+NewItemCreationWorkflowViewController* showReview(Scene& scene, const Made& made, int count) {
+    auto* sheet = new QDialog(&scene.window());
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QVariantList records;
+    for (int i = 0; i < count; ++i)
+        records.append(i);
+    auto* review = new NewItemCreationWorkflowViewController(
+        records, made.category,
+        [items = made.items](const QVariant& record, const CatICPtr&) { return items.value(record.toInt()); }, {}, {},
+        sheet);
+    layout->addWidget(review);
+    sheet->resize(560, 440);
+    scene.manager().displaySheet(sheet);
+    review->startWorkflow();
+    settle();
+    return review;
+}
+
 const Register browser4States({
     {QStringLiteral("field-date"),
      [](Scene& scene) {
@@ -103,33 +123,12 @@ const Register browser4States({
      [](Scene& scene) {
          const Made made = makeItems(QStringLiteral("Imported"),
                                      {QStringLiteral("Bank"), QStringLiteral("Mail"), QStringLiteral("Forum")});
-         auto* sheet = new QDialog(&scene.window());
-         auto* layout = new QVBoxLayout(sheet);
-         layout->setContentsMargins(0, 0, 0, 0);
-         auto* review = new NewItemCreationWorkflowViewController(
-             QVariantList{0, 1, 2}, made.category,
-             [items = made.items](const QVariant& record, const CatICPtr&) { return items.value(record.toInt()); }, {},
-             {}, sheet);
-         layout->addWidget(review);
-         sheet->resize(560, 440);
-         scene.manager().displaySheet(sheet);
-         review->startWorkflow();
+         auto* review = showReview(scene, made, 3);
          review->nextButton()->click();
          settle();
      }},
     {QStringLiteral("review-empty"),
-     [](Scene& scene) {
-         const Made made = makeItems(QStringLiteral("Imported"), {});
-         auto* sheet = new QDialog(&scene.window());
-         auto* layout = new QVBoxLayout(sheet);
-         layout->setContentsMargins(0, 0, 0, 0);
-         auto* review = new NewItemCreationWorkflowViewController({}, made.category, {}, {}, {}, sheet);
-         layout->addWidget(review);
-         sheet->resize(560, 440);
-         scene.manager().displaySheet(sheet);
-         review->startWorkflow();
-         settle();
-     }},
+     [](Scene& scene) { showReview(scene, makeItems(QStringLiteral("Imported"), {}), 0); }},
     {QStringLiteral("stack-3"),
      [](Scene& scene) {
          const QList<ItemICPtr> items =
