@@ -146,6 +146,15 @@ QImage Scene::picture() {
         painter.drawRect(QRectF(at - QPointF(1, 1), QSizeF(modal->size()) + QSizeF(1, 1)));
         painter.drawImage(QRectF(at, QSizeF(sheet.size()) / sheet.devicePixelRatio()), sheet);
     }
+    // A popover is a window of its own: drawn where it stands over the main window.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        const QImage content = popup->grab().toImage();
+        QPainter painter(&image);
+        const QPointF at = window_->mapFromGlobal(popup->pos());
+        painter.setPen(QColor(0, 0, 0, 90));
+        painter.drawRect(QRectF(at - QPointF(1, 1), QSizeF(popup->size()) + QSizeF(1, 1)));
+        painter.drawImage(QRectF(at, QSizeF(content.size()) / content.devicePixelRatio()), content);
+    }
     return image;
 }
 

@@ -6,6 +6,7 @@
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/files/EncFileManagement.h"
+#include "store/files/FileStructure.h"
 #include "store/passcodes/AuthenticationManagement.h"
 #include "store/records/FileRepresentation.h"
 #include "store/records/ManagedObjectContext.h"
@@ -347,6 +348,16 @@ QString CategoryInteractionController::categoryBadgeIconMoon() {
 QImage CategoryInteractionController::iconImage() const {
     if (!iconImage_.isNull())
         return iconImage_;
+    if (isIconFile()) {
+        // A picture of the category's own: its saved "categoryIcon" file.
+        const std::shared_ptr<ContextObject> store = context();
+        const QString file = iconURL();
+        if (!store || file.isEmpty())
+            return {};
+        return store->synchronized()
+                   ? FileStructure::coordonateImageEncryptedWithDeviceID(file, DataKeyFactory::ConfigurationDeviceID)
+                   : FileStructure::imageEncryptedWithDeviceID(file, DataKeyFactory::ConfigurationDeviceID);
+    }
     const QString path = BundleResources::pathForImageNamed(iconName().value_or(QString()));
     return path.isEmpty() ? QImage() : QImage(path);
 }

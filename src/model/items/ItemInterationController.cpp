@@ -34,6 +34,8 @@ const QString kTab = QStringLiteral("CURRENT_OPENED_TAB");
 const QString kBackground = QStringLiteral("BackgroundImage");
 const QString kFieldInfo = QStringLiteral("fieldInfo");
 const QString kAdditionalInfo = QStringLiteral("additionnalInfo");
+const QString kIconImage = QStringLiteral("iconImage");
+const QString kIconURL = QStringLiteral("iconURL");
 const QString kTabSelected = QStringLiteral("tabSelected");
 const QString kBackSide = QStringLiteral("backSide");
 const QString kFrontSide = QStringLiteral("frontSide");
@@ -764,8 +766,16 @@ QVariantMap ItemInterationController::dataFieldContentForMainCard() {
 }
 
 QVariantMap ItemInterationController::additionnalContentForMainCard() {
-    // The icon entries come with the item's pictures.
-    return {};
+    QVariantMap additional;
+    if (informationIsNotAvailable())
+        return additional;
+    const QImage icon = getIcon();
+    if (!icon.isNull())
+        additional.insert(kIconImage, icon);
+    const QString address = iconURL().value_or(QString());
+    if (!address.isEmpty())
+        additional.insert(kIconURL, address);
+    return additional;
 }
 
 QVariantMap ItemInterationController::dataContentForMainCard() {
@@ -795,6 +805,11 @@ void ItemInterationController::setFieldContent(const QVariantMap& content, bool 
 
 void ItemInterationController::setValueForDataContent(const QVariantMap& content) {
     setFieldContent(content, true);
+    // A picture chosen on the card comes back with the address it was taken from.
+    const QVariantMap additional = content.value(kAdditionalInfo).toMap();
+    const QImage icon = additional.value(kIconImage).value<QImage>();
+    if (!icon.isNull())
+        (void)setIcon(icon, additional.value(kIconURL).toString());
 }
 
 void ItemInterationController::setValueForNoteContent(const QVariantMap& content) {

@@ -1,0 +1,137 @@
+#include "browser/review/NewItemCreationWorkflowViewController.h"
+
+#include "model/items/ItemInterationController.h"
+#include "store/resources/LocaleManager.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString text(const char* key) {
+    return LocaleManager::translate(QString::fromUtf8(key));
+}
+
+} // namespace
+
+NewItemCreationWorkflowViewController::NewItemCreationWorkflowViewController(
+    QVariantList records, ReviewWorkflow::CategoryPtr category, ReviewWorkflow::PrepareBlock prepare,
+    ReviewWorkflow::ActionBlock action, ReviewWorkflow::CompletionBlock completion, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("newItemCreationWorkflowViewController"));
+    workflow_ = new ReviewWorkflow(std::move(records), std::move(category), std::move(prepare), std::move(action),
+                                   std::move(completion), this);
+    panelFactory_ = &NewItemCreationWorkflowViewController::defaultPanel;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
+
+    auto* titleRow = new QHBoxLayout;
+    auto* titleLabel = new QLabel(text("Title:"), this);
+    titleField_ = new QLineEdit(this);
+    titleField_->setObjectName(QStringLiteral("titleField"));
+    progressLabel_ = new QLabel(this);
+    progressLabel_->setObjectName(QStringLiteral("progressLabel"));
+    titleRow->addWidget(titleLabel);
+    titleRow->addWidget(titleField_, 1);
+    titleRow->addWidget(progressLabel_);
+    layout->addLayout(titleRow);
+
+    itemDetailView_ = new QWidget(this);
+    itemDetailView_->setObjectName(QStringLiteral("itemDetailView"));
+    itemDetailView_->setMinimumSize(420, 270);
+    detailLayout_ = new QVBoxLayout(itemDetailView_);
+    detailLayout_->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(itemDetailView_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    cancelButton_ = new QPushButton(text("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    activityView_ = new QProgressBar(this);
+    activityView_->setObjectName(QStringLiteral("activityView"));
+    activityView_->setRange(0, 0); // turning while the rest is accepted
+    activityView_->setTextVisible(false);
+    activityView_->setMaximumWidth(120);
+    activityView_->hide();
+    previousButton_ = new QPushButton(text("Previous"), this);
+    previousButton_->setObjectName(QStringLiteral("previousButton"));
+    acceptAllButton_ = new QPushButton(text("Accept all"), this);
+    acceptAllButton_->setObjectName(QStringLiteral("acceptAllButton"));
+    nextButton_ = new QPushButton(text("Next"), this);
+    nextButton_->setObjectName(QStringLiteral("nextButton"));
+    nextButton_->setDefault(true);
+    buttons->addWidget(cancelButton_);
+    buttons->addStretch(1);
+    buttons->addWidget(activityView_);
+    buttons->addWidget(previousButton_);
+    buttons->addWidget(acceptAllButton_);
+    buttons->addWidget(nextButton_);
+    layout->addLayout(buttons);
+
+    connect(titleField_, &QLineEdit::textEdited, workflow_, &ReviewWorkflow::setTitleText);
+    connect(nextButton_, &QPushButton::clicked, workflow_, &ReviewWorkflow::next);
+    connect(previousButton_, &QPushButton::clicked, workflow_, &ReviewWorkflow::previous);
+    connect(acceptAllButton_, &QPushButton::clicked, workflow_, &ReviewWorkflow::acceptAll);
+    connect(cancelButton_, &QPushButton::clicked, workflow_, &ReviewWorkflow::cancel);
+    connect(workflow_, &ReviewWorkflow::buttonsChanged, this,
+            &NewItemCreationWorkflowViewController::updateWorkflowButtons);
+    connect(workflow_, &ReviewWorkflow::itemShown, this,
+            [this](const ReviewWorkflow::ItemPtr& item, const QString& title) {
+                initItemDetailView(item);
+                titleField_->setText(title);
+                titleField_->setFocus();
+            });
+    connect(workflow_, &ReviewWorkflow::busyChanged, activityView_, &QWidget::setVisible);
+    connect(workflow_, &ReviewWorkflow::cancelled, this, [this] {
+        if (cancelHandler_)
+            cancelHandler_();
+    });
+
+    updateWorkflowButtons();
+    initItemDetailView(nullptr);
+}
+
+NewItemCreationWorkflowViewController::~NewItemCreationWorkflowViewController() = default;
+
+void NewItemCreationWorkflowViewController::startWorkflow() {
+    workflow_->startWorkflow();
+}
+
+void NewItemCreationWorkflowViewController::updateWorkflowButtons() {
+    const ReviewWorkflow& flow = *workflow_;
+    const bool reviewing = flow.state() == ReviewWorkflow::State::Reviewing;
+    nextButton_->setText(flow.isLastRecord() ? text("Finish") : text("Next"));
+    nextButton_->setEnabled(flow.canGoNext());
+    acceptAllButton_->setVisible(reviewing && !flow.isLastRecord());
+    acceptAllButton_->setEnabled(flow.canAcceptAll());
+    previousButton_->setVisible(flow.stepIndex() > 0 && flow.recordCount() > 0);
+    previousButton_->setEnabled(flow.canGoBack());
+    cancelButton_->setEnabled(flow.canCancel());
+    titleField_->setEnabled(reviewing && flow.recordCount() > 0);
+    progressLabel_->setText(flow.recordCount() > 0
+                                ? QStringLiteral("%1 / %2").arg(flow.stepIndex() + 1).arg(flow.recordCount())
+                                : text("No item to review"));
+}
+
+void NewItemCreationWorkflowViewController::initItemDetailView(const ReviewWorkflow::ItemPtr& item) {
+    // A fresh panel for every record shown.
+    delete panel_;
+    panel_ = item && panelFactory_ ? panelFactory_(item, itemDetailView_) : new QWidget(itemDetailView_);
+    panel_->setObjectName(QStringLiteral("reviewPanel"));
+    detailLayout_->addWidget(panel_);
+}
+
+QWidget* NewItemCreationWorkflowViewController::defaultPanel(const ReviewWorkflow::ItemPtr& item, QWidget* host) {
+    auto* card = new QLabel(host);
+    card->setAlignment(Qt::AlignCenter);
+    const QImage image = item->generateCardFullSize();
+    if (!image.isNull())
+        card->setPixmap(QPixmap::fromImage(image));
+    return card;
+}

@@ -1,0 +1,139 @@
+#include "browser/review/ReviewWorkflow.h"
+
+#include "model/categories/CategoryInteractionController.h"
+#include "model/categories/CurrentCategoryManager.h"
+#include "model/items/ItemInterationController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+
+#include <QDebug>
+#include <QTimer>
+
+ReviewWorkflow::ReviewWorkflow(QVariantList records, CategoryPtr category, PrepareBlock prepare, ActionBlock action,
+                               CompletionBlock completion, QObject* parent)
+    : QObject(parent), records_(std::move(records)), category_(std::move(category)), prepare_(std::move(prepare)),
+      action_(std::move(action)), completion_(std::move(completion)) {
+    save_ = [](const ItemPtr& item) { (void)item->commitChangesWithChangeNotification(true); };
+    makeCurrent_ = [](const CategoryPtr& category) {
+        CurrentCategoryManager::sharedInstance().setCurrentCategoryIC(category);
+    };
+}
+
+ReviewWorkflow::~ReviewWorkflow() = default;
+
+bool ReviewWorkflow::canGoNext() const {
+    return state_ == State::Reviewing && step_ < recordCount();
+}
+
+void ReviewWorkflow::startWorkflow() {
+    if (records_.isEmpty()) {
+        qInfo() << "import review: the workflow has no record to review";
+        emit buttonsChanged();
+        return;
+    }
+    step_ = 0;
+    show(true);
+}
+
+ReviewWorkflow::ItemPtr ReviewWorkflow::itemForStep(int step, bool keep) {
+    if (step < done_.size())
+        return done_.at(step);
+    ItemPtr item = prepare_ ? prepare_(records_.at(step), category_) : nullptr;
+    if (keep)
+        done_.append(item);
+    return item;
+}
+
+void ReviewWorkflow::show(bool forward) {
+    // Going forward reaches a record for the first time at most once: it is prepared then and kept.
+    current_ = forward ? itemForStep(step_, true) : done_.value(step_);
+    title_ = current_ ? current_->title().value_or(QString()) : QString();
+    emit buttonsChanged();
+    emit itemShown(current_, title_);
+}
+
+void ReviewWorkflow::saveCurrent() {
+    if (!current_)
+        return;
+    (void)current_->setTitle(title_);
+    if (save_)
+        save_(current_);
+}
+
+void ReviewWorkflow::next() {
+    if (!canGoNext())
+        return;
+    if (action_ && current_)
+        action_(current_);
+    saveCurrent();
+    if (!isLastRecord()) {
+        ++step_;
+        show(true);
+        return;
+    }
+    finish();
+}
+
+void ReviewWorkflow::previous() {
+    if (!canGoBack())
+        return;
+    if (action_ && current_)
+        action_(current_);
+    saveCurrent();
+    --step_;
+    show(false);
+}
+
+void ReviewWorkflow::acceptAll() {
+    if (!canAcceptAll())
+        return;
+    saveCurrent();
+    state_ = State::Accepting;
+    emit buttonsChanged();
+    emit busyChanged(true);
+    if (action_ && current_)
+        action_(current_);
+    ++step_;
+    // The rest is made in slices on later turns of the event loop, so the window keeps drawing its spinner.
+    QTimer::singleShot(0, this, &ReviewWorkflow::acceptSlice);
+}
+
+void ReviewWorkflow::acceptSlice() {
+    if (state_ != State::Accepting)
+        return;
+    for (int made = 0; made < kAcceptSlice && step_ < recordCount(); ++made, ++step_) {
+        current_ = itemForStep(step_, false);
+        if (action_ && current_)
+            action_(current_);
+    }
+    if (step_ < recordCount()) {
+        QTimer::singleShot(0, this, &ReviewWorkflow::acceptSlice);
+        return;
+    }
+    step_ = recordCount() - 1;
+    emit busyChanged(false);
+    finish();
+}
+
+void ReviewWorkflow::finish() {
+    state_ = State::Finished;
+    emit buttonsChanged();
+    if (makeCurrent_ && category_)
+        makeCurrent_(category_);
+    if (completion_)
+        completion_();
+    emit finished();
+}
+
+void ReviewWorkflow::cancel() {
+    if (!canCancel())
+        return;
+    state_ = State::Cancelled;
+    if (category_ && !category_->deleteCatWithDBCommit(true, true))
+        qWarning() << "import review: the import category could not be deleted";
+    current_.reset();
+    done_.clear();
+    emit buttonsChanged();
+    NotificationCenter::defaultCenter().post(Notifications::REFRESH_DB);
+    emit cancelled();
+}

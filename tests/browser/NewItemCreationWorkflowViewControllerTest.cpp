@@ -1,0 +1,216 @@
+#include "browser/review/NewItemCreationWorkflowViewController.h"
+
+#include "model/ModelFixture.h"
+#include "model/categories/CurrentCategoryManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// A stand-in importer: every record is a number, made into a web account titled "Record <n>" in the import
+// category; it counts how often each record was prepared and how often its completion ran.
+class ReviewFixture : public ModelFixture {
+protected:
+    void SetUp() override {
+        ModelFixture::SetUp();
+        CurrentCategoryManager::setSharedInstance(nullptr);
+        category_ = makeCategory(QStringLiteral("Import"));
+    }
+
+    void TearDown() override {
+        view_.reset();
+        CurrentCategoryManager::setSharedInstance(nullptr);
+        ModelFixture::TearDown();
+    }
+
+    void open(int count) {
+        QVariantList records;
+        for (int i = 0; i < count; ++i)
+            records.append(i);
+        auto prepare = [this](const QVariant& record, const CatICPtr& category) {
+            ++prepared_[record.toInt()];
+            ItemICPtr item = makeWebAccount(category);
+            if (item) {
+                (void)item->setTitle(QStringLiteral("Record %1").arg(record.toInt()));
+                EXPECT_TRUE(item->commitChangesWithChangeNotification(false));
+            }
+            return item;
+        };
+        view_ = std::make_unique<NewItemCreationWorkflowViewController>(records, category_, prepare, nullptr,
+                                                                        [this] { ++completions_; });
+        view_->resize(600, 420);
+        view_->show();
+        view_->startWorkflow();
+    }
+
+    // Clicks a button the way a person would: only when it is on screen and enabled.
+    void press(QPushButton* button) {
+        ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
+        ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // N next, P previous, A accept all (waits for the end), T types a title ("edited <step>").
+    void run(const std::string& moves) {
+        for (const char move : moves) {
+            switch (move) {
+            case 'N':
+                press(view_->nextButton());
+                break;
+            case 'P':
+                press(view_->previousButton());
+                break;
+            case 'A': {
+                QSignalSpy done(&view_->workflow(), &ReviewWorkflow::finished);
+                press(view_->acceptAllButton());
+                EXPECT_TRUE(view_->activityView()->isVisible());
+                EXPECT_FALSE(view_->nextButton()->isEnabled());
+                EXPECT_FALSE(view_->cancelButton()->isEnabled());
+                EXPECT_TRUE(done.count() == 1 || done.wait(5000));
+                break;
+            }
+            case 'T':
+                view_->titleField()->selectAll();
+                QTest::keyClicks(view_->titleField(), QStringLiteral("edited %1").arg(view_->workflow().stepIndex()));
+                break;
+            default:
+                FAIL() << "unknown move " << move;
+            }
+        }
+    }
+
+    [[nodiscard]] int itemsInCategory() const { return int(category_->itemInCategory().size()); }
+
+    CatICPtr category_;
+    std::unique_ptr<NewItemCreationWorkflowViewController> view_;
+    std::map<int, int> prepared_;
+    int completions_ = 0;
+};
+
+struct SequenceCase {
+    const char* moves;
+    int records;
+    int step; // record shown at the end
+    ReviewWorkflow::State state;
+    int kept; // items the workflow keeps for going back
+};
+
+TEST_F(ReviewFixture, SequencesPrepareEachRecordOnceAndEndAsExpected) {
+    using S = ReviewWorkflow::State;
+    const SequenceCase cases[] = {
+        {"NNPPN", 3, 1, S::Reviewing, 3}, {"NNA", 5, 4, S::Finished, 3}, // accept all from the middle
+        {"NNNPPA", 5, 4, S::Finished, 4},                                // accept all after going back from 3 to 1
+        {"NN", 3, 2, S::Reviewing, 3},    {"NNN", 3, 2, S::Finished, 3}, // Finish on the last record
+        {"N", 1, 0, S::Finished, 1},      {"A", 20, 19, S::Finished, 1}, // several slices
+    };
+    for (const SequenceCase& c : cases) {
+        SCOPED_TRACE(c.moves);
+        prepared_.clear();
+        completions_ = 0;
+        category_ = makeCategory(QStringLiteral("Import %1").arg(c.moves));
+        open(c.records);
+        run(c.moves);
+        const ReviewWorkflow& flow = view_->workflow();
+        EXPECT_EQ(flow.stepIndex(), c.step);
+        EXPECT_EQ(flow.state(), c.state);
+        EXPECT_EQ(flow.preparedItems().size(), c.kept);
+        const int reached = c.state == S::Finished ? c.records : c.kept;
+        EXPECT_EQ(int(prepared_.size()), reached);
+        for (const auto& [record, times] : prepared_)
+            EXPECT_EQ(times, 1) << "record " << record;
+        EXPECT_EQ(itemsInCategory(), reached);
+        EXPECT_EQ(completions_, c.state == S::Finished ? 1 : 0);
+        if (c.state == S::Finished) {
+            const CatICPtr current = CurrentCategoryManager::sharedInstance().currentCategoryIC();
+            ASSERT_TRUE(current);
+            EXPECT_EQ(current->catID(), category_->catID());
+        }
+    }
+}
+
+TEST_F(ReviewFixture, GoingBackShowsTheSameItemsWithTheirSavedTitles) {
+    open(3);
+    run("TN");
+    const ItemICPtr first = view_->workflow().preparedItems().at(0);
+    run("TNPP");
+    EXPECT_EQ(view_->workflow().currentItem(), first);
+    EXPECT_EQ(view_->titleField()->text(), QStringLiteral("edited 0"));
+    EXPECT_EQ(first->title(), QStringLiteral("edited 0"));
+    run("N");
+    EXPECT_EQ(view_->titleField()->text(), QStringLiteral("edited 1"));
+    EXPECT_EQ(view_->workflow().currentItem(), view_->workflow().preparedItems().at(1));
+}
+
+TEST_F(ReviewFixture, AcceptAllSavesTheShownItemAndLeavesTheRestAsPrepared) {
+    open(5);
+    run("NNT");
+    run("A");
+    EXPECT_EQ(view_->workflow().preparedItems().at(2)->title(), QStringLiteral("edited 2"));
+    // Nothing moves once the review is over.
+    EXPECT_FALSE(view_->nextButton()->isEnabled());
+    view_->workflow().next();
+    view_->workflow().cancel();
+    EXPECT_EQ(completions_, 1);
+    EXPECT_EQ(itemsInCategory(), 5);
+}
+
+TEST_F(ReviewFixture, ButtonsFollowTheStep) {
+    open(3);
+    EXPECT_EQ(view_->nextButton()->text(), QStringLiteral("Next"));
+    EXPECT_TRUE(view_->acceptAllButton()->isVisible());
+    EXPECT_FALSE(view_->previousButton()->isVisible());
+    EXPECT_FALSE(view_->activityView()->isVisible());
+    run("NN");
+    EXPECT_EQ(view_->nextButton()->text(), QStringLiteral("Finish"));
+    EXPECT_FALSE(view_->acceptAllButton()->isVisible());
+    EXPECT_TRUE(view_->previousButton()->isVisible());
+
+    open(1);
+    EXPECT_EQ(view_->nextButton()->text(), QStringLiteral("Finish"));
+    EXPECT_FALSE(view_->acceptAllButton()->isVisible());
+    EXPECT_FALSE(view_->previousButton()->isVisible());
+}
+
+TEST_F(ReviewFixture, ZeroRecordsCannotGoOnButCanCancel) {
+    open(0);
+    EXPECT_FALSE(view_->nextButton()->isEnabled());
+    EXPECT_FALSE(view_->acceptAllButton()->isEnabled());
+    EXPECT_FALSE(view_->previousButton()->isVisible());
+    view_->workflow().next();
+    view_->workflow().acceptAll();
+    QTest::qWait(10);
+    EXPECT_EQ(view_->workflow().state(), ReviewWorkflow::State::Reviewing);
+    EXPECT_EQ(completions_, 0);
+    EXPECT_TRUE(prepared_.empty());
+    press(view_->cancelButton());
+    EXPECT_EQ(view_->workflow().state(), ReviewWorkflow::State::Cancelled);
+}
+
+TEST_F(ReviewFixture, CancelDeletesTheCategoryWithItsItemsAndPostsARefresh) {
+    open(4);
+    run("NN");
+    ASSERT_EQ(itemsInCategory(), 3);
+    const QString categoryId = category_->catID().value_or(QString());
+    int refreshes = 0;
+    const NotificationObserver observer = NotificationCenter::defaultCenter().addObserver(
+        Notifications::REFRESH_DB, [&refreshes](const Notification&) { ++refreshes; });
+    bool told = false;
+    view_->setCancelHandler([&told] { told = true; });
+    press(view_->cancelButton());
+    EXPECT_TRUE(told);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(completions_, 0);
+    EXPECT_FALSE(CategoryInteractionController::categoryIdsInContext(local_).contains(categoryId));
+    EXPECT_FALSE(view_->nextButton()->isEnabled());
+}
+
+} // namespace
