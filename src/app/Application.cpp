@@ -8,6 +8,8 @@
 #include "store/stores/ContextObject.h"
 #include "sync/SyncFacade.h"
 
+#include "browser/newitem/NewItemBrowserServices.h"
+#include "shell/logic/PasteBaordManager.h"
 #include "shell/logic/WindowManager.h"
 #include "shell/main/AppDelegate.h"
 #include "shell/main/MainWindowController.h"
@@ -34,6 +36,7 @@ Application::~Application() {
     window_.reset();
     // Whatever modal element is still held goes while the application object still exists.
     WindowManager::setSharedInstance(nullptr);
+    PasteBaordManager::setSharedInstance(nullptr);
     SyncFacade::uninstall();
     (void)Paths::clearTempDirectory();
 }
@@ -85,6 +88,7 @@ bool Application::start(const QStringList& arguments) {
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     installShell();
+    installBrowser();
     window_ = std::make_unique<MainWindowController>();
     delegate_ = std::make_unique<AppDelegate>(*window_, AppActivity::shared());
     delegate_->applicationDidFinishLaunching();
@@ -97,4 +101,13 @@ void Application::installShell() {
     WindowManager& manager = WindowManager::sharedInstance();
     manager.setPresenter(std::make_shared<WidgetModalPresenter>(manager));
     ApplicationShellServices::install();
+
+    // The clipboard guard watches the application from launch on, so copies made before the first lock are
+    // cleared too.
+    (void)PasteBaordManager::sharedInstance();
+}
+
+void Application::installBrowser() {
+    // The shell's new-item command opens the browser's template sheet.
+    BrowserServices::setInstance(std::make_shared<NewItemBrowserServices>());
 }

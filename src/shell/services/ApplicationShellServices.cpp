@@ -1,5 +1,6 @@
 #include "shell/services/ApplicationShellServices.h"
 
+#include "shell/logic/PasteBaordManager.h"
 #include "shell/logic/WindowManager.h"
 
 #include "store/resources/LocaleManager.h"
@@ -46,4 +47,8 @@ void ApplicationShellServices::presentError(const Error& error) {
 
 void ApplicationShellServices::closeSheet() {
     onMainThread([] { WindowManager::sharedInstance().closeWaitingSheet(); });
+}
+
+void ApplicationShellServices::setContentIntoPasteBoard(const QString& text) {
+    PasteBaordManager::sharedInstance().setContentIntoPasteBoard(text);
 }

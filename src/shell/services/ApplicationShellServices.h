@@ -14,6 +14,8 @@ public:
     void displayWarningWithTitle(const QString& title, const QString& message) override;
     void presentError(const Error& error) override;
     void closeSheet() override;
+    // Copies go through the clipboard guard, which clears them later.
+    void setContentIntoPasteBoard(const QString& text) override;
 
 private:
     static void showOnMainWindow(const QString& title, const QString& message, int style);

@@ -21,4 +21,10 @@ public:
     [[nodiscard]] virtual QWidget* makeItemList(QWidget* parent);
     // The outline and the list reload what the open safe holds.
     virtual void reloadData() {}
+    // Opens the new-item sheet over the main window; false when it is not shown (safe closed, no category that
+    // takes items, another modal element up).
+    virtual bool newItemSheet(QWidget* mainWindow) {
+        (void)mainWindow;
+        return false;
+    }
 };
