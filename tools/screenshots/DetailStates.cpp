@@ -15,6 +15,7 @@
 #include "model/items/ItemInterationController.h"
 #include "store/records/ManagedObjectContext.h"
 #include "store/resources/BundleResources.h"
+#include "store/resources/LocaleManager.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
 
@@ -27,6 +28,8 @@ const QString kWebAccount = QStringLiteral("A2C4C5CB-CCA2-48F9-8031-14CC112C350F
 
 ItemICPtr webTemplate() {
     ContextManagement& registry = ContextManagement::sharedInstance();
+    // As at start-up: the templates offered depend on the categories' localisation.
+    LocaleManager::updateCategoriesLocalization();
     if (!registry.configManagedObjectContext())
         registry.setBundledConfigDatabase(BundleResources::pathForResource(QStringLiteral("QuiVernHD.sqlite")),
                                           QStringLiteral("screenshots"));
