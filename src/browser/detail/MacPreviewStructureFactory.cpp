@@ -3,6 +3,7 @@
 #include "model/pictures/CardLayouts.h"
 #include "platform/SharedInstance.h"
 
+#include <QFontDatabase>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -62,8 +63,16 @@ QRect MacPreviewStructureFactory::cardFrame(const QString& layoutFrame) {
 QFont MacPreviewStructureFactory::cardFont(const QVariantMap& fontEntry, const QFont& fallback) {
     QFont font = fallback;
     const QString family = fontEntry.value(QStringLiteral("fontName")).toString();
-    if (!family.isEmpty())
-        font.setFamily(family);
+    // Layouts name fonts of other systems; a family that is not installed would send every text layout through
+    // the font substitution again, so only installed families are taken (the answer is remembered).
+    static QHash<QString, bool> installed;
+    if (!family.isEmpty()) {
+        auto known = installed.constFind(family);
+        if (known == installed.constEnd())
+            known = installed.insert(family, QFontDatabase::hasFamily(family));
+        if (*known)
+            font.setFamily(family);
+    }
     const double size = fontEntry.value(QStringLiteral("fontSize")).toDouble();
     if (size > 0)
         font.setPointSizeF(size * kCardHeight / CardLayouts::kLayoutHeight);
