@@ -20,14 +20,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString tr_(const char* text) {
-    return LocaleManager::translate(QString::fromUtf8(text));
-}
-
-} // namespace
-
 MacItemDetailCollectionController::MacItemDetailCollectionController(QWidget* parent,
                                                                      std::shared_ptr<AppActivity> activity)
     : QWidget(parent), activity_(activity ? std::move(activity) : AppActivity::shared()) {
@@ -78,32 +70,35 @@ void MacItemDetailCollectionController::buildViews() {
     titleInEditMode_ = new QLineEdit(titles);
     titleInEditMode_->setObjectName(QStringLiteral("titleInEditMode"));
     titleInEditMode_->setFont(titleFont);
-    titleInEditMode_->setPlaceholderText(tr_("Title"));
+    titleInEditMode_->setPlaceholderText(LocaleManager::translate(QStringLiteral("Title")));
     titles->addWidget(titleText_);
     titles->addWidget(titleInEditMode_);
     bar->addWidget(titles, 1);
 
     actionButton_ = new QToolButton(toolBar_);
     actionButton_->setObjectName(QStringLiteral("actionButton"));
-    actionButton_->setText(tr_("Actions"));
+    actionButton_->setText(LocaleManager::translate(QStringLiteral("Actions")));
     actionButton_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(actionButton_);
     menu->setObjectName(QStringLiteral("actionMenu"));
     QAction* favourite = menu->addAction(QString(), this, &MacItemDetailCollectionController::changeFavoriteStatus);
     favourite->setObjectName(QStringLiteral("changeFavoriteStatus"));
-    menu->addAction(tr_("Copy"), this, &MacItemDetailCollectionController::copyItem)
+    menu->addAction(LocaleManager::translate(QStringLiteral("Copy")), this,
+                    &MacItemDetailCollectionController::copyItem)
         ->setObjectName(QStringLiteral("copyItem"));
-    menu->addAction(tr_("Delete"), this, &MacItemDetailCollectionController::deleteItem)
+    menu->addAction(LocaleManager::translate(QStringLiteral("Delete")), this,
+                    &MacItemDetailCollectionController::deleteItem)
         ->setObjectName(QStringLiteral("deleteItem"));
     connect(menu, &QMenu::aboutToShow, this, [this, favourite] {
         const bool isFavourite = itemIC_ && itemIC_->isFavorite();
-        favourite->setText(isFavourite ? tr_("Remove from Favorites") : tr_("Add to Favorites"));
+        favourite->setText(isFavourite ? LocaleManager::translate(QStringLiteral("Remove from Favorites"))
+                                       : LocaleManager::translate(QStringLiteral("Add to Favorites")));
         favourite->setEnabled(itemIC_ && itemIC_->isFavoriteOptionAvailable());
     });
     actionButton_->setMenu(menu);
     bar->addWidget(actionButton_);
 
-    editButton_ = new QPushButton(tr_("Edit"), toolBar_);
+    editButton_ = new QPushButton(LocaleManager::translate(QStringLiteral("Edit")), toolBar_);
     editButton_->setObjectName(QStringLiteral("editButton"));
     connect(editButton_, &QPushButton::clicked, this, &MacItemDetailCollectionController::editButtonPressed);
     bar->addWidget(editButton_);
@@ -225,7 +220,8 @@ bool MacItemDetailCollectionController::setIsInEditMode(bool editMode) {
     for (SubItemViewPrototype* face : faceItems_)
         face->setEditMode(editMode);
     showTitle();
-    editButton_->setText(editMode ? tr_("Done") : tr_("Edit"));
+    editButton_->setText(editMode ? LocaleManager::translate(QStringLiteral("Done"))
+                                  : LocaleManager::translate(QStringLiteral("Edit")));
     if (editMode && !titleFieldInCreationModeOnly_)
         titleInEditMode_->setFocus();
     emit editModeChanged(editMode);

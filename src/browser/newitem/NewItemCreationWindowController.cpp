@@ -19,17 +19,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QString tr_(const char* text) {
-    return LocaleManager::translate(QString::fromUtf8(text));
-}
-
-} // namespace
-
 NewItemCreationWindowController::NewItemCreationWindowController(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("NewItemCreationWindowController"));
-    setWindowTitle(tr_("New Item"));
+    setWindowTitle(LocaleManager::translate(QStringLiteral("New Item")));
     resize(760, 560);
     auto* column = new QVBoxLayout(this);
     pages_ = new QStackedWidget(this);
@@ -41,7 +33,7 @@ NewItemCreationWindowController::NewItemCreationWindowController(QWidget* parent
     auto* chooser = new QVBoxLayout(templateMainView);
     chooser->setContentsMargins(0, 0, 0, 0);
     auto* heading = new QHBoxLayout;
-    auto* title = new QLabel(tr_("Choose a template"), templateMainView);
+    auto* title = new QLabel(LocaleManager::translate(QStringLiteral("Choose a template")), templateMainView);
     title->setTextFormat(Qt::PlainText);
     QFont titleFont = title->font();
     titleFont.setBold(true);
@@ -50,7 +42,7 @@ NewItemCreationWindowController::NewItemCreationWindowController(QWidget* parent
     heading->addWidget(title, 1);
     templateSearchBar_ = new QLineEdit(templateMainView);
     templateSearchBar_->setObjectName(QStringLiteral("templateSearchBar"));
-    templateSearchBar_->setPlaceholderText(tr_("Search"));
+    templateSearchBar_->setPlaceholderText(LocaleManager::translate(QStringLiteral("Search")));
     templateSearchBar_->setClearButtonEnabled(true);
     templateSearchBar_->setFixedWidth(220);
     heading->addWidget(templateSearchBar_);
@@ -59,9 +51,9 @@ NewItemCreationWindowController::NewItemCreationWindowController(QWidget* parent
     chooser->addWidget(templateViewController_, 1);
     auto* chooserButtons = new QHBoxLayout;
     chooserButtons->addStretch();
-    auto* cancelOne = new QPushButton(tr_("Cancel"), templateMainView);
+    auto* cancelOne = new QPushButton(LocaleManager::translate(QStringLiteral("Cancel")), templateMainView);
     cancelOne->setObjectName(QStringLiteral("cancelButton"));
-    chooseTemplateButton_ = new QPushButton(tr_("Choose"), templateMainView);
+    chooseTemplateButton_ = new QPushButton(LocaleManager::translate(QStringLiteral("Choose")), templateMainView);
     chooseTemplateButton_->setObjectName(QStringLiteral("chooseTemplateButton"));
     chooseTemplateButton_->setDefault(true);
     chooserButtons->addWidget(cancelOne);
@@ -75,13 +67,13 @@ NewItemCreationWindowController::NewItemCreationWindowController(QWidget* parent
     auto* detail = new QVBoxLayout(detailMainView);
     detail->setContentsMargins(0, 0, 0, 0);
     auto* titleRow = new QHBoxLayout;
-    auto* titleLabel = new QLabel(tr_("Title:"), detailMainView);
+    auto* titleLabel = new QLabel(LocaleManager::translate(QStringLiteral("Title:")), detailMainView);
     titleLabel->setTextFormat(Qt::PlainText);
     titleRow->addWidget(titleLabel);
     detailTitleCard_ = new QLineEdit(detailMainView);
     detailTitleCard_->setObjectName(QStringLiteral("detailTitleCard"));
     titleRow->addWidget(detailTitleCard_, 1);
-    detailFavoriteButton_ = new QCheckBox(tr_("Favorite"), detailMainView);
+    detailFavoriteButton_ = new QCheckBox(LocaleManager::translate(QStringLiteral("Favorite")), detailMainView);
     detailFavoriteButton_->setObjectName(QStringLiteral("detailFavoriteButton"));
     titleRow->addWidget(detailFavoriteButton_);
     detail->addLayout(titleRow);
@@ -91,13 +83,13 @@ NewItemCreationWindowController::NewItemCreationWindowController(QWidget* parent
     placeholderLayout->setContentsMargins(0, 0, 0, 0);
     detail->addWidget(detailCardPlaceholder_, 1);
     auto* detailButtons = new QHBoxLayout;
-    auto* previous = new QPushButton(tr_("Previous"), detailMainView);
+    auto* previous = new QPushButton(LocaleManager::translate(QStringLiteral("Previous")), detailMainView);
     previous->setObjectName(QStringLiteral("previousButton"));
     detailButtons->addWidget(previous);
     detailButtons->addStretch();
-    auto* cancelTwo = new QPushButton(tr_("Cancel"), detailMainView);
+    auto* cancelTwo = new QPushButton(LocaleManager::translate(QStringLiteral("Cancel")), detailMainView);
     cancelTwo->setObjectName(QStringLiteral("cancelButton"));
-    okButton_ = new QPushButton(tr_("OK"), detailMainView);
+    okButton_ = new QPushButton(LocaleManager::translate(QStringLiteral("OK")), detailMainView);
     okButton_->setObjectName(QStringLiteral("okButton"));
     detailButtons->addWidget(cancelTwo);
     detailButtons->addWidget(okButton_);
