@@ -162,7 +162,8 @@ void FieldViewController::setDataValueFromDictionary(const QVariantMap& entry, c
         lineEditor_->setCursorPosition(0);
     } else if (display_) {
         display_->setStringValue(shown);
-        TextFieldAppearance::autoAdjustFontSize(display_.data());
+        if (!shown.isEmpty()) // an empty field is hidden outside edit mode
+            TextFieldAppearance::autoAdjustFontSize(display_.data());
     }
     hideIfNotNecessaryEditMode();
 }

@@ -1,9 +1,9 @@
 #include "browser/detail/MacPreviewStructureFactory.h"
 
 #include "model/pictures/CardLayouts.h"
+#include "model/text/FontUtils.h"
 #include "platform/SharedInstance.h"
 
-#include <QFontDatabase>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -63,14 +63,10 @@ QRect MacPreviewStructureFactory::cardFrame(const QString& layoutFrame) {
 QFont MacPreviewStructureFactory::cardFont(const QVariantMap& fontEntry, const QFont& fallback) {
     QFont font = fallback;
     const QString family = fontEntry.value(QStringLiteral("fontName")).toString();
-    // Layouts name fonts of other systems; a family that is not installed would send every text layout through
-    // the font substitution again, so only installed families are taken (the answer is remembered).
-    static QHash<QString, bool> installed;
     if (!family.isEmpty()) {
-        auto known = installed.constFind(family);
-        if (known == installed.constEnd())
-            known = installed.insert(family, QFontDatabase::hasFamily(family));
-        if (*known)
+        // Families of other systems that are not installed keep the fallback's family.
+        const QFont named = FontUtils::fontCustomWithName(family, 12);
+        if (named.family() == family)
             font.setFamily(family);
     }
     const double size = fontEntry.value(QStringLiteral("fontSize")).toDouble();
