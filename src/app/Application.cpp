@@ -11,6 +11,8 @@
 #include "sync/SyncFacade.h"
 
 #include "app/AppSharingServices.h"
+#include "browser/newitem/NewItemBrowserServices.h"
+#include "shell/logic/PasteBaordManager.h"
 #include "shell/logic/SingleInstance.h"
 #include "shell/logic/WindowManager.h"
 #include "shell/main/AppDelegate.h"
@@ -42,6 +44,7 @@ Application::~Application() {
     window_.reset();
     // Whatever modal element is still held goes while the application object still exists.
     WindowManager::setSharedInstance(nullptr);
+    PasteBaordManager::setSharedInstance(nullptr);
     SyncFacade::uninstall();
     // A start that handed over to the running instance leaves that instance's temporary files alone.
     if (!handedOver_)
@@ -120,6 +123,7 @@ bool Application::start(const QStringList& arguments) {
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     installShell();
+    installBrowser();
     window_ = std::make_unique<MainWindowController>();
     delegate_ = std::make_unique<AppDelegate>(*window_, AppActivity::shared());
     delegate_->applicationDidFinishLaunching();
@@ -144,4 +148,12 @@ void Application::installShell() {
 
     // Sleep and the screen saver lock the safe where the desktop session reports them.
     AppActivity::setShared(std::make_shared<SessionAppActivity>());
+    // The clipboard guard watches the application from launch on, so copies made before the first lock are
+    // cleared too.
+    (void)PasteBaordManager::sharedInstance();
+}
+
+void Application::installBrowser() {
+    // The shell's new-item command opens the browser's template sheet.
+    BrowserServices::setInstance(std::make_shared<NewItemBrowserServices>());
 }

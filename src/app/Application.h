@@ -26,6 +26,7 @@ public:
 
 private:
     void installShell();
+    void installBrowser();
 
     std::unique_ptr<MainWindowController> window_;
     std::unique_ptr<AppDelegate> delegate_;

@@ -5,6 +5,7 @@
 #include "model/items/FieldInteractionController.h"
 #include "model/items/ItemPasteboard.h"
 #include "model/items/ItemTemporaryFiles.h"
+#include "model/items/SubItemInteractionController.h"
 #include "model/pictures/ItemPictures.h"
 #include "platform/NotificationCenter.h"
 #include "store/files/DocumentType.h"
@@ -36,7 +37,9 @@ using ItemICPtr = std::shared_ptr<ItemInterationController>;
 // reads and changes items through it. Setters change the record in memory and raise change flags; the commit
 // (database, files, notifications) is what makes them last. Made on demand for each query and never shared: two
 // controllers over one record are equal but keep separate caches. Main thread only.
-class ItemInterationController : public QObject, public std::enable_shared_from_this<ItemInterationController> {
+class ItemInterationController : public QObject,
+                                 public std::enable_shared_from_this<ItemInterationController>,
+                                 public SubItemInteractionController::Item {
     Q_OBJECT
 public:
     // ---- Construction --------------------------------------------------------------------------------------
@@ -186,8 +189,12 @@ public:
     [[nodiscard]] QVariantMap dataContentForNoteAndMore();
     [[nodiscard]] QVariantMap dataFieldContentForNoteAndMore();
     [[nodiscard]] QVariantMap additionnalContentNoteAndMore();
-    void setValueForDataContent(const QVariantMap& content);
-    void setValueForNoteContent(const QVariantMap& content);
+    void setValueForDataContent(const QVariantMap& content) override;
+    void setValueForNoteContent(const QVariantMap& content) override;
+    // The name of the item's store ("" without one): tells a template or an import record from a stored item.
+    [[nodiscard]] QString contextName() const override;
+    // The faces the detail panel shows: main card, the second face of a two-sided scan, the note card.
+    [[nodiscard]] QList<SubItemInteractionController> subItemICs();
     [[nodiscard]] QString structureID();
     [[nodiscard]] std::optional<QString> XIBName() const;
     [[nodiscard]] static QString upgradeXibNameFor(const QString& name);
@@ -423,7 +430,7 @@ public:
     bool reorderWithPreviousItemIC(const ItemICPtr& previous, const ItemICPtr& next,
                                    const std::shared_ptr<CategoryInteractionController>& category);
     [[nodiscard]] bool hasIconFile() const;
-    [[nodiscard]] bool hasFileDocument2();
+    [[nodiscard]] bool hasFileDocument2() const override;
     [[nodiscard]] bool hasInfoFile() const;
     // The item's store is watched and its data key is missing: the user must open that store's keys.
     [[nodiscard]] bool needUserToAuthenticate() const;

@@ -148,8 +148,16 @@ bool ItemInterationController::hasIconFile() const {
     return !informationIsNotAvailable() && item_->boolValue(QStringLiteral("HAS_CUSTOM_BACKGROUND"), false);
 }
 
-bool ItemInterationController::hasFileDocument2() {
+bool ItemInterationController::hasFileDocument2() const {
     return docType() == 3;
+}
+
+QString ItemInterationController::contextName() const {
+    return context_ ? context_->name() : QString();
+}
+
+QList<SubItemInteractionController> ItemInterationController::subItemICs() {
+    return SubItemInteractionController::subItemICs(shared_from_this());
 }
 
 bool ItemInterationController::hasInfoFile() const {

@@ -4,8 +4,27 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHash>
+#include <QMutex>
 
 namespace FontUtils {
+
+namespace {
+
+// Asking the font database whether a family is installed goes through the font configuration each time, and the
+// card fields ask for every size they try: the answers are remembered (the installed fonts do not change while the
+// program runs). Card pictures are drawn on other threads too, hence the lock.
+bool isInstalled(const QString& family) {
+    static QMutex mutex;
+    static QHash<QString, bool> answers;
+    QMutexLocker lock(&mutex);
+    auto known = answers.constFind(family);
+    if (known == answers.constEnd())
+        known = answers.insert(family, QFontDatabase::hasFamily(family));
+    return *known;
+}
+
+} // namespace
 
 QFont fontCustomWithName(const QString& name, double pointSize) {
     const double size = pointSize > 0 ? pointSize : 12.0;
@@ -13,7 +32,7 @@ QFont fontCustomWithName(const QString& name, double pointSize) {
         if (auto icons = iconFont::iconFontAtSize(size)) {
             return *icons;
         }
-    } else if (!name.isEmpty() && QFontDatabase::hasFamily(name)) {
+    } else if (!name.isEmpty() && isInstalled(name)) {
         QFont font(name);
         font.setPointSizeF(size);
         return font;

@@ -239,7 +239,7 @@ void AppDelegate::runCommand(MenuCommand command) {
         center.post(QStringLiteral("displayHideHelpController"));
         break;
     case MenuCommand::createNewCreation:
-        BrowserServices::instance()->showNewItemSheet();
+        (void)BrowserServices::instance()->newItemSheet(&window_);
         break;
     case MenuCommand::createNewCategory:
         center.post(Notifications::CreateNewCategory);

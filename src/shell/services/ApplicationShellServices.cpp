@@ -2,6 +2,7 @@
 
 #include "shell/logic/BrowserLinkManager.h"
 #include "shell/logic/ExtensionManager.h"
+#include "shell/logic/PasteBaordManager.h"
 #include "shell/logic/WindowManager.h"
 
 #include "store/resources/LocaleManager.h"
@@ -56,4 +57,8 @@ void ApplicationShellServices::openURL(const QString& url, const QString& passwo
 
 void ApplicationShellServices::restartExtensionDaemonServer() {
     ExtensionManager::restartExtensionDaemonServer();
+}
+
+void ApplicationShellServices::setContentIntoPasteBoard(const QString& text) {
+    PasteBaordManager::sharedInstance().setContentIntoPasteBoard(text);
 }

@@ -17,6 +17,8 @@ public:
     // Through the browser link manager: its copy option, and http, https and ftp addresses only.
     void openURL(const QString& url, const QString& password, const QString& login) override;
     void restartExtensionDaemonServer() override;
+    // Copies go through the clipboard guard, which clears them later.
+    void setContentIntoPasteBoard(const QString& text) override;
 
 private:
     static void showOnMainWindow(const QString& title, const QString& message, int style);

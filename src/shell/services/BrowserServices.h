@@ -21,8 +21,13 @@ public:
     [[nodiscard]] virtual QWidget* makeItemList(QWidget* parent);
     // The outline and the list reload what the open safe holds.
     virtual void reloadData() {}
-    // Menu commands the browser answers: the new-item sheet, the search field, the preview panel.
-    virtual void showNewItemSheet() {}
+    // Menu commands the browser answers: the search field, the preview panel.
     virtual void focusSearchField() {}
     virtual void togglePreviewPanel() {}
+    // Opens the new-item sheet over the main window; false when it is not shown (safe closed, no category that
+    // takes items, another modal element up).
+    virtual bool newItemSheet(QWidget* mainWindow) {
+        (void)mainWindow;
+        return false;
+    }
 };

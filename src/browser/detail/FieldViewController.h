@@ -1,0 +1,94 @@
+#pragma once
+
+#include "browser/detail/TextFieldWithContextualMenu.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+class QWidget;
+
+// One field of a card: its value view (a masked or plain read-only field outside edit mode, an editor in it), its
+// label and, for picture fields, the picture. It turns stored values into what is shown (dates in the locale with
+// four-digit years) and what is typed back into stored values, and hides an empty field outside edit mode.
+class FieldViewController : public QObject, public TextFieldWithContextualMenu::DataSource {
+    Q_OBJECT
+public:
+    // What a field needs of its card: the copy and large-type actions of its hover box.
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+        virtual void copyFieldValue(const QString& value) = 0;
+        virtual void showFieldValueInLargeType(const QString& value) = 0;
+    };
+
+    // A field of a card layout (an entry of "xibStructure"), its views made in `parent` at the entry's frames.
+    [[nodiscard]] static FieldViewController* fieldWithStructureInfo(const QVariantMap& entry, bool darkBackground,
+                                                                     bool editMode, const QString& xibName,
+                                                                     QWidget* parent);
+    // A field placed by its card itself (the note card): value view at `valueFrame`, label at `labelFrame`.
+    [[nodiscard]] static FieldViewController* fieldWithFieldName(const QString& fieldName, int order,
+                                                                 const QString& type, const QString& label,
+                                                                 const QRect& valueFrame, const QRect& labelFrame,
+                                                                 bool editMode, bool multiline, QWidget* parent);
+
+    ~FieldViewController() override;
+
+    [[nodiscard]] const QString& fieldName() const { return fieldName_; }
+    [[nodiscard]] int order() const { return order_; }
+    [[nodiscard]] const QString& type() const { return type_; }
+    [[nodiscard]] bool isEditing() const { return editMode_; }
+    void setDelegate(Delegate* delegate) { delegate_ = delegate; }
+
+    // Fills the field from its card-data entry ({"text": stored value}); `additionnalInfo` gives pictures.
+    void setDataValueFromDictionary(const QVariantMap& entry, const QVariantMap& additionnalInfo);
+    // {"text": stored form} for a text field; empty for a picture field.
+    [[nodiscard]] QVariantMap toDictionary() const;
+    [[nodiscard]] bool isTextField() const { return type_ != u"ImageButton"; }
+    // The stored form of what the value view now shows.
+    [[nodiscard]] QString storedValue() const;
+
+    // Views, for tests and the card's tab chain.
+    [[nodiscard]] QWidget* valueView() const;
+    [[nodiscard]] TextFieldWithContextualMenu* displayField() const { return display_; }
+    [[nodiscard]] QLineEdit* lineEditor() const { return lineEditor_; }
+    [[nodiscard]] QPlainTextEdit* textEditor() const { return textEditor_; }
+    [[nodiscard]] QLabel* labelView() const { return label_; }
+    void removeViews();
+
+    // Hover box.
+    [[nodiscard]] BVButtonItem copyButtonFor(TextFieldWithContextualMenu* field) override;
+    [[nodiscard]] std::optional<BVButtonItem> showButtonFor(TextFieldWithContextualMenu* field) override;
+
+    // Only "Password" (twelve bullets) and "Numeric Password" (four) are masked, and only outside edit mode.
+    [[nodiscard]] static bool isSecureText(const QString& type) { return type == u"Password"; }
+    [[nodiscard]] static bool isPinText(const QString& type) { return type == u"Numeric Password"; }
+
+private:
+    FieldViewController(QString fieldName, int order, QString type, bool editMode);
+    void buildValueView(const QRect& frame, const QVariantMap& viewEntry, bool darkBackground, bool multiline,
+                        QWidget* parent);
+    void buildLabel(const QRect& frame, const QString& text, const QVariantMap& viewEntry, bool darkBackground,
+                    QWidget* parent);
+    void hideIfNotNecessaryEditMode();
+
+    QString fieldName_;
+    int order_ = 0;
+    QString type_;
+    bool editMode_ = false;
+    Delegate* delegate_ = nullptr;
+    QPointer<TextFieldWithContextualMenu> display_;
+    QPointer<QLineEdit> lineEditor_;
+    QPointer<QPlainTextEdit> textEditor_;
+    QPointer<QLabel> picture_;
+    QPointer<QLabel> label_;
+    QPointer<QWidget> whiteBox_;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "browser/detail/FieldViewController.h"
+#include "browser/detail/NoteAndMoreCardViewController.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+
+// One face of an item at full size (392 x 247): the main card, whose fields come from the item's layout, or the
+// note card with its three tabs. It is filled from a card data dictionary ({"fieldInfo": name -> {"text", "tag",
+// "type"}, "additionnalInfo": {...}}) and gives back what the user typed in the same form; nothing is written to
+// the item until its owner hands that back.
+class FullSizeCardView : public QWidget, public FieldViewController::Delegate {
+    Q_OBJECT
+public:
+    static const QString kFieldInfo;
+    static const QString kAdditionalInfo;
+    static const QString kTabSelected;
+
+    explicit FullSizeCardView(QWidget* parent = nullptr);
+    ~FullSizeCardView() override;
+
+    // Main card from the layout of `previewId`; an unknown layout gives a card without fields.
+    void setCardContentWithStructure(const QString& previewId, const QVariantMap& content, bool darkBackground,
+                                     bool editMode);
+    // A template's preview: sample values and the placeholder picture, never editable.
+    void setCardContentForPreviewWithStructure(const QString& previewId, bool darkBackground);
+    void setCardContentForNoteAndMoreWithData(const QVariantMap& data, bool editMode);
+    // What the card holds now: every text field's stored text, pictures chosen meanwhile, the note card's tab.
+    [[nodiscard]] QVariantMap dataContent() const;
+
+    void setBackgroundImage(const QImage& image);
+    void setSelected(bool selected);
+    [[nodiscard]] const QList<FieldViewController*>& fieldViewControllers() const { return fieldViewControllers_; }
+    [[nodiscard]] FieldViewController* fieldViewControllerForFieldName(const QString& name) const;
+    [[nodiscard]] NoteAndMoreCardViewController* noteController() const { return noteController_; }
+    [[nodiscard]] QWidget* xibPlaceholder() const { return xibPlaceholder_; }
+    // Tab-key ends: the text fields of lowest and highest order (dates and pictures never count).
+    [[nodiscard]] QWidget* firstNextResponder() const;
+    [[nodiscard]] QWidget* lastNextResponder() const;
+    void removeFieldControllers();
+
+    void copyFieldValue(const QString& value) override;
+    void showFieldValueInLargeType(const QString& value) override;
+
+signals:
+    // The show button of a masked value was pressed.
+    void largeTypeRequested(const QString& value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void chainFields();
+
+    QWidget* xibPlaceholder_ = nullptr;
+    QList<FieldViewController*> fieldViewControllers_;
+    QPointer<NoteAndMoreCardViewController> noteController_;
+    QImage background_;
+    bool selected_ = false;
+    bool isNoteCard_ = false;
+};
