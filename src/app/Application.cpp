@@ -8,6 +8,7 @@
 #include "store/stores/ContextObject.h"
 #include "sync/SyncFacade.h"
 
+#include "browser/BrowserServicesProvider.h"
 #include "shell/logic/WindowManager.h"
 #include "shell/main/AppDelegate.h"
 #include "shell/main/MainWindowController.h"
@@ -85,6 +86,8 @@ bool Application::start(const QStringList& arguments) {
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     installShell();
+    // The item browser fills the main split's two panes.
+    BrowserServicesProvider::install();
     window_ = std::make_unique<MainWindowController>();
     delegate_ = std::make_unique<AppDelegate>(*window_, AppActivity::shared());
     delegate_->applicationDidFinishLaunching();
