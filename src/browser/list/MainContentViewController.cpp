@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QResizeEvent>
@@ -116,9 +117,9 @@ MainContentViewController::MainContentViewController(QWidget* parent) : QWidget(
     extended_->header()->setSectionsClickable(true);
     extended_->header()->setSortIndicatorShown(true);
     extended_->header()->setStretchLastSection(true);
-    extended_->setColumnWidth(ItemListModel::TitleColumn, 240);
-    for (int column = 1; column < ItemListModel::ColumnCount; ++column) {
-        extended_->setColumnWidth(column, column == ItemListModel::FavoriteColumn ? 80 : 150);
+    const int widths[ItemListModel::ColumnCount] = {200, 110, 110, 140, 70, 100};
+    for (int column = 0; column < ItemListModel::ColumnCount; ++column) {
+        extended_->setColumnWidth(column, widths[column]);
     }
     connect(extended_->header(), &QHeaderView::sectionClicked, this, &MainContentViewController::headerClicked);
     modes_->addWidget(grid_);
@@ -210,6 +211,7 @@ void MainContentViewController::setCategory(const CategoryPtr& category) {
 
 void MainContentViewController::refreshDoor() {
     if (model_->isLocked()) {
+        door_->titleLabel()->setText(category_->localizedName().value_or(QString()));
         door_->loadLoginController();
         door_->setRotatingViewVisible(PasswordClass::categoryPassword()->isPasswordSetup());
         door_->lockDoorWithAnimation(false);
