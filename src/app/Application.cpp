@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include "backup/ui/AutomatedBackupServices.h"
+
 #include "model/items/ItemInterationController.h"
 #include "model/services/ModelServicesProvider.h"
 #include "sharing/SharingPackagerQVIS.h"
@@ -83,6 +85,9 @@ bool Application::start(const QStringList& arguments) {
 
     // Item sharing packs and opens its packages with the backup engine.
     SharingPackagerQVIS::install();
+
+    // Backups answer the shell at unlock: the backup folder's check and the due automatic backup.
+    AutomatedBackupServices::install();
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     installShell();

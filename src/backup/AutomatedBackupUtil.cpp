@@ -1,6 +1,7 @@
 #include "backup/AutomatedBackupUtil.h"
 
 #include "backup/ImportExportUtil.h"
+#include "backup/TimePickerTable.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "store/crypto/CryptoHelper.h"
@@ -53,7 +54,8 @@ bool AutomatedBackupUtil::isAutoBackuActivated() const {
 }
 
 void AutomatedBackupUtil::setIsAutoBackuActivated(bool on) {
-    defaults().setValue(kActivated, on);
+    if (defaults().setValue(kActivated, on))
+        emit isAutoBackuActivatedChanged();
 }
 
 int AutomatedBackupUtil::backupFrequency() const {
@@ -61,7 +63,8 @@ int AutomatedBackupUtil::backupFrequency() const {
 }
 
 void AutomatedBackupUtil::setBackupFrequency(int days) {
-    defaults().setValue(kFrequency, days);
+    if (defaults().setValue(kFrequency, days))
+        emit localizedDescriptionOfNextBackupDateChanged();
 }
 
 int AutomatedBackupUtil::maxNbBackupFile() const {
@@ -83,8 +86,10 @@ void AutomatedBackupUtil::setBackupPassword(const QString& password) {
     const std::optional<QByteArray> sealed =
         EncFileManagement::sharedInstance().encryptString(password, CryptoHelper::getDeviceID());
     // Never stored in the clear: without this device's key the password is not kept.
-    if (sealed && !sealed->isEmpty())
-        defaults().setValue(kPassword, *sealed);
+    if (!sealed || sealed->isEmpty())
+        return;
+    if (defaults().setValue(kPassword, *sealed))
+        emit backupPasswordChanged();
 }
 
 QDateTime AutomatedBackupUtil::lastTimeBackupStamp() const {
@@ -95,10 +100,12 @@ QDateTime AutomatedBackupUtil::lastTimeBackupStamp() const {
 }
 
 void AutomatedBackupUtil::setLastTimeBackupStamp(const QDateTime& when) {
-    if (when.isValid())
-        defaults().setValue(kLastDate, when);
-    else
-        defaults().removeObjectForKey(kLastDate);
+    // Each change is written to the settings file at once.
+    if (!(when.isValid() ? defaults().setValue(kLastDate, when) : defaults().removeObjectForKey(kLastDate)))
+        return;
+    emit lastTimeBackupStampChanged();
+    emit localizedDescriptionOfLastBackupDateChanged();
+    emit localizedDescriptionOfNextBackupDateChanged();
 }
 
 QString AutomatedBackupUtil::lastBackupFileName() const {
@@ -115,11 +122,60 @@ QString AutomatedBackupUtil::URLBackupDirectory() const {
 }
 
 void AutomatedBackupUtil::setURLBackupDirectory(const QString& path) {
-    defaults().setValue(kDirectory, path);
+    if (defaults().setValue(kDirectory, path))
+        emit URLBackupDirectoryChanged();
 }
 
 QString AutomatedBackupUtil::defaultBackupDirectory() {
     return EncFileManagement::dirPublicDocument();
+}
+
+bool AutomatedBackupUtil::resetBackupDirectoryIfUnusable() {
+    const QString stored = defaults().stringForKey(kDirectory);
+    if (stored.isEmpty()) {
+        // First use: the default folder is written down.
+        setURLBackupDirectory(defaultBackupDirectory());
+        return false;
+    }
+    const QFileInfo folder(stored);
+    if (folder.isAbsolute() && folder.isDir() && folder.isWritable())
+        return false;
+    const QString fallback = defaultBackupDirectory();
+    if (QDir::cleanPath(stored) == QDir::cleanPath(fallback))
+        return false; // nothing better to go back to
+    setURLBackupDirectory(fallback);
+    return true;
+}
+
+QVariantList AutomatedBackupUtil::backupFrequencyAvailable() {
+    return TimePickerTable::longPeriodRows(false);
+}
+
+QVariantList AutomatedBackupUtil::maxNbBackupFileAvailable() {
+    auto row = [](const QString& description, int count) {
+        return QVariantMap{{QStringLiteral("description"), description},
+                           {QStringLiteral("time"), QString::number(count)}};
+    };
+    return {row(QStringLiteral("10"), 10), row(QStringLiteral("50"), 50), row(QStringLiteral("100"), 100),
+            row(LocaleManager::translate(QStringLiteral("All")), 0)};
+}
+
+int AutomatedBackupUtil::backupFrequencyIndex() const {
+    return TimePickerTable::indexForInterval(backupFrequency(), backupFrequencyAvailable());
+}
+
+void AutomatedBackupUtil::setBackupFrequencyIndex(int index) {
+    if (const std::optional<qint64> days = TimePickerTable::timeIntervalAtIndex(index, backupFrequencyAvailable()))
+        setBackupFrequency(int(*days));
+}
+
+int AutomatedBackupUtil::maxNbBackupFileIndex() const {
+    return TimePickerTable::indexForInterval(maxNbBackupFile(), maxNbBackupFileAvailable());
+}
+
+void AutomatedBackupUtil::setMaxNbBackupFileIndex(int index) {
+    if (const std::optional<qint64> count = TimePickerTable::timeIntervalAtIndex(index, maxNbBackupFileAvailable()))
+        setMaxNbBackupFile(int(*count));
 }
 
 QString AutomatedBackupUtil::localizedDescriptionOfLastBackupDate() const {

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 
 // Automatic backups: a cross-platform backup of every user store written into the backup folder when one is due
 // (counted in whole days since the last one), and the pruning of the oldest automatic backups beyond the number to
-// keep. Every setting lives in the user defaults; nothing else is kept. Used on the main thread.
-class AutomatedBackupUtil {
+// keep. Every setting lives in the user defaults; nothing else is kept. Used on the main thread. Each setter
+// announces what it changed, so that a settings pane can follow.
+class AutomatedBackupUtil : public QObject {
+    Q_OBJECT
 public:
     using Completion = std::function<void(bool success, const QString& error)>;
 
@@ -41,6 +45,20 @@ public:
     [[nodiscard]] QString URLBackupDirectory() const;
     void setURLBackupDirectory(const QString& path);
     [[nodiscard]] static QString defaultBackupDirectory();
+    // Run at every unlock: a stored folder that is no longer a folder (or not an absolute path) or cannot be
+    // written to goes back to the default folder. A folder that still works is kept. Answers whether it was reset.
+    [[nodiscard]] bool resetBackupDirectoryIfUnusable();
+
+    // ---- Pop-up menus --------------------------------------------------------------------------------------------
+    // Frequencies: 1, 7, 14, 30, 90 and 180 days. Files to keep: 10, 50, 100 and "All" (0).
+    [[nodiscard]] static QVariantList backupFrequencyAvailable();
+    [[nodiscard]] static QVariantList maxNbBackupFileAvailable();
+    // The row of the stored value, 0 when no row has it; the setters store that row's value (an index outside the
+    // rows changes nothing).
+    [[nodiscard]] int backupFrequencyIndex() const;
+    void setBackupFrequencyIndex(int index);
+    [[nodiscard]] int maxNbBackupFileIndex() const;
+    void setMaxNbBackupFileIndex(int index);
 
     // "Never", or the last backup's date and time; the next backup's day (today when there was none).
     [[nodiscard]] QString localizedDescriptionOfLastBackupDate() const;
@@ -59,6 +77,14 @@ public:
     // backups are ("yyyy-MM-dd_HH-mm-ss_(N_items).qvbx") are counted or removed; the newest sort first by name.
     void cleanOldBackupIfNecessary() const;
     [[nodiscard]] static bool isAutomaticBackupName(const QString& fileName);
+
+signals:
+    void URLBackupDirectoryChanged();
+    void lastTimeBackupStampChanged();
+    void localizedDescriptionOfLastBackupDateChanged();
+    void localizedDescriptionOfNextBackupDateChanged();
+    void backupPasswordChanged();
+    void isAutoBackuActivatedChanged();
 
 private:
     AutomatedBackupUtil() = default;

@@ -2,10 +2,12 @@
 
 #include "backup/AutomatedBackupUtil.h"
 #include "backup/BackupFileInfo.h"
+#include "backup/TimePickerTable.h"
 #include "store/util/DateUtilities.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 namespace {
 
@@ -147,6 +149,147 @@ TEST_F(AutomatedBackupTest, ADueBackupIsPublishedInTheFolderThenOldOnesArePruned
     EXPECT_EQ(util().lastTimeBackupStamp(), now);
     EXPECT_TRUE(QDir(EncFileManagement::dirBackup()).isEmpty(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_FALSE(util().needBackupToBePerformed());
+}
+
+TEST_F(AutomatedBackupTest, MenuRowsAndTheirPositions) {
+    QStringList days;
+    QStringList texts;
+    for (const QVariant& row : AutomatedBackupUtil::backupFrequencyAvailable()) {
+        days << row.toMap().value(QStringLiteral("time")).toString();
+        texts << row.toMap().value(QStringLiteral("description")).toString();
+    }
+    EXPECT_EQ(days, (QStringList{"1", "7", "14", "30", "90", "180"}));
+    EXPECT_EQ(texts, (QStringList{"1 day", "1 week", "2 weeks", "1 month", "3 months", "6 months"}));
+    QStringList counts;
+    for (const QVariant& row : AutomatedBackupUtil::maxNbBackupFileAvailable())
+        counts << row.toMap().value(QStringLiteral("time")).toString();
+    EXPECT_EQ(counts, (QStringList{"10", "50", "100", "0"}));
+
+    struct Case {
+        const char* label;
+        int stored;
+        int index;
+    };
+    for (const Case& c : {Case{"first row", 1, 0}, Case{"last row", 180, 5}, Case{"outside the menu", 3, 0}}) {
+        SCOPED_TRACE(c.label);
+        util().setBackupFrequency(c.stored);
+        EXPECT_EQ(util().backupFrequencyIndex(), c.index);
+    }
+    EXPECT_EQ(util().backupFrequency(), 3) << "reading the position changes nothing";
+    util().setBackupFrequencyIndex(3);
+    EXPECT_EQ(util().backupFrequency(), 30);
+    for (const int outside : {-1, 6})
+        util().setBackupFrequencyIndex(outside);
+    EXPECT_EQ(util().backupFrequency(), 30);
+
+    EXPECT_EQ(util().maxNbBackupFileIndex(), 3) << "nothing stored keeps all";
+    util().setMaxNbBackupFileIndex(1);
+    EXPECT_EQ(util().maxNbBackupFile(), 50);
+    EXPECT_EQ(util().maxNbBackupFileIndex(), 1);
+    util().setMaxNbBackupFileIndex(4);
+    EXPECT_EQ(util().maxNbBackupFile(), 50);
+}
+
+TEST_F(AutomatedBackupTest, SettersAnnounceWhatTheyChange) {
+    const char* folder = SIGNAL(URLBackupDirectoryChanged());
+    const char* stamp = SIGNAL(lastTimeBackupStampChanged());
+    const char* lastText = SIGNAL(localizedDescriptionOfLastBackupDateChanged());
+    const char* nextText = SIGNAL(localizedDescriptionOfNextBackupDateChanged());
+    const char* password = SIGNAL(backupPasswordChanged());
+    const char* activated = SIGNAL(isAutoBackuActivatedChanged());
+    const std::vector<const char*> all = {folder, stamp, lastText, nextText, password, activated};
+    struct Case {
+        const char* label;
+        std::function<void()> change;
+        std::vector<const char*> announced;
+    };
+    const std::vector<Case> cases = {
+        {"folder", [this] { util().setURLBackupDirectory(folder_); }, {folder}},
+        {"last date", [] { util().setLastTimeBackupStamp(QDateTime::currentDateTime()); }, {stamp, lastText, nextText}},
+        {"last date forgotten", [] { util().setLastTimeBackupStamp(QDateTime()); }, {stamp, lastText, nextText}},
+        {"frequency", [] { util().setBackupFrequency(7); }, {nextText}},
+        {"password", [] { util().setBackupPassword(QStringLiteral("pass")); }, {password}},
+        {"empty password", [] { util().setBackupPassword(QString()); }, {}},
+        {"switch", [] { util().setIsAutoBackuActivated(true); }, {activated}},
+        {"files to keep", [] { util().setMaxNbBackupFile(50); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const char* signal : all)
+            spies.push_back(std::make_unique<QSignalSpy>(&util(), signal));
+        c.change();
+        for (size_t i = 0; i < all.size(); ++i) {
+            const bool expected = std::find(c.announced.begin(), c.announced.end(), all[i]) != c.announced.end();
+            EXPECT_EQ(spies[i]->count(), expected ? 1 : 0) << all[i];
+        }
+    }
+}
+
+TEST_F(AutomatedBackupTest, AFolderIsResetOnlyWhenItCannotBeUsed) {
+    const QString fallback = AutomatedBackupUtil::defaultBackupDirectory();
+    const QString file = home_->filePath(QStringLiteral("a file"));
+    ASSERT_TRUE(testsupport::writeBytes(file, "x"));
+    struct Case {
+        const char* label;
+        QString stored;
+        bool reset;
+        QString after;
+    };
+    const std::vector<Case> cases = {
+        {"a working folder elsewhere", folder_, false, folder_},
+        {"the default folder", fallback, false, fallback},
+        {"nothing stored yet", QString(), false, fallback},
+        {"a folder that is gone", home_->filePath(QStringLiteral("gone")), true, fallback},
+        {"a file", file, true, fallback},
+        {"a relative path", QStringLiteral("backups"), true, fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.stored.isEmpty())
+            UserDefaults::sharedInstance().removeObjectForKey(QStringLiteral("backupDirectory"));
+        else
+            util().setURLBackupDirectory(c.stored);
+        EXPECT_EQ(util().resetBackupDirectoryIfUnusable(), c.reset);
+        EXPECT_EQ(UserDefaults::sharedInstance().stringForKey(QStringLiteral("backupDirectory")), c.after);
+    }
+}
+
+TEST_F(AutomatedBackupTest, ABackupWhoseNameIsTakenIsNotPublished) {
+    makeCommittedItem(makeCategory(QStringLiteral("Bank")), QStringLiteral("secret"));
+    util().setBackupPassword(QStringLiteral("automatic password"));
+    // The name carries the second the backup is written in: every name of the next minute is taken already.
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int second = 0; second < 60; ++second)
+        put(ImportExportUtil::backupFileName(start.addSecs(second), 1));
+    const QStringList before = folderFiles();
+
+    std::optional<std::pair<bool, QString>> outcome;
+    util().performAutomatedBackupWithCompletion(
+        [&outcome](bool success, const QString& error) { outcome = std::make_pair(success, error); });
+    ASSERT_TRUE(testsupport::waitUntil([&outcome] { return outcome.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(outcome->first);
+    EXPECT_TRUE(
+        outcome->second.startsWith(QStringLiteral("Cannot save backup because a file already exist at URL ") + folder_))
+        << outcome->second.toStdString();
+    EXPECT_EQ(folderFiles(), before) << "no partial file is left";
+    for (const QString& name : before)
+        EXPECT_EQ(backuptest::fileBytes(QDir(folder_).filePath(name)), QByteArray("backup"))
+            << "replaced: " << name.toStdString();
+    EXPECT_FALSE(util().lastTimeBackupStamp().isValid());
+}
+
+TEST(TimePickerTable, NeverComesLastAndLookUpsStayInsideTheRows) {
+    const QVariantList rows = TimePickerTable::longPeriodRows(true);
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows.last().toMap().value(QStringLiteral("time")).toString(), QStringLiteral("0"));
+    EXPECT_EQ(rows.last().toMap().value(QStringLiteral("description")).toString(), QStringLiteral("Never"));
+    EXPECT_EQ(TimePickerTable::indexForInterval(0, rows), 6);
+    EXPECT_EQ(TimePickerTable::indexForInterval(14, rows), 2);
+    EXPECT_EQ(TimePickerTable::indexForInterval(14.5, rows), 0);
+    EXPECT_EQ(TimePickerTable::timeIntervalAtIndex(5, rows), 180);
+    EXPECT_EQ(TimePickerTable::timeIntervalAtIndex(7, rows), std::nullopt);
+    EXPECT_EQ(TimePickerTable::timeIntervalAtIndex(-1, rows), std::nullopt);
 }
 
 } // namespace

@@ -70,6 +70,51 @@ protected:
         return path;
     }
 
+    // A database backup of the local store: its database, the keys, and the item's files under the older flat
+    // names, with one entry of no known form.
+    struct DatabaseBackup {
+        QString path;
+        QString itemId;
+        QString categoryId;
+    };
+    DatabaseBackup databaseBackup() {
+        DatabaseBackup made;
+        const auto items = ContextManagement::itemInManagedObject(moc_).value_or(QList<ManagedObjectPtr>());
+        EXPECT_EQ(items.size(), 1);
+        if (items.isEmpty())
+            return made;
+        made.itemId = items.first()->stringValue(QStringLiteral("ITEM_ID"));
+        made.categoryId = items.first()->stringValue(QStringLiteral("CAT_NAME"));
+        const QString itemDir = FileStructure::URLForItemParentDirectoryForItemID(made.itemId, made.categoryId,
+                                                                                  local_->contextRootDirectoryPath());
+        made.path = home_->filePath(QStringLiteral("older.qvbk"));
+        QFile::remove(made.path);
+        ZipArchive zip;
+        EXPECT_TRUE(zip.createZipFile(made.path, kPassword));
+        EXPECT_TRUE(zip.addFileToZip(local_->dataBasePath(), QStringLiteral("UserQuiVern.sqlite")));
+        EXPECT_TRUE(zip.addFileToZip(keysFile(KeyForm::Fallback), QStringLiteral("keys")));
+        EXPECT_TRUE(
+            zip.addFileToZip(itemDir + QStringLiteral("/item-info.plist"), QStringLiteral("FILE_INFO~") + made.itemId));
+        EXPECT_TRUE(zip.addDataToZip("document bytes", QStringLiteral("IMPORTED_FILE~") + made.itemId));
+        EXPECT_TRUE(zip.addDataToZip("stray", QStringLiteral("A~B~C")));
+        EXPECT_TRUE(zip.closeZipFile());
+        return made;
+    }
+
+    // Appends what the import store holds to the local store with the keys the restore held back.
+    bool appendImported(const ImportExportResult& restored) {
+        ModelServicesProvider::install();
+        std::optional<std::pair<bool, QString>> appended;
+        ImportExportUtil::importInAppendModeFromBackupContext(
+            ContextObjectFactory::fileContextImportBackup(), local_,
+            [&appended](bool ok, const QStringList&, const QString& error) { appended = std::make_pair(ok, error); },
+            restored.keys.get());
+        EXPECT_TRUE(testsupport::waitUntil([&appended] { return appended.has_value(); }, std::chrono::seconds(30)));
+        ModelServicesProvider::uninstall();
+        EXPECT_TRUE(appended && appended->first) << (appended ? appended->second.toStdString() : std::string());
+        return appended && appended->first;
+    }
+
     ImportExportResult restoreOlder(const QString& path, const QString& password, Outcome& run) {
         ImportExportUtil::restoreBackupFromPath(path, ContextObjectFactory::fileContextImportBackup(), password,
                                                 nullptr, nullptr, run.progressBlock(), run.completion());
@@ -96,17 +141,10 @@ TEST_F(UniversalBackupTest, EachOlderKeyFormOpensTheBackup) {
 }
 
 TEST_F(UniversalBackupTest, AUniversalBackupIsAppendedWithItsKeys) {
-    ModelServicesProvider::install();
     Outcome read;
     const ImportExportResult result = restoreOlder(universalBackup(KeyForm::DigestText), kPassword, read);
     ASSERT_TRUE(result.success && result.keys);
-    std::optional<bool> appended;
-    ImportExportUtil::importInAppendModeFromBackupContext(
-        ContextObjectFactory::fileContextImportBackup(), local_,
-        [&appended](bool ok, const QStringList&, const QString&) { appended = ok; }, result.keys.get());
-    ASSERT_TRUE(testsupport::waitUntil([&appended] { return appended.has_value(); }, std::chrono::seconds(30)));
-    ModelServicesProvider::uninstall();
-    EXPECT_TRUE(*appended);
+    ASSERT_TRUE(appendImported(result));
     EXPECT_EQ(ContextManagement::categoryCountInManagedContext(moc_), 2);
     EXPECT_EQ(ContextManagement::itemCountInManagedContext(moc_), 2);
     EXPECT_TRUE(DataKeyFactory::sharedInstance().getDataKeyForDevice(device_));
@@ -143,28 +181,13 @@ TEST_F(UniversalBackupTest, AWrongPasswordOrADamagedDatabaseOpensNothing) {
     }
 }
 
-// A database backup of the local store: its database, the keys, and each item's files under the older flat names.
 TEST_F(UniversalBackupTest, ADatabaseBackupComesBackIntoTheTree) {
-    const auto items = ContextManagement::itemInManagedObject(moc_).value_or(QList<ManagedObjectPtr>());
-    ASSERT_EQ(items.size(), 1);
-    const QString itemId = items.first()->stringValue(QStringLiteral("ITEM_ID"));
-    const QString categoryId = items.first()->stringValue(QStringLiteral("CAT_NAME"));
-    const QString itemDir =
-        FileStructure::URLForItemParentDirectoryForItemID(itemId, categoryId, local_->contextRootDirectoryPath());
-    const QString path = home_->filePath(QStringLiteral("older.qvbk"));
-    {
-        ZipArchive zip;
-        ASSERT_TRUE(zip.createZipFile(path, kPassword));
-        ASSERT_TRUE(zip.addFileToZip(local_->dataBasePath(), QStringLiteral("UserQuiVern.sqlite")));
-        ASSERT_TRUE(zip.addFileToZip(keysFile(KeyForm::Fallback), QStringLiteral("keys")));
-        ASSERT_TRUE(
-            zip.addFileToZip(itemDir + QStringLiteral("/item-info.plist"), QStringLiteral("FILE_INFO~") + itemId));
-        ASSERT_TRUE(zip.addDataToZip("document bytes", QStringLiteral("IMPORTED_FILE~") + itemId));
-        ASSERT_TRUE(zip.addDataToZip("stray", QStringLiteral("A~B~C")));
-        ASSERT_TRUE(zip.closeZipFile());
-    }
+    const DatabaseBackup backup = databaseBackup();
+    ASSERT_FALSE(backup.path.isEmpty());
+    const QString& itemId = backup.itemId;
+    const QString& categoryId = backup.categoryId;
     Outcome read;
-    const ImportExportResult result = restoreOlder(path, kPassword, read);
+    const ImportExportResult result = restoreOlder(backup.path, kPassword, read);
     ASSERT_TRUE(result.success) << result.error.toStdString();
     ASSERT_TRUE(result.keys);
     EXPECT_EQ(result.keys->count(device_), 1u);
@@ -185,6 +208,60 @@ TEST_F(UniversalBackupTest, ADatabaseBackupComesBackIntoTheTree) {
         EXPECT_FALSE(QFileInfo::exists(store->directoryPath() + QLatin1Char('/') + QLatin1String(gone))) << gone;
     EXPECT_EQ(importedRecords(QStringLiteral("ITEM")).size(), 1);
 }
+
+// Every kind of backup is read into the import store, its keys held back, and then appended to the local store.
+// The backups of the current kind and of the older ones are made from the local store (one category, one item);
+// the Windows one is the generated fixture (one category, two items).
+struct BackupKind {
+    const char* extension;
+    int items;
+};
+
+class EveryBackupKindTest : public UniversalBackupTest, public ::testing::WithParamInterface<BackupKind> {
+protected:
+    QString backupOfKind(const QString& kind) {
+        if (kind == QLatin1String("qvbu"))
+            return universalBackup(KeyForm::DigestText);
+        if (kind == QLatin1String("qvbk"))
+            return databaseBackup().path;
+        if (kind == QLatin1String("qvbz"))
+            return fixture(QStringLiteral("windows.qvbz"));
+        Outcome written;
+        const ImportExportResult made = backUp(kPassword, written);
+        EXPECT_TRUE(made.success) << made.error.toStdString();
+        return made.path;
+    }
+};
+
+TEST_P(EveryBackupKindTest, IsRestoredAndAppended) {
+    const QString kind = QString::fromLatin1(GetParam().extension);
+    const QString path = backupOfKind(kind);
+    ASSERT_TRUE(path.endsWith(QLatin1Char('.') + kind)) << path.toStdString();
+    const QString password = kind == QLatin1String("qvbz") ? QStringLiteral("fixture backup 2024") : kPassword;
+    const QByteArray keysBefore = fileBytes(DataKeyFactory::sharedInstance().fileCurrentAppKeys());
+    Outcome read;
+    const ImportExportResult result = restoreOlder(path, password, read);
+    ASSERT_TRUE(result.success) << result.error.toStdString();
+    ASSERT_TRUE(result.keys);
+    EXPECT_EQ(fileBytes(DataKeyFactory::sharedInstance().fileCurrentAppKeys()), keysBefore)
+        << "the keys wait for the user's choice";
+    EXPECT_EQ(importedRecords(QStringLiteral("CATEGORY")).size(), 1);
+    EXPECT_EQ(importedRecords(QStringLiteral("ITEM")).size(), GetParam().items);
+    ContextManagement::sharedInstance().releaseMOCForType(ContextObjectFactory::fileContextImportBackup());
+
+    ASSERT_TRUE(appendImported(result));
+    EXPECT_EQ(ContextManagement::categoryCountInManagedContext(moc_), 2);
+    EXPECT_EQ(ContextManagement::itemCountInManagedContext(moc_), 1 + GetParam().items);
+    for (const auto& [device, key] : *result.keys)
+        EXPECT_TRUE(DataKeyFactory::sharedInstance().getDataKeyForDevice(device)) << device.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryBackupKindTest,
+                         ::testing::Values(BackupKind{"qvbx", 1}, BackupKind{"qvbz", 2}, BackupKind{"qvbu", 1},
+                                           BackupKind{"qvbk", 1}),
+                         [](const ::testing::TestParamInfo<BackupKind>& info) {
+                             return std::string(info.param.extension);
+                         });
 
 TEST(UniversalBackupEntries, OnlyTheStoreFolderAndTheKeysAreRead) {
     struct Case {

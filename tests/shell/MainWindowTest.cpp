@@ -20,6 +20,7 @@
 
 #include "platform/AppActivity.h"
 #include "platform/Paths.h"
+#include "platform/UserDefaults.h"
 #include "store/passcodes/AuthenticationManagement.h"
 #include "store/passcodes/CategoryPasswordController.h"
 #include "store/services/StoreServices.h"
@@ -240,6 +241,9 @@ protected:
         SharingServices::setInstance(sharing_);
         EXPECT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(
             QStringLiteral("correct horse"), PasswordClass::LongPassword, {}, {}, {}, {}));
+        // As after a first set-up: the welcome sheets were seen.
+        for (const char* seen : {"DropboxWelcomeScreenAlreadyShown", "ItemSharingWelcomeScreenAlreadyShown"})
+            UserDefaults::sharedInstance().setValue(QLatin1String(seen), true);
         window_.show();
     }
     ~UnlockWorkTest() override {

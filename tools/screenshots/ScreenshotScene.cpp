@@ -126,6 +126,17 @@ QImage Scene::picture() {
     settle();
     QImage image = window_->grab().toImage();
     QWidget* modal = QApplication::activeModalWidget();
+    // A window of its own (the preferences) is drawn over the main window when nothing modal is up.
+    auto* independent = qobject_cast<QWidget*>(WindowManager::sharedInstance().independentWindow());
+    if (!modal && independent && independent->isVisible()) {
+        const QImage other = independent->grab().toImage();
+        QPainter painter(&image);
+        const QPointF at((window_->width() - independent->width()) / 2.0,
+                         (window_->height() - independent->height()) / 2.0);
+        painter.setPen(QColor(0, 0, 0, 120));
+        painter.drawRect(QRectF(at - QPointF(1, 1), QSizeF(independent->size()) + QSizeF(1, 1)));
+        painter.drawImage(QRectF(at, QSizeF(other.size()) / other.devicePixelRatio()), other);
+    }
     if (modal && modal != window_.get()) {
         const QImage sheet = modal->grab().toImage();
         QPainter painter(&image);

@@ -14,6 +14,7 @@
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
 #include "store/resources/LocaleManager.h"
+#include "store/upgrades/UpgradeManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
                                                                    QStringLiteral("Pet?"), QStringLiteral("Rex"),
                                                                    QStringLiteral("Town?"), QStringLiteral("Lyon")))
         return fail(QStringLiteral("the fixture safe could not be made"));
+    // As after a first set-up: nothing left to upgrade, the welcome sheets seen.
+    UpgradeManager::markUpgradesDoneAtFirstSetUp(QCoreApplication::applicationVersion());
+    for (const char* seen : {"DropboxWelcomeScreenAlreadyShown", "ItemSharingWelcomeScreenAlreadyShown"})
+        UserDefaults::sharedInstance().setValue(QLatin1String(seen), true);
 
     QStringList names = arguments;
     if (names.isEmpty()) {

@@ -714,9 +714,17 @@ std::optional<QString> CategoryInteractionController::itemCountDescription() con
 }
 
 qint64 CategoryInteractionController::maxOf(const QString& attribute) const {
+    // Items without the value count as 0, so nothing lower than 0 comes back.
     qint64 highest = 0;
-    for (const ManagedObjectPtr& item : itemInCategory())
-        highest = std::max(highest, qint64(std::floor(item->doubleValue(attribute))));
+    if (!cat_ || informationIsNotAvailable())
+        return highest;
+    ContextManagement& registry = ContextManagement::sharedInstance();
+    for (const ContextObjectPtr& store : listOfContext()) {
+        const std::optional<QVariant> top =
+            registry.maxItemValueInContext(store, attribute, queryPredicateInContext(store).value_or(Predicate()));
+        if (top && top->isValid())
+            highest = std::max(highest, qint64(std::floor(top->toDouble())));
+    }
     return highest;
 }
 

@@ -46,14 +46,28 @@ bool FieldInteractionController::isEncryptionKeyAvailableForItem(const ManagedOb
 ManagedObjectPtr FieldInteractionController::fieldValue() {
     if (fieldValue_ || !item_ || !configField_)
         return fieldValue_;
+    if (const ManagedObjectPtr stored = storedFieldValue())
+        return stored;
+    return createFieldValueInDB();
+}
+
+ManagedObjectPtr FieldInteractionController::storedFieldValue() {
+    if (fieldValue_ || fieldValueLookedUp_ || !item_ || !configField_)
+        return fieldValue_;
     const QString wanted = configField_->stringValue(kFieldName);
     for (const ManagedObjectPtr& candidate : item_->objects(QStringLiteral("FIELD_VALUES"))) {
         if (candidate->stringValue(kFieldName) == wanted) {
             fieldValue_ = candidate;
-            return fieldValue_;
+            break;
         }
     }
-    return createFieldValueInDB();
+    fieldValueLookedUp_ = true;
+    return fieldValue_;
+}
+
+void FieldInteractionController::useFieldValue(ManagedObjectPtr value) {
+    fieldValue_ = std::move(value);
+    fieldValueLookedUp_ = true;
 }
 
 ManagedObjectPtr FieldInteractionController::createFieldValueInDB() {
@@ -121,7 +135,15 @@ bool FieldInteractionController::encrypt(const QString& attribute, const QString
 }
 
 std::optional<QString> FieldInteractionController::value() {
-    std::optional<QString> text = decrypted(kContent);
+    return shownText(decrypted(kContent));
+}
+
+std::optional<QString> FieldInteractionController::storedValue() {
+    const ManagedObjectPtr stored = storedFieldValue();
+    return shownText(stored ? stored->decryptedText(kContent) : std::nullopt);
+}
+
+std::optional<QString> FieldInteractionController::shownText(std::optional<QString> text) const {
     if (isTemplateConfig())
         return text ? std::optional<QString>(LocaleManager::translate(*text, QStringLiteral("Default Value")))
                     : std::nullopt;

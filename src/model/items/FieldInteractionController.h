@@ -32,6 +32,9 @@ public:
     // no name (reported each time).
     [[nodiscard]] ManagedObjectPtr fieldValue();
     [[nodiscard]] ManagedObjectPtr DEPRECATED_FIELDVALUE() { return fieldValue(); }
+    // Hands over the item's value record for this field when the caller already found it among the item's
+    // values (nullptr: the item has none, one is created on first need).
+    void useFieldValue(ManagedObjectPtr value);
     ManagedObjectPtr createFieldValueInDB();
 
     [[nodiscard]] QString fieldType() const;
@@ -60,6 +63,8 @@ public:
     // The field's text: translated through "Default Value" in the templates store; nothing for an icon field of
     // a user item, for no value and for a value that does not decrypt.
     [[nodiscard]] std::optional<QString> value();
+    // The same text, read without creating the value record when the item has none (for searching).
+    [[nodiscard]] std::optional<QString> storedValue();
     [[nodiscard]] std::optional<QString> englishValue();
     // Writes a new text (and forgets the address its form path was recorded for). False when the text is the
     // current one, or when the item's data key is not loaded: the stored value is then left as it is.
@@ -136,10 +141,14 @@ private:
     [[nodiscard]] bool isIdentifierOfThisField(const QString& identifier);
     [[nodiscard]] bool flag(const char* attribute) const;
     [[nodiscard]] std::optional<QString> decrypted(const QString& attribute);
+    [[nodiscard]] std::optional<QString> shownText(std::optional<QString> text) const;
+    // The item's value record for this field when it has one (looked up once), never created.
+    [[nodiscard]] ManagedObjectPtr storedFieldValue();
     bool encrypt(const QString& attribute, const QString& text);
 
     ManagedObjectPtr configField_;
     ManagedObjectPtr fieldValue_;
+    bool fieldValueLookedUp_ = false; // the item's values were searched once
     ManagedObjectPtr item_;
     std::shared_ptr<ContextObject> context_;
 };

@@ -458,6 +458,9 @@ public:
     [[nodiscard]] bool contains(const QString& text);
     [[nodiscard]] int nbOccurrencesOfString(const QString& text);
     [[nodiscard]] QMap<QString, int> fullTextSearchWithString(const QString& query);
+    // The title and the field values folded for search, each followed by SearchIndex::kSeparator (what
+    // `contains` and `nbOccurrencesOfString` look through); none while the item's information is not available.
+    [[nodiscard]] std::optional<QString> foldedSearchText();
     [[nodiscard]] int iCloudStatus() const;
     [[nodiscard]] static QString icloudStatusIconImageNameWithStatus(int status);
     [[nodiscard]] static QString iCloudStatusIconStringWithStatus(int status);

@@ -8,6 +8,7 @@
 #include "store/crypto/CryptoHelper.h"
 #include "store/errors/EncryptionError.h"
 #include "store/services/ShellServices.h"
+#include "store/stores/SearchIndex.h"
 
 #include "platform/Log.h"
 #include "store/files/EncFileManagement.h"
@@ -390,11 +391,12 @@ bool ItemInterationController::isMatchingFileType(const QString& kind) {
     return StringUtil::contain(QFileInfo(fileName().value_or(QString())).suffix().toLower(), lowered);
 }
 
+// Searching reads the stored values only: a field without a value record gets none made for it.
 bool ItemInterationController::contains(const QString& text) {
     if (StringUtil::contain(title().value_or(QString()), text))
         return true;
     for (const FieldICPtr& field : FieldInteractionControllers())
-        if (StringUtil::contain(field->value().value_or(QString()), text))
+        if (StringUtil::contain(field->storedValue().value_or(QString()), text))
             return true;
     return false;
 }
@@ -402,8 +404,20 @@ bool ItemInterationController::contains(const QString& text) {
 int ItemInterationController::nbOccurrencesOfString(const QString& text) {
     int count = StringUtil::numberOfOccurrencesOfString(title().value_or(QString()), text);
     for (const FieldICPtr& field : FieldInteractionControllers())
-        count += StringUtil::numberOfOccurrencesOfString(field->value().value_or(QString()), text);
+        count += StringUtil::numberOfOccurrencesOfString(field->storedValue().value_or(QString()), text);
     return count;
+}
+
+std::optional<QString> ItemInterationController::foldedSearchText() {
+    if (informationIsNotAvailable())
+        return std::nullopt;
+    QString text = StringUtil::foldForSearch(title().value_or(QString()));
+    text += SearchIndex::kSeparator;
+    for (const FieldICPtr& field : FieldInteractionControllers()) {
+        text += StringUtil::foldForSearch(field->storedValue().value_or(QString()));
+        text += SearchIndex::kSeparator;
+    }
+    return text;
 }
 
 QMap<QString, int> ItemInterationController::fullTextSearchWithString(const QString& query) {

@@ -1,11 +1,16 @@
 #include "model/services/ModelServicesProvider.h"
 
+#include "model/text/StringUtil.h"
+#include "store/stores/SearchIndex.h"
+
 #include "model/categories/CategoryInteractionController.h"
 #include "model/items/ItemICFactory.h"
 #include "platform/OperationQueue.h"
 
 void ModelServicesProvider::install() {
     ModelServices::setInstance(std::make_shared<ModelServicesProvider>());
+    // The index of the searchable texts follows log in and lock from now on.
+    (void)SearchIndex::sharedInstance();
 }
 
 void ModelServicesProvider::uninstall() {
@@ -49,6 +54,15 @@ void ModelServicesProvider::importItems(const std::shared_ptr<ContextObject>&, c
 QMap<QString, int> ModelServicesProvider::fullTextSearchWithString(const ManagedObjectPtr& item, const QString& text) {
     const ItemICPtr controller = ItemICFactory::ItemInterationControllerWithItem(item);
     return controller ? controller->fullTextSearchWithString(text) : QMap<QString, int>();
+}
+
+std::optional<QString> ModelServicesProvider::searchableText(const ManagedObjectPtr& item) {
+    const ItemICPtr controller = ItemICFactory::ItemInterationControllerWithItem(item);
+    return controller ? controller->foldedSearchText() : std::nullopt;
+}
+
+QString ModelServicesProvider::foldSearchText(const QString& text) {
+    return StringUtil::foldForSearch(text);
 }
 
 bool ModelServicesProvider::isDoubleProtected(const ManagedObjectPtr& category) {

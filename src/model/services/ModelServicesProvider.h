@@ -20,5 +20,7 @@ public:
                      const QList<ManagedObjectPtr>& items, int copyOption, const ImportCompletion& completion) override;
     [[nodiscard]] QMap<QString, int> fullTextSearchWithString(const ManagedObjectPtr& item,
                                                               const QString& text) override;
+    [[nodiscard]] std::optional<QString> searchableText(const ManagedObjectPtr& item) override;
+    [[nodiscard]] QString foldSearchText(const QString& text) override;
     [[nodiscard]] bool isDoubleProtected(const ManagedObjectPtr& category) override;
 };

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace StringUtil {
@@ -46,6 +47,9 @@ int leadingInteger(const QString& part) {
 } // namespace
 
 QString foldForSearch(const QString& text) {
+    // Plain ASCII has nothing to decompose or drop: lower-casing gives the same result, much sooner.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
     QString out;
     out.reserve(decomposed.size());

@@ -9,6 +9,7 @@
 #include "platform/Notifications.h"
 #include "platform/Paths.h"
 #include "shell/main/MainSplitController.h"
+#include "shell/preferences/PreferencesWindowController.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
 
 #include "platform/UserDefaults.h"
@@ -28,6 +29,7 @@ AppDelegate::AppDelegate(MainWindowController& window, std::shared_ptr<AppActivi
     : window_(window), activity_(std::move(activity)) {
     lockObserver_ = NotificationCenter::defaultCenter().addObserver(
         Notifications::lockTheApplication, [this](const Notification&) { lock(); }, {}, this);
+    preferencesObserver_ = PreferencesWindowController::observeShowPreferences();
     if (activity_) {
         connect(activity_.get(), &AppActivity::willSleep, this, &AppDelegate::lockNow);
         connect(activity_.get(), &AppActivity::screenLocked, this, &AppDelegate::lockNow);

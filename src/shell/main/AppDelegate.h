@@ -42,4 +42,5 @@ private:
     MainWindowController& window_;
     std::shared_ptr<AppActivity> activity_;
     NotificationObserver lockObserver_;
+    NotificationObserver preferencesObserver_;
 };

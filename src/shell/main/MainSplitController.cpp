@@ -7,11 +7,16 @@
 #include "shell/services/BackupServices.h"
 #include "shell/services/BrowserServices.h"
 #include "shell/services/SharingServices.h"
+#include "shell/sheets/DropboxWelcomeWindowController.h"
+#include "shell/sheets/HelpViewController.h"
+#include "shell/sheets/ItemSharingWindowController.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
+#include "shell/workflows/SecurityQuestionUpgrade.h"
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/UserDefaults.h"
 #include "store/errors/ErrorManagement.h"
 #include "store/passcodes/AuthenticationManagement.h"
 #include "store/passcodes/PasswordClass.h"
@@ -42,6 +47,27 @@ MainSplitController::MainSplitController(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitView_);
+    helpObserver_ = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("displayHideHelpController"), [this](const Notification&) { displayHideHelpController(); }, {},
+        this);
+}
+
+void MainSplitController::displayHideHelpController() {
+    if (helpView_) {
+        helpView_->deleteLater();
+        helpView_ = nullptr;
+        return;
+    }
+    helpView_ = new HelpViewController(this);
+    helpView_->setGeometry(splitView_->geometry());
+    helpView_->show();
+    helpView_->raise();
+}
+
+void MainSplitController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (helpView_)
+        helpView_->setGeometry(splitView_->geometry());
 }
 
 int MainSplitController::constrainDividerPosition(int proposed, int splitWidth) {
@@ -62,6 +88,17 @@ void MainSplitController::openDoorWithPassword(const QString& entry, const QStri
         password = WexDotUtils::goodWexdotPasswordFromPasswords(entry, {&MainSplitController::checkPassword});
     if (password.isEmpty() || !checkPassword(password)) {
         door->authenticationFailedWithAnimation(true);
+        return;
+    }
+    // A safe whose security questions were kept the older way renews them before it opens; the unlock then
+    // runs again. Until the renewal is saved the safe stays closed and the old questions keep working.
+    if (SecurityQuestionUpgrade::isNeeded()) {
+        QPointer<DoorContainerController> guarded(door);
+        (void)SecurityQuestionUpgrade::upgradeMavericksSecurityQuestionWithPassword(
+            password, [this, guarded, password, passwordType](bool success) {
+                if (success && guarded && !SecurityQuestionUpgrade::isNeeded())
+                    openDoorWithPassword(password, passwordType, guarded);
+            });
         return;
     }
     DoorState& state = door->doorState();
@@ -106,6 +143,19 @@ void MainSplitController::finishUnlock(DoorContainerController* door) {
 }
 
 void MainSplitController::promptInfoIfNecessary() {
+    // A welcome sheet not seen yet comes first, and alone.
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    WelcomeSheetController* welcome = nullptr;
+    if (!defaults.boolForKey(DropboxWelcomeWindowController::FlagKey, false))
+        welcome = new DropboxWelcomeWindowController();
+    else if (!defaults.boolForKey(ItemSharingWindowController::FlagKey, false))
+        welcome = new ItemSharingWindowController();
+    if (welcome) {
+        welcome->setAttribute(Qt::WA_DeleteOnClose);
+        if (WindowManager::sharedInstance().displaySheet(welcome))
+            return;
+        delete welcome;
+    }
     // Only the first of these is offered after an unlock; the others wait for a later one.
     std::shared_ptr<BackupServices> backup = BackupServices::instance();
     if (const QString file = backup->pendingRestoreFile(); !file.isEmpty()) {

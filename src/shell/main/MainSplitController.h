@@ -1,7 +1,11 @@
 #pragma once
 
 #include "shell/door/DoorContainedViewController.h"
+#include "shell/sheets/HelpViewController.h"
 
+#include "platform/NotificationCenter.h"
+
+#include <QPointer>
 #include <QWidget>
 
 class QSplitter;
@@ -38,9 +42,17 @@ public:
     // After an unlock: a backup file waiting to be restored, else a pending share import, else the reminder of an
     // expired passcode; only the first that applies.
     void promptInfoIfNecessary();
+    // Lays the help over the split view, or takes it away when it is shown.
+    void displayHideHelpController();
+    [[nodiscard]] HelpViewController* helpView() const { return helpView_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void finishUnlock(DoorContainerController* door);
 
     QSplitter* splitView_ = nullptr;
+    QPointer<HelpViewController> helpView_;
+    NotificationObserver helpObserver_;
 };

@@ -1,5 +1,6 @@
 #include "shell/workflows/CPWFChoosePasswordType.h"
 
+#include "shell/workflows/CPWFCheckiCloudPassword.h"
 #include "shell/workflows/CPWFSetNewPasswordFirstTime.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
 
@@ -37,8 +38,19 @@ void CPWFChoosePasswordType::setCanGoBack(bool canGoBack) {
 
 void CPWFChoosePasswordType::loadStage() {
     titleLabel()->setText(text(QStringLiteral("Select the passcode type")));
-    subTitleLabel()->hide();
-    for (const QVariantMap& row : PasswordClass::availablePasswordTypeWithoutCombinationWheel()) {
+    const ChangePasswordWorkFlow* flow = workflow();
+    if (isInCheckMode_ && flow) {
+        subTitleLabel()->setText(text(QStringLiteral("Please choose the quiVern passcode type you used on %1"))
+                                     .arg(flow->keyInfo().value(QStringLiteral("device_description")).toString()));
+        list_->setGeometry(30, 100, 340, 280);
+    } else {
+        subTitleLabel()->hide();
+    }
+    const QList<QVariantMap> rows = isInCheckMode_ ? PasswordClass::availablePasswordType()
+                                                   : PasswordClass::availablePasswordTypeWithoutCombinationWheel();
+    if (rows.size() > 4)
+        list_->setSpacing(0);
+    for (const QVariantMap& row : rows) {
         const QString description = row.value(QStringLiteral("description")).toString();
         const QString detail = text(row.value(QStringLiteral("detailDescription")).toString());
         // The WexDot name is a brand and stays as it is.
@@ -48,7 +60,7 @@ void CPWFChoosePasswordType::loadStage() {
         auto* item = new QListWidgetItem(list_);
         item->setData(kActionRole, row.value(QStringLiteral("action")));
         item->setData(kDetailRole, detail);
-        item->setSizeHint(QSize(330, 58));
+        item->setSizeHint(QSize(330, rows.size() > 4 ? 54 : 58));
         list_->setItemWidget(item, makeRow(name, detail, row.value(QStringLiteral("icon")).toString()));
     }
 }
@@ -97,7 +109,11 @@ void CPWFChoosePasswordType::rowChosen(int row) {
     const QString type = item->data(kActionRole).toString();
     list_->clearSelection();
     list_->setCurrentRow(-1);
-    if (!type.isEmpty())
+    if (type.isEmpty())
+        return;
+    if (isInCheckMode_)
+        checkPasswordForType(type);
+    else
         setupNewPasswordForType(type);
 }
 
@@ -108,6 +124,15 @@ void CPWFChoosePasswordType::setupNewPasswordForType(const QString& type) {
     data.insert(ChangePasswordWorkFlow::NewPasswordTypeKey, type);
     auto* entry = new CPWFSetNewPasswordFirstTime();
     entry->setRepresentedObject(data);
+    setupWindow()->addNextViewController(entry);
+    setupWindow()->progressToNextStage();
+}
+
+void CPWFChoosePasswordType::checkPasswordForType(const QString& type) {
+    if (!setupWindow() || setupWindow()->isMoving())
+        return;
+    auto* entry = new CPWFCheckiCloudPassword(type);
+    entry->setRepresentedObject(representedObject());
     setupWindow()->addNextViewController(entry);
     setupWindow()->progressToNextStage();
 }

@@ -4,8 +4,10 @@
 
 class QListWidget;
 
-// The choice of the new passcode's kind: one row per kind offered at set-up (icon, name and a line about it).
-// Choosing a row moves on by itself; the selection is cleared, so the same row can be chosen again after Back.
+// The choice of a passcode's kind: one row per kind (icon, name and a line about it). At set-up it offers the kinds
+// a new passcode may have; in check mode, the kind the user had on another device (the wheel included), which
+// leads to the entry of that device's passcode. Choosing a row moves on by itself; the selection is cleared, so
+// the same row can be chosen again after Back.
 class CPWFChoosePasswordType : public WorkflowStageView {
     Q_OBJECT
 public:
@@ -13,6 +15,8 @@ public:
 
     [[nodiscard]] QListWidget* list() const { return list_; }
     void setCanGoBack(bool canGoBack);
+    [[nodiscard]] bool isInCheckMode() const { return isInCheckMode_; }
+    void setInCheckMode(bool checkMode) { isInCheckMode_ = checkMode; }
     [[nodiscard]] std::optional<bool> canGoBack() const override { return canGoBack_; }
     [[nodiscard]] std::optional<bool> canContinue() const override { return false; }
     void loadStage() override;
@@ -20,6 +24,8 @@ public:
 
     // The row's kind, as if the user had clicked it.
     void setupNewPasswordForType(const QString& type);
+    // Check mode: the entry of the other device's passcode of that kind.
+    void checkPasswordForType(const QString& type);
 
 private:
     void rowChosen(int row);
@@ -27,4 +33,5 @@ private:
 
     QListWidget* list_ = nullptr;
     bool canGoBack_ = false;
+    bool isInCheckMode_ = false;
 };

@@ -1,13 +1,17 @@
 #include "shell/workflows/ChangePasswordWorkFlow.h"
 
 #include "shell/logic/StoreRekeyer.h"
+#include "shell/workflows/CPWFAnswerSecreteQuestions.h"
 #include "shell/workflows/CPWFCheckCurrentPassword.h"
 #include "shell/workflows/CPWFChoosePasswordType.h"
+#include "shell/workflows/CPWFNeedSecurityQuestionChange.h"
 #include "shell/workflows/CPWFWelcomeToquiVern.h"
+#include "shell/workflows/CPWFiCloudAuthentication.h"
 
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
 #include "store/resources/BundleResources.h"
+#include "store/stores/ContextObject.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -40,6 +44,7 @@ bool ChangePasswordWorkFlow::runPasswordDidSetupHandler(const PasscodeSetup& set
 }
 
 void ChangePasswordWorkFlow::clearSecrets() {
+    keyInfo_.clear();
     for (JWSetupWindowStage* stage : viewControllers()) {
         stage->setRepresentedObject({});
         if (auto* view = qobject_cast<QWidget*>(stage->stageObject())) {
@@ -60,6 +65,21 @@ ChangePasswordWorkFlow::SetupHandler firstSetupHandler(std::shared_ptr<PasswordC
             return false;
         if (passwordBlock)
             passwordBlock(setup.newPassword);
+        return true;
+    };
+}
+
+// Changes the passcode; with `rekey`, the watched stores' key files follow the new passcode once the handler
+// has returned.
+ChangePasswordWorkFlow::SetupHandler changeHandler(std::shared_ptr<PasswordClassObject> object, bool rekey) {
+    return [object, rekey](const PasscodeSetup& setup) {
+        if (!object->changeCurrentPassword(setup.previousPassword, setup.newPassword, setup.newPasswordType,
+                                           setup.question1, setup.answer1, setup.question2, setup.answer2))
+            return false;
+        if (rekey)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { StoreRekeyer::sharedInstance().rekeyWatchedStores(); },
+                Qt::QueuedConnection);
         return true;
     };
 }
@@ -99,15 +119,52 @@ ChangePasswordWorkFlow::changePassword(std::shared_ptr<PasswordClassObject> pass
     auto* check = new CPWFCheckCurrentPassword(passwordObject->passwordType());
     std::unique_ptr<ChangePasswordWorkFlow> flow(
         new ChangePasswordWorkFlow(check, passwordObject, std::move(completion)));
-    flow->passwordDidSetupHandler_ = [passwordObject](const PasscodeSetup& setup) {
-        if (!passwordObject->changeCurrentPassword(setup.previousPassword, setup.newPassword, setup.newPasswordType,
-                                                   setup.question1, setup.answer1, setup.question2, setup.answer2))
-            return false;
-        // The watched stores' key files follow the new passcode, once the handler has returned.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { StoreRekeyer::sharedInstance().rekeyWatchedStores(); },
-            Qt::QueuedConnection);
-        return true;
-    };
+    flow->passwordDidSetupHandler_ = changeHandler(passwordObject, true);
+    return flow;
+}
+
+std::unique_ptr<ChangePasswordWorkFlow>
+ChangePasswordWorkFlow::resetPassword(std::shared_ptr<PasswordClassObject> passwordObject,
+                                      CompletionHandler completion) {
+    if (!completion || !passwordObject)
+        return nullptr;
+    auto* answers = new CPWFAnswerSecreteQuestions();
+    std::weak_ptr<PasswordClassObject> weak = passwordObject;
+    answers->setGetQuestion([weak](const QString& question, const QString& answer, int number) {
+        const std::shared_ptr<PasswordClassObject> object = weak.lock();
+        return object ? object->getSecurityQuestion(question, answer, number) : std::nullopt;
+    });
+    std::unique_ptr<ChangePasswordWorkFlow> flow(
+        new ChangePasswordWorkFlow(answers, passwordObject, std::move(completion)));
+    flow->passwordDidSetupHandler_ = changeHandler(passwordObject, true);
+    return flow;
+}
+
+std::unique_ptr<ChangePasswordWorkFlow>
+ChangePasswordWorkFlow::forceChangeSecurityQuestion(std::shared_ptr<PasswordClassObject> passwordObject,
+                                                    const QString& originalPassword, bool forMavericks,
+                                                    CompletionHandler completion) {
+    if (!completion || !passwordObject)
+        return nullptr;
+    auto* explanation = new CPWFNeedSecurityQuestionChange(forMavericks);
+    explanation->setRepresentedObject({{PreviousPasswordKey, originalPassword},
+                                       {NewPasswordKey, originalPassword},
+                                       {NewPasswordTypeKey, passwordObject->passwordType()}});
+    std::unique_ptr<ChangePasswordWorkFlow> flow(
+        new ChangePasswordWorkFlow(explanation, passwordObject, std::move(completion)));
+    flow->setHideCancelButton(true);
+    flow->passwordDidSetupHandler_ = changeHandler(passwordObject, false);
+    return flow;
+}
+
+std::unique_ptr<ChangePasswordWorkFlow>
+ChangePasswordWorkFlow::authenticateContextForDevice(std::shared_ptr<ContextObject> context, const QString& deviceId,
+                                                     CompletionHandler completion) {
+    if (!completion || !context)
+        return nullptr;
+    auto* authentication = new CPWFiCloudAuthentication(context, deviceId);
+    std::unique_ptr<ChangePasswordWorkFlow> flow(
+        new ChangePasswordWorkFlow(authentication, nullptr, std::move(completion)));
+    flow->context_ = std::move(context);
     return flow;
 }

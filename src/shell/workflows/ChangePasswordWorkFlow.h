@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class ContextObject;
 class PasswordClassObject;
 
 // A wizard bound to one passcode that sets it for the first time or changes it. Each workflow starts with one
@@ -39,8 +40,29 @@ public:
     [[nodiscard]] static std::unique_ptr<ChangePasswordWorkFlow>
     changePassword(std::shared_ptr<PasswordClassObject> passwordObject, CompletionHandler completion);
 
+    // Reset of a forgotten passcode: the stored questions answered, kind, passcode twice, new questions; watched
+    // stores are re-keyed after the change. Without questions stored, the first stage says so and only Cancel is
+    // left.
+    [[nodiscard]] static std::unique_ptr<ChangePasswordWorkFlow>
+    resetPassword(std::shared_ptr<PasswordClassObject> passwordObject, CompletionHandler completion);
+    // New security questions for an unchanged passcode (after an upgrade of how they are kept): an explanation,
+    // then the questions. Cancel is hidden.
+    [[nodiscard]] static std::unique_ptr<ChangePasswordWorkFlow>
+    forceChangeSecurityQuestion(std::shared_ptr<PasswordClassObject> passwordObject, const QString& originalPassword,
+                                bool forMavericks, CompletionHandler completion);
+    // Brings in the keys another device of the user made for a synchronised store: that device's key file is
+    // read and shown, the user picks the kind and types the passcode used there, and the store's keys are
+    // imported with it. No passcode object.
+    [[nodiscard]] static std::unique_ptr<ChangePasswordWorkFlow>
+    authenticateContextForDevice(std::shared_ptr<ContextObject> context, const QString& deviceId,
+                                 CompletionHandler completion);
+
     [[nodiscard]] bool needToDisplaySubscribeLetterPage() const { return needToDisplaySubscribeLetterPage_; }
     [[nodiscard]] std::shared_ptr<PasswordClassObject> passwordObject() const { return passwordObject_; }
+    [[nodiscard]] std::shared_ptr<ContextObject> context() const { return context_; }
+    // The other device's key file, set once it has been read.
+    [[nodiscard]] QVariantMap keyInfo() const { return keyInfo_; }
+    void setKeyInfo(const QVariantMap& keyInfo) { keyInfo_ = keyInfo; }
     // The hand-over read from the data the stages pass on (absent keys are null).
     [[nodiscard]] static PasscodeSetup setupFromData(const QVariantMap& data);
     // Runs the handler; answers whether the passcode was stored.
@@ -55,5 +77,7 @@ private:
 
     bool needToDisplaySubscribeLetterPage_ = false;
     std::shared_ptr<PasswordClassObject> passwordObject_;
+    std::shared_ptr<ContextObject> context_;
+    QVariantMap keyInfo_;
     SetupHandler passwordDidSetupHandler_;
 };

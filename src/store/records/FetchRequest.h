@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One key of an ordering: an attribute or key path ("ORDER", "TYPE_REL.NAME"), ascending or descending.
 // Texts compare by code point; "no value" sorts before every value.
@@ -19,4 +20,6 @@ struct FetchRequest {
     QList<SortDescriptor> sortDescriptors;
     int fetchLimit = 0; // 0: no limit
     int fetchOffset = 0;
+    // To-many relationships of the fetched records to load with them, in one query each for all of them.
+    QStringList relationshipKeyPathsForPrefetching = {};
 };

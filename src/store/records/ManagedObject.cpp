@@ -40,7 +40,9 @@ bool ManagedObject::setColumn(int column, const QVariant& value) {
     if (current.isValid() == value.isValid() && (!value.isValid() || current == value))
         return true;
     willChange();
+    const QVariant before = values_[column];
     values_[column] = value;
+    context_->valueDidChange(*this, column, before);
     return true;
 }
 
@@ -138,11 +140,7 @@ std::set<qint64>* ManagedObject::members(int relationship) const {
         return &*cached;
     if (!context_)
         return nullptr;
-    const RelationshipDescription& rel = entity_->relationships()[relationship];
-    const ManagedObjectModel& model = context_->recordStore()->model();
-    const int destination = model.entityIndex(rel.destination);
-    const int column = model.entities()[destination].columnIndex(rel.inverse);
-    std::optional<std::set<qint64>> keys = context_->keysReferencing(destination, column, key_);
+    std::optional<std::set<qint64>> keys = context_->membersOf(*this, relationship);
     if (!keys)
         return nullptr;
     cached = std::move(keys);

@@ -45,6 +45,11 @@ public:
     // QDateTime by the attribute's type. Unknown names give a null QVariant.
     [[nodiscard]] QVariant value(const QString& attribute) const;
     [[nodiscard]] bool hasValue(const QString& attribute) const { return value(attribute).isValid(); }
+    // The value of a column of the entity's table (see EntityDescription::columns); a to-one column holds the
+    // destination's key.
+    [[nodiscard]] QVariant columnValue(int column) const {
+        return column >= 0 && column < static_cast<int>(values_.size()) ? values_[column] : QVariant();
+    }
     // False (nothing changed, a log line) for an unknown name or a value of another kind; numbers convert.
     bool setValue(const QString& attribute, const QVariant& value);
     [[nodiscard]] QString stringValue(const QString& attribute) const;

@@ -16,12 +16,13 @@ std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(std::shared_p
 }
 
 ManagedObjectContext::ManagedObjectContext(std::shared_ptr<RecordStore> store, ConcurrencyType type)
-    : store_(std::move(store)), type_(type), registry_(store_->model().entities().size()) {}
+    : store_(std::move(store)), type_(type), registry_(store_->model().entities().size()),
+      pendingOf_(store_->model().entities().size()) {}
 
 ManagedObjectContext::~ManagedObjectContext() {
     for (auto& byKey : registry_) {
-        for (auto& [key, weak] : byKey) {
-            if (ManagedObjectPtr object = weak.lock())
+        for (auto& [key, slot] : byKey) {
+            if (ManagedObjectPtr object = slot.weak.lock())
                 object->context_ = nullptr;
         }
     }
@@ -30,17 +31,36 @@ ManagedObjectContext::~ManagedObjectContext() {
 ManagedObjectPtr ManagedObjectContext::registered(int entityIndex, qint64 key) const {
     const auto& byKey = registry_[entityIndex];
     const auto it = byKey.find(key);
-    return it == byKey.end() ? nullptr : it->second.lock();
+    return it == byKey.end() ? nullptr : it->second.weak.lock();
 }
 
 ManagedObjectPtr ManagedObjectContext::materialize(int entityIndex, qint64 key, std::vector<QVariant>&& values) {
-    if (ManagedObjectPtr existing = registered(entityIndex, key))
+    if (ManagedObjectPtr existing = registered(entityIndex, key)) {
+        registry_[entityIndex][key].held = existing;
         return existing; // the context's values are the newest
+    }
     ManagedObjectPtr object(new ManagedObject(store_->model().entities()[entityIndex], entityIndex, this, key));
     object->committed_ = values;
     object->values_ = std::move(values);
-    registry_[entityIndex][key] = object;
+    registry_[entityIndex][key] = Slot{object, object};
     return object;
+}
+
+void ManagedObjectContext::forgetRowsIfOutdated() {
+    const quint64 generation = store_->generation();
+    if (generation == seenGeneration_)
+        return;
+    seenGeneration_ = generation;
+    forgetMaxima();
+    for (auto& byKey : registry_) {
+        for (auto it = byKey.begin(); it != byKey.end();) {
+            it->second.held.reset();
+            if (it->second.weak.expired())
+                it = byKey.erase(it);
+            else
+                ++it;
+        }
+    }
 }
 
 ManagedObjectPtr ManagedObjectContext::objectWithKey(const QString& entityName, qint64 key) {
@@ -51,6 +71,7 @@ ManagedObjectPtr ManagedObjectContext::objectWithKey(const QString& entityName, 
 ManagedObjectPtr ManagedObjectContext::objectWithKey(int entityIndex, qint64 key) {
     if (ManagedObjectPtr object = registered(entityIndex, key))
         return object->isDeleted() ? nullptr : object;
+    forgetRowsIfOutdated();
     // A record that is not in the context has no unsaved change: the database holds it as it is.
     RecordStore::Row row;
     bool found = false;
@@ -80,19 +101,21 @@ ManagedObjectPtr ManagedObjectContext::insertNewObject(const QString& entityName
         if (entity.relationships()[i].toMany)
             object->toMany_[i] = std::set<qint64>();
     }
-    registry_[index][key] = object;
+    registry_[index][key] = Slot{object, object};
     inserted_.insert(object);
+    pendingOf_[index].insert(object.get());
     return object;
 }
 
 void ManagedObjectContext::markUpdated(const ManagedObjectPtr& object) {
     updated_.insert(object);
+    pendingOf_[object->entityIndex_].insert(object.get());
 }
 
 void ManagedObjectContext::detach(const ManagedObjectPtr& object) {
     auto& byKey = registry_[object->entityIndex_];
     const auto it = byKey.find(object->key_);
-    if (it != byKey.end() && it->second.lock() == object)
+    if (it != byKey.end() && it->second.weak.lock() == object)
         byKey.erase(it);
     object->context_ = nullptr;
 }
@@ -101,11 +124,23 @@ void ManagedObjectContext::deleteObject(const ManagedObjectPtr& object) {
     if (!object || object->context_ != this || object->isDeleted())
         return;
     const bool wasInserted = object->isInserted();
+    for (auto it = maxima_.begin(); it != maxima_.end();) {
+        // The record may have held the highest value.
+        if (it->entity == object->entityIndex_ &&
+            Predicate::compareValues(object->values_[it->column], it->value,
+                                     object->entity().columns()[it->column].type) >= 0 &&
+            object->values_[it->column].isValid())
+            it = maxima_.erase(it);
+        else
+            ++it;
+    }
     if (wasInserted) {
         inserted_.erase(object);
+        pendingOf_[object->entityIndex_].erase(object.get());
     } else {
         updated_.erase(object);
         deleted_.insert(object);
+        pendingOf_[object->entityIndex_].insert(object.get());
     }
     object->state_ = ManagedObject::State::Deleted;
 
@@ -235,6 +270,8 @@ ManagedObjectContext::SaveResult ManagedObjectContext::save(QString* error) {
     if (!hasChanges())
         return SaveResult::NoChanges;
     QString message;
+    auto guard = store_->lock();
+    forgetRowsIfOutdated();
     if (!store_->saveChanges(pendingChanges(), &message)) {
         if (error)
             *error = message;
@@ -254,10 +291,14 @@ ManagedObjectContext::SaveResult ManagedObjectContext::save(QString* error) {
     inserted_.clear();
     updated_.clear();
     deleted_.clear();
+    for (auto& records : pendingOf_)
+        records.clear();
+    seenGeneration_ = store_->generation(); // the only save since the rows were read is ours
     return SaveResult::Saved;
 }
 
 void ManagedObjectContext::rollback() {
+    forgetMaxima();
     for (const ManagedObjectPtr& object : inserted_) {
         object->state_ = ManagedObject::State::Gone;
         detach(object);
@@ -271,10 +312,12 @@ void ManagedObjectContext::rollback() {
     inserted_.clear();
     updated_.clear();
     deleted_.clear();
+    for (auto& records : pendingOf_)
+        records.clear();
     // Relationship members are read again from the saved state when next asked for.
     for (auto& byKey : registry_) {
-        for (auto& [key, weak] : byKey) {
-            if (ManagedObjectPtr object = weak.lock()) {
+        for (auto& [key, slot] : byKey) {
+            if (ManagedObjectPtr object = slot.weak.lock()) {
                 for (auto& members : object->toMany_)
                     members.reset();
             }
@@ -283,9 +326,14 @@ void ManagedObjectContext::rollback() {
 }
 
 std::vector<bool> ManagedObjectContext::entitiesOf(int entityIndex, const QStringList& keyPaths) const {
+    std::vector<bool> entities = entitiesReached(entityIndex, keyPaths);
+    entities[entityIndex] = true;
+    return entities;
+}
+
+std::vector<bool> ManagedObjectContext::entitiesReached(int entityIndex, const QStringList& keyPaths) const {
     const ManagedObjectModel& model = store_->model();
     std::vector<bool> entities(model.entities().size(), false);
-    entities[entityIndex] = true;
     for (const QString& path : keyPaths) {
         const EntityDescription* entity = &model.entities()[entityIndex];
         const QStringList parts = path.split(QLatin1Char('.'));
@@ -315,38 +363,132 @@ bool ManagedObjectContext::withPendingChanges(const std::vector<bool>& entities,
     return ok;
 }
 
+ManagedObjectContext::Pending ManagedObjectContext::pendingFor(int entityIndex, const QStringList& keyPaths) const {
+    Pending pending;
+    if (!hasChanges())
+        return pending;
+    // Entities reached through a relationship of a key path: their unsaved changes can change which rows of the
+    // database match, so only applying them to the database gives the right answer.
+    const std::vector<bool> reached = entitiesReached(entityIndex, keyPaths);
+    for (size_t entity = 0; entity < reached.size(); ++entity) {
+        if (reached[entity] && !pendingOf_[entity].empty()) {
+            pending.replay = true;
+            return pending;
+        }
+    }
+    for (ManagedObject* object : pendingOf_[entityIndex]) {
+        if (!object->isInserted()) // inserted records are not in the database yet
+            pending.excluded.push_back(object->key_);
+        if (!object->isDeleted())
+            pending.candidates.push_back(object);
+    }
+    std::sort(pending.excluded.begin(), pending.excluded.end());
+    return pending;
+}
+
+namespace {
+
+// The database's order of a request: its sort keys, then the key.
+bool sortsBefore(const ManagedObject& a, const ManagedObject& b, const QList<SortDescriptor>& sorts) {
+    for (const SortDescriptor& sort : sorts) {
+        const int order = Predicate::compareAtKeyPath(a, b, sort.keyPath);
+        if (order != 0)
+            return sort.ascending ? order < 0 : order > 0;
+    }
+    return a.primaryKey() < b.primaryKey();
+}
+
+} // namespace
+
 std::optional<QList<ManagedObjectPtr>> ManagedObjectContext::executeFetchRequest(const FetchRequest& request,
                                                                                  QString* error) {
     QString message;
-    const int index = store_->model().entityIndex(request.entityName);
-    std::vector<RecordStore::Row> rows;
-    const bool ok = index >= 0 && withPendingChanges(
-                                      entitiesOf(index, sortedKeyPaths(request)),
-                                      [&] { return store_->fetchRows(request, index, &rows, &message); }, &message);
-    if (!ok) {
-        if (index < 0)
-            message = QStringLiteral("no entity named %1").arg(request.entityName.left(64));
+    const auto fail = [&](const QString& why) -> std::optional<QList<ManagedObjectPtr>> {
         if (error)
-            *error = message;
+            *error = why;
         return std::nullopt;
-    }
+    };
+    const int index = store_->model().entityIndex(request.entityName);
+    if (index < 0)
+        return fail(QStringLiteral("no entity named %1").arg(request.entityName.left(64)));
+    RecordStore::ReadScope read(*store_);
+    forgetRowsIfOutdated();
+    const QStringList keyPaths = sortedKeyPaths(request);
+    const Pending pending = pendingFor(index, keyPaths);
+    std::vector<RecordStore::Row> rows;
     QList<ManagedObjectPtr> result;
-    result.reserve(static_cast<qsizetype>(rows.size()));
-    for (RecordStore::Row& row : rows)
-        result << materialize(index, row.key, std::move(row.values));
+    if (pending.replay) {
+        if (!withPendingChanges(
+                entitiesOf(index, keyPaths), [&] { return store_->fetchRows(request, index, &rows, &message); },
+                &message))
+            return fail(message);
+        result.reserve(static_cast<qsizetype>(rows.size()));
+        for (RecordStore::Row& row : rows)
+            result << materialize(index, row.key, std::move(row.values));
+    } else if (pending.candidates.empty() && pending.excluded.empty()) {
+        if (!store_->fetchRows(request, index, &rows, &message))
+            return fail(message);
+        result.reserve(static_cast<qsizetype>(rows.size()));
+        for (RecordStore::Row& row : rows)
+            result << materialize(index, row.key, std::move(row.values));
+    } else {
+        // The saved rows without the changed ones, merged with the unsaved records that match, in the same order.
+        std::vector<qint64> excluded = pending.excluded;
+        if (excluded.empty())
+            excluded.push_back(0); // keys start at 1: asks for the whole answer, paging left to us
+        if (!store_->fetchRows(request, index, excluded, &rows, &message))
+            return fail(message);
+        QList<ManagedObjectPtr> saved;
+        saved.reserve(static_cast<qsizetype>(rows.size()));
+        for (RecordStore::Row& row : rows)
+            saved << materialize(index, row.key, std::move(row.values));
+        QList<ManagedObjectPtr> unsaved;
+        for (ManagedObject* object : pending.candidates) {
+            if (request.predicate.matches(*object))
+                unsaved << object->shared_from_this();
+        }
+        const auto before = [&](const ManagedObjectPtr& a, const ManagedObjectPtr& b) {
+            return sortsBefore(*a, *b, request.sortDescriptors);
+        };
+        std::sort(unsaved.begin(), unsaved.end(), before);
+        result.reserve(saved.size() + unsaved.size());
+        std::merge(saved.begin(), saved.end(), unsaved.begin(), unsaved.end(), std::back_inserter(result), before);
+        const qsizetype offset = qMin<qsizetype>(qMax(0, request.fetchOffset), result.size());
+        result = result.mid(offset, request.fetchLimit > 0 ? request.fetchLimit : -1);
+    }
+    if (!request.relationshipKeyPathsForPrefetching.isEmpty() &&
+        !prefetch(result, request.relationshipKeyPathsForPrefetching, &message))
+        return fail(message);
     return result;
 }
 
 std::optional<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequest& request, QString* error) {
     QString message;
     const int index = store_->model().entityIndex(request.entityName);
+    if (index < 0) {
+        if (error)
+            *error = QStringLiteral("no entity named %1").arg(request.entityName.left(64));
+        return std::nullopt;
+    }
+    RecordStore::ReadScope read(*store_);
+    const QStringList keyPaths = request.predicate.keyPaths();
+    const Pending pending = pendingFor(index, keyPaths);
     qint64 result = 0;
-    const bool ok = index >= 0 && withPendingChanges(
-                                      entitiesOf(index, request.predicate.keyPaths()),
-                                      [&] { return store_->count(request, index, &result, &message); }, &message);
+    bool ok = false;
+    if (pending.replay) {
+        ok = withPendingChanges(
+            entitiesOf(index, keyPaths), [&] { return store_->count(request, index, &result, &message); }, &message);
+    } else if (pending.candidates.empty() && pending.excluded.empty()) {
+        ok = store_->count(request, index, &result, &message);
+    } else {
+        ok = store_->count(request, index, pending.excluded, &result, &message);
+        for (const ManagedObject* object : pending.candidates)
+            result += request.predicate.matches(*object) ? 1 : 0;
+        result = qMax<qint64>(0, result - qMax(0, request.fetchOffset));
+        if (request.fetchLimit > 0)
+            result = qMin<qint64>(result, request.fetchLimit);
+    }
     if (!ok) {
-        if (index < 0)
-            message = QStringLiteral("no entity named %1").arg(request.entityName.left(64));
         if (error)
             *error = message;
         return std::nullopt;
@@ -354,15 +496,162 @@ std::optional<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequ
     return result;
 }
 
-std::optional<std::set<qint64>> ManagedObjectContext::keysReferencing(int entityIndex, int column, qint64 key) {
+std::optional<QVariant> ManagedObjectContext::maximumForFetchRequest(const FetchRequest& request,
+                                                                     const QString& attribute, QString* error) {
+    QString message;
+    const int index = store_->model().entityIndex(request.entityName);
+    const AttributeDescription* description =
+        index < 0 ? nullptr : store_->model().entities()[index].attribute(attribute);
+    if (!description) {
+        if (error)
+            *error = QStringLiteral("no attribute %1 of %2").arg(attribute.left(64), request.entityName.left(64));
+        return std::nullopt;
+    }
+    RecordStore::ReadScope read(*store_);
+    forgetRowsIfOutdated();
+    const QStringList keyPaths = request.predicate.keyPaths();
+    // A predicate over the entity's own columns is kept with its answer, which changes follow from then on.
+    const bool keepable =
+        std::none_of(keyPaths.begin(), keyPaths.end(), [](const QString& path) { return path.contains(u'.'); });
+    QString key;
+    if (keepable) {
+        QString where;
+        QVariantList binds;
+        if (!request.predicate.toSql(store_->model(), store_->model().entities()[index], &where, &binds, &message)) {
+            if (error)
+                *error = message;
+            return std::nullopt;
+        }
+        key = QStringLiteral("%1\n%2\n%3").arg(index).arg(attribute, where);
+        for (const QVariant& bind : std::as_const(binds))
+            key += QLatin1Char('\n') + QString::fromLatin1(bind.typeName()) + QLatin1Char(':') + bind.toString();
+        const auto known = maxima_.constFind(key);
+        if (known != maxima_.constEnd())
+            return known->value;
+    }
+    const Pending pending = pendingFor(index, keyPaths);
+    QVariant result;
+    bool ok = false;
+    if (pending.replay) {
+        ok = withPendingChanges(
+            entitiesOf(index, keyPaths),
+            [&] { return store_->maximum(request, index, attribute, {}, &result, &message); }, &message);
+    } else {
+        ok = store_->maximum(request, index, attribute, pending.excluded, &result, &message);
+        // Only a value above the highest so far needs the predicate.
+        const int column = store_->model().entities()[index].attributeIndex(attribute);
+        for (const ManagedObject* object : pending.candidates) {
+            const QVariant& value = object->values_[column];
+            if (Predicate::compareValues(value, result, description->type) > 0 && request.predicate.matches(*object))
+                result = value;
+        }
+    }
+    if (!ok) {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    }
+    if (keepable)
+        maxima_.insert(key, Maximum{index, store_->model().entities()[index].attributeIndex(attribute),
+                                    request.predicate, result});
+    return result;
+}
+
+void ManagedObjectContext::valueDidChange(const ManagedObject& object, int column, const QVariant& before) {
+    for (auto it = maxima_.begin(); it != maxima_.end();) {
+        if (it->entity != object.entityIndex_) {
+            ++it;
+            continue;
+        }
+        const AttributeType type = object.entity().columns()[it->column].type;
+        const QVariant& previous = column == it->column ? before : object.values_[it->column];
+        const QVariant& now = object.values_[it->column];
+        if (previous.isValid() && Predicate::compareValues(previous, it->value, type) >= 0) {
+            // The record may have held the highest value: it is asked again next time.
+            it = maxima_.erase(it);
+            continue;
+        }
+        if (Predicate::compareValues(now, it->value, type) > 0 && it->predicate.matches(object))
+            it->value = now;
+        ++it;
+    }
+}
+
+std::optional<std::set<qint64>> ManagedObjectContext::membersOf(const ManagedObject& owner, int relationship) {
+    const ManagedObjectModel& model = store_->model();
+    const RelationshipDescription& rel = owner.entity().relationships()[relationship];
+    const int destination = model.entityIndex(rel.destination);
+    const int column = model.entities()[destination].columnIndex(rel.inverse);
     std::set<qint64> keys;
+    if (owner.isInserted()) {
+        // Nothing saved can point at a record that is not saved yet.
+        for (const ManagedObject* object : pendingFor(destination, {}).candidates) {
+            const QVariant holder = object->values_[column];
+            if (holder.isValid() && holder.toLongLong() == owner.key_)
+                keys.insert(object->key_);
+        }
+        return keys;
+    }
     QString error;
-    std::vector<bool> entities(store_->model().entities().size(), false);
-    entities[entityIndex] = true;
-    if (!withPendingChanges(
-            entities, [&] { return store_->keysWhere(entityIndex, column, key, &keys, &error); }, &error)) {
+    if (!prefetch({std::const_pointer_cast<ManagedObject>(owner.shared_from_this())}, {rel.name}, &error)) {
         QV_WARN(QStringLiteral("Error retrieving related records: %1").arg(error));
         return std::nullopt;
     }
-    return keys;
+    return owner.toMany_[relationship];
+}
+
+bool ManagedObjectContext::prefetch(const QList<ManagedObjectPtr>& owners, const QStringList& relationships,
+                                    QString* error) {
+    const ManagedObjectModel& model = store_->model();
+    RecordStore::ReadScope read(*store_);
+    forgetRowsIfOutdated();
+    for (const QString& name : relationships) {
+        std::vector<qint64> keys;
+        std::unordered_map<qint64, std::set<qint64>> members;
+        for (const ManagedObjectPtr& owner : owners) {
+            const int relationship = owner->entity_->relationshipIndex(name);
+            if (relationship < 0 || !owner->entity_->relationships()[relationship].toMany) {
+                *error = QStringLiteral("%1 has no to-many relationship %2").arg(owner->entityName(), name.left(64));
+                return false;
+            }
+            if (!owner->toMany_[relationship] && !owner->isDeleted()) {
+                keys.push_back(owner->key_);
+                members[owner->key_];
+            }
+        }
+        if (keys.empty())
+            continue;
+        const RelationshipDescription& rel = *owners.front()->entity_->relationship(name);
+        const int destination = model.entityIndex(rel.destination);
+        const int column = model.entities()[destination].columnIndex(rel.inverse);
+        // Unsaved members are taken as they are in memory, saved ones from the database.
+        const Pending pending = pendingFor(destination, {});
+        std::vector<RecordStore::Row> rows;
+        if (!store_->rowsReferencing(destination, column, keys, &rows, error))
+            return false;
+        for (RecordStore::Row& row : rows) {
+            if (std::binary_search(pending.excluded.begin(), pending.excluded.end(), row.key))
+                continue;
+            const QVariant holder = row.values[column];
+            const qint64 key = row.key;
+            const ManagedObjectPtr member = materialize(destination, key, std::move(row.values));
+            if (member->isInserted())
+                continue; // a key reused by an unsaved record: the database row is not it
+            members[holder.toLongLong()].insert(key);
+        }
+        for (const ManagedObject* object : pending.candidates) {
+            const QVariant& holder = object->values_[column];
+            if (!holder.isValid())
+                continue;
+            const auto it = members.find(holder.toLongLong());
+            if (it != members.end())
+                it->second.insert(object->key_);
+        }
+        for (const ManagedObjectPtr& owner : owners) {
+            const auto it = members.find(owner->key_);
+            if (it != members.end())
+                owner->toMany_[owner->entity_->relationshipIndex(name)] = std::move(it->second);
+        }
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "store/records/ManagedObject.h"
 #include "store/records/RecordStore.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -15,6 +16,8 @@
 
 // The working set of records of one store: inserts, changes and deletions are kept in memory until `save`
 // writes them to the store's database in one transaction. Fetches and counts see the unsaved changes.
+// The rows the context loaded stay in it while it lives, so that asking again costs a look-up; when another
+// context saves into the same database they are let go and read again on demand.
 // A main-queue context is used on the main thread only; a confinement context on the thread that made it.
 class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectContext> {
 public:
@@ -57,6 +60,10 @@ public:
     [[nodiscard]] std::optional<QList<ManagedObjectPtr>> executeFetchRequest(const FetchRequest& request,
                                                                              QString* error = nullptr);
     [[nodiscard]] std::optional<qint64> countForFetchRequest(const FetchRequest& request, QString* error = nullptr);
+    // The greatest value of an attribute over the records matching the request (limit and order ignored), unsaved
+    // changes included; a null value when none has one; none on a failure.
+    [[nodiscard]] std::optional<QVariant> maximumForFetchRequest(const FetchRequest& request, const QString& attribute,
+                                                                 QString* error = nullptr);
 
     // The record of an entity with a key, from the context or the database; nullptr when there is none.
     [[nodiscard]] ManagedObjectPtr objectWithKey(const QString& entityName, qint64 key);
@@ -67,25 +74,61 @@ private:
         size_t operator()(const ManagedObjectPtr& p) const { return std::hash<const void*>()(p.get()); }
     };
     using ObjectSet = std::unordered_set<ManagedObjectPtr, PtrHash>;
+    // A record known to the context; `held` keeps a loaded row alive while nobody else holds it.
+    struct Slot {
+        std::weak_ptr<ManagedObject> weak;
+        ManagedObjectPtr held;
+    };
+    // The unsaved records that a query over one entity must see: those of the entity itself are added in memory
+    // (`candidates`, the changed or inserted ones) after the database's rows without them (`excluded`, the keys of
+    // the changed and deleted ones). `replay` when unsaved records of the entities its key paths lead to would
+    // change the answer: then the query runs over the database with the changes applied.
+    struct Pending {
+        bool replay = false;
+        std::vector<qint64> excluded;
+        std::vector<ManagedObject*> candidates; // kept alive by the context's sets of unsaved records
+    };
 
     ManagedObjectContext(std::shared_ptr<RecordStore> store, ConcurrencyType type);
     ManagedObjectPtr objectWithKey(int entityIndex, qint64 key);
     ManagedObjectPtr registered(int entityIndex, qint64 key) const;
     ManagedObjectPtr materialize(int entityIndex, qint64 key, std::vector<QVariant>&& values);
     void markUpdated(const ManagedObjectPtr& object);
-    // Keys of the records of `entityIndex` whose to-one column `column` holds `key`, unsaved changes included.
-    std::optional<std::set<qint64>> keysReferencing(int entityIndex, int column, qint64 key);
+    // Lets go of the rows kept when another context saved into the database since they were read.
+    void forgetRowsIfOutdated();
+    // The members of a to-many relationship of `owner` read from the database, unsaved changes included.
+    std::optional<std::set<qint64>> membersOf(const ManagedObject& owner, int relationship);
+    // Loads the to-many relationships named in `relationships` for all `owners` that have not loaded them yet.
+    bool prefetch(const QList<ManagedObjectPtr>& owners, const QStringList& relationships, QString* error);
     void detach(const ManagedObjectPtr& object);
     // The unsaved changes, all of them or those of the entities flagged in `entities`.
     std::vector<RecordStore::Change> pendingChanges(const std::vector<bool>* entities = nullptr) const;
     // The entity of a request and those its key paths lead to: the only ones whose changes a query can see.
     std::vector<bool> entitiesOf(int entityIndex, const QStringList& keyPaths) const;
+    // Those the key paths lead to through a relationship (the entity itself only when a path comes back to it).
+    std::vector<bool> entitiesReached(int entityIndex, const QStringList& keyPaths) const;
+    [[nodiscard]] Pending pendingFor(int entityIndex, const QStringList& keyPaths) const;
     template <typename Work> bool withPendingChanges(const std::vector<bool>& entities, Work&& work, QString* error);
+
+    // Keeps the highest values asked for up to date while records change, so that asking again (the next order
+    // of a category, once per new item) does not look at every record again.
+    void valueDidChange(const ManagedObject& object, int column, const QVariant& before);
+    void forgetMaxima() { maxima_.clear(); }
+    struct Maximum {
+        int entity = 0;
+        int column = 0;
+        Predicate predicate;
+        QVariant value;
+    };
 
     std::shared_ptr<RecordStore> store_;
     ConcurrencyType type_;
-    std::vector<std::unordered_map<qint64, std::weak_ptr<ManagedObject>>> registry_; // per entity
+    QHash<QString, Maximum> maxima_; // by entity, attribute and the predicate's SQL with its values
+    std::vector<std::unordered_map<qint64, Slot>> registry_; // per entity
+    quint64 seenGeneration_ = 0;
     ObjectSet inserted_;
     ObjectSet updated_;
     ObjectSet deleted_;
+    // The same records by entity, so that a query looks only at the unsaved records of the entities it reads.
+    std::vector<std::unordered_set<ManagedObject*>> pendingOf_;
 };

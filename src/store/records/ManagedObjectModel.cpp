@@ -12,30 +12,28 @@ EntityDescription::EntityDescription(QString name, std::vector<AttributeDescript
         if (!relationships_[i].toMany)
             columns_.push_back({relationships_[i].name, AttributeType::Integer, i});
     }
+    // The first of a name wins, as a walk through the lists would find it.
+    for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
+        if (!columnIndexes_.contains(columns_[i].name))
+            columnIndexes_.insert(columns_[i].name, i);
+    }
+    for (int i = 0; i < static_cast<int>(relationships_.size()); ++i) {
+        if (!relationshipIndexes_.contains(relationships_[i].name))
+            relationshipIndexes_.insert(relationships_[i].name, i);
+    }
 }
 
 int EntityDescription::columnIndex(const QString& name) const {
-    for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
-        if (columns_[i].name == name)
-            return i;
-    }
-    return -1;
+    return columnIndexes_.value(name, -1);
 }
 
 int EntityDescription::attributeIndex(const QString& name) const {
-    for (int i = 0; i < static_cast<int>(attributes_.size()); ++i) {
-        if (attributes_[i].name == name)
-            return i;
-    }
-    return -1;
+    const int index = columnIndexes_.value(name, -1);
+    return index < static_cast<int>(attributes_.size()) ? index : -1;
 }
 
 int EntityDescription::relationshipIndex(const QString& name) const {
-    for (int i = 0; i < static_cast<int>(relationships_.size()); ++i) {
-        if (relationships_[i].name == name)
-            return i;
-    }
-    return -1;
+    return relationshipIndexes_.value(name, -1);
 }
 
 const AttributeDescription* EntityDescription::attribute(const QString& name) const {

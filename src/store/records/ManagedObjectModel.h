@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +77,8 @@ private:
     std::vector<RelationshipDescription> relationships_;
     EncryptionKeySource keySource_;
     std::vector<ColumnDescription> columns_;
+    QHash<QString, int> columnIndexes_; // by name; attributes keep the same index among the columns
+    QHash<QString, int> relationshipIndexes_;
 };
 
 // A schema change applied when a database of an older version is opened. Missing tables, columns and indexes

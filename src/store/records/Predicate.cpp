@@ -1,6 +1,8 @@
 #include "store/records/Predicate.h"
 
 #include "store/records/ManagedObject.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/records/RecordStore.h"
 
 #include <QStringList>
 
@@ -307,4 +309,242 @@ bool compile(const ManagedObjectModel& model, const EntityDescription& entity, c
 bool Predicate::toSql(const ManagedObjectModel& model, const EntityDescription& entity, QString* sql,
                       QVariantList* binds, QString* error) const {
     return compile(model, entity, *node_, sql, binds, error);
+}
+
+namespace {
+
+// Text folded for a pattern match with the given options.
+QString foldedForLike(const QString& text, int options) {
+    QString out = text;
+    if (options & Predicate::DiacriticInsensitive) {
+        const QString decomposed = out.normalized(QString::NormalizationForm_D);
+        out.clear();
+        out.reserve(decomposed.size());
+        for (const QChar c : decomposed) {
+            const QChar::Category cat = c.category();
+            if (cat != QChar::Mark_NonSpacing && cat != QChar::Mark_SpacingCombining && cat != QChar::Mark_Enclosing)
+                out.append(c);
+        }
+    }
+    if (options & Predicate::CaseInsensitive)
+        out = out.toCaseFolded();
+    return out;
+}
+
+// "*" matches any run, "?" one character, everything else itself.
+bool wildcardMatch(const QString& pattern, const QString& text) {
+    qsizetype p = 0, t = 0, star = -1, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || (pattern[p] != u'*' && pattern[p] == text[t]))) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            mark = t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+enum class Truth { False, True, Unknown };
+
+Truth truth(bool value) {
+    return value ? Truth::True : Truth::False;
+}
+
+// The value at the end of a key path (a to-one column gives the destination's key) with the column's type;
+// false when the path does not fit the schema. A missing record on the way gives no value, as the SQL form's
+// sub-query does.
+bool valueAt(const ManagedObject& object, const QString& keyPath, QVariant* value, AttributeType* type,
+             bool* isRelationship) {
+    if (!keyPath.contains(QLatin1Char('.'))) {
+        const int column = object.entity().columnIndex(keyPath);
+        if (column < 0)
+            return false;
+        const ColumnDescription& col = object.entity().columns()[column];
+        *type = col.type;
+        *isRelationship = col.relationship >= 0;
+        *value = object.columnValue(column);
+        return true;
+    }
+    const QStringList parts = keyPath.split(QLatin1Char('.'));
+    const ManagedObjectContext* context = object.managedObjectContext();
+    ManagedObjectPtr hop; // keeps the record on the way alive
+    const ManagedObject* current = &object;
+    const EntityDescription* entity = &object.entity();
+    for (int i = 0; i < parts.size(); ++i) {
+        const int column = entity->columnIndex(parts[i]);
+        if (column < 0)
+            return false;
+        const ColumnDescription& col = entity->columns()[column];
+        if (i + 1 == parts.size()) {
+            *type = col.type;
+            *isRelationship = col.relationship >= 0;
+            *value = current ? current->columnValue(column) : QVariant();
+            return true;
+        }
+        if (col.relationship < 0 || !context)
+            return false;
+        entity = context->recordStore()->model().entity(entity->relationships()[col.relationship].destination);
+        if (!entity)
+            return false;
+        if (current) {
+            hop = current->object(parts[i]);
+            current = hop.get();
+        }
+    }
+    return false;
+}
+
+Truth evaluate(const Predicate::Node& node, const ManagedObject& object);
+
+Truth evaluateChild(const Predicate& child, const ManagedObject& object);
+
+Truth evaluate(const Predicate::Node& node, const ManagedObject& object) {
+    using Kind = Predicate::Node::Kind;
+    switch (node.kind) {
+    case Kind::True:
+        return Truth::True;
+    case Kind::And: {
+        Truth result = Truth::True;
+        for (const Predicate& child : node.children) {
+            const Truth t = evaluateChild(child, object);
+            if (t == Truth::False)
+                return Truth::False;
+            if (t == Truth::Unknown)
+                result = Truth::Unknown;
+        }
+        return result;
+    }
+    case Kind::Or: {
+        Truth result = Truth::False;
+        for (const Predicate& child : node.children) {
+            const Truth t = evaluateChild(child, object);
+            if (t == Truth::True)
+                return Truth::True;
+            if (t == Truth::Unknown)
+                result = Truth::Unknown;
+        }
+        return result;
+    }
+    case Kind::Not:
+        // Unknown counts as false before the negation.
+        return truth(evaluateChild(node.children.front(), object) != Truth::True);
+    default:
+        break;
+    }
+    QVariant value;
+    AttributeType type = AttributeType::String;
+    bool isRelationship = false;
+    if (!valueAt(object, node.keyPath, &value, &type, &isRelationship))
+        return Truth::False;
+    if (node.kind == Kind::IsNull)
+        return truth(!value.isValid());
+    if (node.kind == Kind::ObjectEqual) {
+        if (!node.hasObject)
+            return truth(!value.isValid());
+        return value.isValid() ? truth(value.toLongLong() == node.objectKey) : Truth::Unknown;
+    }
+    if (node.kind == Kind::Like) {
+        if (!value.isValid() || !node.value.isValid())
+            return Truth::False;
+        return truth(Predicate::likeMatches(node.value.toString(), value.toString(), node.options));
+    }
+    if (node.kind == Kind::In) {
+        bool any = false;
+        for (const QVariant& v : node.values) {
+            QVariant canonical;
+            if (!EntityDescription::coerceValue(type, v, &canonical) || !canonical.isValid())
+                continue;
+            any = true;
+            if (value.isValid() && Predicate::compareValues(value, canonical, type) == 0)
+                return Truth::True;
+        }
+        if (!any)
+            return Truth::False;
+        return value.isValid() ? Truth::False : Truth::Unknown;
+    }
+    QVariant canonical;
+    if (!EntityDescription::coerceValue(type, node.value, &canonical))
+        return Truth::False;
+    if (!canonical.isValid()) {
+        if (node.op == QLatin1String("="))
+            return truth(!value.isValid());
+        if (node.op == QLatin1String("<>"))
+            return truth(value.isValid());
+        return Truth::False;
+    }
+    if (node.op == QLatin1String("<>"))
+        return truth(!value.isValid() || Predicate::compareValues(value, canonical, type) != 0);
+    if (!value.isValid())
+        return Truth::Unknown;
+    const int order = Predicate::compareValues(value, canonical, type);
+    if (node.op == QLatin1String("="))
+        return truth(order == 0);
+    if (node.op == QLatin1String("<"))
+        return truth(order < 0);
+    if (node.op == QLatin1String("<="))
+        return truth(order <= 0);
+    if (node.op == QLatin1String(">"))
+        return truth(order > 0);
+    return truth(order >= 0);
+}
+
+} // namespace
+
+bool Predicate::matches(const ManagedObject& object) const {
+    return evaluate(*node_, object) == Truth::True;
+}
+
+namespace {
+Truth evaluateChild(const Predicate& child, const ManagedObject& object) {
+    return child.matches(object) ? Truth::True : Truth::False;
+}
+} // namespace
+
+int Predicate::compareValues(const QVariant& a, const QVariant& b, AttributeType type) {
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() ? 1 : (b.isValid() ? -1 : 0);
+    const auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    // Stored values are in their canonical form: numbers compare without a conversion.
+    if (a.metaType() == b.metaType()) {
+        if (a.metaType().id() == QMetaType::Double)
+            return sign(*static_cast<const double*>(a.constData()), *static_cast<const double*>(b.constData()));
+        if (a.metaType().id() == QMetaType::LongLong)
+            return sign(*static_cast<const qint64*>(a.constData()), *static_cast<const qint64*>(b.constData()));
+    }
+    switch (type) {
+    case AttributeType::String:
+        return sign(a.toString().toUtf8(), b.toString().toUtf8());
+    case AttributeType::Bytes:
+        return sign(a.toByteArray(), b.toByteArray());
+    case AttributeType::Double:
+        return sign(a.toDouble(), b.toDouble());
+    case AttributeType::Date:
+        return sign(a.toDateTime().toMSecsSinceEpoch(), b.toDateTime().toMSecsSinceEpoch());
+    case AttributeType::Integer:
+    case AttributeType::Boolean:
+        return sign(a.toLongLong(), b.toLongLong());
+    }
+    return 0;
+}
+
+int Predicate::compareAtKeyPath(const ManagedObject& a, const ManagedObject& b, const QString& keyPath) {
+    QVariant left, right;
+    AttributeType type = AttributeType::String;
+    bool isRelationship = false;
+    if (!valueAt(a, keyPath, &left, &type, &isRelationship) || !valueAt(b, keyPath, &right, &type, &isRelationship))
+        return 0;
+    return compareValues(left, right, isRelationship ? AttributeType::Integer : type);
+}
+
+bool Predicate::likeMatches(const QString& pattern, const QString& text, int options) {
+    return wildcardMatch(foldedForLike(pattern, options), foldedForLike(text, options));
 }

@@ -58,6 +58,19 @@ public:
                                            const QString& keyPath, QString* expression, AttributeType* type,
                                            bool* isRelationship, QString* error);
 
+    // Whether the record matches, decided in memory with the same rules as the SQL form: a comparison with a
+    // missing value is unknown, and only a true answer matches. To-one key paths are followed through the
+    // record's context. Meant for records whose unsaved state the database does not hold.
+    [[nodiscard]] bool matches(const ManagedObject& object) const;
+
+    // The order of two values of one attribute type as the database sorts them: "no value" first, texts by code
+    // point, byte strings byte by byte.
+    [[nodiscard]] static int compareValues(const QVariant& a, const QVariant& b, AttributeType type);
+    // The order of two records of one entity by the value at a key path, as the database sorts them.
+    [[nodiscard]] static int compareAtKeyPath(const ManagedObject& a, const ManagedObject& b, const QString& keyPath);
+    // The text test of `like` (also used by the database's own function for it).
+    [[nodiscard]] static bool likeMatches(const QString& pattern, const QString& text, int options);
+
     struct Node;
 
 private:

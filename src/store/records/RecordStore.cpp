@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace {
 
 QString quoted(const QString& identifier) {
@@ -31,46 +33,6 @@ const char* sqlType(AttributeType type) {
     return "BLOB";
 }
 
-// Text folded for a LIKE comparison with the given options.
-QString folded(const QString& text, int options) {
-    QString out = text;
-    if (options & 2) { // diacritic-insensitive
-        const QString decomposed = out.normalized(QString::NormalizationForm_D);
-        out.clear();
-        out.reserve(decomposed.size());
-        for (const QChar c : decomposed) {
-            const QChar::Category cat = c.category();
-            if (cat != QChar::Mark_NonSpacing && cat != QChar::Mark_SpacingCombining && cat != QChar::Mark_Enclosing)
-                out.append(c);
-        }
-    }
-    if (options & 1) // case-insensitive
-        out = out.toCaseFolded();
-    return out;
-}
-
-// "*" matches any run, "?" one character, everything else itself.
-bool wildcardMatch(const QString& pattern, const QString& text) {
-    qsizetype p = 0, t = 0, star = -1, mark = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || (pattern[p] != u'*' && pattern[p] == text[t]))) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
-            star = p++;
-            mark = t;
-        } else if (star >= 0) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
-}
-
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc != 3 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_int(ctx, 0);
@@ -80,7 +42,7 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
     };
     const int options = sqlite3_value_int(argv[2]);
-    sqlite3_result_int(ctx, wildcardMatch(folded(text(argv[0]), options), folded(text(argv[1]), options)) ? 1 : 0);
+    sqlite3_result_int(ctx, Predicate::likeMatches(text(argv[0]), text(argv[1]), options) ? 1 : 0);
 }
 
 } // namespace
@@ -92,6 +54,20 @@ struct RecordStore::Private {
     QHash<QString, sqlite3_stmt*> statements;
     std::vector<qint64> nextKeys; // per entity, 0: not read yet
     int previewDepth = 0;
+    std::atomic<quint64> generation{0};
+    std::vector<QString> rowColumns; // per entity: the select list of a whole row, key first
+    std::vector<QString> rowByKey;   // per entity: the select of one whole row by its key
+
+    // One row of `entity` read from the current result of `stmt` (key in column 0, then the entity's columns).
+    static RecordStore::Row readRow(sqlite3_stmt* stmt, const EntityDescription& entity) {
+        RecordStore::Row row;
+        row.key = sqlite3_column_int64(stmt, 0);
+        const int n = static_cast<int>(entity.columns().size());
+        row.values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.values.push_back(column(stmt, i + 1, entity.columns()[i].type));
+        return row;
+    }
 
     QString lastError() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("not open"); }
 
@@ -320,6 +296,14 @@ struct RecordStore::Private {
 
 RecordStore::RecordStore(const ManagedObjectModel& model) : model_(model), d(std::make_unique<Private>()) {
     d->nextKeys.assign(model.entities().size(), 0);
+    for (const EntityDescription& entity : model.entities()) {
+        QStringList columns{QStringLiteral("t0.\"_pk\"")};
+        for (const ColumnDescription& c : entity.columns())
+            columns << QStringLiteral("t0.") + quoted(c.name);
+        d->rowColumns.push_back(columns.join(u','));
+        d->rowByKey.push_back(QStringLiteral("SELECT %1 FROM %2 AS t0 WHERE t0.\"_pk\" = ?")
+                                  .arg(d->rowColumns.back(), quoted(entity.name())));
+    }
 }
 
 RecordStore::~RecordStore() {
@@ -328,6 +312,24 @@ RecordStore::~RecordStore() {
 
 std::unique_lock<std::recursive_mutex> RecordStore::lock() const {
     return std::unique_lock<std::recursive_mutex>(d->mutex);
+}
+
+RecordStore::ReadScope::ReadScope(RecordStore& store) : store_(store), guard_(store.lock()) {
+    QString ignored;
+    if (store_.d->db && sqlite3_get_autocommit(store_.d->db))
+        began_ = store_.d->exec(QStringLiteral("BEGIN"), &ignored);
+}
+
+RecordStore::ReadScope::~ReadScope() {
+    if (!began_ || !store_.d->db)
+        return;
+    QString ignored;
+    if (!store_.d->exec(QStringLiteral("COMMIT"), &ignored))
+        store_.d->exec(QStringLiteral("ROLLBACK"), &ignored);
+}
+
+quint64 RecordStore::generation() const {
+    return d->generation.load();
 }
 
 bool RecordStore::open(const QString& path, QString* error) {
@@ -398,6 +400,7 @@ void RecordStore::close() {
     d->path.clear();
     d->previewDepth = 0;
     d->nextKeys.assign(model_.entities().size(), 0);
+    ++d->generation;
 }
 
 bool RecordStore::isOpen() const {
@@ -427,6 +430,7 @@ bool RecordStore::saveChanges(const std::vector<Change>& changes, QString* error
         d->exec(QStringLiteral("ROLLBACK"), &ignored);
         return false;
     }
+    ++d->generation;
     return true;
 }
 
@@ -457,12 +461,31 @@ void RecordStore::endPreview() {
 
 namespace {
 
+// A JSON array of keys, bound as one parameter whatever their number.
+QString keyList(const std::vector<qint64>& keys) {
+    QString json;
+    json.reserve(static_cast<qsizetype>(keys.size()) * 8 + 2);
+    json += u'[';
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            json += u',';
+        json += QString::number(keys[i]);
+    }
+    json += u']';
+    return json;
+}
+
 bool selectSql(const ManagedObjectModel& model, const EntityDescription& entity, const FetchRequest& request,
-               const QString& what, bool ordered, QString* sql, QVariantList* binds, QString* error) {
+               const QString& what, bool ordered, const std::vector<qint64>& excluded, QString* sql,
+               QVariantList* binds, QString* error) {
     QString where;
     if (!request.predicate.toSql(model, entity, &where, binds, error))
         return false;
     *sql = QStringLiteral("SELECT %1 FROM %2 AS t0 WHERE %3").arg(what, quoted(entity.name()), where);
+    if (!excluded.empty()) {
+        *sql += QStringLiteral(" AND t0.\"_pk\" NOT IN (SELECT value FROM json_each(?))");
+        *binds << keyList(excluded);
+    }
     if (!ordered)
         return true;
     QStringList order;
@@ -476,7 +499,7 @@ bool selectSql(const ManagedObjectModel& model, const EntityDescription& entity,
     }
     order << QStringLiteral("t0.\"_pk\"");
     *sql += QStringLiteral(" ORDER BY ") + order.join(u',');
-    if (request.fetchLimit > 0 || request.fetchOffset > 0) {
+    if (excluded.empty() && (request.fetchLimit > 0 || request.fetchOffset > 0)) {
         *sql += QStringLiteral(" LIMIT ? OFFSET ?");
         *binds << QVariant::fromValue<qint64>(request.fetchLimit > 0 ? request.fetchLimit : -1)
                << QVariant::fromValue<qint64>(qMax(0, request.fetchOffset));
@@ -487,29 +510,24 @@ bool selectSql(const ManagedObjectModel& model, const EntityDescription& entity,
 } // namespace
 
 bool RecordStore::fetchRows(const FetchRequest& request, int entityIndex, std::vector<Row>* rows, QString* error) {
+    return fetchRows(request, entityIndex, {}, rows, error);
+}
+
+bool RecordStore::fetchRows(const FetchRequest& request, int entityIndex, const std::vector<qint64>& excluded,
+                            std::vector<Row>* rows, QString* error) {
     auto guard = lock();
     const EntityDescription& entity = model_.entities()[entityIndex];
-    QStringList columns{QStringLiteral("t0.\"_pk\"")};
-    for (const ColumnDescription& c : entity.columns())
-        columns << QStringLiteral("t0.") + quoted(c.name);
     QString sql;
     QVariantList binds;
-    if (!selectSql(model_, entity, request, columns.join(u','), true, &sql, &binds, error))
+    if (!selectSql(model_, entity, request, d->rowColumns[entityIndex], true, excluded, &sql, &binds, error))
         return false;
     sqlite3_stmt* stmt = d->prepare(sql, error);
     if (!stmt)
         return false;
     Private::bindAll(stmt, binds);
     int rc;
-    const int n = static_cast<int>(entity.columns().size());
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        Row row;
-        row.key = sqlite3_column_int64(stmt, 0);
-        row.values.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.values.push_back(Private::column(stmt, i + 1, entity.columns()[i].type));
-        rows->push_back(std::move(row));
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        rows->push_back(Private::readRow(stmt, entity));
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE) {
         *error = d->lastError();
@@ -519,11 +537,41 @@ bool RecordStore::fetchRows(const FetchRequest& request, int entityIndex, std::v
 }
 
 bool RecordStore::count(const FetchRequest& request, int entityIndex, qint64* result, QString* error) {
-    auto guard = lock();
+    if (!count(request, entityIndex, {}, result, error))
+        return false;
+    const qint64 total = qMax<qint64>(0, *result - qMax(0, request.fetchOffset));
+    *result = request.fetchLimit > 0 ? qMin<qint64>(total, request.fetchLimit) : total;
+    return true;
+}
+
+bool RecordStore::count(const FetchRequest& request, int entityIndex, const std::vector<qint64>& excluded,
+                        qint64* result, QString* error) {
+    QVariant total;
+    if (!aggregate(request, entityIndex, QStringLiteral("COUNT(*)"), AttributeType::Integer, excluded, &total, error))
+        return false;
+    *result = total.toLongLong();
+    return true;
+}
+
+bool RecordStore::maximum(const FetchRequest& request, int entityIndex, const QString& attribute,
+                          const std::vector<qint64>& excluded, QVariant* result, QString* error) {
     const EntityDescription& entity = model_.entities()[entityIndex];
+    const int column = entity.attributeIndex(attribute);
+    if (column < 0) {
+        *error = QStringLiteral("%1 has no attribute named \"%2\"").arg(entity.name(), attribute.left(64));
+        return false;
+    }
+    const ColumnDescription& described = entity.columns()[column];
+    return aggregate(request, entityIndex, QStringLiteral("MAX(t0.%1)").arg(quoted(described.name)), described.type,
+                     excluded, result, error);
+}
+
+bool RecordStore::aggregate(const FetchRequest& request, int entityIndex, const QString& what, AttributeType type,
+                            const std::vector<qint64>& excluded, QVariant* result, QString* error) {
+    auto guard = lock();
     QString sql;
     QVariantList binds;
-    if (!selectSql(model_, entity, request, QStringLiteral("COUNT(*)"), false, &sql, &binds, error))
+    if (!selectSql(model_, model_.entities()[entityIndex], request, what, false, excluded, &sql, &binds, error))
         return false;
     sqlite3_stmt* stmt = d->prepare(sql, error);
     if (!stmt)
@@ -535,25 +583,30 @@ bool RecordStore::count(const FetchRequest& request, int entityIndex, qint64* re
         sqlite3_reset(stmt);
         return false;
     }
-    qint64 total = sqlite3_column_int64(stmt, 0);
+    *result = Private::column(stmt, 0, type);
     sqlite3_reset(stmt);
-    total = qMax<qint64>(0, total - qMax(0, request.fetchOffset));
-    *result = request.fetchLimit > 0 ? qMin<qint64>(total, request.fetchLimit) : total;
     return true;
 }
 
-bool RecordStore::keysWhere(int entityIndex, int column, qint64 value, std::set<qint64>* keys, QString* error) {
+bool RecordStore::rowsReferencing(int entityIndex, int column, const std::vector<qint64>& owners,
+                                  std::vector<Row>* rows, QString* error) {
     auto guard = lock();
     const EntityDescription& entity = model_.entities()[entityIndex];
-    sqlite3_stmt* stmt = d->prepare(QStringLiteral("SELECT \"_pk\" FROM %1 WHERE %2 = ?")
-                                        .arg(quoted(entity.name()), quoted(entity.columns()[column].name)),
-                                    error);
+    const QString select =
+        QStringLiteral("SELECT %1 FROM %2 AS t0 WHERE t0.%3 ")
+            .arg(d->rowColumns[entityIndex], quoted(entity.name()), quoted(entity.columns()[column].name));
+    const bool one = owners.size() == 1;
+    sqlite3_stmt* stmt = d->prepare(
+        select + (one ? QStringLiteral("= ?") : QStringLiteral("IN (SELECT value FROM json_each(?))")), error);
     if (!stmt)
         return false;
-    sqlite3_bind_int64(stmt, 1, value);
+    if (one)
+        sqlite3_bind_int64(stmt, 1, owners.front());
+    else
+        Private::bind(stmt, 1, keyList(owners));
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        keys->insert(sqlite3_column_int64(stmt, 0));
+        rows->push_back(Private::readRow(stmt, entity));
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE) {
         *error = d->lastError();
@@ -565,22 +618,14 @@ bool RecordStore::keysWhere(int entityIndex, int column, qint64 value, std::set<
 bool RecordStore::fetchRow(int entityIndex, qint64 key, Row* row, bool* found, QString* error) {
     auto guard = lock();
     const EntityDescription& entity = model_.entities()[entityIndex];
-    QStringList columns{QStringLiteral("\"_pk\"")};
-    for (const ColumnDescription& c : entity.columns())
-        columns << quoted(c.name);
-    sqlite3_stmt* stmt = d->prepare(
-        QStringLiteral("SELECT %1 FROM %2 WHERE \"_pk\" = ?").arg(columns.join(u','), quoted(entity.name())), error);
+    sqlite3_stmt* stmt = d->prepare(d->rowByKey[entityIndex], error);
     if (!stmt)
         return false;
     sqlite3_bind_int64(stmt, 1, key);
     const int rc = sqlite3_step(stmt);
     *found = rc == SQLITE_ROW;
-    if (*found) {
-        row->key = key;
-        row->values.clear();
-        for (int i = 0; i < static_cast<int>(entity.columns().size()); ++i)
-            row->values.push_back(Private::column(stmt, i + 1, entity.columns()[i].type));
-    }
+    if (*found)
+        *row = Private::readRow(stmt, entity);
     sqlite3_reset(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         *error = d->lastError();

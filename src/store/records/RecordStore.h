@@ -32,6 +32,8 @@ public:
     [[nodiscard]] bool isOpen() const;
     [[nodiscard]] QString path() const;
     [[nodiscard]] const ManagedObjectModel& model() const { return model_; }
+    // Counts the saves written to the database (and reopenings): rows read before it moved may be outdated.
+    [[nodiscard]] quint64 generation() const;
 
 private:
     friend class ManagedObjectContext;
@@ -50,14 +52,44 @@ private:
     };
 
     std::unique_lock<std::recursive_mutex> lock() const;
+
+    // Holds the store's lock and keeps one read transaction open while it lives, so that the statements run
+    // meanwhile share one snapshot and one file lock. Inside a transaction already open it does nothing more.
+    class ReadScope {
+    public:
+        explicit ReadScope(RecordStore& store);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        RecordStore& store_;
+        std::unique_lock<std::recursive_mutex> guard_;
+        bool began_ = false;
+    };
+
     // Writes the changes in one transaction; nothing is written when any of them fails.
     bool saveChanges(const std::vector<Change>& changes, QString* error);
     // Applies the changes inside a savepoint so that the queries that follow see them; endPreview undoes them.
     bool beginPreview(const std::vector<Change>& changes, QString* error);
     void endPreview();
     bool fetchRows(const FetchRequest& request, int entity, std::vector<Row>* rows, QString* error);
+    // `excluded`: keys left out of the answer (the records whose unsaved state the caller adds itself); with
+    // keys excluded, limit and offset are left for the caller to apply.
+    bool fetchRows(const FetchRequest& request, int entity, const std::vector<qint64>& excluded, std::vector<Row>* rows,
+                   QString* error);
     bool count(const FetchRequest& request, int entity, qint64* result, QString* error);
-    bool keysWhere(int entity, int column, qint64 value, std::set<qint64>* keys, QString* error);
+    bool count(const FetchRequest& request, int entity, const std::vector<qint64>& excluded, qint64* result,
+               QString* error);
+    // The greatest value of an attribute over the matching records (null when none has one).
+    bool maximum(const FetchRequest& request, int entity, const QString& attribute, const std::vector<qint64>& excluded,
+                 QVariant* result, QString* error);
+    // One value computed over the matching records (`what`: an SQL aggregate written by this class).
+    bool aggregate(const FetchRequest& request, int entity, const QString& what, AttributeType type,
+                   const std::vector<qint64>& excluded, QVariant* result, QString* error);
+    // Whole rows of the records whose to-one column `column` holds one of `owners`, in one statement.
+    bool rowsReferencing(int entity, int column, const std::vector<qint64>& owners, std::vector<Row>* rows,
+                         QString* error);
     bool fetchRow(int entity, qint64 key, Row* row, bool* found, QString* error);
     // A key never used in the entity's table (reserved at once, even if the insertion is never saved); 0 while
     // the database is not open.

@@ -188,6 +188,11 @@ void ModelServices::importItems(const std::shared_ptr<ContextObject>& targetStor
         MainQueue::async([completion, allImported] { completion(allImported); });
 }
 
+std::optional<QString> ModelServices::searchableText(const ManagedObjectPtr& item) {
+    (void)item;
+    return std::nullopt;
+}
+
 QMap<QString, int> ModelServices::fullTextSearchWithString(const ManagedObjectPtr& item, const QString& text) {
     QMap<QString, int> counts;
     if (!item)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ContextObject;
 
@@ -40,6 +41,12 @@ public:
     // Each search keyword that matches the item, with its number of matches.
     [[nodiscard]] virtual QMap<QString, int> fullTextSearchWithString(const ManagedObjectPtr& item,
                                                                       const QString& text);
+    // The text a search looks through for an item: its title and each field value, folded by
+    // `foldSearchText` and each followed by SearchIndex::kSeparator; none when the item cannot be read now
+    // (and from the default, which leaves searches to `fullTextSearchWithString`).
+    [[nodiscard]] virtual std::optional<QString> searchableText(const ManagedObjectPtr& item);
+    // A search keyword folded as `searchableText` folds (case, accents and width ignored).
+    [[nodiscard]] virtual QString foldSearchText(const QString& text) { return text; }
     // A category with a passcode of its own.
     [[nodiscard]] virtual bool isDoubleProtected(const ManagedObjectPtr& category);
     // The identifier of the current category; empty when none.

@@ -131,6 +131,10 @@ public:
     [[nodiscard]] std::optional<QList<ManagedObjectPtr>>
     itemInContext(const ContextObjectPtr& store, const Predicate& predicate = Predicate(),
                   const QList<SortDescriptor>& sortDescriptors = {});
+    // The greatest value of an item attribute over the store's items matching the predicate, from one aggregate
+    // query (unsaved changes included); a null value when no item has one; none when the query failed (logged).
+    [[nodiscard]] std::optional<QVariant> maxItemValueInContext(const ContextObjectPtr& store, const QString& attribute,
+                                                                const Predicate& predicate = Predicate());
     // The one item of the store with the identifier; nothing for none or several.
     [[nodiscard]] ManagedObjectPtr itemInContextWithItemID(const ContextObjectPtr& store, const QString& itemId);
     // Across the user-visible stores, each store in list order.

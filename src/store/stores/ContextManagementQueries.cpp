@@ -4,18 +4,20 @@
 
 #include "platform/Log.h"
 #include "platform/OperationQueue.h"
-#include "store/resources/BundleResources.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileOperations.h"
-#include "store/records/FileRepresentation.h"
 #include "store/files/FileStructure.h"
+#include "store/records/FileRepresentation.h"
 #include "store/records/ManagedObjectContext.h"
+#include "store/resources/BundleResources.h"
 #include "store/services/ModelServices.h"
+#include "store/stores/SearchIndex.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -94,6 +96,19 @@ std::optional<QList<ManagedObjectPtr>> ContextManagement::itemInContext(const Co
                                                                         const Predicate& predicate,
                                                                         const QList<SortDescriptor>& sortDescriptors) {
     return itemInManagedObject(managedObjectContextForType(store, true), predicate, sortDescriptors);
+}
+
+std::optional<QVariant> ContextManagement::maxItemValueInContext(const ContextObjectPtr& store,
+                                                                 const QString& attribute, const Predicate& predicate) {
+    const std::shared_ptr<ManagedObjectContext> moc = managedObjectContextForType(store, true);
+    if (!moc)
+        return QVariant();
+    QString error;
+    const std::optional<QVariant> highest =
+        moc->maximumForFetchRequest(FetchRequest{kItem, predicate, {}, 0, 0}, attribute, &error);
+    if (!highest)
+        QV_WARN(QStringLiteral("Error retrieving Items : %1").arg(error));
+    return highest;
 }
 
 ManagedObjectPtr ContextManagement::itemInContextWithItemID(const ContextObjectPtr& store, const QString& itemId) {
@@ -292,6 +307,46 @@ ContextManagement::initDefaultCategoryFromConfigToManagedContext(const std::shar
     return created;
 }
 
+namespace {
+
+// Keywords with a meaning of their own are answered by the item's controller; the others are looked up in the
+// item's searchable text.
+bool isFilterKeyword(const QString& token) {
+    return token == QLatin1String("*") || (token.startsWith(QLatin1String("kind:")) && token.size() >= 6) ||
+           (token.startsWith(QLatin1String("favorite:")) && token.size() >= 10) ||
+           (token.startsWith(QLatin1String("cat:")) && token.size() >= 5);
+}
+
+// Non-overlapping occurrences of `needle` in `text` (0 for an empty needle).
+int occurrences(QStringView text, QStringView needle) {
+    if (needle.isEmpty())
+        return 0;
+    int count = 0;
+    for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + needle.size()))
+        ++count;
+    return count;
+}
+
+// A plain keyword against an item's searchable text: with a single keyword whether any of the texts holds it
+// (an empty folded keyword is in every text), with several the number of its occurrences over all of them.
+int keywordMatches(const QString& text, const QString& folded, bool single) {
+    if (!folded.contains(SearchIndex::kSeparator)) {
+        if (single)
+            return text.contains(folded) ? 1 : 0;
+        return occurrences(text, folded);
+    }
+    // Only a text that itself holds the separator can hold such a keyword: look at the texts one by one.
+    int count = 0;
+    for (const QStringView part : QStringView(text).split(SearchIndex::kSeparator, Qt::SkipEmptyParts)) {
+        if (single && part.contains(folded))
+            return 1;
+        count += occurrences(part, folded);
+    }
+    return single ? 0 : count;
+}
+
+} // namespace
+
 QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QString& text,
                                                                      const QList<ManagedObjectPtr>& items) {
     struct SearchItem {
@@ -301,24 +356,76 @@ QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QStri
     };
     const std::shared_ptr<ModelServices> model = ModelServices::instance();
     const QString current = model->currentCategoryID();
+    SearchIndex& index = SearchIndex::sharedInstance();
+    const bool indexed = index.isActive();
+
+    // The keywords as the item's own matching takes them: split at spaces, trimmed, lower-cased, once each.
+    struct Keyword {
+        QString token;
+        QString folded;
+        bool filter = false;
+    };
+    const QStringList parts = text.split(QLatin1Char(' '));
+    const bool single = parts.size() == 1;
+    QList<Keyword> keywords;
+    QSet<QString> seen;
+    for (const QString& part : parts) {
+        const QString token = part.trimmed().toLower();
+        if (token.isEmpty() || seen.contains(token))
+            continue;
+        seen.insert(token);
+        keywords.append({token, model->foldSearchText(token), isFilterKeyword(token)});
+    }
+    // Keywords found and matches in total; the indexed text when there is one, else the item's own matching.
+    const auto score = [&](const ManagedObjectPtr& item, SearchItem* entry) {
+        const QString* searchable = indexed ? index.textFor(item) : nullptr;
+        if (!searchable) {
+            const QMap<QString, int> counts = model->fullTextSearchWithString(item, text);
+            entry->foundKeyWordsCount = int(counts.size());
+            for (const int found : counts)
+                entry->matchingCount += found;
+            return;
+        }
+        for (const Keyword& keyword : std::as_const(keywords)) {
+            const int count = keyword.filter ? model->fullTextSearchWithString(item, keyword.token).value(keyword.token)
+                                             : keywordMatches(*searchable, keyword.folded, single);
+            if (count >= 1) {
+                ++entry->foundKeyWordsCount;
+                entry->matchingCount += count;
+            }
+        }
+    };
+
+    // Whether a category hides its items from the search, asked once per category of a store.
+    QHash<QPair<const ManagedObjectContext*, QString>, bool> hidden;
+    const auto isHidden = [&](const ManagedObjectPtr& item) {
+        const QPair<const ManagedObjectContext*, QString> key{item->managedObjectContext(),
+                                                              item->stringValue(kCatName)};
+        const auto known = hidden.constFind(key);
+        if (known != hidden.constEnd())
+            return *known;
+        const ManagedObjectPtr category = EncFileManagement::sharedInstance().getCatForItem(item);
+        const bool hide =
+            category && model->isDoubleProtected(category) && category->stringValue(kCategoryId) != current;
+        hidden.insert(key, hide);
+        return hide;
+    };
+
     QList<SearchItem> ranked;
     for (const ManagedObjectPtr& item : items) {
-        const QMap<QString, int> counts = model->fullTextSearchWithString(item, text);
-        if (counts.isEmpty())
+        SearchItem entry{item, 0, 0};
+        score(item, &entry);
+        if (entry.foundKeyWordsCount == 0 || isHidden(item))
             continue;
-        SearchItem entry{item, int(counts.size()), 0};
-        for (const int found : counts)
-            entry.matchingCount += found;
-        const ManagedObjectPtr category = EncFileManagement::sharedInstance().getCatForItem(item);
-        if (category && model->isDoubleProtected(category) && category->stringValue(kCategoryId) != current)
-            continue;
-        const auto before = std::find_if(ranked.begin(), ranked.end(), [&](const SearchItem& other) {
-            return other.foundKeyWordsCount < entry.foundKeyWordsCount ||
-                   (other.foundKeyWordsCount == entry.foundKeyWordsCount && other.matchingCount < entry.matchingCount);
-        });
-        ranked.insert(before, entry);
+        ranked.append(std::move(entry));
     }
+    // Most keywords first, then most matches; ties keep the order of the list.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const SearchItem& a, const SearchItem& b) {
+        return a.foundKeyWordsCount != b.foundKeyWordsCount ? a.foundKeyWordsCount > b.foundKeyWordsCount
+                                                            : a.matchingCount > b.matchingCount;
+    });
     QList<ManagedObjectPtr> result;
+    result.reserve(ranked.size());
     for (const SearchItem& entry : ranked)
         result.append(entry.item);
     return result;

@@ -1,0 +1,169 @@
+#include "store/stores/SearchIndex.h"
+
+#include "platform/Notifications.h"
+#include "store/passcodes/AuthenticationManagement.h"
+#include "store/services/ModelServices.h"
+#include "store/stores/ContextManagement.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// A slice of the build keeps the main thread busy for about this long before letting events through.
+constexpr qint64 kSliceMilliseconds = 8;
+const QString kModified = QStringLiteral("MODIFIED_DATE");
+
+} // namespace
+
+SearchIndex& SearchIndex::sharedInstance() {
+    static SearchIndex* index = new SearchIndex; // lives as long as the application
+    index->follow();
+    return *index;
+}
+
+void SearchIndex::follow() {
+    AuthenticationManagement& authentication = AuthenticationManagement::sharedInstance();
+    if (authentication_ == &authentication)
+        return;
+    authentication_ = &authentication;
+    connect(&authentication, &AuthenticationManagement::isAuthenticatedChanged, this, [this](bool authenticated) {
+        if (authenticated)
+            start();
+        else
+            wipe();
+    });
+    if (AuthenticationManagement::isAuthenticated() && !active_)
+        start();
+}
+
+bool SearchIndex::isActive() {
+    // A lock that was not announced to this index still ends it.
+    if (active_ && !AuthenticationManagement::isAuthenticated())
+        wipe();
+    if (active_ && center_ != &NotificationCenter::defaultCenter())
+        observe();
+    return active_;
+}
+
+void SearchIndex::observe() {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    observers_.clear();
+    center_ = &center;
+    const auto forgetListed = [this](const Notification& notification) {
+        QStringList ids = notification.userInfo.value(Notifications::Key::itemList).toStringList();
+        const QString one = notification.userInfo.value(Notifications::Key::itemID).toString();
+        if (!one.isEmpty())
+            ids << one;
+        forgetItems(ids);
+    };
+    observers_.push_back(center.addObserver(Notifications::changeOnItem, forgetListed, {}, this));
+    observers_.push_back(center.addObserver(Notifications::StatusItemChanged, forgetListed, {}, this));
+    // A store opened or closed, or changes in bulk: everything is read again.
+    observers_.push_back(center.addObserver(
+        Notifications::REFRESH_DB,
+        [this](const Notification&) {
+            if (active_)
+                start();
+        },
+        {}, this));
+}
+
+void SearchIndex::start() {
+    dropAll();
+    active_ = true;
+    queued_ = false;
+    ++run_;
+    observe();
+    scheduleSlice();
+}
+
+void SearchIndex::scheduleSlice() {
+    const quint64 run = run_;
+    QTimer::singleShot(0, this, [this, run] { buildSlice(run); });
+}
+
+void SearchIndex::buildSlice(quint64 run) {
+    if (run != run_ || !active_)
+        return;
+    if (!queued_) {
+        // The list of items is read in the first slice, not at log in, so that showing the first list comes first.
+        for (const ManagedObjectPtr& item : ContextManagement::sharedInstance().getAllItems())
+            queue_.push_back(item);
+        std::reverse(queue_.begin(), queue_.end());
+        queued_ = true;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!queue_.empty() && clock.elapsed() < kSliceMilliseconds) {
+        const ManagedObjectPtr item = queue_.back().lock();
+        queue_.pop_back();
+        if (item)
+            (void)textFor(item);
+    }
+    if (queue_.empty())
+        emit built();
+    else
+        scheduleSlice();
+}
+
+const QString* SearchIndex::textFor(const ManagedObjectPtr& item) {
+    if (!item)
+        return nullptr;
+    if (&item->entity() != itemEntity_) {
+        itemEntity_ = &item->entity();
+        modifiedColumn_ = itemEntity_->attributeIndex(kModified);
+    }
+    const QVariant& modified = item->columnValue(modifiedColumn_);
+    const auto it = entries_.find(item.get());
+    if (it != entries_.end()) {
+        if (it->item.lock() == item && it->modified == modified)
+            return &it->text;
+        // Changed since it was read, or another record now lives where a dropped one was.
+        overwrite(it->text);
+        byItemId_.remove(it->itemId, item.get());
+        entries_.erase(it);
+    }
+    std::optional<QString> text = ModelServices::instance()->searchableText(item);
+    if (!text)
+        return nullptr;
+    const QString itemId = item->stringValue(QStringLiteral("ITEM_ID"));
+    byItemId_.insert(itemId, item.get());
+    return &entries_.insert(item.get(), Entry{item, itemId, modified, std::move(*text)})->text;
+}
+
+void SearchIndex::forgetItems(const QStringList& itemIds) {
+    for (const QString& id : itemIds) {
+        for (const ManagedObject* key : byItemId_.values(id)) {
+            const auto it = entries_.find(key);
+            if (it != entries_.end()) {
+                overwrite(it->text);
+                entries_.erase(it);
+            }
+        }
+        byItemId_.remove(id);
+    }
+}
+
+void SearchIndex::wipe() {
+    dropAll();
+    active_ = false;
+    queued_ = false;
+    ++run_;
+}
+
+void SearchIndex::dropAll() {
+    for (Entry& entry : entries_)
+        overwrite(entry.text);
+    entries_.clear();
+    byItemId_.clear();
+    queue_.clear();
+}
+
+void SearchIndex::overwrite(QString& text) {
+    // Only this index holds these texts, so writing through does not copy them first.
+    std::fill(text.begin(), text.end(), QChar(0));
+    text.clear();
+}
