@@ -11,7 +11,7 @@
 #include "sync/SyncFacade.h"
 
 #include "app/AppSharingServices.h"
-#include "browser/newitem/NewItemBrowserServices.h"
+#include "browser/BrowserServicesProvider.h"
 #include "shell/logic/PasteBaordManager.h"
 #include "shell/logic/SingleInstance.h"
 #include "shell/logic/WindowManager.h"
@@ -123,7 +123,8 @@ bool Application::start(const QStringList& arguments) {
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     installShell();
-    installBrowser();
+    // The item browser fills the main split's two panes.
+    BrowserServicesProvider::install();
     window_ = std::make_unique<MainWindowController>();
     delegate_ = std::make_unique<AppDelegate>(*window_, AppActivity::shared());
     delegate_->applicationDidFinishLaunching();
@@ -153,7 +154,3 @@ void Application::installShell() {
     (void)PasteBaordManager::sharedInstance();
 }
 
-void Application::installBrowser() {
-    // The shell's new-item command opens the browser's template sheet.
-    BrowserServices::setInstance(std::make_shared<NewItemBrowserServices>());
-}

@@ -26,7 +26,6 @@ public:
 
 private:
     void installShell();
-    void installBrowser();
 
     std::unique_ptr<MainWindowController> window_;
     std::unique_ptr<AppDelegate> delegate_;

@@ -1,0 +1,160 @@
+#include "browser/list/ItemListModel.h"
+#include "model/categories/CategoryInteractionController.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "store/crypto/CryptoHelper.h"
+#include "store/passcodes/AuthenticationManagement.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassMain.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString kPasscode = QStringLiteral("bench passcode");
+
+// A safe of `items` items spread over `categories` categories, locked again after it is made.
+struct SafeOfCategories {
+    QTemporaryDir dir;
+    QList<CatICPtr> categories;
+    bool ready = false;
+
+    SafeOfCategories(int items, int categoryCount) {
+        Paths::setHome(dir.path());
+        UserDefaults::resetSharedInstance();
+        ContextManagement& registry = ContextManagement::sharedInstance();
+        const auto context = registry.managedObjectContextForType(ContextObjectFactory::fileContextDefault(), true);
+        if (!context ||
+            !PasswordClass::mainPassword()->setPasswordForTheFirstTime(kPasscode, PasswordClass::LongPassword, {}, {},
+                                                                       {}, {}) ||
+            !AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
+            return;
+        }
+        for (int c = 0; c < categoryCount; ++c) {
+            categories.append(CategoryInteractionController::CatICNewinMoc(context, double(c + 1)));
+        }
+        const QString device = CryptoHelper::getDeviceID();
+        for (int i = 0; i < items; ++i) {
+            const ManagedObjectPtr item = context->insertNewObject(QStringLiteral("ITEM"));
+            item->setValue(QStringLiteral("ITEM_ID"), CryptoHelper::getUUID());
+            item->setValue(QStringLiteral("CAT_NAME"), *categories.at(i % categoryCount)->catID());
+            item->setValue(QStringLiteral("ENCRYPT_DEVICE"), device);
+            item->setValue(QStringLiteral("ORDER"), double(i));
+            item->setValue(QStringLiteral("STATUS"), 1);
+            (void)item->setEncryptedText(QStringLiteral("ENC_ITEM_NAME"), QStringLiteral("Item number %1").arg(i));
+        }
+        ready = context->save() != ManagedObjectContext::SaveResult::Failed;
+        (void)AuthenticationManagement::logOut();
+    }
+    ~SafeOfCategories() {
+        categories.clear();
+        (void)AuthenticationManagement::logOut();
+        ContextManagement::resetSharedInstance();
+        UserDefaults::resetSharedInstance();
+        Paths::setHome(QString());
+    }
+    SafeOfCategories(const SafeOfCategories&) = delete;
+    SafeOfCategories& operator=(const SafeOfCategories&) = delete;
+};
+
+// Opens the safe with its passcode; reports the failure to the benchmark.
+bool logIn(benchmark::State& state) {
+    if (AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
+        return true;
+    }
+    state.SkipWithError("the passcode was refused");
+    return false;
+}
+
+// Locks the safe again between two rounds, outside the timing.
+void logOutUntimed(benchmark::State& state) {
+    state.PauseTiming();
+    (void)AuthenticationManagement::logOut();
+    state.ResumeTiming();
+}
+
+// The passcode check alone (one key derivation and the keys file), for the ratio.
+void BM_PasscodeCheck(benchmark::State& state) {
+    SafeOfCategories safe(int(state.range(0)), 20);
+    if (!safe.ready) {
+        state.SkipWithError("the safe could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        if (!logIn(state)) {
+            return;
+        }
+        logOutUntimed(state);
+    }
+}
+
+// From the passcode to the first category's item model filled (titles and user order read).
+void BM_LoginToFirstCategoryFilled(benchmark::State& state) {
+    SafeOfCategories safe(int(state.range(0)), 20);
+    if (!safe.ready) {
+        state.SkipWithError("the safe could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        if (!logIn(state)) {
+            return;
+        }
+        ItemListModel model;
+        model.setCategory(safe.categories.first());
+        benchmark::DoNotOptimize(model.rowCount());
+        logOutUntimed(state);
+    }
+}
+
+// The wait after the passcode check: the first category's model filled with the safe already open.
+void BM_FirstCategoryFilled(benchmark::State& state) {
+    SafeOfCategories safe(int(state.range(0)), 20);
+    if (!safe.ready || !AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
+        state.SkipWithError("the safe could not be opened");
+        return;
+    }
+    for (auto _ : state) {
+        ItemListModel model;
+        model.setCategory(safe.categories.first());
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+
+// Switching the shown list from the first category to "All items".
+void BM_SwitchToAllItems(benchmark::State& state) {
+    SafeOfCategories safe(int(state.range(0)), 20);
+    if (!safe.ready || !AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
+        state.SkipWithError("the safe could not be opened");
+        return;
+    }
+    // The "All items" smart view as the smart-view store holds it.
+    const auto views = ContextManagement::sharedInstance().managedObjectContextForType(
+        ContextObjectFactory::fileContextSmartViews(), true);
+    const ManagedObjectPtr record = views->insertNewObject(QStringLiteral("CATEGORY"));
+    record->setValue(QStringLiteral("categoryId"), CryptoHelper::getUUID());
+    record->setValue(QStringLiteral("is_smartview"), true);
+    record->setValue(QStringLiteral("smartview_type"), 2);
+    (void)views->save();
+    const CatICPtr all = CategoryInteractionController::CategoryInteractionControllerWithCat(record);
+    ItemListModel model;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setCategory(safe.categories.first());
+        state.ResumeTiming();
+        model.setCategory(all);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["items"] = double(model.rowCount());
+}
+
+} // namespace
+
+BENCHMARK(BM_PasscodeCheck)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginToFirstCategoryFilled)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstCategoryFilled)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchToAllItems)->Arg(10000)->Unit(benchmark::kMillisecond);

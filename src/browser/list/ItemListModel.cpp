@@ -1,0 +1,403 @@
+#include "browser/list/ItemListModel.h"
+
+#include "browser/list/ItemChangeDecision.h"
+#include "browser/list/OrderingModel.h"
+#include "model/categories/CategoryInteractionController.h"
+#include "model/items/ItemInterationController.h"
+#include "platform/Notifications.h"
+#include "store/resources/LocaleManager.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+constexpr int kSavedSearch = 6;
+
+int compareValues(const QVariant& a, const QVariant& b) {
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString) {
+        return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+    }
+    const QPartialOrdering order = QVariant::compare(a, b);
+    if (order == QPartialOrdering::Less) {
+        return -1;
+    }
+    return order == QPartialOrdering::Greater ? 1 : 0;
+}
+
+} // namespace
+
+ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent) {
+    auto& center = NotificationCenter::defaultCenter();
+    changeObserver_ = center.addObserver(
+        Notifications::changeOnItem, [this](const Notification& note) { onItemNotification(note); }, {}, this);
+    statusObserver_ = center.addObserver(
+        Notifications::StatusItemChanged,
+        [this](const Notification& note) {
+            itemChanged(note.userInfo.value(Notifications::Key::itemID).toString(), QStringLiteral("status"));
+        },
+        {}, this);
+}
+
+ItemListModel::~ItemListModel() = default;
+
+bool ItemListModel::isLocked() const {
+    return category_ && category_->isDoubleProtected() && !category_->isUserLoggued();
+}
+
+void ItemListModel::setCategory(const CategoryPtr& category) {
+    clear();
+    category_ = category;
+    reload();
+    emit contentChanged();
+}
+
+void ItemListModel::reload() {
+    if (!category_ || isLocked()) {
+        clear();
+        return;
+    }
+    mergeItems(category_->itemICInCategory());
+}
+
+void ItemListModel::clear() {
+    if (rows_.isEmpty()) {
+        return;
+    }
+    beginResetModel();
+    rows_.clear();
+    rowById_.clear();
+    endResetModel();
+    emit contentChanged();
+}
+
+void ItemListModel::mergeItems(const QList<ItemPtr>& items) {
+    if (isLocked()) {
+        return;
+    }
+    if (category_ && category_->smartViewType() == kSavedSearch) {
+        // A saved search keeps the order of relevance in which its results come.
+        clear();
+        keepGivenOrder_ = true;
+        appendRows(items);
+        emit contentChanged();
+        return;
+    }
+    keepGivenOrder_ = false;
+    QSet<QString> wanted;
+    QList<ItemPtr> added;
+    for (const ItemPtr& item : items) {
+        if (!item) {
+            continue;
+        }
+        const QString id = item->itemID();
+        if (wanted.contains(id)) {
+            continue;
+        }
+        wanted.insert(id);
+        if (!rowById_.contains(id)) {
+            added.append(item);
+        }
+    }
+    for (int row = int(rows_.size()) - 1; row >= 0; --row) {
+        if (!wanted.contains(rows_.at(row).id)) {
+            beginRemoveRows({}, row, row);
+            rows_.removeAt(row);
+            endRemoveRows();
+        }
+    }
+    rebuildIndex();
+    appendRows(added);
+    resort();
+    emit contentChanged();
+}
+
+void ItemListModel::appendRows(const QList<ItemPtr>& items) {
+    QList<Row> fresh;
+    QSet<QString> seen;
+    for (const ItemPtr& item : items) {
+        if (!item) {
+            continue;
+        }
+        Row row;
+        row.item = item;
+        row.id = item->itemID();
+        if (rowById_.contains(row.id) || seen.contains(row.id)) {
+            continue;
+        }
+        seen.insert(row.id);
+        row.title = item->title().value_or(QString());
+        row.sortValue = sortValueOf(item);
+        fresh.append(std::move(row));
+    }
+    if (fresh.isEmpty()) {
+        return;
+    }
+    const int first = int(rows_.size());
+    beginInsertRows({}, first, first + int(fresh.size()) - 1);
+    for (Row& row : fresh) {
+        watch(row.item);
+        rows_.append(std::move(row));
+    }
+    rebuildIndex();
+    endInsertRows();
+}
+
+void ItemListModel::watch(const ItemPtr& item) {
+    const QString id = item->itemID();
+    connect(item.get(), &ItemInterationController::valueChanged, this,
+            [this, id](const QString& key) { itemChanged(id, key); });
+}
+
+void ItemListModel::itemChanged(const QString& itemId, const QString& key) {
+    const int row = rowOfItemId(itemId);
+    if (row < 0) {
+        return;
+    }
+    Row& entry = rows_[row];
+    entry.card.reset();
+    entry.listCard.reset();
+    entry.details.reset();
+    if (key == QStringLiteral("title") || key.isEmpty()) {
+        entry.title = entry.item->title().value_or(QString());
+    }
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    const QVariant value = sortValueOf(entry.item);
+    if (value != entry.sortValue) {
+        entry.sortValue = value;
+        resort();
+    }
+}
+
+void ItemListModel::onItemNotification(const Notification& note) {
+    if (!category_) {
+        return;
+    }
+    ItemChangeDecision::Shown shown;
+    shown.categoryId = category_->catID().value_or(QString());
+    shown.isSmartView = category_->isSmartView();
+    shown.smartViewType = category_->smartViewType();
+    const auto action =
+        ItemChangeDecision::decide(note.userInfo.value(Notifications::Key::itemChangeType).toString(),
+                                   note.userInfo.value(Notifications::Key::catList).toStringList(), shown);
+    switch (action) {
+    case ItemChangeDecision::Action::Nothing:
+        return;
+    case ItemChangeDecision::Action::Rebuild:
+        clear();
+        reload();
+        return;
+    case ItemChangeDecision::Action::Merge:
+    case ItemChangeDecision::Action::Search: // the search bar is not part of this list yet: merge instead
+        reload();
+        return;
+    }
+}
+
+void ItemListModel::setSortKey(const QString& key, bool ascending) {
+    const QString valid = OrderingModel::isKeyValid(key) ? key : QStringLiteral("order");
+    if (valid == sortKey_ && ascending == ascending_) {
+        return;
+    }
+    const bool keyChanged = valid != sortKey_;
+    sortKey_ = valid;
+    ascending_ = ascending;
+    if (keyChanged) {
+        for (Row& row : rows_) {
+            row.sortValue = sortValueOf(row.item);
+        }
+    }
+    resort();
+}
+
+void ItemListModel::followOrderingModel(OrderingModel* ordering) {
+    setSortKey(ordering->key(), ordering->isAscending());
+}
+
+QVariant ItemListModel::sortValueOf(const ItemPtr& item) const {
+    if (sortKey_ == QStringLiteral("order")) {
+        return item->order();
+    }
+    if (sortKey_ == QStringLiteral("title")) {
+        return item->title().value_or(QString());
+    }
+    if (sortKey_ == QStringLiteral("lastModifDate")) {
+        return item->lastModifDate();
+    }
+    if (sortKey_ == QStringLiteral("isFavorite")) {
+        return item->isFavorite();
+    }
+    if (sortKey_ == QStringLiteral("mainURL")) {
+        return item->mainURL().value_or(QString());
+    }
+    if (sortKey_ == QStringLiteral("mainLogin")) {
+        return item->mainLogin().value_or(QString());
+    }
+    if (sortKey_ == QStringLiteral("mainPasswordSecurityLevel")) {
+        return item->mainPasswordSecurityLevel();
+    }
+    return item->iCloudStatusIconString();
+}
+
+void ItemListModel::resort() {
+    if (keepGivenOrder_ || rows_.size() < 2) {
+        return;
+    }
+    QList<int> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        const int c = compareValues(rows_.at(a).sortValue, rows_.at(b).sortValue);
+        if (c != 0) {
+            return ascending_ ? c < 0 : c > 0;
+        }
+        return rows_.at(a).id < rows_.at(b).id; // a stable tie-break keeps equal values in one place
+    });
+    bool moved = false;
+    for (int i = 0; i < order.size() && !moved; ++i) {
+        moved = order.at(i) != i;
+    }
+    if (!moved) {
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<Row> sorted;
+    sorted.reserve(rows_.size());
+    QList<int> newRowOf(rows_.size());
+    for (int i = 0; i < order.size(); ++i) {
+        newRowOf[order.at(i)] = i;
+        sorted.append(std::move(rows_[order.at(i)]));
+    }
+    rows_ = std::move(sorted);
+    rebuildIndex();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before) {
+        after.append(index(newRowOf.at(old.row()), old.column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ItemListModel::rebuildIndex() {
+    rowById_.clear();
+    rowById_.reserve(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i) {
+        rowById_.insert(rows_.at(i).id, i);
+    }
+}
+
+ItemListModel::ItemPtr ItemListModel::itemAt(int row) const {
+    return row >= 0 && row < rows_.size() ? rows_.at(row).item : nullptr;
+}
+
+int ItemListModel::rowOfItemId(const QString& itemId) const {
+    return rowById_.value(itemId, -1);
+}
+
+QList<ItemListModel::ItemPtr> ItemListModel::items() const {
+    QList<ItemPtr> result;
+    result.reserve(rows_.size());
+    for (const Row& row : rows_) {
+        result.append(row.item);
+    }
+    return result;
+}
+
+int ItemListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int ItemListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+const QVariantList& ItemListModel::detailsOf(const Row& row) const {
+    if (!row.details) {
+        const ItemPtr& item = row.item;
+        row.details = QVariantList{item->mainLogin().value_or(QString()), item->mainURL().value_or(QString()),
+                                   QLocale().toString(item->lastModifDate(), QLocale::ShortFormat), item->isFavorite(),
+                                   item->mainPasswordSecurityLevelDescription()};
+    }
+    return *row.details;
+}
+
+QVariant ItemListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const Row& row = rows_.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (index.column() == TitleColumn) {
+            return row.title;
+        }
+        if (index.column() == FavoriteColumn) {
+            return detailsOf(row).at(3).toBool() ? QStringLiteral("\u2605") : QString();
+        }
+        return detailsOf(row).at(index.column() == SecurityColumn ? 4 : index.column() - 1);
+    case Qt::ToolTipRole:
+        return index.column() == TitleColumn ? QVariant(row.title) : QVariant();
+    case ItemRole:
+        return QVariant::fromValue(row.item);
+    case ItemIdRole:
+        return row.id;
+    case CardPictureRole:
+        if (!row.card) {
+            row.card = row.item->thumbnailCard();
+        }
+        return *row.card;
+    case ListPictureRole:
+        if (!row.listCard) {
+            row.listCard = row.item->thumbnailListModeCardOrIconIfAvailable();
+        }
+        return *row.listCard;
+    case FavoriteRole:
+        return detailsOf(row).at(3);
+    case SortValueRole:
+        return row.sortValue;
+    default:
+        return {};
+    }
+}
+
+QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    static const char* const titles[] = {"Name", "Login", "URL", "Modified date", "Favorites", "Security level"};
+    return section >= 0 && section < ColumnCount ? LocaleManager::translate(QString::fromLatin1(titles[section]))
+                                                 : QVariant();
+}
+
+Qt::ItemFlags ItemListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == TitleColumn && commandsAllowed() && rows_.at(index.row()).item->isEncryptionKeyAvailable()) {
+        flags |= Qt::ItemIsEditable;
+    }
+    return flags;
+}
+
+bool ItemListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.column() != TitleColumn ||
+        !(flags(index) & Qt::ItemIsEditable)) {
+        return false;
+    }
+    Row& row = rows_[index.row()];
+    const QString title = value.toString();
+    // An unchanged title is not committed: a commit would date the item anew and could win a sync conflict.
+    if (title == row.title || !row.item->setTitle(title)) {
+        return false;
+    }
+    row.item->changeOccuredAndIsVisibleInThumbnail(true, true);
+    (void)row.item->commitChangesWithChangeNotification(true);
+    itemChanged(row.id, QStringLiteral("title"));
+    return true;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/NotificationCenter.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class CategoryInteractionController;
+class ItemInterationController;
+class OrderingModel;
+
+// The items of the shown category, the one model behind the grid, the list and the extended list (which share one
+// selection model). Rows are matched by item id when the category's items are merged in again, so a refresh keeps
+// the selection of every item that stays. Pictures and sort values are read once per item and kept until the
+// item announces a change; painting never decrypts. A locked protected category shows nothing until its passcode
+// is given. Main thread only.
+class ItemListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using ItemPtr = std::shared_ptr<ItemInterationController>;
+    using CategoryPtr = std::shared_ptr<CategoryInteractionController>;
+
+    enum Column { TitleColumn, LoginColumn, UrlColumn, ModifiedColumn, FavoriteColumn, SecurityColumn, ColumnCount };
+    enum Role {
+        ItemRole = Qt::UserRole + 1, // QVariant holding an ItemPtr
+        ItemIdRole,
+        CardPictureRole, // the grid picture
+        ListPictureRole, // the list-mode picture (icon or small card)
+        FavoriteRole,
+        SortValueRole,
+    };
+
+    explicit ItemListModel(QObject* parent = nullptr);
+    ~ItemListModel() override;
+
+    // Shows a category: the list is emptied, then filled unless the category is locked.
+    void setCategory(const CategoryPtr& category);
+    [[nodiscard]] const CategoryPtr& category() const { return category_; }
+    // A category with its own passcode that has not been given: no items, no commands.
+    [[nodiscard]] bool isLocked() const;
+    [[nodiscard]] bool commandsAllowed() const { return category_ && !isLocked(); }
+
+    // Removes rows whose item is not in `items` and adds the new ones; a saved search is rebuilt in the order given.
+    void mergeItems(const QList<ItemPtr>& items);
+    // Merges the shown category's items again (nothing while locked).
+    void reload();
+    void clear();
+
+    // Grid mode sorts by the user's order; the list modes follow the ordering model.
+    void setSortKey(const QString& key, bool ascending);
+    void followOrderingModel(OrderingModel* ordering);
+    void sortByUserOrder() { setSortKey(QStringLiteral("order"), true); }
+    [[nodiscard]] QString sortKey() const { return sortKey_; }
+    [[nodiscard]] bool sortAscending() const { return ascending_; }
+
+    [[nodiscard]] ItemPtr itemAt(int row) const;
+    [[nodiscard]] int rowOfItemId(const QString& itemId) const;
+    [[nodiscard]] QList<ItemPtr> items() const;
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // An in-place title edit: committed only when the title really changed.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    // The number of rows or the locked state changed (the empty overlay follows it).
+    void contentChanged();
+
+private:
+    struct Row {
+        ItemPtr item;
+        QString id;
+        QString title;
+        QVariant sortValue;
+        mutable std::optional<QImage> card;
+        mutable std::optional<QImage> listCard;
+        mutable std::optional<QVariantList> details; // login, url, modified, favourite, security level
+    };
+
+    void appendRows(const QList<ItemPtr>& items);
+    void watch(const ItemPtr& item);
+    void itemChanged(const QString& itemId, const QString& key);
+    void onItemNotification(const Notification& note);
+    void resort();
+    [[nodiscard]] QVariant sortValueOf(const ItemPtr& item) const;
+    [[nodiscard]] const QVariantList& detailsOf(const Row& row) const;
+    void rebuildIndex();
+
+    CategoryPtr category_;
+    QList<Row> rows_;
+    QHash<QString, int> rowById_;
+    QString sortKey_ = QStringLiteral("order");
+    bool ascending_ = true;
+    bool keepGivenOrder_ = false;
+    NotificationObserver changeObserver_;
+    NotificationObserver statusObserver_;
+};

@@ -1,0 +1,47 @@
+#include "browser/list/ItemRowDelegate.h"
+
+#include "browser/list/ItemListModel.h"
+
+#include <QApplication>
+#include <QPainter>
+
+ItemRowDelegate::ItemRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QSize ItemRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return {QStyledItemDelegate::sizeHint(option, index).width() + PictureSize.width() + 12, RowHeight};
+}
+
+void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    base.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget); // background and selection only
+
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect row = option.rect;
+    const QImage picture = index.data(ItemListModel::ListPictureRole).value<QImage>();
+    const QRect box(row.x() + 6, row.y() + (row.height() - PictureSize.height()) / 2, PictureSize.width(),
+                    PictureSize.height());
+    if (!picture.isNull()) {
+        const QSize fitted = picture.size().scaled(box.size(), Qt::KeepAspectRatio);
+        painter->drawImage(QRect(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
+                                 fitted.width(), fitted.height()),
+                           picture);
+    }
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect text(box.right() + 10, row.y(), row.right() - box.right() - 14, row.height());
+    // User titles are plain text.
+    painter->drawText(
+        text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+    painter->restore();
+}
+
+void ItemRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                           const QModelIndex&) const {
+    editor->setGeometry(option.rect.adjusted(PictureSize.width() + 12, 8, -4, -8));
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "platform/NotificationCenter.h"
+#include "shell/door/DoorContainedViewController.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class CategoryInteractionController;
+class DoorContainerController;
+class EmptyViewControllerOverlay;
+class ItemInterationController;
+class ItemListModel;
+class OrderingModel;
+class QItemSelectionModel;
+class QListView;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+class QTreeView;
+class TextureView;
+class ThumbnailCardDelegate;
+
+// The right side of the main window: the items of the current category as a grid of cards, a list or an extended
+// list (one model, one selection shared by the three), sorted as the user chose, with a pane for the selected
+// item's detail below. A category with its own passcode stays behind its own door until the passcode is given.
+//
+// The detail panel learns the selection from selectedItemChanged(): it carries the one selected item's controller,
+// or nothing when no item or several are selected; it places its view in detailPane().
+class MainContentViewController : public QWidget, public DoorContainedViewController {
+    Q_OBJECT
+public:
+    using ItemPtr = std::shared_ptr<ItemInterationController>;
+    using CategoryPtr = std::shared_ptr<CategoryInteractionController>;
+
+    // The detail pane keeps this much of the split's height when the split is tall enough.
+    static constexpr int DetailMinimumHeight = 378;
+
+    explicit MainContentViewController(QWidget* parent = nullptr);
+    ~MainContentViewController() override;
+
+    void setCategory(const CategoryPtr& category);
+    [[nodiscard]] const CategoryPtr& category() const { return category_; }
+
+    // Applies CurrentCategoryManager::viewMode(); a value outside 0-2 keeps the mode shown.
+    void updateDisplayMode();
+    [[nodiscard]] int shownMode() const { return shownMode_; }
+
+    [[nodiscard]] QList<ItemPtr> selectedItems() const;
+    [[nodiscard]] ItemPtr currentSelectedItem() const;
+    void selectItems(const QList<ItemPtr>& items);
+    void deselectAll();
+    void selectAll();
+
+    [[nodiscard]] ItemListModel* model() const { return model_; }
+    [[nodiscard]] QItemSelectionModel* selectionModel() const { return selection_; }
+    [[nodiscard]] OrderingModel* orderingModel() const { return ordering_; }
+    [[nodiscard]] DoorContainerController* door() const { return door_; }
+    [[nodiscard]] QListView* gridView() const { return grid_; }
+    [[nodiscard]] QTreeView* listView() const { return list_; }
+    [[nodiscard]] QTreeView* extendedListView() const { return extended_; }
+    [[nodiscard]] QToolButton* orderMenuButton() const { return orderButton_; }
+    [[nodiscard]] EmptyViewControllerOverlay* overlay() const { return overlay_; }
+    [[nodiscard]] TextureView* detailPane() const { return detailPane_; }
+
+    // Where the divider may sit: never lower than the detail minimum above the bottom, and never above the top
+    // when the split is shorter than that minimum.
+    [[nodiscard]] static int constrainDividerPosition(int proposed, int splitHeight);
+
+    // The category door's side.
+    void doorAuthenticateWithPassword(DoorContainerController* door, const QString& password) override;
+    [[nodiscard]] QString doorPasswordType(DoorContainerController* door) override;
+    [[nodiscard]] bool doorNeedChangePasswordCapability() override { return true; }
+    void doorChangePasswordRequiered() override;
+    void doorSetupPasswordPressed() override;
+    [[nodiscard]] bool doorMustOpenOnPasswordTypeChange(const QVariant& passwordObject) override;
+
+signals:
+    void selectedItemChanged(const std::shared_ptr<ItemInterationController>& item);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    [[nodiscard]] QList<int> selectedRows() const;
+    void buildOrderMenu();
+    void refreshOrderMenu();
+    void applySort();
+    void layoutGrid();
+    void selectionDidChange();
+    void refreshOverlay();
+    void refreshDoor();
+    void headerClicked(int column);
+    void scrollToSelection();
+    void selectNewObject(const QVariant& object);
+
+    CategoryPtr category_;
+    ItemListModel* model_ = nullptr;
+    QItemSelectionModel* selection_ = nullptr;
+    OrderingModel* ordering_ = nullptr;
+    DoorContainerController* door_ = nullptr;
+    QWidget* content_ = nullptr;
+    QSplitter* splitView_ = nullptr;
+    QStackedWidget* modes_ = nullptr;
+    QListView* grid_ = nullptr;
+    ThumbnailCardDelegate* cardDelegate_ = nullptr;
+    QTreeView* list_ = nullptr;
+    QTreeView* extended_ = nullptr;
+    QWidget* headerBox_ = nullptr;
+    QToolButton* orderButton_ = nullptr;
+    QMenu* orderMenu_ = nullptr;
+    EmptyViewControllerOverlay* overlay_ = nullptr;
+    TextureView* detailPane_ = nullptr;
+    int shownMode_ = -1;
+    std::vector<NotificationObserver> observers_;
+};

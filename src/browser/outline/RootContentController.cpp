@@ -1,0 +1,99 @@
+#include "browser/outline/RootContentController.h"
+
+#include "browser/outline/CategoryCellView.h"
+#include "browser/outline/CategoryOutlineModel.h"
+#include "model/categories/CategoryInteractionController.h"
+#include "model/categories/CurrentCategoryManager.h"
+#include "platform/Notifications.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+RootContentController::RootContentController(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("categoryOutline"));
+    model_ = new CategoryOutlineModel(this);
+    outlineView_ = new QTreeView(this);
+    outlineView_->setObjectName(QStringLiteral("outlineView"));
+    outlineView_->setModel(model_);
+    outlineView_->setItemDelegate(new CategoryCellView(outlineView_));
+    outlineView_->setHeaderHidden(true);
+    outlineView_->setRootIsDecorated(false);
+    outlineView_->setItemsExpandable(false);
+    outlineView_->setIndentation(0);
+    outlineView_->setFrameShape(QFrame::NoFrame);
+    outlineView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    outlineView_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
+    outlineView_->setUniformRowHeights(false);
+    outlineView_->installEventFilter(this);
+    QPalette palette = outlineView_->palette();
+    palette.setColor(QPalette::Base, QColor(232, 236, 241));
+    outlineView_->setPalette(palette);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(outlineView_);
+    connect(outlineView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &RootContentController::selectionChanged);
+    refreshObserver_ = NotificationCenter::defaultCenter().addObserver(
+        Notifications::RefreshRootContentController, [this](const Notification&) { refreshData(); }, {}, this);
+}
+
+RootContentController::~RootContentController() = default;
+
+void RootContentController::refreshData() {
+    refreshing_ = true;
+    model_->reload();
+    outlineView_->expandAll();
+    refreshing_ = false;
+    selectTheCurrentCategory();
+}
+
+void RootContentController::selectTheCurrentCategory() {
+    auto& manager = CurrentCategoryManager::sharedInstance();
+    const QString sectionKey = manager.currentSectionIC() ? manager.currentSectionIC()->sectionKey() : QString();
+    const QString categoryId =
+        manager.currentCategoryIC() ? manager.currentCategoryIC()->catID().value_or(QString()) : QString();
+    QModelIndex found = model_->indexOfCategory(sectionKey, categoryId);
+    // A current category outside the outline's rows selects the first category shown, so the selection always
+    // stays on a row of the outline.
+    for (int s = 0; !found.isValid() && s < model_->sectionCount(); ++s) {
+        found = model_->index(0, 0, model_->index(s, 0));
+    }
+    refreshing_ = true;
+    if (found.isValid()) {
+        outlineView_->selectionModel()->setCurrentIndex(found, QItemSelectionModel::ClearAndSelect);
+    } else {
+        outlineView_->selectionModel()->clearSelection();
+    }
+    refreshing_ = false;
+    // Announced even when the row was selected already: a refresh must show the category's items again.
+    announceSelection();
+}
+
+RootContentController::CategoryPtr RootContentController::currentSelectedCategory() const {
+    const QModelIndexList selected = outlineView_->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? nullptr : model_->categoryAt(selected.first());
+}
+
+void RootContentController::selectionChanged() {
+    if (!refreshing_) {
+        announceSelection();
+    }
+}
+
+void RootContentController::announceSelection() {
+    const QModelIndexList selected = outlineView_->selectionModel()->selectedIndexes();
+    const CategoryPtr category = selected.isEmpty() ? nullptr : model_->categoryAt(selected.first());
+    const auto section = selected.isEmpty() ? nullptr : model_->sectionOf(selected.first());
+    CurrentCategoryManager::setCurrentCategoryICInSectionIC(category, section);
+    emit categoryDidChange(category);
+}
+
+bool RootContentController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == outlineView_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Right) {
+        return true; // never expands or collapses a section
+    }
+    return QWidget::eventFilter(watched, event);
+}

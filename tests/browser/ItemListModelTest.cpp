@@ -1,0 +1,141 @@
+#include "BrowserFixture.h"
+
+#include "browser/list/ItemListModel.h"
+#include "browser/list/OrderingModel.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+
+namespace {
+
+class ItemListModelTest : public BrowserFixture {
+protected:
+    QStringList titles() const {
+        QStringList result;
+        for (int row = 0; row < model_->rowCount(); ++row) {
+            result.append(model_->index(row, 0).data().toString());
+        }
+        return result;
+    }
+    std::unique_ptr<ItemListModel> model_ = std::make_unique<ItemListModel>();
+    QAbstractItemModelTester tester_{model_.get(), QAbstractItemModelTester::FailureReportingMode::Warning};
+};
+
+// Merging again matches rows by item id: rows that stay keep their selection, gone items leave, new ones come in
+// at their sorted place.
+TEST_F(ItemListModelTest, MergeMatchesByItemIdAndKeepsTheSelection) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+    const ItemICPtr a = makeItem(bank, QStringLiteral("A"), 1);
+    const ItemICPtr b = makeItem(bank, QStringLiteral("B"), 2);
+    const ItemICPtr c = makeItem(bank, QStringLiteral("C"), 3);
+    model_->setCategory(bank);
+    ASSERT_EQ(titles(), (QStringList{"A", "B", "C"}));
+
+    QItemSelectionModel selection(model_.get());
+    selection.select(model_->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    // Fresh controllers over the same records (as every query gives) must not duplicate rows.
+    const ItemICPtr d = makeItem(bank, QStringLiteral("D"), 0.5);
+    QList<ItemICPtr> again = {ItemInterationController::ItemInterationControllerWithItem(c->dbItem()), d,
+                              ItemInterationController::ItemInterationControllerWithItem(a->dbItem())};
+    model_->mergeItems(again);
+    EXPECT_EQ(titles(), (QStringList{"D", "A", "C"}));
+    const QModelIndexList selected = selection.selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().data().toString(), "C");
+    EXPECT_EQ(model_->rowOfItemId(b->itemID()), -1);
+}
+
+// The list modes sort by the ordering model; "apple" and "Apple" sort together, whatever their case.
+TEST_F(ItemListModelTest, SortsByTheChosenKeyIgnoringCase) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+    makeItem(bank, QStringLiteral("banana"), 1);
+    makeItem(bank, QStringLiteral("Apple"), 2);
+    makeItem(bank, QStringLiteral("cherry"), 3);
+    makeItem(bank, QStringLiteral("apple"), 4);
+    model_->setCategory(bank);
+    EXPECT_EQ(titles(), (QStringList{"banana", "Apple", "cherry", "apple"}));
+    model_->setSortKey(QStringLiteral("title"), true);
+    const QStringList ascending = titles();
+    EXPECT_EQ(ascending.mid(0, 2).join(',').toLower(), "apple,apple");
+    EXPECT_EQ(ascending.mid(2), (QStringList{"banana", "cherry"}));
+    model_->setSortKey(QStringLiteral("title"), false);
+    EXPECT_EQ(titles().first(), "cherry");
+    model_->setSortKey(QStringLiteral("not a key"), true); // falls back to the user's order
+    EXPECT_EQ(model_->sortKey(), "order");
+    EXPECT_EQ(titles(), (QStringList{"banana", "Apple", "cherry", "apple"}));
+}
+
+// A category with its own passcode shows nothing and allows no command until the passcode is given.
+TEST_F(ItemListModelTest, ALockedCategoryShowsNoItems) {
+    const CatICPtr vault = makeProtectedCategory(QStringLiteral("Vault"), QStringLiteral("1234"));
+    makeItem(vault, QStringLiteral("Secret"), 1);
+    vault->logOut();
+    model_->setCategory(vault);
+    EXPECT_TRUE(model_->isLocked());
+    EXPECT_FALSE(model_->commandsAllowed());
+    EXPECT_EQ(model_->rowCount(), 0);
+    model_->mergeItems(vault->itemICInCategory()); // a refresh from elsewhere is refused too
+    EXPECT_EQ(model_->rowCount(), 0);
+    NotificationCenter::defaultCenter().post(
+        Notifications::changeOnItem, {},
+        {{Notifications::Key::itemChangeType, Notifications::ItemChangeType::itemChangeCreation},
+         {Notifications::Key::catList, QStringList{vault->catID().value_or(QString())}}});
+    EXPECT_EQ(model_->rowCount(), 0);
+
+    ASSERT_TRUE(vault->authenticatePassword(QStringLiteral("1234")));
+    model_->reload();
+    EXPECT_FALSE(model_->isLocked());
+    EXPECT_EQ(titles(), QStringList{"Secret"});
+}
+
+// Item changes announced for another category leave the list alone; a creation in the shown one comes in.
+TEST_F(ItemListModelTest, ItemChangeNotificationsRefreshOnlyTheConcernedCategory) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+    const CatICPtr mail = makeCategory(QStringLiteral("Mail"), 2);
+    makeItem(bank, QStringLiteral("A"), 1);
+    model_->setCategory(bank);
+    QSignalSpy resets(model_.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(model_.get(), &QAbstractItemModel::rowsInserted);
+    const auto post = [](const CatICPtr& category) {
+        NotificationCenter::defaultCenter().post(
+            Notifications::changeOnItem, {},
+            {{Notifications::Key::itemChangeType, Notifications::ItemChangeType::itemChangeCreation},
+             {Notifications::Key::catList, QStringList{category->catID().value_or(QString())}}});
+    };
+    makeItem(mail, QStringLiteral("Elsewhere"), 1);
+    post(mail);
+    EXPECT_EQ(inserts.count(), 0);
+    makeItem(bank, QStringLiteral("B"), 2);
+    post(bank);
+    EXPECT_EQ(titles(), (QStringList{"A", "B"}));
+    EXPECT_EQ(resets.count(), 0); // merged, not rebuilt
+}
+
+// An in-place title edit commits only a real change: an unchanged title would date the item anew.
+TEST_F(ItemListModelTest, TitleEditsCommitOnlyChanges) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+    const ItemICPtr item = makeItem(bank, QStringLiteral("<b>Bank</b>"), 1);
+    model_->setCategory(bank);
+    const QModelIndex title = model_->index(0, ItemListModel::TitleColumn);
+    EXPECT_EQ(title.data().toString(), "<b>Bank</b>"); // plain text, as typed
+    ASSERT_TRUE(model_->flags(title) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model_->flags(model_->index(0, ItemListModel::LoginColumn)) & Qt::ItemIsEditable);
+
+    int commits = 0;
+    const NotificationObserver observer = NotificationCenter::defaultCenter().addObserver(
+        Notifications::changeOnItem, [&commits](const Notification&) { ++commits; });
+    EXPECT_FALSE(model_->setData(title, QStringLiteral("<b>Bank</b>"), Qt::EditRole));
+    EXPECT_EQ(commits, 0);
+
+    EXPECT_TRUE(model_->setData(title, QStringLiteral("Savings"), Qt::EditRole));
+    EXPECT_GE(commits, 1);
+    EXPECT_EQ(title.data().toString(), "Savings");
+    EXPECT_EQ(ItemInterationController::ItemInterationControllerWithItem(item->dbItem())->title(),
+              QStringLiteral("Savings"));
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+#include "BrowserFixture.h"
+
+#include "browser/BrowserServicesProvider.h"
+#include "browser/cards/ThumbnailCardDelegate.h"
+#include "browser/list/EmptyViewControllerOverlay.h"
+#include "browser/list/ItemListModel.h"
+#include "browser/list/MainContentViewController.h"
+#include "browser/outline/CategoryOutlineModel.h"
+#include "browser/outline/RootContentController.h"
+#include "shell/door/DoorContainerController.h"
+#include "shell/logic/DoorState.h"
+#include "store/passcodes/CategoryPasswordController.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+class MainContentViewControllerTest : public BrowserFixture {
+protected:
+    void SetUp() override {
+        BrowserFixture::SetUp();
+        CategoryPasswordController::setCurrentCategoryProvider(
+            [] { return CurrentCategoryManager::sharedInstance().currentCategoryIC(); });
+        list_ = std::make_unique<MainContentViewController>();
+        list_->resize(900, 600);
+        list_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list_.get()));
+    }
+    void TearDown() override {
+        list_.reset();
+        BrowserFixture::TearDown();
+    }
+    void show(const CatICPtr& category) {
+        CurrentCategoryManager::setCurrentCategoryICInSectionIC(
+            category, std::make_shared<SectionCategoryInteractionController>(
+                          SectionCategoryInteractionController::CatSectionLocalName));
+        list_->setCategory(category);
+        QCoreApplication::processEvents();
+    }
+    std::unique_ptr<MainContentViewController> list_;
+};
+
+// The three modes show the same model and share one selection; the mode follows the stored setting, and a value
+// outside the three keeps the mode shown.
+TEST_F(MainContentViewControllerTest, ThreeModesShareOneSelection) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+    const ItemICPtr a = makeItem(bank, QStringLiteral("A"), 1);
+    makeItem(bank, QStringLiteral("B"), 2);
+    show(bank);
+    QSignalSpy selected(list_.get(), &MainContentViewController::selectedItemChanged);
+    auto& manager = CurrentCategoryManager::sharedInstance();
+    EXPECT_EQ(list_->shownMode(), 0);
+    list_->selectItems({a});
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.last().first().value<ItemICPtr>()->itemID(), a->itemID());
+
+    for (int mode : {1, 2, 0}) {
+        manager.setViewMode(mode);
+        EXPECT_EQ(list_->shownMode(), mode);
+        QAbstractItemView* view = mode == 0   ? static_cast<QAbstractItemView*>(list_->gridView())
+                                  : mode == 1 ? list_->listView()
+                                              : list_->extendedListView();
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(view->selectionModel(), list_->selectionModel());
+        ASSERT_EQ(list_->selectedItems().size(), 1);
+        EXPECT_EQ(list_->selectedItems().first()->itemID(), a->itemID());
+    }
+    manager.setViewMode(7);
+    EXPECT_EQ(list_->shownMode(), 0);
+
+    // Sorting: the grid always shows the user's order; the extended list's header sets the ordering model.
+    manager.setViewMode(2);
+    QTest::mouseClick(list_->extendedListView()->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(list_->extendedListView()->header()->sectionViewportPosition(0) + 20, 5));
+    EXPECT_EQ(list_->model()->sortKey(), "order"); // the click is announced on the next turn
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list_->model()->sortKey() == "title"; }, 1000));
+    manager.setViewMode(0);
+    EXPECT_EQ(list_->model()->sortKey(), "order");
+    list_->deselectAll();
+    EXPECT_EQ(selected.last().first().value<ItemICPtr>(), nullptr);
+}
+
+// The category door: a locked category shows its door and no items; a wrong passcode shakes it, the right one
+// shows the items; leaving and coming back closes it again.
+TEST_F(MainContentViewControllerTest, CategoryDoor) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
+    const CatICPtr vault = makeProtectedCategory(QStringLiteral("Vault"), QStringLiteral("1234"));
+    makeItem(vault, QStringLiteral("Secret"), 1);
+    vault->logOut();
+    show(vault);
+    DoorContainerController* door = list_->door();
+    EXPECT_FALSE(door->isDoorOpen());
+    EXPECT_EQ(list_->model()->rowCount(), 0);
+    EXPECT_TRUE(list_->overlay()->message().isEmpty()); // the door, not "empty", explains the missing items
+
+    list_->doorAuthenticateWithPassword(door, QStringLiteral("9999"));
+    EXPECT_TRUE(door->doorState().isShaking());
+    EXPECT_FALSE(door->isDoorOpen());
+    EXPECT_EQ(list_->model()->rowCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !door->doorState().isShaking(); }, 2000));
+
+    list_->doorAuthenticateWithPassword(door, QStringLiteral("1234"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return door->isDoorOpen(); }, 2000));
+    EXPECT_EQ(list_->model()->rowCount(), 1);
+
+    show(bank);
+    EXPECT_TRUE(door->isDoorOpen());
+    show(vault);
+    EXPECT_FALSE(door->isDoorOpen());
+    EXPECT_EQ(list_->model()->rowCount(), 0);
+}
+
+// Arrow keys move the grid's selection, row by row and column by column; the grid keeps at least one column.
+TEST_F(MainContentViewControllerTest, GridKeys) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+    QList<ItemICPtr> items;
+    for (int i = 0; i < 6; ++i) {
+        items.append(makeItem(bank, QStringLiteral("Item %1").arg(i), i + 1));
+    }
+    list_->resize(3 * ThumbnailCardDelegate::ColumnWidth + 40, 600); // three columns
+    show(bank);
+    QListView* grid = list_->gridView();
+    grid->setFocus();
+    grid->doItemsLayout();
+    list_->selectItems({items.at(0)});
+    const auto selectedTitle = [&] {
+        const ItemICPtr item = list_->currentSelectedItem();
+        return item ? item->title().value_or(QString()) : QStringLiteral("(none)");
+    };
+    ASSERT_EQ(selectedTitle(), "Item 0");
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(selectedTitle(), "Item 1");
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(selectedTitle(), "Item 4");
+    QTest::keyClick(grid, Qt::Key_Left);
+    EXPECT_EQ(selectedTitle(), "Item 3");
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list_->selectedItems().size(), 6);
+
+    struct Width {
+        int width;
+        int columns;
+    };
+    for (const Width& w : {Width{0, 1}, Width{120, 1}, Width{219, 1}, Width{440, 2}, Width{1000, 4}}) {
+        EXPECT_EQ(ThumbnailCardDelegate::columnsForWidth(w.width), w.columns) << w.width;
+        EXPECT_GE(ThumbnailCardDelegate::marginWidthForWidth(w.width), 0.0) << w.width;
+    }
+}
+
+// The divider keeps the detail minimum above the bottom, and never leaves the split when it is short.
+TEST(MainContentDividerTest, Clamp) {
+    struct Case {
+        int proposed;
+        int height;
+        int expected;
+    };
+    for (const Case& c : {Case{500, 1000, 500}, Case{800, 1000, 622}, Case{100, 300, 0}, Case{-5, 900, 0}}) {
+        EXPECT_EQ(MainContentViewController::constrainDividerPosition(c.proposed, c.height), c.expected)
+            << c.proposed << " in " << c.height;
+    }
+}
+
+// The outline and the list as the shell gets them: a refresh selects the current category and shows its items;
+// choosing another row makes it current and shows its items.
+TEST_F(MainContentViewControllerTest, OutlineSelectionDrivesTheList) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
+    const CatICPtr mail = makeCategory(QStringLiteral("Mail"), 2);
+    makeItem(bank, QStringLiteral("Account"), 1);
+    makeItem(mail, QStringLiteral("Inbox"), 1);
+    makeItem(mail, QStringLiteral("Work"), 2);
+    BrowserServicesProvider services;
+    QWidget window;
+    std::unique_ptr<QWidget> outlinePane(services.makeCategoryOutline(&window));
+    std::unique_ptr<QWidget> listPane(services.makeItemList(&window));
+    CurrentCategoryManager::setCurrentCategoryICInSectionIC(
+        mail, std::make_shared<SectionCategoryInteractionController>(
+                  SectionCategoryInteractionController::CatSectionLocalName));
+    services.reloadData();
+    RootContentController* outline = services.outline();
+    EXPECT_EQ(outline->currentSelectedCategory()->catID(), mail->catID());
+    EXPECT_EQ(services.itemList()->model()->rowCount(), 2);
+
+    const QModelIndex bankRow = outline->model()->indexOfCategory(
+        SectionCategoryInteractionController::CatSectionLocalName, bank->catID().value_or(QString()));
+    outline->outlineView()->selectionModel()->setCurrentIndex(bankRow, QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(CurrentCategoryManager::sharedInstance().currentCategoryIC()->catID(), bank->catID());
+    EXPECT_EQ(services.itemList()->model()->rowCount(), 1);
+    // A section header never takes the selection away from a category.
+    EXPECT_FALSE(outline->model()->flags(outline->model()->index(0, 0)) & Qt::ItemIsSelectable);
+}
+
+} // namespace
