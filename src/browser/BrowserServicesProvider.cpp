@@ -9,6 +9,7 @@
 #include "browser/list/MainContentViewController.h"
 #include "browser/outline/RootContentController.h"
 #include "model/categories/CurrentCategoryManager.h"
+#include "shell/toolkit/TextureView.h"
 
 RootContentController* BrowserServicesProvider::outline() const {
     return outline_;
