@@ -1,5 +1,6 @@
 #include "sync/SyncDevice.h"
 
+#include "platform/AtomicFile.h"
 #include "sync/ManualExecutor.h"
 #include "sync/SyncContext.h"
 #include "sync/cloud/CloudAccountManager.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -89,8 +89,7 @@ bool SyncDevice::writeFileQuietly(const QString& relative, const QByteArray& con
     const QString path = storeFile(relative);
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    if (!AtomicFile::writeFile(path, content))
         return false;
     QFile written(path);
     return !modified.isValid() ||

@@ -1,5 +1,6 @@
 #include "sync/SyncJournal.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "sync/cloud/CloudPath.h"
 
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -140,12 +140,7 @@ bool SyncJournal::writeSnapshot(QString* error) const {
         content += QJsonDocument(QJsonObject{{kOp, QStringLiteral("pending")}, {kPath, path}, {kChange, int(change)}})
                        .toJson(QJsonDocument::Compact) +
                    '\n';
-    QSaveFile file(filePath_);
-    const bool saved = file.open(QIODevice::WriteOnly) &&
-                       file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                       file.write(content) == content.size() && file.commit();
-    if (!saved && error)
-        *error = file.errorString();
+    const bool saved = AtomicFile::writeFile(filePath_, content, error, AtomicFile::Access::OwnerOnly);
     if (saved) {
         unsaved_.clear();
         lines_ = synchronised_.size() + pending_.size();

@@ -1,5 +1,6 @@
 #include "sync/cloud/CloudMarker.h"
 
+#include "platform/AtomicFile.h"
 #include "sync/cloud/CloudPath.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace {
@@ -56,17 +56,9 @@ std::optional<CloudMarker::Content> CloudMarker::read(const QString& folder, QSt
 
 std::optional<CloudMarker::Content> CloudMarker::create(const QString& folder, QString* why) {
     Content content{QUuid::createUuid().toString(QUuid::Id128).toUpper(), QFileInfo(folder).fileName()};
-    QSaveFile file(path(folder));
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (why)
-            *why = file.errorString();
+    const QByteArray bytes =
+        QJsonDocument(QJsonObject{{kAccountKey, content.accountId}, {kNameKey, content.name}}).toJson();
+    if (!AtomicFile::writeFile(path(folder), bytes, why))
         return std::nullopt;
-    }
-    file.write(QJsonDocument(QJsonObject{{kAccountKey, content.accountId}, {kNameKey, content.name}}).toJson());
-    if (!file.commit()) {
-        if (why)
-            *why = file.errorString();
-        return std::nullopt;
-    }
     return content;
 }
