@@ -135,8 +135,8 @@ TEST_F(PreferencesWindowControllerTest, PeriodPopupsPlaceTheStoredValueAndWriteT
         int index;
         const char* shown;
     } cases[] = {
-        {0, 6, 0, "Immediately"},  {30, 6, 1, "30 seconds"}, {300, 6, 3, "5 minutes"}, {360, 6, 3, "5 minutes"},
-        {960, 6, 5, "15 minutes"}, {45, 7, 2, "45 seconds"}, {-1, 7, 0, "-1 seconds"}, {7200, 7, 6, "120 minutes"},
+        {0, 6, 0, "Immediately"},  {30, 6, 1, "30 Seconds"}, {300, 6, 3, "5 Minutes"}, {360, 6, 3, "5 Minutes"},
+        {960, 6, 5, "15 Minutes"}, {45, 7, 2, "45 seconds"}, {-1, 7, 0, "-1 seconds"}, {7200, 7, 6, "120 minutes"},
     };
     for (const auto& c : cases) {
         const auto rows = AdvancedSecurityPreferenceViewController::periodRows(c.stored);
@@ -149,7 +149,7 @@ TEST_F(PreferencesWindowControllerTest, PeriodPopupsPlaceTheStoredValueAndWriteT
     UserDefaults& defaults = UserDefaults::sharedInstance();
     ASSERT_TRUE(defaults.setValue(AdvancedSecurityPreferenceViewController::IdleTimeKey, 960));
     AdvancedSecurityPreferenceViewController pane;
-    EXPECT_EQ(pane.idleTimePopup()->currentText(), QStringLiteral("15 minutes"));
+    EXPECT_EQ(pane.idleTimePopup()->currentText(), QStringLiteral("15 Minutes"));
     EXPECT_TRUE(pane.timeLockBox()->isChecked());    // absent: on
     EXPECT_FALSE(pane.copyOptionBox()->isChecked()); // absent: off
     EXPECT_FALSE(pane.copyChoicePopup()->isEnabled());

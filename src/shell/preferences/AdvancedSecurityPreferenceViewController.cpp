@@ -1,5 +1,6 @@
 #include "shell/preferences/AdvancedSecurityPreferenceViewController.h"
 
+#include "shell/logic/TimePickerModel.h"
 #include "shell/translation/ViewTranslation.h"
 
 #include "platform/UserDefaults.h"
@@ -34,9 +35,10 @@ QString describeSeconds(int seconds) {
 
 QList<AdvancedSecurityPreferenceViewController::PeriodRow>
 AdvancedSecurityPreferenceViewController::periodRows(int storedSeconds) {
+    // The shared short-period table ("Immediately" first); a stored value it lacks gets a row of its own.
     QList<PeriodRow> rows;
-    for (int seconds : {0, 30, 120, 300, 600, 900})
-        rows.append({seconds, describeSeconds(seconds)});
+    for (const TimePeriod& period : TimePickerModel::timePickerShortPeriodWithNever(false, false))
+        rows.append({period.time.toInt(), period.description});
     if (indexOfStoredPeriod(rows, storedSeconds) < 0) {
         // A value this list does not hold is shown as it is, never replaced by another row.
         auto at =
