@@ -1,4 +1,4 @@
-#include "shell/KeypadDrivers.h"
+#include "shell/SetUpWizardDriver.h"
 
 #include "app/Application.h"
 #include "browser/BrowserServicesProvider.h"
@@ -19,8 +19,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "shell/door/DoorContainerController.h"
-#include "shell/logic/JWSetupWindow.h"
-#include "shell/logic/JWSetupWindowStage.h"
 #include "shell/logic/KeypadHandOver.h"
 #include "shell/logic/PasteBaordManager.h"
 #include "shell/logic/ShellMenuValidation.h"
@@ -34,11 +32,9 @@
 #include "store/passcodes/PasswordClass.h"
 #include "store/resources/LocaleManager.h"
 
-#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
-#include <QListWidget>
 #include <QMimeData>
 #include <QTreeView>
 
@@ -93,46 +89,9 @@ protected:
         EXPECT_TRUE(shown->grab().save(
             QDir(shots_).filePath(QStringLiteral("%1-%2.png").arg(++shotCount_, 2, 10, QLatin1Char('0')).arg(step))));
     }
-    QWidget* wizardStage() const {
-        JWSetupWindow* wizard = manager().workFlowWindow();
-        return wizard && wizard->currentController()
-                   ? qobject_cast<QWidget*>(wizard->currentController()->stageObject())
-                   : nullptr;
-    }
-    void clickContinue() {
-        JWSetupWindowView::viewOf(manager().workFlowWindow())->nextButton()->click();
-        settle();
-    }
-
     void firstSetUp(const QString& kind) {
-        ASSERT_TRUE(manager().isWorkflowInProgress());
-        shot(QStringLiteral("welcome"));
-        clickContinue();
-        auto* kinds = wizardStage()->findChild<QListWidget*>();
-        ASSERT_TRUE(kinds);
-        const QList<QVariantMap> offered = PasswordClass::availablePasswordTypeWithoutCombinationWheel();
-        for (int i = 0; i < offered.size(); ++i) {
-            if (offered.at(i).value("action").toString() == kind)
-                emit kinds->itemClicked(kinds->item(i));
-        }
-        settle();
-        shot(QStringLiteral("new-passcode"));
-        for (int entry = 0; entry < 2; ++entry) {
-            keypads::enter(wizardStage(), true);
-            handOver();
-        }
-        ASSERT_TRUE(wizardStage());
-        ASSERT_EQ(wizardStage()->objectName(), QStringLiteral("CPWFsetSecreteQuestions"));
-        auto* skip = wizardStage()->findChild<QCheckBox*>();
-        if (skip && skip->isVisibleTo(wizardStage())) {
-            skip->click();
-        } else {
-            for (QLineEdit* field : wizardStage()->findChildren<QLineEdit*>())
-                field->setText(QStringLiteral("x"));
-        }
-        shot(QStringLiteral("questions"));
-        clickContinue();
-        clickContinue(); // the newsletter page
+        setupwizard::run(
+            kind, [this] { handOver(); }, [this](const QString& page) { shot(page); });
         ASSERT_FALSE(manager().isWorkflowInProgress());
     }
 
