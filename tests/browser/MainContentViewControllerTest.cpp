@@ -1,5 +1,8 @@
 #include "BrowserFixture.h"
 
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+
 #include "browser/BrowserServicesProvider.h"
 #include "browser/cards/ThumbnailCardDelegate.h"
 #include "browser/list/EmptyViewControllerOverlay.h"
@@ -7,8 +10,10 @@
 #include "browser/list/MainContentViewController.h"
 #include "browser/outline/CategoryOutlineModel.h"
 #include "browser/outline/RootContentController.h"
+#include "shell/RecordingPresenter.h"
 #include "shell/door/DoorContainerController.h"
 #include "shell/logic/DoorState.h"
+#include "shell/logic/WindowManager.h"
 #include "store/passcodes/CategoryPasswordController.h"
 
 #include <QHeaderView>
@@ -193,6 +198,69 @@ TEST_F(MainContentViewControllerTest, OutlineSelectionDrivesTheList) {
     EXPECT_EQ(services.itemList()->model()->rowCount(), 1);
     // A section header never takes the selection away from a category.
     EXPECT_FALSE(outline->model()->flags(outline->model()->index(0, 0)) & Qt::ItemIsSelectable);
+}
+
+// Delete asks first; Cancel keeps everything, OK removes the rows and the records as one busy batch that waits
+// for the dimming to lift, then refreshes the category's count. The detail panel's request takes the same road.
+TEST_F(MainContentViewControllerTest, DeleteAsksThenRemovesAndRefreshesTheCount) {
+    auto presenter = std::make_shared<RecordingPresenter>();
+    WindowManager::setSharedInstance(std::make_unique<WindowManager>());
+    WindowManager& manager = WindowManager::sharedInstance();
+    manager.setPresenter(presenter);
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
+    const ItemICPtr first = makeItem(bank, QStringLiteral("Checking"), 1);
+    const ItemICPtr second = makeItem(bank, QStringLiteral("Savings"), 2);
+    const ItemICPtr third = makeItem(bank, QStringLiteral("Loans"), 3);
+    show(bank);
+    ASSERT_EQ(list_->model()->rowCount(), 3);
+    auto& center = NotificationCenter::defaultCenter();
+    QStringList countRefreshes;
+    NotificationObserver changes = center.addObserver(Notifications::changeOnItem, [&](const Notification& note) {
+        if (note.userInfo.size() == 1)
+            countRefreshes += note.userInfo.value(QStringLiteral("catList")).toStringList();
+    });
+    const auto press = [&](int code) { manager.alertDidEnd(presenter->lastAlert.id, code); };
+
+    // Nothing selected: no question asked.
+    center.post(Notifications::deleteSelectedItems);
+    EXPECT_TRUE(presenter->log.isEmpty());
+
+    list_->selectItems({second});
+    center.post(Notifications::deleteSelectedItems);
+    EXPECT_EQ(presenter->lastAlert.title, QStringLiteral("Delete the card"));
+    EXPECT_TRUE(presenter->lastAlert.message.contains(QStringLiteral("Savings")));
+    EXPECT_EQ(presenter->lastAlert.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")}));
+    press(WindowManager::kSecondButtonReturn);
+    EXPECT_EQ(list_->model()->rowCount(), 3);
+    EXPECT_EQ(bank->itemCount(), 3);
+    EXPECT_TRUE(countRefreshes.isEmpty());
+
+    // OK while something else still dims the window: the batch is busy and waits for the mask to go.
+    QSignalSpy busy(&manager, &WindowManager::busyChanged);
+    manager.addDisableView();
+    center.post(Notifications::deleteSelectedItems);
+    press(WindowManager::kFirstButtonReturn);
+    EXPECT_TRUE(manager.isAppInBatch());
+    EXPECT_EQ(list_->model()->rowCount(), 3);
+    manager.removeDisableView();
+    EXPECT_FALSE(manager.isAppInBatch());
+    ASSERT_EQ(busy.count(), 2);
+    EXPECT_EQ(list_->model()->rowCount(), 2);
+    EXPECT_EQ(list_->model()->rowOfItemId(second->itemID()), -1);
+    EXPECT_TRUE(list_->selectedItems().isEmpty());
+    EXPECT_EQ(bank->itemCount(), 2);
+    EXPECT_EQ(countRefreshes, QStringList{bank->catID().value_or(QString())});
+
+    // Several items: the plural question, and everything selected goes.
+    list_->selectItems({first, third});
+    list_->deleteSelectedItems();
+    EXPECT_EQ(presenter->lastAlert.title, QStringLiteral("Delete the items"));
+    EXPECT_TRUE(presenter->lastAlert.message.contains(QLatin1Char('2')));
+    press(WindowManager::kFirstButtonReturn);
+    EXPECT_EQ(list_->model()->rowCount(), 0);
+    EXPECT_EQ(bank->itemCount(), 0);
+    EXPECT_FALSE(manager.isAppInBatch());
+    WindowManager::setSharedInstance(nullptr);
 }
 
 } // namespace

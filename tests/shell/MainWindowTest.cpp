@@ -1,4 +1,5 @@
 #include "KeypadDrivers.h"
+#include "SetUpWizardDriver.h"
 #include "ShellFixture.h"
 
 #include "shell/door/DoorContainedViewController.h"
@@ -55,43 +56,10 @@ protected:
         clock_->advance(KeypadHandOver::kDelayMs);
         settle();
     }
-    QWidget* wizardStage() {
-        JWSetupWindow* wizard = manager().workFlowWindow();
-        return wizard && wizard->currentController()
-                   ? qobject_cast<QWidget*>(wizard->currentController()->stageObject())
-                   : nullptr;
-    }
-    void clickContinue() {
-        JWSetupWindowView::viewOf(manager().workFlowWindow())->nextButton()->click();
-        settle();
-    }
     void setUpThroughTheWizard(AppDelegate& delegate, const QString& kind) {
         delegate.applicationDidFinishLaunching();
         settle();
-        ASSERT_TRUE(manager().isWorkflowInProgress());
-        clickContinue();
-        auto* list = wizardStage()->findChild<QListWidget*>();
-        ASSERT_TRUE(list);
-        const QList<QVariantMap> kinds = PasswordClass::availablePasswordTypeWithoutCombinationWheel();
-        for (int i = 0; i < kinds.size(); ++i) {
-            if (kinds.at(i).value("action").toString() == kind)
-                emit list->itemClicked(list->item(i));
-        }
-        settle();
-        for (int entry = 0; entry < 2; ++entry) {
-            keypads::enter(wizardStage(), true);
-            handOver();
-        }
-        ASSERT_EQ(wizardStage()->objectName(), QStringLiteral("CPWFsetSecreteQuestions"));
-        auto* skip = wizardStage()->findChild<QCheckBox*>();
-        if (skip && skip->isVisibleTo(wizardStage())) {
-            skip->click();
-        } else {
-            for (QLineEdit* field : wizardStage()->findChildren<QLineEdit*>())
-                field->setText(QStringLiteral("x"));
-        }
-        clickContinue();
-        clickContinue(); // the newsletter page
+        setupwizard::run(kind, [this] { handOver(); });
     }
 };
 

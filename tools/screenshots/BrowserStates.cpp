@@ -138,6 +138,16 @@ const Register browserStates({
          settle();
          showBrowser(scene, 0, QStringLiteral("Web accounts"), 0);
      }},
+    {QStringLiteral("delete-confirm"),
+     [](Scene& scene) {
+         // Delete on the selected card asks first, over the dimmed window.
+         showBrowser(scene, 0, QStringLiteral("Web accounts"), 0);
+         auto services = std::dynamic_pointer_cast<BrowserServicesProvider>(BrowserServices::instance());
+         if (services && services->itemList()) {
+             services->itemList()->deleteSelectedItems();
+         }
+         settle();
+     }},
 });
 
 } // namespace

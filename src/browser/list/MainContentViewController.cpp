@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSplitter>
@@ -178,6 +179,7 @@ MainContentViewController::MainContentViewController(QWidget* parent) : QWidget(
     observe(Notifications::deleselectAll, [this](const Notification&) { deselectAll(); });
     observe(Notifications::finishSharingItems, [this](const Notification&) { deselectAll(); });
     observe(Notifications::selectAllItems, [this](const Notification&) { selectAll(); });
+    observe(Notifications::deleteSelectedItems, [this](const Notification&) { deleteSelectedItems(); });
     observe(QStringLiteral("selectNewObject"), [this](const Notification& note) { selectNewObject(note.object); });
     observe(QStringLiteral("refreshCategoryContentData"), [this](const Notification&) { model_->reload(); });
     observe(Notifications::FORCE_REFRESH_VIEW, [this](const Notification&) {
@@ -363,6 +365,55 @@ void MainContentViewController::selectItems(const QList<ItemPtr>& items) {
 
 void MainContentViewController::deselectAll() {
     selection_->clearSelection();
+}
+
+void MainContentViewController::deleteSelectedItems() {
+    const QList<ItemPtr> items = selectedItems();
+    if (items.isEmpty() || !model_->commandsAllowed())
+        return;
+    QPointer<MainContentViewController> self(this);
+    WindowManager::sharedInstance().displayInformation(
+        CategoryInteractionController::shouldDeleteTitleWarningForItemsIC(items),
+        CategoryInteractionController::shouldDeleteMessageWarningForItemsIC(items),
+        AlertButton{LocaleManager::translate(QStringLiteral("OK")),
+                    [self, items] {
+                        if (self)
+                            self->runDeleteBatch(items);
+                    }},
+        AlertButton{LocaleManager::translate(QStringLiteral("Cancel")), {}}, WindowManager::Warning);
+}
+
+void MainContentViewController::runDeleteBatch(const QList<ItemPtr>& items) {
+    WindowManager& manager = WindowManager::sharedInstance();
+    // Busy until the items are gone: a lock asked for meanwhile waits for the end of the batch.
+    manager.setIsAppInBatch(true);
+    if (!manager.isMasked()) {
+        deleteItemsNow(items);
+        return;
+    }
+    // The alert's dimming is still fading: the work starts once the mask is gone.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&manager, &WindowManager::maskRemoved, this, [this, items, connection] {
+        disconnect(*connection);
+        deleteItemsNow(items);
+    });
+}
+
+void MainContentViewController::deleteItemsNow(const QList<ItemPtr>& items) {
+    QList<ItemPtr> kept = model_->items();
+    kept.erase(
+        std::remove_if(kept.begin(), kept.end(), [&items](const ItemPtr& shown) { return items.contains(shown); }),
+        kept.end());
+    selection_->clearSelection();
+    model_->mergeItems(kept);
+    for (const ItemPtr& item : items) {
+        if (item->deleteItem())
+            (void)item->commitChangesWithChangeNotification(false);
+    }
+    if (category_)
+        category_->sendNotificationForCountCategoryToBeRefresh();
+    refreshOverlay();
+    WindowManager::sharedInstance().setIsAppInBatch(false);
 }
 
 void MainContentViewController::selectAll() {

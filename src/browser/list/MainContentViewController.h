@@ -54,6 +54,8 @@ public:
     void selectItems(const QList<ItemPtr>& items);
     void deselectAll();
     void selectAll();
+    // Asks for confirmation, then deletes the selected items as one batch (nothing without a selection).
+    void deleteSelectedItems();
 
     [[nodiscard]] ItemListModel* model() const { return model_; }
     [[nodiscard]] QItemSelectionModel* selectionModel() const { return selection_; }
@@ -97,6 +99,8 @@ private:
     void headerClicked(int column);
     void scrollToSelection();
     void selectNewObject(const QVariant& object);
+    void runDeleteBatch(const QList<ItemPtr>& items);
+    void deleteItemsNow(const QList<ItemPtr>& items);
 
     CategoryPtr category_;
     ItemListModel* model_ = nullptr;
