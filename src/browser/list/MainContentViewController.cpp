@@ -406,10 +406,14 @@ void MainContentViewController::deleteItemsNow(const QList<ItemPtr>& items) {
         kept.end());
     selection_->clearSelection();
     model_->mergeItems(kept);
+    bool allDeleted = true;
     for (const ItemPtr& item : items) {
-        if (item->deleteItem())
-            (void)item->commitChangesWithChangeNotification(false);
+        if (!item->deleteItem() || !item->commitChangesWithChangeNotification(false))
+            allDeleted = false;
     }
+    // An item the store kept comes back into the list rather than vanishing from view only.
+    if (!allDeleted)
+        model_->reload();
     if (category_)
         category_->sendNotificationForCountCategoryToBeRefresh();
     refreshOverlay();
