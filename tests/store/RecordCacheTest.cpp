@@ -241,6 +241,8 @@ TEST(RecordCache, TheKeptMaximumFollowsChanges) {
         {"saved only", [] {}},
         {"a new item above", [&] { fresh = newItem(context, QStringLiteral("fresh"), QStringLiteral("A"), 6); }},
         {"another category's item moved in", [&] { other->setValue(QStringLiteral("CAT_NAME"), QStringLiteral("A")); }},
+        {"another column of the highest changed", [&] { other->setValue(QStringLiteral("ALL_ORDER"), 2.0); }},
+        {"another column of a lower one changed", [&] { fresh->setValue(kId, QStringLiteral("fresh again")); }},
         {"the highest moved out", [&] { other->setValue(QStringLiteral("CAT_NAME"), QStringLiteral("B")); }},
         {"the highest lowered", [&] { fresh->setValue(order, 1.0); }},
         {"the highest deleted", [&] { context.deleteObject(saved); }},

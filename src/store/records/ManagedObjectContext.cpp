@@ -557,6 +557,19 @@ std::optional<QVariant> ManagedObjectContext::maximumForFetchRequest(const Fetch
     return result;
 }
 
+namespace {
+
+// Whether the predicate reads the column, directly or as the first step of a key path.
+bool readsColumn(const Predicate& predicate, const QString& column) {
+    const QStringList paths = predicate.keyPaths();
+    return std::any_of(paths.begin(), paths.end(), [&](const QString& path) {
+        return path == column ||
+               (path.startsWith(column) && path.size() > column.size() && path[column.size()] == u'.');
+    });
+}
+
+} // namespace
+
 void ManagedObjectContext::valueDidChange(const ManagedObject& object, int column, const QVariant& before) {
     for (auto it = maxima_.begin(); it != maxima_.end();) {
         if (it->entity != object.entityIndex_) {
@@ -564,11 +577,18 @@ void ManagedObjectContext::valueDidChange(const ManagedObject& object, int colum
             continue;
         }
         const AttributeType type = object.entity().columns()[it->column].type;
-        const QVariant& previous = column == it->column ? before : object.values_[it->column];
+        const bool sameColumn = column == it->column;
+        const QVariant& previous = sameColumn ? before : object.values_[it->column];
         const QVariant& now = object.values_[it->column];
         if (previous.isValid() && Predicate::compareValues(previous, it->value, type) >= 0) {
-            // The record may have held the highest value: it is asked again next time.
-            it = maxima_.erase(it);
+            // The record may have held the highest value. When that value changed, or a column the predicate reads
+            // (the record may have left the matching ones), it is asked again next time; another column changes
+            // neither, and the answer stays.
+            if (sameColumn || readsColumn(it->predicate, object.entity().columns()[column].name)) {
+                it = maxima_.erase(it);
+                continue;
+            }
+            ++it;
             continue;
         }
         if (Predicate::compareValues(now, it->value, type) > 0 && it->predicate.matches(object))
