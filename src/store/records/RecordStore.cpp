@@ -243,6 +243,34 @@ struct RecordStore::Private {
         statements.clear();
     }
 
+    // Indexes over two columns that serve frequent queries; added to a file that lacks them whatever its version
+    // (an index changes nothing of what the file holds). The highest order of a category's items, asked for every
+    // new item, is then read from the index's last entry instead of every item of the category. A file that
+    // cannot take one (read-only) is used without it.
+    void addCompositeIndexes(const ManagedObjectModel& model) {
+        struct Composite {
+            QString entity;
+            QString first;
+            QString second;
+        };
+        static const Composite composites[] = {
+            {QStringLiteral("ITEM"), QStringLiteral("CAT_NAME"), QStringLiteral("ORDER")},
+        };
+        for (const Composite& composite : composites) {
+            const EntityDescription* entity = model.entity(composite.entity);
+            if (!entity || entity->columnIndex(composite.first) < 0 || entity->columnIndex(composite.second) < 0)
+                continue;
+            const QString index =
+                composite.entity + QLatin1Char('_') + composite.first + QLatin1Char('_') + composite.second;
+            QString error;
+            if (!exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4)")
+                          .arg(quoted(index), quoted(composite.entity), quoted(composite.first),
+                               quoted(composite.second)),
+                      &error))
+                QV_LOG(QStringLiteral("The index %1 could not be added: %2").arg(index, error));
+        }
+    }
+
     bool createSchema(const ManagedObjectModel& model, int fromVersion, QString* error) {
         for (const EntityDescription& entity : model.entities()) {
             QStringList columns{QStringLiteral("\"_pk\" INTEGER PRIMARY KEY")};
@@ -388,6 +416,7 @@ bool RecordStore::open(const QString& path, QString* error) {
             return fail(sqlError);
         }
     }
+    d->addCompositeIndexes(model_);
     return true;
 }
 
