@@ -14,10 +14,20 @@
 #include <QDir>
 #include <QMutex>
 
+#include <future>
+
 namespace {
 
 QMutex factoryMutex;
 std::unique_ptr<ContextObjectFactory> sharedFactory;
+
+// Temporary master keys still being derived, by store kind. The derivation is as slow as the passcode check
+// itself, and a cloud store rarely needs its key right after log in: it runs on a worker thread, and the first
+// one to ask for the key waits for it. Main thread only, like the rest of the temporary pairs.
+std::map<QString, std::shared_future<SecureBytes>>& pendingTempKeys() {
+    static std::map<QString, std::shared_future<SecureBytes>> pending;
+    return pending;
+}
 
 const QString kICloudTokens = QStringLiteral("iCloudUbiquityTokens");
 const QString kDropboxAccounts = QStringLiteral("DropboxAccountIDS");
@@ -64,6 +74,7 @@ ContextObjectFactory& ContextObjectFactory::sharedInstance() {
 
 void ContextObjectFactory::resetSharedInstance() {
     QMutexLocker lock(&factoryMutex);
+    pendingTempKeys().clear(); // waits for a derivation still running
     sharedFactory.reset();
 }
 
@@ -268,8 +279,11 @@ void ContextObjectFactory::generateTempMasterKeyAndSaltForContextName(const QStr
     const QByteArray salt = CryptoHelper::getUUID().toUtf8();
     const int iterations =
         MasterKeyManagement::iterationsNbForPasswordType(PasswordClass::mainPassword()->passwordType());
-    self.tempContextMasterKeys_[name] =
-        MasterKeyManagement::outPutDataWithSalt(QString::fromUtf8(salt), iterations, password);
+    self.tempContextMasterKeys_.erase(name);
+    pendingTempKeys()[name] =
+        std::async(std::launch::async, [salt, iterations, password] {
+            return MasterKeyManagement::outPutDataWithSalt(QString::fromUtf8(salt), iterations, password);
+        }).share();
     self.tempContextSalts_[name] = salt;
 }
 
@@ -280,7 +294,14 @@ QByteArray ContextObjectFactory::tempSaltForContextName(const QString& name) {
 }
 
 std::optional<SecureBytes> ContextObjectFactory::tempMasterKeyForContextName(const QString& name) {
-    const auto& keys = sharedInstance().tempContextMasterKeys_;
+    ContextObjectFactory& self = sharedInstance();
+    auto& pending = pendingTempKeys();
+    const auto derived = pending.find(name);
+    if (derived != pending.end()) {
+        self.tempContextMasterKeys_[name] = derived->second.get().clone();
+        pending.erase(derived);
+    }
+    const auto& keys = self.tempContextMasterKeys_;
     const auto it = keys.find(name);
     if (it == keys.end())
         return std::nullopt;
@@ -289,12 +310,14 @@ std::optional<SecureBytes> ContextObjectFactory::tempMasterKeyForContextName(con
 
 void ContextObjectFactory::removeTempMasterKeyAndSaltForContextName(const QString& name) {
     ContextObjectFactory& self = sharedInstance();
+    pendingTempKeys().erase(name);
     self.tempContextMasterKeys_.erase(name); // SecureBytes wipes itself
     self.tempContextSalts_.erase(name);
 }
 
 void ContextObjectFactory::removeAllTempMasterKeyAndSalt() {
     ContextObjectFactory& self = sharedInstance();
+    pendingTempKeys().clear();
     self.tempContextMasterKeys_.clear();
     self.tempContextSalts_.clear();
 }
