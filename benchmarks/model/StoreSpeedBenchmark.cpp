@@ -233,8 +233,10 @@ static void BM_ItemsBeforeOneSave(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemsBeforeOneSave)
     ->Arg(100)
+    ->Arg(250)
     ->Arg(400)
     ->Arg(1000)
     ->Arg(1600)
+    ->Arg(4000)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
