@@ -398,16 +398,29 @@ QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QStri
 
     // Whether a category hides its items from the search, asked once per category of a store.
     QHash<QPair<const ManagedObjectContext*, QString>, bool> hidden;
+    // Items of one category mostly come one after the other: the answer for the last one is checked first.
+    QPair<const ManagedObjectContext*, QString> lastKey;
+    bool lastHidden = false;
+    bool hasLast = false;
     const auto isHidden = [&](const ManagedObjectPtr& item) {
         const QPair<const ManagedObjectContext*, QString> key{item->managedObjectContext(),
                                                               item->stringValue(kCatName)};
+        if (hasLast && key == lastKey)
+            return lastHidden;
         const auto known = hidden.constFind(key);
-        if (known != hidden.constEnd())
+        if (known != hidden.constEnd()) {
+            lastKey = key;
+            lastHidden = *known;
+            hasLast = true;
             return *known;
+        }
         const ManagedObjectPtr category = EncFileManagement::sharedInstance().getCatForItem(item);
         const bool hide =
             category && model->isDoubleProtected(category) && category->stringValue(kCategoryId) != current;
         hidden.insert(key, hide);
+        lastKey = key;
+        lastHidden = hide;
+        hasLast = true;
         return hide;
     };
 

@@ -119,7 +119,9 @@ const QString* SearchIndex::textFor(const ManagedObjectPtr& item) {
     const QVariant& modified = item->columnValue(modifiedColumn_);
     const auto it = entries_.find(item.get());
     if (it != entries_.end()) {
-        if (it->item.lock() == item && it->modified == modified)
+        // The same record (compared by its owner, without taking a reference to it) read at the same modification.
+        const bool same = !it->item.owner_before(item) && !item.owner_before(it->item);
+        if (same && it->modified == modified)
             return &it->text;
         // Changed since it was read, or another record now lives where a dropped one was.
         overwrite(it->text);
