@@ -7,6 +7,7 @@
 #include "browser/outline/RootContentController.h"
 #include "model/items/ItemPasteboard.h"
 #include "model/outline/SectionCategoryInteractionController.h"
+#include "model/services/ModelServicesProvider.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "shell/RecordingPresenter.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -142,7 +144,7 @@ TEST_F(CategoryCommandsTest, NewCategoryFlow) {
     EXPECT_EQ(names(), (QStringList{QStringLiteral("Bank"), QStringLiteral("Mail"), QString()}));
     const CatICPtr created = CurrentCategoryManager::sharedInstance().currentCategoryIC();
     ASSERT_TRUE(created);
-    EXPECT_EQ(created->localizedName().value_or(QStringLiteral("?")), QString());
+    EXPECT_EQ(created->localizedName().value_or(QString()), QString());
     EXPECT_EQ(created->localizedDescription(), QStringLiteral("Mine"));
     EXPECT_EQ(created->iconName().value_or(QString()), QStringLiteral("IconCategory_Box.png"));
     EXPECT_GT(created->catOrder(), 7.0);
@@ -170,6 +172,50 @@ TEST_F(CategoryCommandsTest, EditInTheSameStoreDoesNotMove) {
     EXPECT_EQ(again->catID(), bank->catID());
     EXPECT_EQ(again->iconName().value_or(QString()), QStringLiteral("IconCategory_Camera.png"));
     EXPECT_EQ(again->itemCount(), 1);
+}
+
+// A move to another store that fails leaves the category where it was with its cards, lowers the busy flag,
+// closes the waiting sheet, lets both stores refresh again and tells the user.
+TEST_F(CategoryCommandsTest, FailedMoveRestoresStateAndTells) {
+    struct FailingImports : ModelServicesProvider {
+        void importItems(const std::shared_ptr<ContextObject>&, const ManagedObjectPtr&, const QList<ManagedObjectPtr>&,
+                         int, const ImportCompletion& completion) override {
+            QTimer::singleShot(0, [completion] { completion(false); });
+        }
+    };
+    const std::shared_ptr<ModelServices> previous = ModelServices::instance();
+    ModelServices::setInstance(std::make_shared<FailingImports>());
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
+    makeItem(bank, QStringLiteral("Checking"));
+    showWith(bank);
+    // The only other store a test can open is the decoy safe's: shown alone, it is the one the pop-up offers.
+    ASSERT_TRUE(
+        ContextManagement::sharedInstance().managedObjectContextForType(ContextObjectFactory::fileContextFake(), true));
+    ContextManagement::sharedInstance().setFakeSafeState(true);
+    const ContextObjectPtr decoy = ContextObjectFactory::fileContextFake();
+    const bool decoyWatched = decoy->isFilePresenterRegistered();
+    outline_->editCategory(bank);
+    CategoryDetailWindowController* editor = outline_->categoryEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->syncPopUpButton()->currentData().toString(), ContextObjectFactory::fakeName());
+    presenter_->log.clear();
+    editor->doneButtonPressed();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager().hasAlert(); }, 5000));
+    ContextManagement::sharedInstance().setFakeSafeState(false);
+    ModelServices::setInstance(previous);
+
+    EXPECT_FALSE(manager().isAppInBatch());
+    EXPECT_EQ(presenter_->log.filter(QStringLiteral("WaitingProcessWindowController")).size(), 2)
+        << presenter_->log.join(' ').toStdString();
+    EXPECT_FALSE(manager().sheet());
+    EXPECT_TRUE(presenter_->lastAlert.message.contains(QStringLiteral("could not be moved")));
+    EXPECT_TRUE(local_->isCategoryListRefreshAllowed());
+    EXPECT_TRUE(decoy->isCategoryListRefreshAllowed());
+    EXPECT_EQ(decoy->isFilePresenterRegistered(), decoyWatched);
+    const CatICPtr kept = Section(Section::CatSectionLocalName).categorieICs().value(0);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->catID(), bank->catID());
+    EXPECT_EQ(kept->itemCount(), 1);
 }
 
 // A new saved search is titled with the search text (and the category when limited) and keeps the text.

@@ -1,5 +1,6 @@
 #include "ScreenshotScene.h"
 
+#include "browser/BrowserServicesProvider.h"
 #include "browser/outline/CategoryDetailWindowController.h"
 #include "browser/outline/RootContentController.h"
 #include "model/categories/CategoryInteractionController.h"
@@ -21,11 +22,12 @@ CategoryDetailWindowController* editCategory(Scene& scene) {
     const auto moc = ContextManagement::sharedInstance().managedObjectContextForType(
         ContextObjectFactory::fileContextDefault(), true);
     const CatICPtr category = CategoryInteractionController::CatICNewinMoc(moc, 40.0);
-    category->setName(QStringLiteral("Travel"));
+    category->setName(QStringLiteral("Holidays"));
     category->setDescription(QStringLiteral("Flights, hotels and rail passes"));
     category->setIcon(QStringLiteral("IconCategory_Box.png"));
     (void)category->commitChangesWithChangeNotification(false);
-    auto* outline = scene.window().findChild<RootContentController*>();
+    auto services = std::dynamic_pointer_cast<BrowserServicesProvider>(BrowserServices::instance());
+    RootContentController* outline = services ? services->outline() : nullptr;
     if (!outline)
         return nullptr;
     CurrentCategoryManager::setCurrentCategoryICInSectionIC(

@@ -86,7 +86,19 @@ protected:
             }
             break;
         }
-        case QEvent::DragEnter:
+        case QEvent::DragEnter: {
+            // Entering only asks whether anything here could take the payload; each position decides below.
+            auto* enter = static_cast<QDragEnterEvent*>(event);
+            const QMimeData* mimeData = enter->mimeData();
+            if (OutlinePasteboard::hasItems(mimeData) || OutlinePasteboard::hasFiles(mimeData) ||
+                outline_->draggedCategory()) {
+                enter->setDropAction(Qt::CopyAction);
+                enter->accept();
+            } else {
+                enter->ignore();
+            }
+            return true;
+        }
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
             const DropPlace place = dropPlaceAt(view, drag->position().toPoint());

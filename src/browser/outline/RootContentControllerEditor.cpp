@@ -54,7 +54,7 @@ ContextObjectPtr userStore(const QString& name, const QString& displayName) {
         }
     }
     for (const ContextObjectPtr& store : stores) {
-        if (store && store->displayName() == displayName) {
+        if (store && !displayName.isEmpty() && store->displayName() == displayName) {
             return store;
         }
     }
@@ -193,14 +193,17 @@ void RootContentController::editCategoryIC(const CategoryPtr& category) {
                 self ? self->window() : nullptr, 0, [self, edited, source, target](OutlineBatch* batch) {
                     source->setIsCategoryListRefreshAllowed(false);
                     target->setIsCategoryListRefreshAllowed(false);
+                    const bool watched = target->isFilePresenterRegistered();
                     target->unregisterFilePresenter();
                     ContextManagement::sharedInstance().createCategory(
                         edited->coreDataCategory(), 0, 0, target,
-                        [self, edited, source, target, batch](const ManagedObjectPtr& created, bool ok) {
+                        [self, edited, source, target, batch, watched](const ManagedObjectPtr& created, bool ok) {
                             // Whatever the result, the stores watch and refresh again and the waiting sheet goes.
                             source->setIsCategoryListRefreshAllowed(true);
                             target->setIsCategoryListRefreshAllowed(true);
-                            target->registerFilePresenter();
+                            if (watched) {
+                                target->registerFilePresenter();
+                            }
                             batch->finish();
                             if (!ok || !created) {
                                 if (self) {
