@@ -8,6 +8,7 @@
 #include "model/items/ItemPasteboard.h"
 #include "model/outline/SectionCategoryInteractionController.h"
 #include "model/services/ModelServicesProvider.h"
+#include "platform/Notifications.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "shell/RecordingPresenter.h"
@@ -341,8 +342,8 @@ TEST_F(CategoryCommandsTest, PastedCategoryLandsAfterTheSelectedRow) {
         const CatICPtr cat = makeCategory(QStringLiteral("C"), 3);
         showWith(cat);
         outline_->copy();
-        ASSERT_TRUE(
-            QGuiApplication::clipboard()->mimeData()->hasFormat(CategoryInteractionController::CategoryPasteboardType));
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        ASSERT_TRUE(copied && copied->hasFormat(CategoryInteractionController::CategoryPasteboardType));
         if (c.selected == "A")
             select(a);
         else if (c.selected.isEmpty())
@@ -399,6 +400,20 @@ TEST_F(CategoryCommandsTest, ForeignPayloadIsRefused) {
         if (manager().hasAlert())
             pressAlert(WindowManager::kFirstButtonReturn);
     }
+    // A copy of the real safe does not survive the lock: our type leaves the clipboard, the text stays.
+    select(bank);
+    outline_->copy();
+    auto* withText = new QMimeData;
+    withText->setData(
+        CategoryInteractionController::CategoryPasteboardType,
+        QGuiApplication::clipboard()->mimeData()->data(CategoryInteractionController::CategoryPasteboardType));
+    withText->setText(QStringLiteral("kept"));
+    QGuiApplication::clipboard()->setMimeData(withText);
+    NotificationCenter::defaultCenter().post(Notifications::lockTheApplication);
+    const QMimeData* after = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->hasFormat(CategoryInteractionController::CategoryPasteboardType));
+    EXPECT_EQ(after->text(), QStringLiteral("kept"));
 }
 
 // Drops onto the outline's rows, sent as real drag events: what each row takes and what it refuses.

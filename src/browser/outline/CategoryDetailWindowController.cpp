@@ -214,6 +214,7 @@ void CategoryDetailWindowController::loadData() {
 }
 
 void CategoryDetailWindowController::adaptWindowForCategoryOrSmartView() {
+    setWindowTitle(isForCategory ? tr_("Category") : tr_("Saved Search"));
     if (isForCategory) {
         smartviewSearchTextLabel_->hide();
         smartviewSearchTextField_->hide();

@@ -118,4 +118,5 @@ private:
     QMenu* actionMenu_ = nullptr;
     NotificationObserver newCategoryObserver_;
     NotificationObserver newSmartViewObserver_;
+    NotificationObserver lockObserver_;
 };

@@ -74,6 +74,27 @@ private:
     RootContentController* outline_;
 };
 
+// Takes our category type off the clipboard, keeping whatever else is there.
+void dropCategoriesFromClipboard() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* current = clipboard->mimeData();
+    if (!current || !current->hasFormat(CategoryInteractionController::CategoryPasteboardType)) {
+        return;
+    }
+    auto* kept = new QMimeData;
+    for (const QString& format : current->formats()) {
+        if (format != CategoryInteractionController::CategoryPasteboardType) {
+            kept->setData(format, current->data(format));
+        }
+    }
+    if (kept->formats().isEmpty()) {
+        delete kept;
+        clipboard->clear();
+        return;
+    }
+    clipboard->setMimeData(kept);
+}
+
 } // namespace
 
 // ---- Menus ---------------------------------------------------------------------------------------------------------
@@ -179,6 +200,9 @@ void RootContentController::installCommands() {
     newSmartViewObserver_ = center.addObserver(
         OutlineNotifications::CreateNewSmartView,
         [this](const Notification& notification) { createNewSmartView(notification.object.toBool()); }, {}, this);
+    // A copied category does not outlive the session it was copied in.
+    lockObserver_ = center.addObserver(
+        Notifications::lockTheApplication, [](const Notification&) { dropCategoriesFromClipboard(); }, {}, this);
     installDragAndDrop();
 }
 
