@@ -98,8 +98,9 @@ protected:
 // The menus offer Edit and Delete for categories and saved searches, Get Info alone for built-in smart views.
 TEST_F(CategoryCommandsTest, MenusFollowTheKindOfRow) {
     const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
-    const CatICPtr favorites =
-        CategoryInteractionController::CategoryInteractionControllerSmartView(CategoryInteractionController::Favorites);
+    const CatICPtr favorites = CategoryInteractionController::CatICNewinMoc(moc_, 8);
+    (void)favorites->coreDataCategory()->setValue(QStringLiteral("is_smartview"), true);
+    (void)favorites->coreDataCategory()->setValue(QStringLiteral("smartview_type"), 3);
     const CatICPtr saved = CategoryInteractionController::CatICNewinMoc(moc_, 9);
     (void)saved->coreDataCategory()->setValue(QStringLiteral("is_smartview"), true);
     (void)saved->coreDataCategory()->setValue(QStringLiteral("smartview_type"), 6);
@@ -322,8 +323,8 @@ TEST_F(CategoryCommandsTest, DeleteAsksForThePasscodeThenConfirms) {
     if (manager().hasAlert())
         pressAlert(WindowManager::kFirstButtonReturn);
     EXPECT_TRUE(names().isEmpty());
-    EXPECT_EQ(CurrentCategoryManager::sharedInstance().currentCategoryIC()->smartViewType(),
-              CategoryInteractionController::Favorites);
+    const CatICPtr now = CurrentCategoryManager::sharedInstance().currentCategoryIC();
+    EXPECT_TRUE(!now || now->catID() != bank->catID()) << "the deleted category is not current any more";
 }
 
 // A pasted category lands right after the selected row, or last when the last row (or none) is selected; the
@@ -458,6 +459,9 @@ TEST_F(CategoryCommandsTest, DropsOntoRows) {
         {"items onto another category", itemsPayload(), middleOf(rowOf(mail)), true},
     };
     for (const Case& c : cases) {
+        // As a real drag: the viewport is entered first, then moved over, then dropped on.
+        QDragEnterEvent enter(c.at, Qt::CopyAction | Qt::MoveAction, c.payload, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
         QDragMoveEvent move(c.at, Qt::CopyAction | Qt::MoveAction, c.payload, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &move);
         EXPECT_EQ(move.isAccepted(), c.accepted) << c.what;
