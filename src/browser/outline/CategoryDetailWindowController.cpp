@@ -67,7 +67,7 @@ CategoryDetailWindowController::CategoryDetailWindowController(QWidget* parent) 
     iconButton_->setObjectName(QStringLiteral("iconButton"));
     iconButton_->setText(QStringLiteral("Change Icon…"));
     iconButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    iconButton_->setFixedWidth(kIconSide + 16);
+    iconButton_->setMinimumWidth(kIconSide + 16);
     iconColumn->addWidget(iconView_, 0, Qt::AlignHCenter);
     iconColumn->addWidget(iconButton_, 0, Qt::AlignHCenter);
     iconColumn->addStretch(1);
