@@ -97,6 +97,24 @@ QModelIndex CategoryOutlineModel::indexOfCategory(const QString& sectionKey, con
     return {};
 }
 
+bool CategoryOutlineModel::moveCategory(int sectionRow, int from, int to) {
+    if (sectionRow < 0 || sectionRow >= categories_.size()) {
+        return false;
+    }
+    QList<CategoryPtr>& list = categories_[sectionRow];
+    if (from < 0 || to < 0 || from >= list.size() || to >= list.size() || from == to) {
+        return false;
+    }
+    const QModelIndex section = index(sectionRow, 0);
+    // Qt counts the destination before the move: moving down lands before the row after `to`.
+    if (!beginMoveRows(section, from, from, section, to > from ? to + 1 : to)) {
+        return false;
+    }
+    list.move(from, to);
+    endMoveRows();
+    return true;
+}
+
 QModelIndex CategoryOutlineModel::index(int row, int column, const QModelIndex& parent) const {
     if (column != 0 || row < 0) {
         return {};

@@ -39,6 +39,8 @@ public:
     // The row of the category with that id in that section; the section's first category when the id is empty or
     // not found there; invalid when the section shows none.
     [[nodiscard]] QModelIndex indexOfCategory(const QString& sectionKey, const QString& categoryId) const;
+    // Moves one row of a section in the model's own list only (the records are ordered by the caller).
+    bool moveCategory(int sectionRow, int from, int to);
 
     [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     [[nodiscard]] QModelIndex parent(const QModelIndex& child) const override;

@@ -37,6 +37,7 @@ RootContentController::RootContentController(QWidget* parent) : QWidget(parent) 
             &RootContentController::selectionChanged);
     refreshObserver_ = NotificationCenter::defaultCenter().addObserver(
         Notifications::RefreshRootContentController, [this](const Notification&) { refreshData(); }, {}, this);
+    installCommands();
 }
 
 RootContentController::~RootContentController() = default;

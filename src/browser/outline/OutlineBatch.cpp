@@ -1,0 +1,145 @@
+#include "browser/outline/OutlineBatch.h"
+
+#include "browser/outline/CategoryPasscodeGate.h"
+#include "model/categories/CategoryInteractionController.h"
+#include "model/items/ItemInterationController.h"
+#include "model/items/ItemPasteboard.h"
+#include "shell/logic/WindowManager.h"
+#include "shell/windows/WaitingProcessWindowController.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObject.h"
+
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+OutlineBatch::OutlineBatch(QWidget* window, int pauseMs, Work work)
+    : window_(window), pauseMs_(pauseMs), work_(std::move(work)) {}
+
+OutlineBatch* OutlineBatch::start(QWidget* window, int pauseMs, Work work) {
+    auto* batch = new OutlineBatch(window, pauseMs, std::move(work));
+    WindowManager& manager = WindowManager::sharedInstance();
+    if (!manager.isMasked()) {
+        batch->run();
+        return batch;
+    }
+    // An alert or sheet is still going away: the work waits for the mask to lift, without spinning.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&manager, &WindowManager::maskRemoved, batch, [batch, connection] {
+        disconnect(*connection);
+        batch->run();
+    });
+    return batch;
+}
+
+void OutlineBatch::run() {
+    WindowManager& manager = WindowManager::sharedInstance();
+    auto* sheet = new WaitingProcessWindowController(window_);
+    sheet->setObjectName(QStringLiteral("WaitingProcessWindowController"));
+    sheet_ = sheet;
+    if (!manager.displaySheet(sheet)) {
+        delete sheet;
+    }
+    manager.setIsAppInBatch(true);
+    QTimer::singleShot(pauseMs_, this, [this] {
+        if (work_) {
+            work_(this);
+        }
+    });
+}
+
+void OutlineBatch::finish() {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    WindowManager& manager = WindowManager::sharedInstance();
+    manager.setIsAppInBatch(false);
+    if (sheet_ && manager.sheet() == sheet_) {
+        manager.closeSheet();
+    }
+    if (sheet_) {
+        sheet_->deleteLater();
+    }
+    deleteLater();
+}
+
+namespace OutlinePasteboard {
+namespace {
+
+ContextObjectPtr userStoreNamed(const QString& name) {
+    for (const ContextObjectPtr& store : ContextManagement::sharedInstance().userAvailableFileContext()) {
+        if (store && store->name() == name) {
+            return store;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool hasCategories(const QMimeData* mimeData) {
+    return mimeData && CategoryInteractionController::isPasteBoardContainingCategoryInformation(
+                           mimeData->data(CategoryInteractionController::CategoryPasteboardType));
+}
+
+bool hasItems(const QMimeData* mimeData) {
+    return ItemPasteboard::isPasteBoardContainingItemsInformation(mimeData);
+}
+
+bool hasFiles(const QMimeData* mimeData) {
+    return mimeData && mimeData->hasUrls() && !mimeData->urls().isEmpty();
+}
+
+QList<CatICPtr> categories(const QMimeData* mimeData) {
+    QList<CatICPtr> found;
+    if (!hasCategories(mimeData)) {
+        return found;
+    }
+    const QByteArray data = mimeData->data(CategoryInteractionController::CategoryPasteboardType);
+    for (const CatICPtr& category : CategoryInteractionController::catICsFromPastedBoard(data)) {
+        const ContextObjectPtr store = category ? category->context() : nullptr;
+        // The entry named its store; only a store this session shows to the user may answer it.
+        if (!store || !userStoreNamed(store->name()) || category->isSmartView() ||
+            CategoryPasscodeGate::isLockedProtected(category)) {
+            continue;
+        }
+        found.append(category);
+    }
+    return found;
+}
+
+QList<ItemICPtr> items(const QMimeData* mimeData) {
+    QList<ItemICPtr> found;
+    const auto pasted = ItemPasteboard::itemsInPasteboard(
+        mimeData, [](const QString& name) { return userStoreNamed(name) != nullptr; });
+    const ContextObjectPtr store = pasted ? userStoreNamed(pasted->context) : nullptr;
+    if (!store) {
+        return found;
+    }
+    for (const QString& id : pasted->itemIDs) {
+        const ManagedObjectPtr record = ContextManagement::sharedInstance().itemInContextWithItemID(store, id);
+        const ItemICPtr item = record ? ItemInterationController::ItemInterationControllerWithItem(record) : nullptr;
+        if (!item || CategoryPasscodeGate::isLockedProtected(item->categoryIC())) {
+            continue;
+        }
+        found.append(item);
+    }
+    return found;
+}
+
+QStringList localFiles(const QMimeData* mimeData) {
+    QStringList paths;
+    if (!hasFiles(mimeData)) {
+        return paths;
+    }
+    for (const QUrl& url : mimeData->urls()) {
+        // Only files of this computer: nothing is ever fetched from elsewhere.
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
+            paths.append(url.toLocalFile());
+        }
+    }
+    return paths;
+}
+
+} // namespace OutlinePasteboard
