@@ -2,6 +2,7 @@
 
 #include "browser/cards/ThumbnailCardDelegate.h"
 #include "browser/list/EmptyViewControllerOverlay.h"
+#include "browser/list/ItemListCommands.h"
 #include "browser/list/ItemListModel.h"
 #include "browser/list/ItemRowDelegate.h"
 #include "browser/list/OrderingModel.h"
@@ -188,6 +189,8 @@ MainContentViewController::MainContentViewController(QWidget* parent) : QWidget(
         updateDisplayMode();
         refreshDoor();
     });
+
+    commands_ = new ItemListCommands(this);
 
     updateDisplayMode();
     refreshOverlay();
