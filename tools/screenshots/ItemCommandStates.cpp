@@ -107,6 +107,7 @@ const Register itemCommandStates({
          if (ItemPreviewDialog* preview = list->commands()->previewDialog()) {
              preview->hide();
              preview->setWindowModality(Qt::ApplicationModal);
+             preview->setItems(list->selectedItems());
              preview->show();
          }
          settle();

@@ -369,7 +369,6 @@ void ItemListCommands::togglePreview() {
         return;
     if (!preview_) {
         preview_ = new ItemPreviewDialog(list_->window());
-        preview_->setAttribute(Qt::WA_DeleteOnClose);
     }
     preview_->setItems(items);
     preview_->show();
@@ -558,7 +557,22 @@ QAbstractItemView* ItemListCommands::viewOfViewport(QObject* object) const {
 
 bool ItemListCommands::handleDrag(QAbstractItemView* view, QEvent* event) {
     switch (event->type()) {
-    case QEvent::DragEnter:
+    case QEvent::DragEnter: {
+        // Entering over a card where nothing may land must not close the view to the rest of the drag: the enter
+        // is taken whenever the payload could land somewhere here, and each move decides for its own place.
+        auto* enter = static_cast<QDragEnterEvent*>(event);
+        const QMimeData* data = enter->mimeData();
+        const bool couldLand =
+            commandsAllowed() && (isOwnPayload(data) || !ItemListPasteboard::localFilesFrom(data).isEmpty());
+        if (!couldLand) {
+            enter->ignore();
+            return true;
+        }
+        const DropTarget target = dropTarget(view, data, enter->position().toPoint());
+        enter->setDropAction(target.operation == Operation::None ? Qt::IgnoreAction : dropActionOf(target.operation));
+        enter->accept();
+        return true;
+    }
     case QEvent::DragMove: {
         auto* move = static_cast<QDragMoveEvent*>(event);
         const DropTarget target = dropTarget(view, move->mimeData(), move->position().toPoint());

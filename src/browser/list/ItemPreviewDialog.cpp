@@ -136,6 +136,11 @@ void ItemPreviewDialog::resizeEvent(QResizeEvent* event) {
     refreshPicture();
 }
 
+void ItemPreviewDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    setItems({});
+}
+
 void ItemPreviewDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Space:
