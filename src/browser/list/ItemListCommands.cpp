@@ -104,6 +104,8 @@ ItemListCommands::ItemListCommands(MainContentViewController* list) : QObject(li
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(list_->gridView()), static_cast<QAbstractItemView*>(list_->listView()),
           static_cast<QAbstractItemView*>(list_->extendedListView())}) {
+        views_.append(view);
+        viewports_.append(view->viewport());
         view->setAcceptDrops(true);
         view->viewport()->setAcceptDrops(true);
         view->viewport()->installEventFilter(this);
@@ -112,8 +114,9 @@ ItemListCommands::ItemListCommands(MainContentViewController* list) : QObject(li
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view](const QPoint& point) { contextMenu_->popup(view->viewport()->mapToGlobal(point)); });
     }
-    list_->overlay()->setAcceptDrops(true);
-    list_->overlay()->installEventFilter(this);
+    overlay_ = list_->overlay();
+    overlay_->setAcceptDrops(true);
+    overlay_->installEventFilter(this);
 
     auto& center = NotificationCenter::defaultCenter();
     const auto observe = [&](const QString& name, std::function<void(const Notification&)> handler) {
@@ -546,11 +549,9 @@ void ItemListCommands::moveItemsInGrid(const QMimeData* mimeData, int index) {
 }
 
 QAbstractItemView* ItemListCommands::viewOfViewport(QObject* object) const {
-    for (QAbstractItemView* view :
-         {static_cast<QAbstractItemView*>(list_->gridView()), static_cast<QAbstractItemView*>(list_->listView()),
-          static_cast<QAbstractItemView*>(list_->extendedListView())}) {
-        if (view->viewport() == object)
-            return view;
+    for (qsizetype i = 0; i < viewports_.size(); ++i) {
+        if (viewports_.at(i) && viewports_.at(i) == object)
+            return views_.at(i);
     }
     return nullptr;
 }
@@ -622,7 +623,7 @@ void ItemListCommands::startDrag(QAbstractItemView* view) {
 }
 
 bool ItemListCommands::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_->overlay())
+    if (overlay_ && watched == overlay_)
         return handleDrag(nullptr, event);
     if (QAbstractItemView* view = viewOfViewport(watched)) {
         switch (event->type()) {
@@ -652,8 +653,12 @@ bool ItemListCommands::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        auto* view = qobject_cast<QAbstractItemView*>(watched);
         // Keys typed into an in-place editor go to the editor, not to the view.
+        QAbstractItemView* view = nullptr;
+        for (const QPointer<QAbstractItemView>& candidate : views_) {
+            if (candidate && candidate == watched)
+                view = candidate;
+        }
         if (!view)
             return false;
         // Space opens or closes the preview of the selection (nothing without one); Escape in the grid ends a
@@ -663,7 +668,7 @@ bool ItemListCommands::eventFilter(QObject* watched, QEvent* event) {
                 togglePreview();
             return true;
         }
-        if (key->key() == Qt::Key_Escape && view == list_->gridView()) {
+        if (key->key() == Qt::Key_Escape && view == views_.value(0)) {
             if (isSearching())
                 CurrentCategoryManager::sharedInstance().setCurrentSearchingCriteria(QString());
             return true;

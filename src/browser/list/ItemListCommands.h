@@ -96,6 +96,10 @@ private:
     void safeDidLock();
 
     MainContentViewController* list_ = nullptr;
+    // The views and what they show, kept to recognise the objects whose events come here.
+    QList<QPointer<QAbstractItemView>> views_;
+    QList<QPointer<QWidget>> viewports_;
+    QPointer<QWidget> overlay_;
     QMenu* contextMenu_ = nullptr;
     QAction* exportAction_ = nullptr;
     QPointer<ItemPreviewDialog> preview_;

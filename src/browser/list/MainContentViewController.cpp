@@ -196,7 +196,10 @@ MainContentViewController::MainContentViewController(QWidget* parent) : QWidget(
     refreshOverlay();
 }
 
-MainContentViewController::~MainContentViewController() = default;
+MainContentViewController::~MainContentViewController() {
+    // The commands watch the views' events: they go before the views do.
+    delete commands_;
+}
 
 int MainContentViewController::constrainDividerPosition(int proposed, int splitHeight) {
     return qBound(0, proposed, qMax(0, splitHeight - DetailMinimumHeight));
