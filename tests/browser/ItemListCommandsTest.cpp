@@ -210,7 +210,9 @@ TEST_F(ItemListCommandsTest, PasteDispatchOrderAndRefusedPayloads) {
     list_->selectItems({checking});
     commands()->copy();
     EXPECT_TRUE(commands()->canPasteFromPasteboard());
-    const CatICPtr all = CategoryInteractionController::CategoryInteractionControllerSmartView(2);
+    const CatICPtr all = CategoryInteractionController::CatICNewinMoc(moc_, 9.0);
+    (void)all->coreDataCategory()->setValue(QStringLiteral("is_smartview"), true);
+    (void)all->coreDataCategory()->setValue(QStringLiteral("smartview_type"), 2);
     show(all);
     CurrentCategoryManager::sharedInstance().setCurrentSearchingCriteria(QStringLiteral("check"));
     commands()->paste();
@@ -294,9 +296,10 @@ TEST_F(ItemListCommandsTest, DropTable) {
     QMimeData web;
     web.setUrls({QUrl(QStringLiteral("https://example.com/photo.png"))});
     std::unique_ptr<QMimeData> own(ItemListPasteboard::mimeDataForItems({b}));
-    const auto offer = [](QWidget* target, const QMimeData* data, QPoint point) {
+    const auto offer = [this](QAbstractItemView* target, const QMimeData* data, QPoint point) {
         QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &move);
+        move.ignore();
+        EXPECT_TRUE(commands()->handleDrag(target, &move));
         return move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
     };
     struct Case {
@@ -328,25 +331,27 @@ TEST_F(ItemListCommandsTest, DropTable) {
             const QRect row = view->visualRect(list_->model()->index(0, 0));
             point = c.onRow ? row.center() : QPoint(row.center().x(), row.top() + 1);
         }
-        EXPECT_EQ(offer(view->viewport(), c.data, point), c.expected) << c.name;
+        EXPECT_EQ(offer(view, c.data, point), c.expected) << c.name;
     }
     CurrentCategoryManager::sharedInstance().setCurrentSearchingCriteria(QString());
     CurrentCategoryManager::sharedInstance().setViewMode(0);
 
     // A saved view refuses in the lists; an empty category takes a file on its overlay, at the start.
-    const CatICPtr all = CategoryInteractionController::CategoryInteractionControllerSmartView(2);
+    const CatICPtr all = CategoryInteractionController::CatICNewinMoc(moc_, 9.0);
+    (void)all->coreDataCategory()->setValue(QStringLiteral("is_smartview"), true);
+    (void)all->coreDataCategory()->setValue(QStringLiteral("smartview_type"), 2);
     show(all);
     CurrentCategoryManager::sharedInstance().setViewMode(1);
     list_->listView()->doItemsLayout();
     const QRect row = list_->listView()->visualRect(list_->model()->index(0, 0));
-    EXPECT_EQ(offer(list_->listView()->viewport(), &file, QPoint(row.center().x(), row.top() + 1)), Qt::IgnoreAction);
+    EXPECT_EQ(offer(list_->listView(), &file, QPoint(row.center().x(), row.top() + 1)), Qt::IgnoreAction);
     CurrentCategoryManager::sharedInstance().setViewMode(0);
     const CatICPtr empty = makeCategory(QStringLiteral("Empty"), 3);
     show(empty);
     ASSERT_FALSE(list_->overlay()->message().isEmpty());
-    EXPECT_EQ(offer(list_->overlay(), &web, QPoint(10, 10)), Qt::IgnoreAction);
+    EXPECT_EQ(offer(nullptr, &web, QPoint(10, 10)), Qt::IgnoreAction);
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list_->overlay(), &drop);
+    EXPECT_TRUE(commands()->handleDrag(nullptr, &drop));
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(titles(), QStringList{QStringLiteral("photo")});
     (void)a;
@@ -380,7 +385,8 @@ TEST_F(ItemListCommandsTest, ReorderTable) {
         const QPoint point =
             c.before < rows ? QPoint(cell.left() + 2, cell.center().y()) : QPoint(cell.right() - 2, cell.center().y());
         QDropEvent drop(point, Qt::MoveAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(grid->viewport(), &drop);
+        drop.setDropAction(Qt::IgnoreAction);
+        EXPECT_TRUE(commands()->handleDrag(grid, &drop));
         EXPECT_EQ(drop.dropAction(), Qt::MoveAction) << c.dragged.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(titles(), c.expected) << c.dragged.join(QLatin1Char(',')).toStdString() << " before " << c.before;
     }

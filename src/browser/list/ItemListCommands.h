@@ -64,6 +64,9 @@ public:
     };
     [[nodiscard]] DropTarget dropTarget(QAbstractItemView* view, const QMimeData* mimeData, const QPoint& point) const;
     [[nodiscard]] bool canDragFromView(QAbstractItemView* view) const;
+    // A drag entering, moving over or dropped on one of the views (null: the empty overlay); true when handled.
+    // The views' event filter calls it; tests hand it synthetic events.
+    bool handleDrag(QAbstractItemView* view, QEvent* event);
 
     // ---- Delegate of the item menus ----------------------------------------------------------------------------
     [[nodiscard]] QList<ItemPtr> itemICSelectedForContextualMenu() override;
@@ -91,7 +94,6 @@ private:
     void runPasteBatch(const QList<ItemPtr>& items);
     void pasteItemsNow(const QList<ItemPtr>& items);
     void moveItemsInGrid(const QMimeData* mimeData, int index);
-    bool handleDrag(QAbstractItemView* view, QEvent* event);
     void startDrag(QAbstractItemView* view);
     void safeDidLock();
 
