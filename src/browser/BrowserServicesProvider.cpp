@@ -6,6 +6,7 @@
 
 #include <QVBoxLayout>
 
+#include "browser/list/ItemListCommands.h"
 #include "browser/list/MainContentViewController.h"
 #include "browser/outline/RootContentController.h"
 #include "model/categories/CurrentCategoryManager.h"
@@ -13,6 +14,11 @@
 
 RootContentController* BrowserServicesProvider::outline() const {
     return outline_;
+}
+
+void BrowserServicesProvider::togglePreviewPanel() {
+    if (itemList_)
+        itemList_->commands()->togglePreview();
 }
 
 MainContentViewController* BrowserServicesProvider::itemList() const {

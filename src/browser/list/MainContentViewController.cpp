@@ -2,6 +2,7 @@
 
 #include "browser/cards/ThumbnailCardDelegate.h"
 #include "browser/list/EmptyViewControllerOverlay.h"
+#include "browser/list/ItemListCommands.h"
 #include "browser/list/ItemListModel.h"
 #include "browser/list/ItemRowDelegate.h"
 #include "browser/list/OrderingModel.h"
@@ -189,11 +190,16 @@ MainContentViewController::MainContentViewController(QWidget* parent) : QWidget(
         refreshDoor();
     });
 
+    commands_ = new ItemListCommands(this);
+
     updateDisplayMode();
     refreshOverlay();
 }
 
-MainContentViewController::~MainContentViewController() = default;
+MainContentViewController::~MainContentViewController() {
+    // The commands watch the views' events: they go before the views do.
+    delete commands_;
+}
 
 int MainContentViewController::constrainDividerPosition(int proposed, int splitHeight) {
     return qBound(0, proposed, qMax(0, splitHeight - DetailMinimumHeight));

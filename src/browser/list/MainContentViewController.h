@@ -12,6 +12,7 @@ class CategoryInteractionController;
 class DoorContainerController;
 class EmptyViewControllerOverlay;
 class ItemInterationController;
+class ItemListCommands;
 class ItemListModel;
 class OrderingModel;
 class QItemSelectionModel;
@@ -67,6 +68,8 @@ public:
     [[nodiscard]] QToolButton* orderMenuButton() const { return orderButton_; }
     [[nodiscard]] EmptyViewControllerOverlay* overlay() const { return overlay_; }
     [[nodiscard]] TextureView* detailPane() const { return detailPane_; }
+    // Copy, paste, share, CSV, preview, export, and the drags and drops of the list.
+    [[nodiscard]] ItemListCommands* commands() const { return commands_; }
 
     // Where the divider may sit: never lower than the detail minimum above the bottom, and never above the top
     // when the split is shorter than that minimum.
@@ -119,6 +122,7 @@ private:
     QMenu* orderMenu_ = nullptr;
     EmptyViewControllerOverlay* overlay_ = nullptr;
     TextureView* detailPane_ = nullptr;
+    ItemListCommands* commands_ = nullptr;
     int shownMode_ = -1;
     std::vector<NotificationObserver> observers_;
 };

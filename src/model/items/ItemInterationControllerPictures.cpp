@@ -529,13 +529,23 @@ QVariantMap ItemInterationController::pasteboardPropertyList() {
 }
 
 QList<ItemICPtr> ItemInterationController::itemsInPasteboard(const QMimeData* mimeData) {
-    ContextManagement& registry = ContextManagement::sharedInstance();
-    const auto items = ItemPasteboard::itemsInPasteboard(
-        mimeData, [&registry](const QString& name) { return registry.fileContextWithName(name) != nullptr; });
+    // The clipboard is outside input: only the stores of this session count (never the decoy safe's from the
+    // real one or the reverse, nor a scratch store).
+    const QList<std::shared_ptr<ContextObject>> stores = ContextManagement::sharedInstance().userAvailableFileContext();
+    const auto storeNamed = [&stores](const QString& name) -> std::shared_ptr<ContextObject> {
+        for (const auto& store : stores) {
+            if (store && store->name() == name) {
+                return store;
+            }
+        }
+        return nullptr;
+    };
+    const auto items =
+        ItemPasteboard::itemsInPasteboard(mimeData, [&](const QString& name) { return storeNamed(name) != nullptr; });
     if (!items) {
         return {};
     }
-    return itemICsFromItemIDs(items->itemIDs, registry.fileContextWithName(items->context));
+    return itemICsFromItemIDs(items->itemIDs, storeNamed(items->context));
 }
 
 QList<ItemICPtr> ItemInterationController::itemICsFromItemIDs(const QStringList& itemIds,

@@ -1,6 +1,8 @@
 #include "shell/services/BackupServices.h"
 
+#include "shell/logic/WindowManager.h"
 #include "store/files/EncFileManagement.h"
+#include "store/resources/LocaleManager.h"
 
 #include <QDir>
 
@@ -9,4 +11,16 @@ QString BackupServices::pendingRestoreFile() const {
     const QDir folder(EncFileManagement::dirTempImported());
     const QStringList files = folder.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     return files.isEmpty() ? QString() : folder.filePath(files.first());
+}
+
+QString BackupServices::csvFileNameForItemsCount(int count) const {
+    return QStringLiteral("quiVern_(%1_items).csv").arg(count);
+}
+
+void BackupServices::showCSVExportDone(const QString& path, int count) {
+    WindowManager::sharedInstance().displayInformation(
+        LocaleManager::translate(QStringLiteral("CSV export")),
+        LocaleManager::translate(QStringLiteral("%1 items were exported to %2."))
+            .arg(QString::number(count), QDir::toNativeSeparators(path)),
+        AlertButton{LocaleManager::translate(QStringLiteral("OK")), {}}, std::nullopt, WindowManager::Informational);
 }

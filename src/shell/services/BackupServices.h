@@ -2,10 +2,13 @@
 
 #include "store/services/ReplaceableService.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+class ItemInterationController;
 
 // What the shell asks of backups at unlock; the backup subsystem installs its answers at start-up. Until then
 // nothing is due and nothing waits.
@@ -30,4 +33,19 @@ public:
     // The menu's sheets: create a backup, import passwords from the desktop keyring.
     virtual void showExportSheet() {}
     virtual void showKeyringImportSheet() {}
+
+    // CSV export of items chosen in the item list. The name proposed for `count` items.
+    [[nodiscard]] virtual QString csvFileNameForItemsCount(int count) const;
+    // Writes the items to the file; the completion (main thread) gets whether the file was really written, the
+    // number of items in it and its path. Without a CSV writer installed nothing is written and it says so.
+    virtual void exportItemsToCSV(const QList<std::shared_ptr<ItemInterationController>>& items, const QString& path,
+                                  std::function<void(bool ok, int count, const QString& path)> completion) {
+        (void)items;
+        if (completion)
+            completion(false, 0, path);
+    }
+    // Tells the user where the export went.
+    virtual void showCSVExportDone(const QString& path, int count);
+    // The CSV import sheet; false when CSV import is not available here (nothing shown then).
+    [[nodiscard]] virtual bool showCSVImportSheet() { return false; }
 };

@@ -2,9 +2,12 @@
 
 #include "store/services/ReplaceableService.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
+
+class ItemInterationController;
 
 // What the shell asks of item sharing at unlock; the sharing subsystem installs its answers at start-up. Until
 // then no share waits.
@@ -17,6 +20,12 @@ public:
     // A share link opened while the safe was locked waits to be imported.
     [[nodiscard]] virtual bool hasPendingShareImport() const { return false; }
     virtual void showShareImportSheet() {}
+    // The sheet that shares the items with other people; false when sharing is not available here (nothing
+    // shown then).
+    [[nodiscard]] virtual bool showShareSheet(const QList<std::shared_ptr<ItemInterationController>>& items) {
+        (void)items;
+        return false;
+    }
     // Checks a share link from outside and makes it the pending import; answers false (and keeps what was
     // pending) when it is not a valid share link.
     [[nodiscard]] virtual bool setPendingShareLink(const QString& link) {

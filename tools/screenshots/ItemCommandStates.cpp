@@ -1,0 +1,118 @@
+#include "ScreenshotScene.h"
+
+#include "browser/BrowserServicesProvider.h"
+#include "browser/list/ItemListCommands.h"
+#include "browser/list/ItemListModel.h"
+#include "browser/list/ItemPreviewDialog.h"
+#include "browser/list/MainContentViewController.h"
+#include "browser/outline/RootContentController.h"
+#include "model/categories/CategoryInteractionController.h"
+#include "model/categories/CurrentCategoryManager.h"
+#include "model/items/ItemInterationController.h"
+#include "store/passcodes/CategoryPasswordController.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
+
+#include <QDir>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+namespace screenshots {
+namespace {
+
+using CatICPtr = std::shared_ptr<CategoryInteractionController>;
+
+std::shared_ptr<ManagedObjectContext> localStore() {
+    return ContextManagement::sharedInstance().managedObjectContextForType(ContextObjectFactory::fileContextDefault(),
+                                                                           true);
+}
+
+CatICPtr makeCategory(const QString& name, double order) {
+    CatICPtr made = CategoryInteractionController::CatICNewinMoc(localStore(), order);
+    made->setName(name);
+    (void)made->commitChangesWithChangeNotification(false);
+    return made;
+}
+
+// A picture document made from a drawn image, as a file dropped on the list would be.
+void importPicture(const CatICPtr& category, const QString& name) {
+    static QTemporaryDir folder;
+    QImage picture(900, 600, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient sky(0, 0, 0, 600);
+    sky.setColorAt(0, QColor(92, 140, 196));
+    sky.setColorAt(1, QColor(214, 228, 240));
+    painter.fillRect(picture.rect(), sky);
+    painter.setBrush(QColor(70, 110, 70));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(250, 760), 520, 330);
+    painter.setBrush(QColor(50, 90, 55));
+    painter.drawEllipse(QPointF(760, 800), 480, 330);
+    painter.setBrush(QColor(250, 226, 140));
+    painter.drawEllipse(QPointF(700, 150), 60, 60);
+    painter.end();
+    const QString path = QDir(folder.path()).filePath(name);
+    (void)picture.save(path);
+    category->importFiles({path}, 0, [](bool, const QString&) {});
+}
+
+MainContentViewController* showCategory(const CatICPtr& shown) {
+    CategoryPasswordController::setCurrentCategoryProvider(
+        [] { return CurrentCategoryManager::sharedInstance().currentCategoryIC(); });
+    CurrentCategoryManager::sharedInstance().setViewMode(0);
+    auto services = std::dynamic_pointer_cast<BrowserServicesProvider>(BrowserServices::instance());
+    if (!services || !services->outline())
+        return nullptr;
+    services->reloadData();
+    QTreeView* outline = services->outline()->outlineView();
+    QAbstractItemModel* model = outline->model();
+    const QString name = shown->localizedName().value_or(QString());
+    for (int s = 0; s < model->rowCount(); ++s) {
+        const QModelIndex section = model->index(s, 0);
+        for (int r = 0; r < model->rowCount(section); ++r) {
+            if (model->index(r, 0, section).data().toString() == name)
+                outline->selectionModel()->setCurrentIndex(model->index(r, 0, section),
+                                                           QItemSelectionModel::ClearAndSelect);
+        }
+    }
+    settle();
+    return services->itemList();
+}
+
+const Register itemCommandStates({
+    {QStringLiteral("empty-overlay"),
+     [](Scene&) {
+         // A category with nothing in it: the overlay says so and takes files dropped on it.
+         static const CatICPtr receipts = makeCategory(QStringLiteral("Receipts"), 20);
+         showCategory(receipts);
+     }},
+    {QStringLiteral("preview-dialog"),
+     [](Scene&) {
+         static const CatICPtr photos = [] {
+             const CatICPtr made = makeCategory(QStringLiteral("Photos"), 21);
+             importPicture(made, QStringLiteral("Lake view.png"));
+             importPicture(made, QStringLiteral("Hills.png"));
+             return made;
+         }();
+         MainContentViewController* list = showCategory(photos);
+         if (!list || list->model()->rowCount() == 0)
+             return;
+         list->selectItems({list->model()->itemAt(0), list->model()->itemAt(1)});
+         list->commands()->togglePreview();
+         // Drawn over the window as the picture of a modal element is.
+         if (ItemPreviewDialog* preview = list->commands()->previewDialog()) {
+             preview->hide();
+             preview->setWindowModality(Qt::ApplicationModal);
+             preview->setItems(list->selectedItems());
+             preview->show();
+         }
+         settle();
+     }},
+});
+
+} // namespace
+} // namespace screenshots
