@@ -4,15 +4,19 @@
 #include "shell/door/DoorContainerController.h"
 #include "shell/logic/DoorState.h"
 #include "shell/logic/WindowManager.h"
+#include "shell/main/AppDelegate.h"
 #include "shell/main/MainSplitController.h"
 #include "shell/main/MainWindowController.h"
 
 #include "model/pictures/ThumbnailCardManager.h"
+#include "platform/AppActivity.h"
 #include "platform/Clock.h"
 #include "platform/Motion.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "store/upgrades/UpgradeManager.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 namespace {
@@ -28,6 +32,8 @@ protected:
         NotificationCenter::setDefaultCenter(nullptr);
         WindowManager::setSharedInstance(nullptr);
         WindowManager::sharedInstance().setPresenter(presenter_);
+        // As after a first set-up: nothing left to upgrade, the welcome sheets seen.
+        UpgradeManager::markUpgradesDoneAtFirstSetUp(QCoreApplication::applicationVersion());
         for (const char* seen : {"DropboxWelcomeScreenAlreadyShown", "ItemSharingWelcomeScreenAlreadyShown"})
             UserDefaults::sharedInstance().setValue(QLatin1String(seen), true);
         category_ = makeCategory(QStringLiteral("Web"));
@@ -54,6 +60,7 @@ protected:
         return shown;
     }
 
+    std::shared_ptr<AppActivity> activity_ = std::make_shared<AppActivity>();
     std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
     std::shared_ptr<RecordingPresenter> presenter_ = std::make_shared<RecordingPresenter>();
     CatICPtr category_;
@@ -66,6 +73,7 @@ TEST_F(UnlockPicturesTest, ProgressIsShownAndAStoreIsRecordedOnlyWhenAllItsItems
     ASSERT_TRUE(unfinished);
     save();
     MainWindowController window;
+    AppDelegate delegate(window, activity_);
     window.show();
     EXPECT_TRUE(unlockShowingProgress(window));
     EXPECT_TRUE(ThumbnailCardManager::cacheNeedToBeRegeneratedForContext(local_->name()));
@@ -85,6 +93,7 @@ TEST_F(UnlockPicturesTest, ProgressIsShownAndAStoreIsRecordedOnlyWhenAllItsItems
 // A lock asked while the pictures are being made is kept: the work ends, the door stays closed and the keys go.
 TEST_F(UnlockPicturesTest, LockDuringThePicturesKeepsTheDoorClosed) {
     MainWindowController window;
+    AppDelegate delegate(window, activity_);
     window.show();
     ASSERT_TRUE(AuthenticationManagement::logOut());
     DoorContainerController* door = window.door();
