@@ -199,7 +199,7 @@ TEST_P(MainRoadTest, FromTheFirstLaunchToQuit) {
     settle();
     ASSERT_NO_FATAL_FAILURE(firstSetUp(kind));
     DoorContainerController* door = window()->door();
-    EXPECT_TRUE(door->isDoorOpen());
+    EXPECT_TRUE(testsupport::waitUntil([door] { return door->isDoorOpen(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
 
     // The new safe lists its default categories.
@@ -237,7 +237,7 @@ TEST_P(MainRoadTest, FromTheFirstLaunchToQuit) {
 
     keypads::enter(door, true);
     handOver();
-    ASSERT_TRUE(door->isDoorOpen());
+    ASSERT_TRUE(testsupport::waitUntil([door] { return door->isDoorOpen(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(testsupport::waitUntil([this] {
         settle();
         return listShowsBank();

@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <optional>
+
 namespace {
 
 class ItemControllerPicturesTest : public ModelFixture {
@@ -115,7 +117,8 @@ TEST_F(ItemControllerPicturesTest, QueueRegeneratesARealItemAndLockClearsEveryth
     QObject owner;
     bool done = false;
     ThumbnailCardManager::generateThumbnailForItems(
-        ThumbnailCardManager::regenerationsForItems({item->dbItem()}), {}, [&](bool) { done = true; }, &owner);
+        ThumbnailCardManager::regenerationsForItems({item->dbItem()}), {},
+        [&](const ThumbnailCardManager::BatchResult& result) { done = result.success(); }, &owner);
     ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
     EXPECT_EQ(item->thumbnailListModeCard().size(), QSize(57, 36));
 
@@ -511,6 +514,37 @@ TEST_F(ItemControllerPicturesTest, StoresToRegenerateAndTheirItems) {
 
     ThumbnailCardManager::contextsHaveBeenRegenerated(names);
     EXPECT_TRUE(ThumbnailCardManager::contextRequiringThumbnailRegeneration().isEmpty());
+}
+
+// The batch at unlock over real stores: an item whose pictures cannot be made yet (still being created) keeps its
+// store due, while the templates store is recorded; once every item succeeds the store is recorded too.
+TEST_F(ItemControllerPicturesTest, StoreWithAFailedItemStaysDueForRegeneration) {
+    const CatICPtr category = makeCategory(QStringLiteral("Web"));
+    (void)makeWebAccount(category);
+    const ItemICPtr unfinished =
+        ItemInterationController::createNewItemInterationControllerIntoCatIC(category, templateIC(kWebAccount));
+    ASSERT_TRUE(unfinished);
+    save();
+    const auto config = ContextManagement::sharedInstance().fileContextWithName(ContextObjectFactory::configName());
+    const QStringList names{local_->name(), config->name()};
+    const auto runBatch = [&] {
+        QObject owner;
+        std::optional<ThumbnailCardManager::BatchResult> result;
+        ThumbnailCardManager::generateThumbnailForItems(
+            ThumbnailCardManager::regenerationsForContexts({local_, config}), {},
+            [&](const ThumbnailCardManager::BatchResult& r) { result = r; }, &owner);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(20)));
+        return ThumbnailCardManager::contextsHaveBeenRegenerated(names,
+                                                                 result.value_or(ThumbnailCardManager::BatchResult{}));
+    };
+
+    EXPECT_EQ(runBatch(), QStringList{config->name()});
+    EXPECT_TRUE(ThumbnailCardManager::cacheNeedToBeRegeneratedForContext(local_->name()));
+
+    unfinished->setItemInNormalState();
+    save();
+    EXPECT_EQ(runBatch(), names);
+    EXPECT_FALSE(ThumbnailCardManager::cacheNeedToBeRegeneratedForContext(local_->name()));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 // Records the order of generations; answers when the test says so.
@@ -187,10 +189,14 @@ TEST(ThumbnailCardManagerTest, BatchReportsProgressFromZeroToOneAndRunsEveryItem
         bool completed = false;
         QList<ThumbnailCardManager::Regeneration> items;
         for (int i = 0; i < count; ++i) {
-            items.append([&done, i] { done.append(QString::number(i)); });
+            items.append({QStringLiteral("S"), [&done, i] {
+                              done.append(QString::number(i));
+                              return true;
+                          }});
         }
         ThumbnailCardManager::generateThumbnailForItems(
-            items, [&](double f) { progress.append(f); }, [&](bool ok) { completed = ok; }, &owner);
+            items, [&](double f) { progress.append(f); },
+            [&](const ThumbnailCardManager::BatchResult& result) { completed = result.success(); }, &owner);
         ASSERT_TRUE(testsupport::waitUntil([&] { return completed; }));
         EXPECT_EQ(progress.size(), count + 1);
         EXPECT_DOUBLE_EQ(progress.first(), count == 0 ? 1.0 : 0.0);
@@ -198,6 +204,42 @@ TEST(ThumbnailCardManagerTest, BatchReportsProgressFromZeroToOneAndRunsEveryItem
         EXPECT_EQ(done.size(), count);
         if (count == 3) {
             EXPECT_EQ(done, (QStringList{"2", "1", "0"})); // the last of the list first
+        }
+    }
+}
+
+// Only the stores all of whose items were regenerated are recorded; a store with one failed item (a missing key,
+// a failed write) is asked for again at the next unlock. A store without items has nothing left to do.
+TEST(ThumbnailCardManagerTest, BatchRecordsOnlyStoresWhoseItemsAllSucceeded) {
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, std::optional<bool>>> items; // store, outcome (none: no work given)
+        QStringList recorded;
+    };
+    const QList<Case> cases{
+        {"all succeed", {{"A", true}, {"A", true}, {"B", true}}, {"A", "B", "C"}},
+        {"one failure in B", {{"A", true}, {"B", true}, {"B", false}, {"B", true}}, {"A", "C"}},
+        {"only failures", {{"A", false}, {"B", false}}, {"C"}},
+        {"an item without work", {{"A", true}, {"B", std::nullopt}}, {"A", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedHome home;
+        const QStringList stores{"A", "B", "C"};
+        QList<ThumbnailCardManager::Regeneration> items;
+        for (const auto& [store, outcome] : c.items) {
+            items.append(
+                {store, outcome ? std::function<bool()>([ok = *outcome] { return ok; }) : std::function<bool()>()});
+        }
+        QObject owner;
+        std::optional<ThumbnailCardManager::BatchResult> result;
+        ThumbnailCardManager::generateThumbnailForItems(
+            items, {}, [&](const ThumbnailCardManager::BatchResult& r) { result = r; }, &owner);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(ThumbnailCardManager::contextsHaveBeenRegenerated(stores, *result), c.recorded);
+        for (const QString& store : stores) {
+            EXPECT_EQ(ThumbnailCardManager::cacheNeedToBeRegeneratedForContext(store), !c.recorded.contains(store))
+                << qPrintable(store);
         }
     }
 }

@@ -71,10 +71,10 @@ TEST_P(MainWindowTest, SetUpThenLockAndUnlockWithEachKind) {
     EXPECT_FALSE(door->isDoorOpen());
     setUpThroughTheWizard(delegate, kind);
 
-    // Finishing the wizard opens the safe without a second entry.
+    // Finishing the wizard opens the safe without a second entry (once the first pictures are made).
     EXPECT_FALSE(manager().isWorkflowInProgress());
     EXPECT_EQ(PasswordClass::mainPassword()->passwordType(), kind);
-    EXPECT_TRUE(door->isDoorOpen());
+    EXPECT_TRUE(testsupport::waitUntil([door] { return door->isDoorOpen(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
     EXPECT_TRUE(window.toolbar()->isVisible());
     EXPECT_TRUE(window.lockAction()->isEnabled());
@@ -101,7 +101,7 @@ TEST_P(MainWindowTest, SetUpThenLockAndUnlockWithEachKind) {
 
     keypads::enter(door, true);
     handOver();
-    EXPECT_TRUE(door->isDoorOpen());
+    EXPECT_TRUE(testsupport::waitUntil([door] { return door->isDoorOpen(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
     EXPECT_TRUE(window.toolbar()->isVisible());
 }

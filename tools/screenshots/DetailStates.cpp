@@ -42,9 +42,16 @@ ItemICPtr webTemplate() {
 
 // A category "Web" of the local store holding the web login "Bank" (alice / S3cret!pass), made current.
 ItemICPtr bankItem() {
+    // One item for every state of a run: the states share the fixture safe, and a second "Web" would show.
+    static CatICPtr madeCategory;
+    static ItemICPtr made;
+    if (made && madeCategory) {
+        CurrentCategoryManager::sharedInstance().setCurrentCategoryIC(madeCategory);
+        return made;
+    }
     const ItemICPtr model = webTemplate();
-    const auto local = ContextObjectFactory::fileContextDefault();
-    const auto moc = ContextManagement::sharedInstance().managedObjectContextForType(local, true);
+    // The local store opened as at launch (watched, with its file queue).
+    const auto moc = ContextManagement::sharedInstance().userLocalManagedObjectContext();
     if (!model || !moc)
         return nullptr;
     const CatICPtr category = CategoryInteractionController::CatICNewinMoc(moc, 1.0);
@@ -64,6 +71,8 @@ ItemICPtr bankItem() {
     (void)item->setValueForFieldName(QStringLiteral("https://bank.example"),
                                      ItemInterationController::mainCardUrlFieldNameForXIBName(layout));
     (void)item->commitChangesWithChangeNotification(false);
+    madeCategory = category;
+    made = item;
     return item;
 }
 

@@ -1,6 +1,8 @@
 #include "ScreenshotScene.h"
 
+#include "shell/door/DoorContainerController.h"
 #include "shell/logic/WindowManager.h"
+#include "shell/main/MainSplitController.h"
 #include "shell/main/MainWindowController.h"
 #include "shell/preferences/LocalizationPreferencesViewController.h"
 #include "shell/preferences/PreferencesWindowController.h"
@@ -89,6 +91,16 @@ const Register preferencesStates({
          while (registry.userAvailableFileContext().isEmpty() && !opened.hasExpired())
              QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
          const ContextObjectPtr store = registry.userAvailableFileContext().value(0);
+         // A store opened after the unlock has no key of its own yet: the safe is opened again, as at a launch
+         // where the store opens behind the door.
+         if (store && !store->hasMasterKey()) {
+             scene.window().lockSafe();
+             scene.window().mainSplit()->openDoorWithPassword(kFixturePasscode, PasswordClass::LongPassword,
+                                                              scene.window().door());
+             QDeadlineTimer unlocked(30000);
+             while (!scene.window().door()->isDoorOpen() && !unlocked.hasExpired())
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+         }
          const QString device = CryptoHelper::getUUID();
          const std::optional<SecureBytes> key =
              store ? DataKeyFactory::sharedInstance().getDataKeyForDevice(CryptoHelper::getDeviceID()) : std::nullopt;

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,8 +57,13 @@ Scene::Scene(bool open) : clock_(std::make_shared<ManualClock>()) {
     window_->resize(1000, 680);
     window_->show();
     settle();
-    if (open)
+    if (open) {
         window_->mainSplit()->openDoorWithPassword(kFixturePasscode, PasswordClass::LongPassword, window_->door());
+        // Pictures that are out of date are made again before the door opens.
+        QDeadlineTimer deadline(30000);
+        while (!window_->door()->isDoorOpen() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     settle();
 }
 

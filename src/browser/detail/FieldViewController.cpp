@@ -4,6 +4,8 @@
 #include "browser/detail/MacPreviewStructureFactory.h"
 
 #include "shell/toolkit/TextFieldAppearance.h"
+
+#include "model/text/iconFont.h"
 #include "store/resources/LocaleManager.h"
 
 #include <QLabel>
@@ -30,6 +32,12 @@ QString layoutText(const QString& xibName, const QString& kind, const QString& t
     const QString key = QStringLiteral("%1-%2-%3").arg(xibName, kind, text);
     const QString translated = LocaleManager::localizeString(key, QStringLiteral("XIB"));
     return translated.isEmpty() || translated == key ? text : translated;
+}
+
+// The pictogram of the icon font for the hover box's buttons, or the word when the font has none.
+QString glyphOr(const QString& iconName, const QString& word) {
+    const QString glyph = iconFont::stringForIconName(iconName);
+    return glyph.isEmpty() ? word : glyph;
 }
 
 } // namespace
@@ -115,9 +123,12 @@ void FieldViewController::buildValueView(const QRect& frame, const QVariantMap& 
         lineEditor_->setFont(font);
         lineEditor_->setAlignment(alignment | Qt::AlignVCenter);
         lineEditor_->setPlaceholderText(placeholder);
-        // A secret being edited stays masked except while it has the focus.
-        if (isSecureText(type_) || isPinText(type_))
+        // A secret being edited stays masked except while it has the focus, with the same small bullets as outside
+        // edit mode (the style's large discs do not fit a card field).
+        if (isSecureText(type_) || isPinText(type_)) {
             lineEditor_->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+            lineEditor_->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+        }
         return;
     }
     display_ = new TextFieldWithContextualMenu(parent);
@@ -216,7 +227,7 @@ void FieldViewController::removeViews() {
 }
 
 BVButtonItem FieldViewController::copyButtonFor(TextFieldWithContextualMenu* field) {
-    return BVButtonItem::itemWithTitle(QStringLiteral("Copy"),
+    return BVButtonItem::itemWithTitle(glyphOr(QStringLiteral("icon-copy"), QStringLiteral("Copy")),
                                        [this, field = QPointer<TextFieldWithContextualMenu>(field)] {
                                            if (field && delegate_)
                                                delegate_->copyFieldValue(field->stringValue());
@@ -224,7 +235,7 @@ BVButtonItem FieldViewController::copyButtonFor(TextFieldWithContextualMenu* fie
 }
 
 std::optional<BVButtonItem> FieldViewController::showButtonFor(TextFieldWithContextualMenu* field) {
-    return BVButtonItem::itemWithTitle(QStringLiteral("Show"),
+    return BVButtonItem::itemWithTitle(glyphOr(QStringLiteral("icon-eye-open"), QStringLiteral("Show")),
                                        [this, field = QPointer<TextFieldWithContextualMenu>(field)] {
                                            if (field && delegate_)
                                                delegate_->showFieldValueInLargeType(field->stringValue());

@@ -2,8 +2,9 @@
 
 #include "shell/toolkit/ColorQuiVern.h"
 
+#include "model/text/iconFont.h"
+
 #include <QContextMenuEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -59,33 +60,63 @@ void TextFieldWithContextualMenu::showContextualMenu() {
     buttonItem_ = dataSource_->copyButtonFor(this);
     securedButtonItem_ = isSecuredField() ? dataSource_->showButtonFor(this) : std::nullopt;
 
-    // The box: a yellow frame around the field with the glyphs of the buttons in its top corners. It takes no
-    // mouse input itself, so the field keeps tracking the pointer and receives the click.
+    // The box: a yellow frame around the field with the glyphs of the buttons at its ends. It takes no mouse input
+    // itself, so the field keeps tracking the pointer and receives the click. It never spills over the views next
+    // to the field (its label, the fields above and below).
     auto* box = new QWidget(parentWidget());
     box->setObjectName(QStringLiteral("contextualView"));
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
-    box->setGeometry(geometry().adjusted(-3, -3, 3, 3));
+    box->setGeometry(boxFrame());
     const QString yellow = ColorQuiVern::yellowSelectionColor().name();
     box->setStyleSheet(QStringLiteral("#contextualView { border: 2px solid %1; border-radius: 3px; }").arg(yellow));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(3, 0, 3, 0);
-    const auto glyph = [&](const BVButtonItem& item, bool active, Qt::Alignment alignment) {
+    const auto glyph = [&](const BVButtonItem& item, bool active, bool left) {
         auto* label = new QLabel(item.label(), box);
-        label->setObjectName(alignment & Qt::AlignLeft ? QStringLiteral("showGlyph") : QStringLiteral("copyGlyph"));
+        label->setObjectName(left ? QStringLiteral("showGlyph") : QStringLiteral("copyGlyph"));
         label->setTextFormat(Qt::PlainText);
-        label->setAlignment(alignment | Qt::AlignVCenter);
-        label->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 0 3px;")
-                                 .arg(yellow, active ? QStringLiteral("black") : QStringLiteral("lightgray")));
+        label->setAlignment(Qt::AlignCenter);
+        // A pictogram of the icon font is drawn in that font; a word in a small plain one.
+        const QChar first = item.label().isEmpty() ? QChar() : item.label().front();
+        const std::optional<QFont> icons =
+            first.category() == QChar::Other_PrivateUse ? iconFont::iconFontAtSize(14) : std::nullopt;
+        QFont font = icons.value_or(box->font());
+        if (!icons)
+            font.setPointSizeF(qMax(7.0, font.pointSizeF() - 1.0));
+        label->setFont(font);
+        label->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 0 2px; border-radius: 2px;")
+                                 .arg(yellow, active ? QStringLiteral("black") : QStringLiteral("gray")));
+        const QSize size(qMax(19, label->sizeHint().width()), qMin(18, box->height() - 4));
+        label->setGeometry(left ? 2 : box->width() - 2 - size.width(), (box->height() - size.height()) / 2,
+                           size.width(), size.height());
         return label;
     };
     if (securedButtonItem_)
-        row->addWidget(glyph(*securedButtonItem_, isOnLeftButtonPart_, Qt::AlignLeft), 0, Qt::AlignLeft);
-    row->addStretch();
+        (void)glyph(*securedButtonItem_, isOnLeftButtonPart_, true);
     const bool copyActive = !(isSecuredField() && isOnLeftButtonPart_ && securedButtonItem_);
-    row->addWidget(glyph(*buttonItem_, copyActive, Qt::AlignRight), 0, Qt::AlignRight);
+    (void)glyph(*buttonItem_, copyActive, false);
     box->show();
     box->raise();
     contextualView_ = box;
+}
+
+QRect TextFieldWithContextualMenu::boxFrame() const {
+    const QRect field = geometry();
+    QRect box = field.adjusted(-3, -3, 3, 3);
+    for (const QObject* child : parentWidget()->children()) {
+        const auto* view = qobject_cast<const QWidget*>(child);
+        if (!view || view == this || view == contextualView_ || view->isHidden() || !view->geometry().intersects(box) ||
+            view->geometry().contains(field))
+            continue; // not a neighbour: the card's background or a view the field lies in
+        const QRect other = view->geometry();
+        if (other.bottom() < field.top())
+            box.setTop(qMax(box.top(), other.bottom() + 1));
+        else if (other.top() > field.bottom())
+            box.setBottom(qMin(box.bottom(), other.top() - 1));
+        else if (other.right() < field.left())
+            box.setLeft(qMax(box.left(), other.right() + 1));
+        else if (other.left() > field.right())
+            box.setRight(qMin(box.right(), other.left() - 1));
+    }
+    return box;
 }
 
 void TextFieldWithContextualMenu::removeContextualMenu() {

@@ -65,6 +65,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The hover box's frame in the parent: the field with a small margin, kept off the neighbouring views.
+    [[nodiscard]] QRect boxFrame() const;
+
     bool isPassword_ = false;
     bool isPin_ = false;
     QString actualStringValue_;

@@ -33,6 +33,7 @@ struct Batch {
     qsizetype initialCount = 0;
     ThumbnailCardManager::Progress progress;
     ThumbnailCardManager::Completion completion;
+    ThumbnailCardManager::BatchResult result;
     QPointer<QObject> context;
 };
 
@@ -43,7 +44,7 @@ void runPass(const std::shared_ptr<Batch>& batch) {
     }
     if (remaining == 0) {
         if (batch->completion) {
-            batch->completion(true);
+            batch->completion(batch->result);
         }
         return;
     }
@@ -52,8 +53,8 @@ void runPass(const std::shared_ptr<Batch>& batch) {
     }
     QTimer::singleShot(10, batch->context.data(), [batch] {
         const ThumbnailCardManager::Regeneration regeneration = batch->items.takeLast();
-        if (regeneration) {
-            regeneration();
+        if (!regeneration.run || !regeneration.run()) {
+            batch->result.failedStores.insert(regeneration.storeName);
         }
         runPass(batch);
     });
@@ -118,20 +119,51 @@ QList<ManagedObjectPtr> ThumbnailCardManager::itemsForContexts(const QList<Conte
     return items;
 }
 
-void ThumbnailCardManager::generateThumbnailAndOtherCacheForItem(const ManagedObjectPtr& item) {
+bool ThumbnailCardManager::generateThumbnailAndOtherCacheForItem(const ManagedObjectPtr& item) {
     const ItemICPtr itemIC = ItemInterationController::ItemInterationControllerWithItem(item);
-    if (itemIC && !itemIC->isDefaultConfig()) {
-        (void)itemIC->regenerateCacheInformation();
+    if (!itemIC) {
+        return false;
     }
+    return itemIC->isDefaultConfig() || itemIC->regenerateCacheInformation();
 }
 
 QList<ThumbnailCardManager::Regeneration>
-ThumbnailCardManager::regenerationsForItems(const QList<ManagedObjectPtr>& items) {
+ThumbnailCardManager::regenerationsForItems(const QList<ManagedObjectPtr>& items, const QString& storeName) {
     QList<Regeneration> regenerations;
     for (const ManagedObjectPtr& item : items) {
-        regenerations.append([item] { generateThumbnailAndOtherCacheForItem(item); });
+        regenerations.append({storeName, [item] { return generateThumbnailAndOtherCacheForItem(item); }});
     }
     return regenerations;
+}
+
+QList<ThumbnailCardManager::Regeneration>
+ThumbnailCardManager::regenerationsForContexts(const QList<ContextObjectPtr>& stores) {
+    QList<Regeneration> regenerations;
+    for (const ContextObjectPtr& store : stores) {
+        if (!store) {
+            continue;
+        }
+        QList<ManagedObjectPtr> items = itemsForContexts({store});
+        if (store->name() == ContextObjectFactory::configName()) {
+            items.removeIf([](const ManagedObjectPtr& item) {
+                return item && item->stringValue(QStringLiteral("IS_DEFAULT")) == QLatin1String("Y");
+            });
+        }
+        regenerations.append(regenerationsForItems(items, store->name()));
+    }
+    return regenerations;
+}
+
+QStringList ThumbnailCardManager::contextsHaveBeenRegenerated(const QStringList& storeNames,
+                                                              const BatchResult& result) {
+    QStringList done;
+    for (const QString& name : storeNames) {
+        if (!result.failedStores.contains(name)) {
+            done.append(name);
+        }
+    }
+    contextsHaveBeenRegenerated(done);
+    return done;
 }
 
 void ThumbnailCardManager::generateThumbnailForItems(QList<Regeneration> items, const Progress& progress,

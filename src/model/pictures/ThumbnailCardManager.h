@@ -5,7 +5,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -17,9 +19,18 @@ class ContextObject;
 class ThumbnailCardManager {
 public:
     using Progress = std::function<void(double fraction)>;
-    using Completion = std::function<void(bool success)>;
-    // Makes one item's pictures synchronously.
-    using Regeneration = std::function<void()>;
+    // One item of a batch: the store it belongs to and the work that makes its pictures synchronously, answering
+    // whether they were made.
+    struct Regeneration {
+        QString storeName;
+        std::function<bool()> run;
+    };
+    // What a batch did: the stores of which at least one item's pictures could not be made.
+    struct BatchResult {
+        QSet<QString> failedStores;
+        [[nodiscard]] bool success() const { return failedStores.isEmpty(); }
+    };
+    using Completion = std::function<void(const BatchResult& result)>;
 
     // "cacheKeyForContext" followed by the store's name.
     [[nodiscard]] static QString cacheKeyForContext(const QString& storeName);
@@ -39,12 +50,22 @@ public:
     // configuration store, every item for the others.
     [[nodiscard]] static QList<ManagedObjectPtr> itemsForContexts(const QList<std::shared_ptr<ContextObject>>& stores);
 
-    // Regenerates one item synchronously; the shipped default items of the configuration store are skipped.
-    static void generateThumbnailAndOtherCacheForItem(const ManagedObjectPtr& item);
-    [[nodiscard]] static QList<Regeneration> regenerationsForItems(const QList<ManagedObjectPtr>& items);
+    // Regenerates one item synchronously and answers whether its pictures were made; the shipped default items of
+    // the configuration store have none to make and answer true. An item that cannot be read answers false.
+    [[nodiscard]] static bool generateThumbnailAndOtherCacheForItem(const ManagedObjectPtr& item);
+    [[nodiscard]] static QList<Regeneration> regenerationsForItems(const QList<ManagedObjectPtr>& items,
+                                                                   const QString& storeName = {});
+    // The regenerations of the items of the stores (see itemsForContexts), each tagged with its store; the shipped
+    // default items of the configuration store have nothing to regenerate and are left out.
+    [[nodiscard]] static QList<Regeneration>
+    regenerationsForContexts(const QList<std::shared_ptr<ContextObject>>& stores);
 
     // Runs the regenerations one per pass (last first), reporting (N - remaining) / N before each pass and 1 at the
-    // end (once for an empty list); the completion gets true. `context` ends the batch when it is destroyed.
+    // end (once for an empty list); the completion gets the stores with a failed item. `context` ends the batch
+    // when it is destroyed.
     static void generateThumbnailForItems(QList<Regeneration> items, const Progress& progress,
                                           const Completion& completion, QObject* context);
+    // Records as regenerated those of the stores none of whose items failed in the batch, and answers them; a
+    // store with a failure is asked for again at the next unlock.
+    static QStringList contextsHaveBeenRegenerated(const QStringList& storeNames, const BatchResult& result);
 };

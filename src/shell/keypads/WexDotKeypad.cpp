@@ -33,6 +33,8 @@ WexDotKeypad::WexDotKeypad(const QString& type, bool isInSetupMode, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
+    // Centred in the room it is given, like the other keypads, rather than leaving a blank band below.
+    layout->addStretch(1);
     layout->addLayout(top);
     layout->addWidget(keysArea_, 0, Qt::AlignHCenter | Qt::AlignTop);
     layout->addStretch(1);

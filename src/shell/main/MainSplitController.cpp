@@ -1,4 +1,5 @@
 #include "shell/main/MainSplitController.h"
+#include "shell/main/ThumbnailRegenerationStep.h"
 
 #include "shell/door/DoorContainerController.h"
 #include "shell/logic/DoorState.h"
@@ -116,8 +117,18 @@ void MainSplitController::openDoorWithPassword(const QString& entry, const QStri
     // Watched stores that missed the last passcode change get it now.
     StoreRekeyer::sharedInstance().retryPending();
 
+    // Out-of-date pictures are made again behind the door's progress, then the backup that is due runs.
+    QPointer<DoorContainerController> unlocking(door);
+    ThumbnailRegenerationStep::run(door, [this, unlocking] {
+        if (unlocking)
+            runAutomatedBackup(unlocking);
+    });
+}
+
+void MainSplitController::runAutomatedBackup(DoorContainerController* door) {
     std::shared_ptr<BackupServices> backup = BackupServices::instance();
-    if (!backup->needBackupToBePerformed()) {
+    // A lock asked during the unlock work is honoured now rather than after a backup.
+    if (door->doorState().hasPendingLock() || !backup->needBackupToBePerformed()) {
         finishUnlock(door);
         return;
     }

@@ -21,8 +21,9 @@ public:
     [[nodiscard]] QSplitter* splitView() const { return splitView_; }
 
     // The unlock: a WexDot entry is resolved to the candidate that passes; a wrong passcode shakes the door; a
-    // passcode the store cannot log in with keeps the door closed and says so; otherwise an automatic backup that
-    // is due runs behind the door's spinner, and the door opens (unless a lock came meanwhile).
+    // passcode the store cannot log in with keeps the door closed and says so; otherwise out-of-date pictures are
+    // made again behind the door's progress, an automatic backup that is due runs behind its spinner, and the door
+    // opens (unless a lock came meanwhile).
     void openDoorWithPassword(const QString& password, const QString& passwordType, DoorContainerController* door);
     [[nodiscard]] static bool checkPassword(const QString& password);
     // The divider stays between 200 and 300 points, and leaves at least 800 to the right.
@@ -50,6 +51,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void runAutomatedBackup(DoorContainerController* door);
     void finishUnlock(DoorContainerController* door);
 
     QSplitter* splitView_ = nullptr;
