@@ -60,13 +60,13 @@ RQScopeBar* showBar(Scene& scene, int width) {
 const Register scopeBarStates({
     {QStringLiteral("scope-bar-wide"),
      [](Scene& scene) {
-         RQScopeBar* bar = showBar(scene, 560);
+         RQScopeBar* bar = showBar(scene, 780);
          bar->setSelected(true, QStringLiteral("Logins"), 0);
          bar->setSelected(true, QStringLiteral("Favorites"), 1);
      }},
     {QStringLiteral("scope-bar-narrow"),
      [](Scene& scene) {
-         RQScopeBar* bar = showBar(scene, 250);
+         RQScopeBar* bar = showBar(scene, 400);
          bar->setSelected(true, QStringLiteral("Logins"), 0);
          bar->setSelected(true, QStringLiteral("Favorites"), 1);
          bar->setSelected(true, QStringLiteral("Recent"), 1);

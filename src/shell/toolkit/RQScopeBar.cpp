@@ -39,11 +39,13 @@ const QString kStyleSheet = QStringLiteral(
     "  border-radius: 4px; }"
     "QLabel[scopeControl=\"true\"] { color: white; background: transparent; }");
 
+// The interface font at that size, with the icon font behind it for the pictograms of item titles (the icon font
+// itself has no letters).
 QFont barFont(const QWidget* widget, double size) {
-    if (std::optional<QFont> font = iconFont::iconFontAtSize(size))
-        return *font;
     QFont font = widget->font();
     font.setPointSizeF(size);
+    if (std::optional<QFont> icons = iconFont::iconFontAtSize(size))
+        font.setFamilies({font.family(), icons->family()});
     return font;
 }
 
@@ -172,7 +174,7 @@ void RQScopeBar::reloadData() {
             field->setFont(barFont(this, 11));
             TextFieldAppearance::setTextValue(field, label);
             field->resize(fittingSize(field));
-            field->move(x, (kBarHeight - field->height()) / 2);
+            field->move(x, (kBarHeight - field->height()) / 2 + 1); // on the buttons' text line
             field->show();
             x = x + field->width() + kSpacing;
             totalGroupsWidthForPopups_ += field->width() + kSpacing;
@@ -314,9 +316,8 @@ QToolButton* RQScopeBar::popupButtonForGroup(int g) {
         menu->addAction(item);
         control = item;
     }
+    // Both kinds are as wide as the widest item plus the arrow (a radio pop-up's title is one of its items).
     popup->setMenu(menu);
-    if (!multiple)
-        popup->resize(fittingSize(popup));
     popup->move(popup->x(), int(std::ceil((kBarHeight - popup->height()) * 0.5)));
     return popup;
 }
