@@ -41,6 +41,8 @@ public:
     // Tab-key ends: the text fields of lowest and highest order (dates and pictures never count).
     [[nodiscard]] QWidget* firstNextResponder() const;
     [[nodiscard]] QWidget* lastNextResponder() const;
+    // The view of the field of that tag (its order), or nullptr.
+    [[nodiscard]] QWidget* responderForFieldTag(int tag) const;
     void removeFieldControllers();
 
     void copyFieldValue(const QString& value) override;

@@ -1,6 +1,7 @@
 #include "browser/detail/MacItemDetailCollectionController.h"
 
 #include "browser/detail/FullSizeCardView.h"
+#include "browser/detail/KeyboardManagerItem.h"
 #include "browser/detail/SubItemViewPrototype.h"
 #include "shell/toolkit/HUDViewController.h"
 
@@ -25,6 +26,9 @@ MacItemDetailCollectionController::MacItemDetailCollectionController(QWidget* pa
     : QWidget(parent), activity_(activity ? std::move(activity) : AppActivity::shared()) {
     setObjectName(QStringLiteral("MacItemDetailCollectionController"));
     buildViews();
+    keyboardManager_ = new KeyboardManagerItem(this);
+    keyboardManager_->setCyclingMode(false);
+    reportTabEnds();
     statusObserver_ = NotificationCenter::defaultCenter().addObserver(
         Notifications::StatusItemChanged, [this](const Notification&) { mainInformationToolBar_->reloadData(); }, {},
         this);
@@ -57,8 +61,13 @@ void MacItemDetailCollectionController::buildViews() {
     toolBar_->setStyleSheet(QStringLiteral("#toolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
                                            "stop:0 #4a78b0, stop:1 #2c5282); } "
                                            "#toolBar QLineEdit#titleText { color: white; background: transparent; }"));
-    auto* bar = new QHBoxLayout(toolBar_);
-    bar->setContentsMargins(12, 8, 12, 8);
+    // The header: the title row, and under it the main-information bar (white on the header's blue).
+    auto* header = new QVBoxLayout(toolBar_);
+    header->setContentsMargins(4, 8, 4, 2);
+    header->setSpacing(2);
+    auto* bar = new QHBoxLayout();
+    bar->setContentsMargins(8, 0, 8, 0);
+    header->addLayout(bar);
     auto* titles = new QStackedWidget(toolBar_);
     titleText_ = new TextFieldWithContextualMenu(titles);
     titleText_->setObjectName(QStringLiteral("titleText"));
@@ -104,10 +113,10 @@ void MacItemDetailCollectionController::buildViews() {
     bar->addWidget(editButton_);
     column->addWidget(toolBar_);
 
-    mainInformationToolBar_ = new RQScopeBar(this);
+    mainInformationToolBar_ = new RQScopeBar(toolBar_);
     mainInformationToolBar_->setObjectName(QStringLiteral("mainInformationToolBar"));
     mainInformationToolBar_->setDelegate(this);
-    column->addWidget(mainInformationToolBar_);
+    header->addWidget(mainInformationToolBar_);
 
     auto* scrollView = new QScrollArea(this);
     scrollView->setObjectName(QStringLiteral("scrollView"));
@@ -131,6 +140,7 @@ void MacItemDetailCollectionController::setItemIC(ItemICPtr item) {
 void MacItemDetailCollectionController::setTitleFieldInCreationModeOnly(QLineEdit* field) {
     titleFieldInCreationModeOnly_ = field;
     toolBar_->setVisible(!field);
+    reportTabEnds();
 }
 
 void MacItemDetailCollectionController::refreshData() {
@@ -150,6 +160,7 @@ void MacItemDetailCollectionController::refreshData() {
     editButton_->setEnabled(static_cast<bool>(itemIC_));
     actionButton_->setEnabled(static_cast<bool>(itemIC_));
     mainInformationToolBar_->reloadData();
+    reportTabEnds();
 }
 
 void MacItemDetailCollectionController::showTitle() {
@@ -219,6 +230,7 @@ bool MacItemDetailCollectionController::setIsInEditMode(bool editMode) {
     isInEditMode_ = editMode;
     for (SubItemViewPrototype* face : faceItems_)
         face->setEditMode(editMode);
+    reportTabEnds();
     showTitle();
     editButton_->setText(editMode ? LocaleManager::translate(QStringLiteral("Done"))
                                   : LocaleManager::translate(QStringLiteral("Edit")));

@@ -14,6 +14,7 @@
 #include <memory>
 
 class AppActivity;
+class KeyboardManagerItem;
 class CategoryInteractionController;
 class QLineEdit;
 class QPushButton;
@@ -71,6 +72,7 @@ public:
     [[nodiscard]] TextFieldWithContextualMenu* titleText() const { return titleText_; }
     [[nodiscard]] QLineEdit* titleInEditMode() const { return titleInEditMode_; }
     [[nodiscard]] HUDViewController* largeTypeDisplay() const { return hud_; }
+    [[nodiscard]] KeyboardManagerItem* keyboardManager() const { return keyboardManager_; }
 
     // Shows a secret in large letters over the window; a second request replaces the first.
     void showLargeType(const QString& text);
@@ -83,6 +85,8 @@ public:
     int numberOfGroupsInScopeBar(RQScopeBar*) override { return 1; }
     QStringList itemIdentifiersForGroup(RQScopeBar* bar, int group) override;
     QString labelForGroup(RQScopeBar*, int) override { return {}; }
+    // Each button runs an action; nothing is selected when the bar loads.
+    int selectionModeForGroup(RQScopeBar*, int) override { return RQScopeBar::MultipleSelection; }
     QString titleOfItem(RQScopeBar* bar, const QString& identifier, int group) override;
     QString tooltipOfItem(RQScopeBar* bar, const QString& identifier, int group) override;
     bool hasActionForItem(RQScopeBar* bar, const QString& identifier, int group) override;
@@ -103,6 +107,8 @@ private:
     void showTitle();
     [[nodiscard]] QString typedTitle() const;
     void dismissLargeType();
+    // Tells the tab-key links where the title and the cards begin and end now.
+    void reportTabEnds();
 
     ItemICPtr itemIC_;
     QString shownTitle_;
@@ -117,6 +123,7 @@ private:
     QPushButton* editButton_ = nullptr;
     QToolButton* actionButton_ = nullptr;
     RQScopeBar* mainInformationToolBar_ = nullptr;
+    KeyboardManagerItem* keyboardManager_ = nullptr;
     QWidget* faceList_ = nullptr;
     QVBoxLayout* faceColumn_ = nullptr;
     QPointer<HUDViewController> hud_;
