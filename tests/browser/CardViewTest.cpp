@@ -114,6 +114,7 @@ TEST(CardViewTest, CellsRelayTheMouse) {
     grid.setModel(&model);
     grid.setMovement(QListView::Static);
     grid.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* cards = new ThumbnailCardDelegate(&grid);
     grid.setItemDelegate(cards);
     RecordingCards delegate;

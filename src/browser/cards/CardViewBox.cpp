@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 
-CardViewBox::CardViewBox(QAbstractItemView* view, CardViewBoxDelegate* delegate)
-    : QObject(view), view_(view), delegate_(delegate) {
+CardViewBox::CardViewBox(QAbstractItemView* view, CardViewBoxDelegate* delegate, QObject* owner)
+    : QObject(owner ? owner : view), view_(view), delegate_(delegate) {
     view_->viewport()->setMouseTracking(true);
     view_->viewport()->installEventFilter(this);
     // A card that goes away while hovered is left.
@@ -14,11 +14,8 @@ CardViewBox::CardViewBox(QAbstractItemView* view, CardViewBoxDelegate* delegate)
     }
 }
 
-CardViewBox::~CardViewBox() {
-    if (view_) {
-        view_->viewport()->removeEventFilter(this);
-    }
-}
+// The viewport forgets the filter by itself when the box goes (and the box goes with its view).
+CardViewBox::~CardViewBox() = default;
 
 void CardViewBox::moveInside(const QModelIndex& index) {
     if (QModelIndex(inside_) == index) {

@@ -26,7 +26,8 @@ public:
 class CardViewBox : public QObject {
     Q_OBJECT
 public:
-    CardViewBox(QAbstractItemView* view, CardViewBoxDelegate* delegate);
+    // The box belongs to `owner` (the view when none is given); an owner deleted before the view stops the calls.
+    CardViewBox(QAbstractItemView* view, CardViewBoxDelegate* delegate, QObject* owner = nullptr);
     ~CardViewBox() override;
 
     [[nodiscard]] QModelIndex insideIndex() const { return inside_; }

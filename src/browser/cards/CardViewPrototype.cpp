@@ -13,7 +13,7 @@
 
 CardViewPrototype::CardViewPrototype(QListView* grid, ThumbnailCardDelegate* cards, CardViewPrototypeDelegate* delegate)
     : QObject(grid), grid_(grid), cards_(cards), delegate_(delegate) {
-    box_ = new CardViewBox(grid_, this);
+    box_ = new CardViewBox(grid_, this, this);
     actionMenu_ = new QMenu(grid_);
     actionMenu_->setObjectName(QStringLiteral("cardActionMenu"));
     QAction* remove = actionMenu_->addAction(LocaleManager::translate(QStringLiteral("Delete")));

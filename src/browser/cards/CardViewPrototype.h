@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSize>
 
 #include <memory>
@@ -79,7 +80,7 @@ private:
     void openActionMenu(const QModelIndex& index);
 
     QListView* grid_ = nullptr;
-    ThumbnailCardDelegate* cards_ = nullptr;
+    QPointer<ThumbnailCardDelegate> cards_;
     CardViewPrototypeDelegate* delegate_ = nullptr;
     CardViewBox* box_ = nullptr;
     QMenu* actionMenu_ = nullptr;

@@ -194,7 +194,10 @@ MainContentViewController::MainContentViewController(QWidget* parent) : QWidget(
     refreshOverlay();
 }
 
-MainContentViewController::~MainContentViewController() = default;
+MainContentViewController::~MainContentViewController() {
+    // The cards stop listening to the grid before the grid and this controller start to go.
+    delete cardPrototype_;
+}
 
 int MainContentViewController::constrainDividerPosition(int proposed, int splitHeight) {
     return qBound(0, proposed, qMax(0, splitHeight - DetailMinimumHeight));
