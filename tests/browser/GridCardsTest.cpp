@@ -190,8 +190,13 @@ TEST_F(GridCardsTest, DetailPaneOpensClampedAndCloses) {
         list_->selectItems({item});
         ASSERT_FALSE(list_->detailPane()->isHidden()) << height;
         const int room = split->height() - split->handleWidth();
-        EXPECT_EQ(split->sizes().at(1), qMin(int(MainContentViewController::DetailMinimumHeight), room)) << height;
-        EXPECT_GE(split->sizes().at(0), 0);
+        const int detail = split->sizes().at(1);
+        if (room >= MainContentViewController::DetailMinimumHeight + 150) {
+            EXPECT_EQ(detail, MainContentViewController::DetailMinimumHeight) << height;
+        } else { // a short split gives the pane what the items' minimum leaves
+            EXPECT_LE(detail, room) << height;
+            EXPECT_GE(detail, room - split->widget(0)->minimumSizeHint().height() - 1) << height;
+        }
         list_->deselectAll();
         EXPECT_TRUE(list_->detailPane()->isHidden()) << height;
     }

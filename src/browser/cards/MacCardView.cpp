@@ -120,7 +120,14 @@ void MacCardView::setViewLayout() {
     imagePlaceHolder_ = placeholderRectFor(QRectF(rect()));
 }
 
+void MacCardView::ensureLayout() const {
+    if (laidOutSize_ != size()) {
+        const_cast<MacCardView*>(this)->layoutCard();
+    }
+}
+
 void MacCardView::layoutCard() {
+    laidOutSize_ = size();
     setViewLayout();
     // The style is applied again at every layout, so its decoration follows the width.
     setCardStyle(style_);
@@ -175,6 +182,7 @@ QRectF MacCardView::paintCard(QPainter& painter, const QRectF& bounds, const QIm
 }
 
 void MacCardView::paintEvent(QPaintEvent*) {
+    ensureLayout();
     QPainter painter(this);
     (void)paintCard(painter, QRectF(rect()), backgroundImageWithShadow_, backgroundImage_, cornerRadius_);
 }

@@ -42,11 +42,21 @@ public:
 
     // Shows a spinner in the middle of the card, or takes it away; never more than one.
     void setActivity(bool on);
-    [[nodiscard]] QWidget* indicatorActivity() const { return indicatorActivity_; }
+    [[nodiscard]] QWidget* indicatorActivity() const {
+        ensureLayout();
+        return indicatorActivity_;
+    }
 
     // The placeholder's frame and corner radius after the last layout pass.
-    [[nodiscard]] const QRectF& imagePlaceHolderFrame() const { return imagePlaceHolder_; }
-    [[nodiscard]] double placeHolderCornerRadius() const { return cornerRadius_; }
+    // (A hidden card gets no resize event: the layout catches up with its size when asked.)
+    [[nodiscard]] const QRectF& imagePlaceHolderFrame() const {
+        ensureLayout();
+        return imagePlaceHolder_;
+    }
+    [[nodiscard]] double placeHolderCornerRadius() const {
+        ensureLayout();
+        return cornerRadius_;
+    }
 
     // Draws a card into `bounds` as this view does: the shadow picture fitted into the bounds, then the face over
     // the whole card clipped to the placeholder's rounded rectangle. Answers where the shadow picture went (the
@@ -67,6 +77,7 @@ protected:
 
 private:
     void layoutCard();
+    void ensureLayout() const;
     void centreSpinner();
 
     int style_ = NoStyle;
@@ -75,4 +86,5 @@ private:
     QRectF imagePlaceHolder_;
     double cornerRadius_ = 0;
     QPointer<QWidget> indicatorActivity_;
+    QSize laidOutSize_;
 };
