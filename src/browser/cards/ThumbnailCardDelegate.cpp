@@ -1,15 +1,12 @@
 #include "browser/cards/ThumbnailCardDelegate.h"
 
+#include "browser/cards/CardViewPrototype.h"
 #include "browser/list/ItemListModel.h"
 #include "model/items/ItemInterationController.h"
 #include "shell/toolkit/ColorQuiVern.h"
 
 #include <QPainter>
 #include <QPainterPath>
-
-namespace {
-constexpr double kReferenceWidth = 540.0;
-} // namespace
 
 ThumbnailCardDelegate::ThumbnailCardDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -23,21 +20,25 @@ double ThumbnailCardDelegate::marginWidthForWidth(int width) {
 }
 
 ThumbnailCardDelegate::Ring ThumbnailCardDelegate::ringFor(const QRectF& face, int style) {
-    const double ratio = face.width() / kReferenceWidth;
-    Ring ring;
-    ring.width = 8 * ratio;
-    ring.radius = style == 1 ? 20 * ratio : 0;
-    const double half = ring.width / 2;
-    ring.rect = face.adjusted(-half, -half, half, half);
-    return ring;
+    return ThumbnailCardView::ringFor(face, MacCardView::ratioForWidth(face.width()), style);
 }
 
 QRectF ThumbnailCardDelegate::cardRect(const QRect& cell) const {
-    return QRectF(cell.x() + (cell.width() - CardWidth) / 2.0, cell.y() + MarginHeight, CardWidth, CardHeight);
+    return QRectF(cell.x() + (cell.width() - CardWidth) / 2.0, cell.y() + marginHeight_, CardWidth, CardHeight);
+}
+
+QRectF ThumbnailCardDelegate::favoriteButtonRect(const QRect& cell) const {
+    const QRectF card = cardRect(cell);
+    return QRectF(card.right() - ButtonSize - 4, card.top() + 4, ButtonSize, ButtonSize);
+}
+
+QRectF ThumbnailCardDelegate::actionButtonRect(const QRect& cell) const {
+    const QRectF card = cardRect(cell);
+    return QRectF(card.left() + 4, card.top() + 4, ButtonSize, ButtonSize);
 }
 
 QSize ThumbnailCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    return {int(CardWidth + 2 * marginWidth_), CardHeight + 2 * MarginHeight + TitleHeight};
+    return {int(CardWidth + 2 * marginWidth_), int(CardHeight + 2 * marginHeight_ + TitleHeight)};
 }
 
 void ThumbnailCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -46,13 +47,11 @@ void ThumbnailCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF card = cardRect(option.rect);
+    // The picture comes ready from the model (made once per item), so painting never reads the item's data.
     const QImage picture = index.data(ItemListModel::CardPictureRole).value<QImage>();
     QRectF face = card;
     if (!picture.isNull()) {
-        const QSizeF fitted = QSizeF(picture.size()).scaled(card.size(), Qt::KeepAspectRatio);
-        face = QRectF(card.center().x() - fitted.width() / 2, card.center().y() - fitted.height() / 2, fitted.width(),
-                      fitted.height());
-        painter->drawImage(face, picture);
+        face = MacCardView::paintCard(*painter, card, picture, {}, 0);
     } else {
         painter->setPen(QColor(200, 200, 200));
         painter->setBrush(QColor(245, 245, 245));
@@ -60,19 +59,9 @@ void ThumbnailCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     }
     if (option.state & QStyle::State_Selected) {
         const auto item = index.data(ItemListModel::ItemRole).value<ItemListModel::ItemPtr>();
-        const Ring ring = ringFor(face, item ? item->macCardStyle() : 0);
-        QPen pen(ColorQuiVern::yellowSelectionColor(), qMax(2.0, ring.width));
-        painter->setPen(pen);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(ring.rect, ring.radius, ring.radius);
+        ThumbnailCardView::drawFocusRing(*painter, ringFor(face, item ? item->macCardStyle() : 0));
     }
-    if (index.data(ItemListModel::FavoriteRole).toBool()) {
-        painter->setPen(ColorQuiVern::yellowSelectionColor().darker(120));
-        QFont star = option.font;
-        star.setPointSizeF(star.pointSizeF() + 3);
-        painter->setFont(star);
-        painter->drawText(QRectF(face.right() - 24, face.top() + 2, 22, 22), Qt::AlignCenter, QStringLiteral("\u2605"));
-    }
+    paintButtons(painter, option, index);
     const QRectF title(option.rect.x() + 4, card.bottom() + 4, option.rect.width() - 8, TitleHeight);
     painter->setFont(option.font);
     painter->setPen(option.palette.color(QPalette::Text));
@@ -81,6 +70,38 @@ void ThumbnailCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     // Titles are drawn as plain text whatever they hold.
     painter->drawText(title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
     painter->restore();
+}
+
+void ThumbnailCardDelegate::paintButtons(QPainter* painter, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+    const bool favourite = index.data(ItemListModel::FavoriteRole).toBool();
+    const bool showFavorite = prototype_ ? prototype_->mustFavoriteButtonBeVisible(index) : favourite;
+    const bool showAction = prototype_ && prototype_->actionButtonVisible(index);
+    const auto disc = [painter](const QRectF& rect) {
+        painter->setPen(QPen(QColor(0, 0, 0, 40), 1));
+        painter->setBrush(QColor(255, 255, 255, 225));
+        painter->drawEllipse(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+    };
+    QFont glyphFont = option.font;
+    glyphFont.setPointSizeF(glyphFont.pointSizeF() + 2);
+    painter->setFont(glyphFont);
+    if (showFavorite) {
+        const QRectF button = favoriteButtonRect(option.rect);
+        disc(button);
+        // A filled star for a favourite; an outline offering to make it one while hovered.
+        painter->setPen(favourite ? ColorQuiVern::yellowSelectionColor().darker(125) : QColor(120, 120, 120));
+        painter->drawText(button, Qt::AlignCenter, favourite ? QStringLiteral("\u2605") : QStringLiteral("\u2606"));
+    }
+    if (showAction) {
+        const QRectF button = actionButtonRect(option.rect);
+        disc(button);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(90, 90, 90));
+        const QPointF centre = button.center();
+        for (int dot = -1; dot <= 1; ++dot) {
+            painter->drawEllipse(QPointF(centre.x() + dot * 5, centre.y()), 1.6, 1.6);
+        }
+    }
 }
 
 void ThumbnailCardDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

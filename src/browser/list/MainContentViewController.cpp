@@ -109,6 +109,7 @@ MainContentViewController::MainContentViewController(QWidget* parent) : QWidget(
     grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     cardDelegate_ = new ThumbnailCardDelegate(grid_);
     grid_->setItemDelegate(cardDelegate_);
+    cardPrototype_ = new CardViewPrototype(grid_, cardDelegate_, this);
     grid_->viewport()->installEventFilter(this);
     list_ = makeTable(modes_, QStringLiteral("listView"), model_, selection_);
     list_->setHeaderHidden(true);
@@ -197,8 +198,9 @@ MainContentViewController::MainContentViewController(QWidget* parent) : QWidget(
 }
 
 MainContentViewController::~MainContentViewController() {
-    // The commands watch the views' events: they go before the views do.
+    // The commands watch the views' events and the cards listen to the grid: both go before the views do.
     delete commands_;
+    delete cardPrototype_;
 }
 
 int MainContentViewController::constrainDividerPosition(int proposed, int splitHeight) {
@@ -302,16 +304,7 @@ void MainContentViewController::headerClicked(int column) {
 }
 
 void MainContentViewController::layoutGrid() {
-    const int width = grid_->viewport()->width();
-    const int columns = ThumbnailCardDelegate::columnsForWidth(width);
-    // The view keeps room for its scroll bar when it wraps, and wraps a cell that would touch the right edge.
-    const int reserved = grid_->verticalScrollBar()->isVisible()
-                             ? 1
-                             : grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_) + 1;
-    const int cell = qMax(ThumbnailCardDelegate::CardWidth + 4, (width - reserved) / columns);
-    cardDelegate_->setMarginWidth((cell - ThumbnailCardDelegate::CardWidth) / 2.0);
-    grid_->setGridSize(QSize(cell, ThumbnailCardDelegate::CardHeight + 2 * ThumbnailCardDelegate::MarginHeight +
-                                       ThumbnailCardDelegate::TitleHeight));
+    cardPrototype_->refreshMargins();
 }
 
 void MainContentViewController::resizeEvent(QResizeEvent* event) {
@@ -467,13 +460,7 @@ void MainContentViewController::selectionDidChange() {
     const ItemPtr single = items.size() == 1 ? items.first() : nullptr;
     // The pane opens only when the detail panel has placed a view in it.
     const bool showDetail = single && !detailPane_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
-    if (showDetail && !detailPane_->isVisible()) {
-        detailPane_->show();
-        const int top = constrainDividerPosition(splitView_->height() - DetailMinimumHeight, splitView_->height());
-        splitView_->setSizes({top, splitView_->height() - top});
-    } else if (!showDetail) {
-        detailPane_->hide();
-    }
+    presentDetailPane(showDetail);
     emit selectedItemChanged(single);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/cards/CardViewPrototype.h"
 #include "platform/NotificationCenter.h"
 #include "shell/door/DoorContainedViewController.h"
 
@@ -31,7 +32,7 @@ class ThumbnailCardDelegate;
 //
 // The detail panel learns the selection from selectedItemChanged(): it carries the one selected item's controller,
 // or nothing when no item or several are selected; it places its view in detailPane().
-class MainContentViewController : public QWidget, public DoorContainedViewController {
+class MainContentViewController : public QWidget, public DoorContainedViewController, public CardViewPrototypeDelegate {
     Q_OBJECT
 public:
     using ItemPtr = std::shared_ptr<ItemInterationController>;
@@ -83,6 +84,17 @@ public:
     void doorSetupPasswordPressed() override;
     [[nodiscard]] bool doorMustOpenOnPasswordTypeChange(const QVariant& passwordObject) override;
 
+    // The grid's cards (MainContentViewControllerCards.cpp): columns fill the width, the action buttons show on
+    // hover, a right click selects the card it hits, a card's "Delete" deletes the selection after confirmation.
+    [[nodiscard]] CardViewPrototype* cardPrototype() const { return cardPrototype_; }
+    [[nodiscard]] double cardViewPrototypeMarginWidth(CardViewPrototype* cell) override;
+    [[nodiscard]] double cardViewPrototypeMarginHeight(CardViewPrototype* cell) override;
+    [[nodiscard]] bool shouldAllowActionButtons(CardViewPrototype*) override { return true; }
+    void cardViewPrototypeDoubleClick(CardViewPrototype*, const QModelIndex&) override {}
+    void cardViewPrototypeSimpleClick(CardViewPrototype*, const QModelIndex&) override {}
+    void cardViewPrototypeRightClick(CardViewPrototype* cell, const QModelIndex& card) override;
+    void cardViewPrototypeShouldDelete(CardViewPrototype* cell, const QModelIndex& card) override;
+
 signals:
     void selectedItemChanged(const std::shared_ptr<ItemInterationController>& item);
 
@@ -104,6 +116,8 @@ private:
     void selectNewObject(const QVariant& object);
     void runDeleteBatch(const QList<ItemPtr>& items);
     void deleteItemsNow(const QList<ItemPtr>& items);
+    // Opens the detail pane below the items with a slide, or closes it (MainContentViewControllerCards.cpp).
+    void presentDetailPane(bool show);
 
     CategoryPtr category_;
     ItemListModel* model_ = nullptr;
@@ -115,6 +129,7 @@ private:
     QStackedWidget* modes_ = nullptr;
     QListView* grid_ = nullptr;
     ThumbnailCardDelegate* cardDelegate_ = nullptr;
+    CardViewPrototype* cardPrototype_ = nullptr;
     QTreeView* list_ = nullptr;
     QTreeView* extended_ = nullptr;
     QWidget* headerBox_ = nullptr;

@@ -7,14 +7,14 @@
 #include "platform/Notifications.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 RootContentController::RootContentController(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("categoryOutline"));
     model_ = new CategoryOutlineModel(this);
-    outlineView_ = new QTreeView(this);
+    outlineView_ = new AdvancedOutlineView(this);
+    outlineView_->setAdvancedDelegate(this);
     outlineView_->setObjectName(QStringLiteral("outlineView"));
     outlineView_->setModel(model_);
     outlineView_->setItemDelegate(new CategoryCellView(outlineView_));
@@ -26,7 +26,6 @@ RootContentController::RootContentController(QWidget* parent) : QWidget(parent) 
     outlineView_->setSelectionMode(QAbstractItemView::SingleSelection);
     outlineView_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
     outlineView_->setUniformRowHeights(false);
-    outlineView_->installEventFilter(this);
     QPalette palette = outlineView_->palette();
     palette.setColor(QPalette::Base, QColor(232, 236, 241));
     outlineView_->setPalette(palette);
@@ -89,12 +88,4 @@ void RootContentController::announceSelection() {
     const auto section = selected.isEmpty() ? nullptr : model_->sectionOf(selected.first());
     CurrentCategoryManager::setCurrentCategoryICInSectionIC(category, section);
     emit categoryDidChange(category);
-}
-
-bool RootContentController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == outlineView_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Right) {
-        return true; // never expands or collapses a section
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NotificationCenter.h"
+#include "shell/toolkit/AdvancedOutlineView.h"
 
 #include <QPersistentModelIndex>
 #include <QWidget>
@@ -12,13 +13,12 @@ class CategoryInteractionController;
 class CategoryOutlineModel;
 class QMenu;
 class QMimeData;
-class QTreeView;
 class SectionCategoryInteractionController;
 
 // The left column of the main window: the sections of the safe with their categories and smart views. Selecting
 // a category makes it the application's current one and announces it; every refresh shows all sections open and
 // selects the current category again.
-class RootContentController : public QWidget {
+class RootContentController : public QWidget, public AdvancedOutlineViewDelegate {
     Q_OBJECT
 public:
     using CategoryPtr = std::shared_ptr<CategoryInteractionController>;
@@ -27,25 +27,25 @@ public:
     ~RootContentController() override;
 
     [[nodiscard]] CategoryOutlineModel* model() const { return model_; }
-    [[nodiscard]] QTreeView* outlineView() const { return outlineView_; }
+    [[nodiscard]] AdvancedOutlineView* outlineView() const { return outlineView_; }
 
     void refreshData();
     void selectTheCurrentCategory();
     [[nodiscard]] CategoryPtr currentSelectedCategory() const;
 
+    // The right arrow is taken and does nothing: it never expands or collapses a section.
+    bool advancedOutlineViewDidUserDeleteRightKeyPressed(QKeyEvent*) override { return true; }
+
 signals:
     // The selected category changed; nothing when no category row is selected.
     void categoryDidChange(const std::shared_ptr<CategoryInteractionController>& category);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void selectionChanged();
     void announceSelection();
 
     CategoryOutlineModel* model_ = nullptr;
-    QTreeView* outlineView_ = nullptr;
+    AdvancedOutlineView* outlineView_ = nullptr;
     bool refreshing_ = false;
     NotificationObserver refreshObserver_;
 
@@ -64,7 +64,11 @@ public:
     // The category of the row of the last contextual click; nothing when that row is no category.
     [[nodiscard]] CategoryPtr currentClickedCategory() const;
     void setClickedIndex(const QModelIndex& index) { clickedIndex_ = index; }
-    [[nodiscard]] bool shouldDelete() const;
+    // The outline's keys and commands: delete asks first, copy and paste go to the category commands.
+    [[nodiscard]] bool shouldDelete() override;
+    void advancedOutlineViewDidUserDelete(AdvancedOutlineView* outline) override;
+    void copy(QObject* sender) override;
+    void paste(QObject* sender) override;
     [[nodiscard]] QMenu* rightClickMenu() const { return rightClickMenu_; }
     [[nodiscard]] QMenu* addMenu() const { return addMenu_; }
     [[nodiscard]] QMenu* actionMenu() const { return actionMenu_; }

@@ -18,7 +18,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -43,36 +42,6 @@ bool isSavedSearch(const CategoryPtr& category) {
 bool isEditable(const CategoryPtr& category) {
     return category && (!category->isSmartView() || isSavedSearch(category));
 }
-
-// Delete, copy and paste typed in the outline reach the outline's commands.
-class OutlineKeys : public QObject {
-public:
-    OutlineKeys(RootContentController* outline) : QObject(outline), outline_(outline) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) {
-            return QObject::eventFilter(watched, event);
-        }
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key == QKeySequence::Copy) {
-            outline_->copy();
-            return true;
-        }
-        if (key == QKeySequence::Paste) {
-            outline_->paste();
-            return true;
-        }
-        if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && outline_->shouldDelete()) {
-            outline_->removeCategoryWithWarningIfNecessary(outline_->currentSelectedCategory());
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    RootContentController* outline_;
-};
 
 // Takes our category type off the clipboard, keeping whatever else is there.
 void dropCategoriesFromClipboard() {
@@ -166,7 +135,6 @@ void RootContentController::installCommands() {
 
     outlineView()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(outlineView(), &QWidget::customContextMenuRequested, this, &RootContentController::showRightClickMenu);
-    outlineView()->installEventFilter(new OutlineKeys(this));
 
     // The bar under the outline: the add menu and the action menu of the selected row.
     auto* bar = new QWidget(this);
@@ -235,8 +203,20 @@ RootContentController::CategoryPtr RootContentController::currentClickedCategory
     return clickedIndex_.isValid() ? model()->categoryAt(clickedIndex_) : nullptr;
 }
 
-bool RootContentController::shouldDelete() const {
+bool RootContentController::shouldDelete() {
     return isEditable(currentSelectedCategory());
+}
+
+void RootContentController::advancedOutlineViewDidUserDelete(AdvancedOutlineView*) {
+    removeCategoryWithWarningIfNecessary(currentSelectedCategory());
+}
+
+void RootContentController::copy(QObject*) {
+    copy();
+}
+
+void RootContentController::paste(QObject*) {
+    paste();
 }
 
 void RootContentController::refreshCategoryContent() {
