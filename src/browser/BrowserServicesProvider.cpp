@@ -59,7 +59,8 @@ void BrowserServicesProvider::attachDetailPanel() {
                              return;
                          (void)detail->forceSaveData();
                          detail->setItemIC(item);
-                     }); // Several selected items show as a stack in the detail panel's place.
+                     });
+    // Several selected items show as a stack in the detail panel's place.
     auto* multiple = new MultipleItemDetailController(pane);
     multiple->hide();
     layout->addWidget(multiple);
