@@ -146,7 +146,11 @@ TEST_F(FieldActionsTest, EachKindOffersItsActions) {
             EXPECT_EQ(made->displayField()->isSecuredField(), c.expected.testFlag(FieldActions::ShowInLargeType));
         }
         if (made->pictureButton()) {
-            QTest::mouseClick(made->pictureButton(), Qt::LeftButton);
+            // A picture hidden in view mode cannot be clicked; its action must open nothing either.
+            if (made->pictureButton()->isHidden())
+                made->iconButtonPressed(made->pictureButton());
+            else
+                QTest::mouseClick(made->pictureButton(), Qt::LeftButton);
             EXPECT_EQ(popover() != nullptr, c.expected.testFlag(FieldActions::PictureSearch));
         }
         WindowManager::sharedInstance().closePopover();
