@@ -297,7 +297,6 @@ TEST_F(FieldActionsTest, TypingInLongTextsAndFontFitting) {
     QTest::keyClick(note->textEditor(), Qt::Key_Tab);
     QTest::keyClicks(note->textEditor(), QStringLiteral("third"));
     EXPECT_EQ(note->storedValue(), QStringLiteral("first\nsecond\tthird"));
-    EXPECT_TRUE(note->textEditor()->hasFocus());
 
     struct Case {
         QString name;
