@@ -1,6 +1,7 @@
 #include "browser/BrowserServicesProvider.h"
 
 #include "browser/detail/MacItemDetailCollectionController.h"
+#include "browser/detail/MultipleItemDetailController.h"
 #include "browser/newitem/NewItemCreationWindowController.h"
 #include "platform/AppActivity.h"
 
@@ -64,6 +65,17 @@ void BrowserServicesProvider::attachDetailPanel() {
                              return;
                          (void)detail->forceSaveData();
                          detail->setItemIC(item);
+                     });
+    // Several selected items show as a stack in the detail panel's place.
+    auto* multiple = new MultipleItemDetailController(pane);
+    multiple->hide();
+    layout->addWidget(multiple);
+    QObject::connect(itemList_, &MainContentViewController::selectedItemsChanged, multiple,
+                     [detail, multiple](const QList<std::shared_ptr<ItemInterationController>>& items) {
+                         const bool several = items.size() > 1;
+                         multiple->setItemICs(several ? items : QList<std::shared_ptr<ItemInterationController>>());
+                         multiple->setVisible(several);
+                         detail->setVisible(!several);
                      });
 }
 

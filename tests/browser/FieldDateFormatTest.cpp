@@ -41,6 +41,7 @@ TEST(FieldDateFormatTest, KindsAndFreeText) {
         {"Date", "next tuesday", "next tuesday"},  // does not read: kept as typed
         {"Date", "", ""},
         {"MonthYear", "04/2027", "2027-04-01T00:00:00"},
+        {"MonthYear", "4/2027", "2027-04-01T00:00:00"}, // as the picker writes it
         {"String", "3/1/14", "3/1/14"},
     };
     for (const auto& c : cases) {

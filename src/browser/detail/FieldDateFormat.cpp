@@ -34,8 +34,8 @@ QDate parseDate(const QString& text, const QLocale& locale) {
             year -= 100;
         return QDate(year, date.month(), date.day());
     }
-    const QDate monthYear = QDate::fromString(text, kMonthYearFormat);
-    return monthYear;
+    // Month and year, with or without the leading zero ("03/2016" as shown, "3/2016" as the picker writes it).
+    return QDate::fromString(text, QStringLiteral("M/yyyy"));
 }
 
 } // namespace

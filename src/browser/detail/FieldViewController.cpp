@@ -4,6 +4,7 @@
 #include "browser/detail/MacPreviewStructureFactory.h"
 
 #include "shell/toolkit/TextFieldAppearance.h"
+#include "store/files/iOSMacImage.h"
 
 #include "model/text/iconFont.h"
 #include "store/resources/LocaleManager.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -46,6 +48,7 @@ FieldViewController::FieldViewController(QString fieldName, int order, QString t
     : fieldName_(std::move(fieldName)), order_(order), type_(std::move(type)), editMode_(editMode) {}
 
 FieldViewController::~FieldViewController() {
+    dropPopover();
     removeViews();
 }
 
@@ -76,6 +79,7 @@ FieldViewController* FieldViewController::fieldWithStructureInfo(const QVariantM
                           layoutText(xibName, QStringLiteral("L"), labelEntry.value(QStringLiteral("text")).toString()),
                           labelEntry, darkBackground, parent);
     }
+    field->buildActionViews(true, darkBackground);
     return field;
 }
 
@@ -87,6 +91,7 @@ FieldViewController* FieldViewController::fieldWithFieldName(const QString& fiel
     field->buildValueView(valueFrame, {}, false, multiline, parent);
     if (!label.isEmpty())
         field->buildLabel(labelFrame, label, {}, false, parent);
+    field->buildActionViews(false, false);
     return field;
 }
 
@@ -162,9 +167,15 @@ void FieldViewController::setDataValueFromDictionary(const QVariantMap& entry, c
     const QString shown = FieldDateFormat::displayText(type_, stored);
     if (picture_) {
         const QImage icon = additionnalInfo.value(QStringLiteral("iconImage")).value<QImage>();
-        if (!icon.isNull())
+        icon_ = icon;
+        iconURL_ = additionnalInfo.value(QStringLiteral("iconURL")).toString();
+        // Being edited, a field without a picture shows the placeholder that invites a search.
+        const QImage shown = icon.isNull() && editMode_ && actions_.testFlag(FieldActions::PictureSearch)
+                                 ? iOSMacImage::imageNamed(QStringLiteral("NoImage-rectangle.png"))
+                                 : icon;
+        if (!shown.isNull())
             picture_->setPixmap(
-                QPixmap::fromImage(icon).scaled(picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                QPixmap::fromImage(shown).scaled(picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         picture_->setVisible(editMode_ || !icon.isNull());
     } else if (textEditor_) {
         textEditor_->setPlainText(shown);
@@ -219,9 +230,10 @@ void FieldViewController::hideIfNotNecessaryEditMode() {
 }
 
 void FieldViewController::removeViews() {
-    for (QWidget* view : {static_cast<QWidget*>(display_.data()), static_cast<QWidget*>(lineEditor_.data()),
-                          static_cast<QWidget*>(textEditor_.data()), static_cast<QWidget*>(picture_.data()),
-                          static_cast<QWidget*>(label_.data()), whiteBox_.data()}) {
+    for (QWidget* view :
+         {static_cast<QWidget*>(display_.data()), static_cast<QWidget*>(lineEditor_.data()),
+          static_cast<QWidget*>(textEditor_.data()), static_cast<QWidget*>(picture_.data()),
+          static_cast<QWidget*>(label_.data()), whiteBox_.data(), static_cast<QWidget*>(actionButton_.data())}) {
         delete view;
     }
 }

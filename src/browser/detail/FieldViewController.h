@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/detail/FieldActions.h"
 #include "browser/detail/TextFieldWithContextualMenu.h"
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QToolButton>
 #include <QVariantMap>
 
 #include <functional>
@@ -28,6 +30,8 @@ public:
         virtual ~Delegate() = default;
         virtual void copyFieldValue(const QString& value) = 0;
         virtual void showFieldValueInLargeType(const QString& value) = 0;
+        // The text a picture search starts with.
+        [[nodiscard]] virtual QString searchingTextForGoogle() { return {}; }
     };
 
     // A field of a card layout (an entry of "xibStructure"), its views made in `parent` at the entry's frames.
@@ -68,9 +72,32 @@ public:
     [[nodiscard]] BVButtonItem copyButtonFor(TextFieldWithContextualMenu* field) override;
     [[nodiscard]] std::optional<BVButtonItem> showButtonFor(TextFieldWithContextualMenu* field) override;
 
+    // Actions (FieldViewControllerActions.cpp): what the field offers, the views that offer it and the popovers.
+    [[nodiscard]] FieldActions::Actions actions() const { return actions_; }
+    // The generator's key button beside a password being edited, the transparent button over a date being edited.
+    [[nodiscard]] QToolButton* actionButton() const { return actionButton_; }
+    [[nodiscard]] QToolButton* datePickerButton() const { return datePickerButton_; }
+    [[nodiscard]] QLabel* pictureButton() const { return picture_; }
+    [[nodiscard]] const QString& iconURL() const { return iconURL_; }
+    // {"iconImage", "iconURL"} for a picture field whose picture has an address; empty otherwise.
+    [[nodiscard]] QVariantMap toAdditionnalInfo() const;
+    // The popover content this field opened, while it exists.
+    [[nodiscard]] QWidget* popoverContent() const { return popover_; }
+    void iconButtonPressed(QWidget* sender);
+    void passwordGeneratorPressed(QWidget* sender);
+    void datePickerPressed(QWidget* sender);
+    // The answers of the popovers.
+    void pictureChosen(const QImage& image, const QString& address);
+    void passwordGeneratorDidChangeTo(const QString& password);
+    void passwordGeneratorDismissWithoutChange();
+    void datePickerChangeValueTo(const QString& text);
+
     // Only "Password" (twelve bullets) and "Numeric Password" (four) are masked, and only outside edit mode.
     [[nodiscard]] static bool isSecureText(const QString& type) { return type == u"Password"; }
     [[nodiscard]] static bool isPinText(const QString& type) { return type == u"Numeric Password"; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     FieldViewController(QString fieldName, int order, QString type, bool editMode);
@@ -79,6 +106,11 @@ private:
     void buildLabel(const QRect& frame, const QString& text, const QVariantMap& viewEntry, bool darkBackground,
                     QWidget* parent);
     void hideIfNotNecessaryEditMode();
+    void buildActionViews(bool onMainCard, bool darkBackground);
+    void showPopover(QWidget* content, QWidget* from);
+    void dropPopover();
+    void closeOwnPopover();
+    void controlTextDidChange();
 
     QString fieldName_;
     int order_ = 0;
@@ -91,4 +123,10 @@ private:
     QPointer<QLabel> picture_;
     QPointer<QLabel> label_;
     QPointer<QWidget> whiteBox_;
+    FieldActions::Actions actions_;
+    QPointer<QToolButton> actionButton_;
+    QPointer<QToolButton> datePickerButton_;
+    QPointer<QWidget> popover_;
+    QString iconURL_;
+    QImage icon_;
 };

@@ -118,6 +118,8 @@ QVariantMap FullSizeCardView::dataContent() const {
             fieldInfo.insert(field->fieldName(), entry);
     }
     QVariantMap additionnalInfo;
+    for (const FieldViewController* field : fieldViewControllers_)
+        additionnalInfo.insert(field->toAdditionnalInfo()); // a picture chosen in the search, with its address
     if (noteController_)
         additionnalInfo.insert(kTabSelected, noteController_->selectedTab());
     return {{kFieldInfo, fieldInfo}, {kAdditionalInfo, additionnalInfo}};

@@ -458,10 +458,12 @@ void MainContentViewController::selectionDidChange() {
     const QList<ItemPtr> items = selectedItems();
     NotificationCenter::defaultCenter().post(Notifications::itemSelectionHasChanged, QVariant(!items.isEmpty()));
     const ItemPtr single = items.size() == 1 ? items.first() : nullptr;
-    // The pane opens only when the detail panel has placed a view in it.
-    const bool showDetail = single && !detailPane_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+    // The pane opens only when the detail panel has placed a view in it; several items show there as a stack.
+    const bool showDetail =
+        !items.isEmpty() && !detailPane_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
     presentDetailPane(showDetail);
     emit selectedItemChanged(single);
+    emit selectedItemsChanged(items);
 }
 
 void MainContentViewController::refreshOverlay() {

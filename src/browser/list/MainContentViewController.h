@@ -97,6 +97,8 @@ public:
 
 signals:
     void selectedItemChanged(const std::shared_ptr<ItemInterationController>& item);
+    // Every selection change, with all the selected items (empty when none).
+    void selectedItemsChanged(const QList<std::shared_ptr<ItemInterationController>>& items);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -51,6 +51,12 @@ MainSplitController::MainSplitController(QWidget* parent) : QWidget(parent) {
     helpObserver_ = NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("displayHideHelpController"), [this](const Notification&) { displayHideHelpController(); }, {},
         this);
+    largeTypeObserver_ = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("displayInLargeString"),
+        [this](const Notification& note) {
+            displayInLargeString(note.userInfo.value(QStringLiteral("text")).toString());
+        },
+        {}, this);
 }
 
 void MainSplitController::displayHideHelpController() {
@@ -212,6 +218,7 @@ void MainSplitController::doorDidOpen(DoorContainerController*) {
 }
 
 void MainSplitController::doorWillClose(DoorContainerController*) {
+    closeHUD();
     NotificationCenter::defaultCenter().post(QStringLiteral("deleselectAll"));
     NotificationCenter::defaultCenter().post(QStringLiteral("hideBarButtonWithAnimation"));
     // Keys, and the clear copies of documents, go before anything moves.

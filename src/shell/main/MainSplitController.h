@@ -2,6 +2,7 @@
 
 #include "shell/door/DoorContainedViewController.h"
 #include "shell/sheets/HelpViewController.h"
+#include "shell/toolkit/HUDViewController.h"
 
 #include "platform/NotificationCenter.h"
 
@@ -46,6 +47,11 @@ public:
     // Lays the help over the split view, or takes it away when it is shown.
     void displayHideHelpController();
     [[nodiscard]] HelpViewController* helpView() const { return helpView_; }
+    // Shows a text in large type over the split view, replacing at once any display still shown; the door
+    // closing takes it away (MainSplitControllerLargeType.cpp).
+    void displayInLargeString(const QString& text);
+    void closeHUD();
+    [[nodiscard]] HUDViewController* hudViewController() const { return hudViewController_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -57,4 +63,6 @@ private:
     QSplitter* splitView_ = nullptr;
     QPointer<HelpViewController> helpView_;
     NotificationObserver helpObserver_;
+    QPointer<HUDViewController> hudViewController_;
+    NotificationObserver largeTypeObserver_;
 };
