@@ -16,6 +16,8 @@ public:
     [[nodiscard]] QWidget* makeCategoryOutline(QWidget* parent) override;
     [[nodiscard]] QWidget* makeItemList(QWidget* parent) override;
     void reloadData() override;
+    // The main window's search field takes the keyboard, its text selected.
+    void focusSearchField() override;
     // The template sheet over the main window.
     bool newItemSheet(QWidget* mainWindow) override;
 
