@@ -8,6 +8,7 @@
 #include "browser/search/SearchController.h"
 #include "model/categories/SmartViewFactory.h"
 #include "model/outline/SectionCategoryInteractionController.h"
+#include "model/services/ModelServicesProvider.h"
 #include "platform/Motion.h"
 #include "platform/NotificationCenter.h"
 #include "shell/main/ToolbarSearchField.h"
@@ -128,6 +129,10 @@ protected:
     void SetUp() override {
         BrowserFixture::SetUp();
         Motion::setEnabled(false);
+        // The model's answers to the store, as the application installs them (current category, folding).
+        ModelServicesProvider::install();
+        ASSERT_TRUE(ContextManagement::sharedInstance().managedObjectContextForType(
+            ContextObjectFactory::fileContextSmartViews(), true));
         CategoryPasswordController::setCurrentCategoryProvider(
             [] { return CurrentCategoryManager::sharedInstance().currentCategoryIC(); });
         bank_ = makeCategory(QStringLiteral("Bank"), 1);
@@ -143,6 +148,7 @@ protected:
     }
     void TearDown() override {
         list_.reset();
+        ModelServices::setInstance(nullptr);
         Motion::setEnabled(true);
         BrowserFixture::TearDown();
     }
@@ -152,8 +158,10 @@ protected:
             category, std::make_shared<SectionCategoryInteractionController>(section));
         list_->setCategory(category);
     }
+    // The text as the search field hands it over; the bar's layout settles as it would on screen.
     static void type(const QString& text) {
         CurrentCategoryManager::sharedInstance().setCurrentSearchingCriteria(text);
+        QCoreApplication::processEvents();
     }
     QStringList titles() const {
         QStringList shown;
@@ -318,7 +326,8 @@ TEST_F(ItemSearchTest, OneFallBackPerText) {
     services.reloadData();
     ASSERT_EQ(list->category()->catID(), travel->catID());
 
-    QSignalSpy moved(services.outline(), &RootContentController::categoryDidChange);
+    int moves = 0;
+    QObject::connect(services.outline(), &RootContentController::categoryDidChange, &window, [&moves] { ++moves; });
     QTest::keyClicks(&field, QStringLiteral("bank"));
     auto& manager = CurrentCategoryManager::sharedInstance();
     EXPECT_EQ(list->category()->smartViewType(), int(CategoryInteractionController::AllItems));
@@ -326,7 +335,7 @@ TEST_F(ItemSearchTest, OneFallBackPerText) {
     EXPECT_EQ(manager.currentSectionIC()->sectionKey(), SectionCategoryInteractionController::CatSectionSearchViews);
     EXPECT_EQ(services.outline()->currentSelectedCategory()->smartViewType(),
               int(CategoryInteractionController::AllItems));
-    EXPECT_EQ(moved.count(), 1); // the first keystroke moved the list; the next ones searched in "All"
+    EXPECT_EQ(moves, 1); // the first keystroke moved the list; the next ones searched in "All"
     EXPECT_EQ(manager.currentSearchingCriteria(), QStringLiteral("bank"));
     EXPECT_EQ(field.text(), QStringLiteral("bank"));
     EXPECT_TRUE(list->isSearchActive());
@@ -398,7 +407,8 @@ TEST_F(ItemSearchTest, QueryMetacharactersAreHarmless) {
         {QStringLiteral("'"), {QStringLiteral("O'Brien")}},
         {QStringLiteral("\\"), {QStringLiteral("Back\\slash")}},
         {QStringLiteral("');DROP"), {}},
-        {QStringLiteral("\" OR 1=1 --"), {}},
+        {QStringLiteral("\";--"), {}},
+        {QStringLiteral("1=1"), {}},
         {QStringLiteral("*/"), {}},
         {QStringLiteral("[a-z]"), {}},
     };

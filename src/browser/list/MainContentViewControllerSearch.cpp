@@ -60,6 +60,7 @@ void MainContentViewController::initSearchBar() {
             &MainContentViewController::currentCategoryButtonPressed);
     connect(mySearchBar_, &SearchBar::saveClicked, this, &MainContentViewController::saveSearchButtonSearch);
     connect(model_, &ItemListModel::searchNeeded, this, [this] {
+        itemSearch_->candidatesChanged();
         setSearchingCriteria(CurrentCategoryManager::sharedInstance().currentSearchingCriteria(), true);
     });
     CurrentCategoryManager& manager = CurrentCategoryManager::sharedInstance();
@@ -126,7 +127,7 @@ bool MainContentViewController::predicateForSearch(const QString& text, bool sho
     }
 
     const QList<ManagedObjectPtr> candidates =
-        search_->searchesAllCategories() ? ItemSearch::allCandidates() : ItemSearch::categoryCandidates(category_);
+        search_->searchesAllCategories() ? itemSearch_->keptAllCandidates() : ItemSearch::categoryCandidates(category_);
     itemSearch_->keep(model_->items());
     const QList<ItemPtr> results = itemSearch_->controllersFor(ItemSearch::matching(text, candidates));
     removeSortingHeaders();

@@ -33,6 +33,14 @@ QList<ManagedObjectPtr> ItemSearch::allCandidates() {
     return result;
 }
 
+const QList<ManagedObjectPtr>& ItemSearch::keptAllCandidates() {
+    if (!allCandidatesRead_) {
+        allCandidates_ = allCandidates();
+        allCandidatesRead_ = true;
+    }
+    return allCandidates_;
+}
+
 QList<ManagedObjectPtr> ItemSearch::categoryCandidates(const CategoryPtr& category) {
     if (!category) {
         return {};

@@ -34,9 +34,21 @@ public:
     [[nodiscard]] QList<ItemPtr> controllersFor(const QList<ManagedObjectPtr>& records);
     // Controllers already shown are reused rather than made again.
     void keep(const QList<ItemPtr>& items);
-    // The search ended: the kept controllers go.
-    void forget() { controllers_.clear(); }
+    // allCandidates(), read once while the search lasts and the items do not change.
+    [[nodiscard]] const QList<ManagedObjectPtr>& keptAllCandidates();
+    // Items changed: the candidates are read again at the next keystroke.
+    void candidatesChanged() {
+        allCandidates_.clear();
+        allCandidatesRead_ = false;
+    }
+    // The search ended: the kept controllers and candidates go.
+    void forget() {
+        controllers_.clear();
+        candidatesChanged();
+    }
 
 private:
     QHash<const ManagedObject*, ItemPtr> controllers_;
+    QList<ManagedObjectPtr> allCandidates_;
+    bool allCandidatesRead_ = false;
 };
