@@ -1,5 +1,8 @@
 #include "browser/list/ItemListModel.h"
+#include "browser/list/MainContentViewController.h"
 #include "model/categories/CategoryInteractionController.h"
+#include "model/categories/CurrentCategoryManager.h"
+#include "model/outline/SectionCategoryInteractionController.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "store/crypto/CryptoHelper.h"
@@ -9,7 +12,9 @@
 #include "store/records/ManagedObjectContext.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
+#include "store/stores/SearchIndex.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -152,8 +157,58 @@ void BM_SwitchToAllItems(benchmark::State& state) {
     state.counters["items"] = double(model.rowCount());
 }
 
+// The search index built in full, as it is some moments after log in.
+void buildSearchIndex() {
+    SearchIndex& index = SearchIndex::sharedInstance();
+    index.start();
+    while (!index.isBuilt()) {
+        QCoreApplication::processEvents();
+    }
+}
+
+// One keystroke in the search field, from the new search text to the item list's model holding the results: the
+// item list shows the first category and searches every category (its default scope). `keystrokes` are typed
+// in turn, each one a change of the text.
+void searchKeystrokes(benchmark::State& state, const QStringList& keystrokes) {
+    SafeOfCategories safe(int(state.range(0)), 20);
+    if (!safe.ready || !AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
+        state.SkipWithError("the safe could not be opened");
+        return;
+    }
+    buildSearchIndex();
+    CurrentCategoryManager& manager = CurrentCategoryManager::sharedInstance();
+    CurrentCategoryManager::setCurrentCategoryICInSectionIC(
+        safe.categories.first(), std::make_shared<SectionCategoryInteractionController>(
+                                     SectionCategoryInteractionController::CatSectionLocalName));
+    MainContentViewController list;
+    list.setCategory(safe.categories.first());
+    qsizetype shown = 0;
+    int k = 0;
+    for (auto _ : state) {
+        manager.setCurrentSearchingCriteria(keystrokes[k++ % keystrokes.size()]);
+        shown += list.model()->rowCount();
+    }
+    benchmark::DoNotOptimize(shown);
+    state.counters["rows"] = double(shown) / double(state.iterations());
+    manager.setCurrentSearchingCriteria(QString());
+}
+
+// Typing a title letter by letter: the results narrow from every item to a handful.
+void BM_SearchKeystroke(benchmark::State& state) {
+    searchKeystrokes(state, {QStringLiteral("n"), QStringLiteral("nu"), QStringLiteral("num"), QStringLiteral("numb"),
+                             QStringLiteral("numbe"), QStringLiteral("number"), QStringLiteral("number "),
+                             QStringLiteral("number 1"), QStringLiteral("number 12"), QStringLiteral("number 123")});
+}
+
+// The worst keystroke: every item of the safe is a result.
+void BM_SearchKeystrokeEveryItemFound(benchmark::State& state) {
+    searchKeystrokes(state, {QStringLiteral("ite"), QStringLiteral("item")});
+}
+
 } // namespace
 
+BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystrokeEveryItemFound)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasscodeCheck)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoginToFirstCategoryFilled)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstCategoryFilled)->Arg(10000)->Unit(benchmark::kMillisecond);

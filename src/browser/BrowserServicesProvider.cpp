@@ -5,6 +5,7 @@
 #include "browser/newitem/NewItemCreationWindowController.h"
 #include "platform/AppActivity.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "browser/list/ItemListCommands.h"
@@ -87,5 +88,14 @@ void BrowserServicesProvider::reloadData() {
     if (outline_) {
         CurrentCategoryManager::sharedInstance().resetCache();
         outline_->refreshData();
+    }
+}
+
+void BrowserServicesProvider::focusSearchField() {
+    QWidget* window = itemList_ ? itemList_->window() : nullptr;
+    auto* field = window ? window->findChild<QLineEdit*>(QStringLiteral("searchBar")) : nullptr;
+    if (field && field->isEnabled()) {
+        field->setFocus(Qt::ShortcutFocusReason);
+        field->selectAll();
     }
 }

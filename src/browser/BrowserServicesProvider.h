@@ -18,6 +18,8 @@ public:
     void reloadData() override;
     // The preview of the list's selection.
     void togglePreviewPanel() override;
+    // The main window's search field takes the keyboard, its text selected.
+    void focusSearchField() override;
     // The template sheet over the main window.
     bool newItemSheet(QWidget* mainWindow) override;
 

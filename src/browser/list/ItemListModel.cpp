@@ -56,6 +56,10 @@ void ItemListModel::setCategory(const CategoryPtr& category) {
 }
 
 void ItemListModel::reload() {
+    if (searchActive_) {
+        emit searchNeeded();
+        return;
+    }
     if (!category_ || isLocked()) {
         clear();
         return;
@@ -76,6 +80,10 @@ void ItemListModel::clear() {
 
 void ItemListModel::mergeItems(const QList<ItemPtr>& items) {
     if (isLocked()) {
+        return;
+    }
+    if (searchActive_) {
+        showItemsInGivenOrder(items);
         return;
     }
     if (category_ && category_->smartViewType() == kSavedSearch) {
@@ -115,6 +123,49 @@ void ItemListModel::mergeItems(const QList<ItemPtr>& items) {
     emit contentChanged();
 }
 
+void ItemListModel::showItemsInGivenOrder(const QList<ItemPtr>& items) {
+    if (isLocked()) {
+        clear();
+        return;
+    }
+    QList<Row> fresh;
+    fresh.reserve(items.size());
+    QSet<QString> seen;
+    seen.reserve(items.size());
+    QList<ItemPtr> added;
+    for (const ItemPtr& item : items) {
+        if (!item) {
+            continue;
+        }
+        QString id = item->itemID();
+        if (seen.contains(id)) {
+            continue;
+        }
+        seen.insert(id);
+        const int old = rowOfItemId(id);
+        if (old >= 0) {
+            fresh.append(std::move(rows_[old]));
+            continue;
+        }
+        Row row;
+        row.item = item;
+        row.id = std::move(id);
+        row.title = item->title().value_or(QString());
+        row.sortValue = sortValueOf(item);
+        added.append(item);
+        fresh.append(std::move(row));
+    }
+    beginResetModel();
+    rows_ = std::move(fresh);
+    keepGivenOrder_ = true;
+    rebuildIndex();
+    for (const ItemPtr& item : added) {
+        watch(item);
+    }
+    endResetModel();
+    emit contentChanged();
+}
+
 void ItemListModel::appendRows(const QList<ItemPtr>& items) {
     QList<Row> fresh;
     QSet<QString> seen;
@@ -148,6 +199,8 @@ void ItemListModel::appendRows(const QList<ItemPtr>& items) {
 
 void ItemListModel::watch(const ItemPtr& item) {
     const QString id = item->itemID();
+    // An item shown again (a search finds it again) keeps one connection, not one per time it was shown.
+    disconnect(item.get(), &ItemInterationController::valueChanged, this, nullptr);
     connect(item.get(), &ItemInterationController::valueChanged, this,
             [this, id](const QString& key) { itemChanged(id, key); });
 }
@@ -180,6 +233,7 @@ void ItemListModel::onItemNotification(const Notification& note) {
     shown.categoryId = category_->catID().value_or(QString());
     shown.isSmartView = category_->isSmartView();
     shown.smartViewType = category_->smartViewType();
+    shown.searchActive = searchActive_;
     const auto action =
         ItemChangeDecision::decide(note.userInfo.value(Notifications::Key::itemChangeType).toString(),
                                    note.userInfo.value(Notifications::Key::catList).toStringList(), shown);
@@ -191,8 +245,10 @@ void ItemListModel::onItemNotification(const Notification& note) {
         reload();
         return;
     case ItemChangeDecision::Action::Merge:
-    case ItemChangeDecision::Action::Search: // the search bar is not part of this list yet: merge instead
         reload();
+        return;
+    case ItemChangeDecision::Action::Search:
+        emit searchNeeded();
         return;
     }
 }

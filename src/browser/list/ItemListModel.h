@@ -48,9 +48,18 @@ public:
 
     // Removes rows whose item is not in `items` and adds the new ones; a saved search is rebuilt in the order given.
     void mergeItems(const QList<ItemPtr>& items);
-    // Merges the shown category's items again (nothing while locked).
+    // Merges the shown category's items again (nothing while locked); while a search is shown, asks for the
+    // search to run again instead.
     void reload();
     void clear();
+
+    // While a search is shown the rows are its results, kept in their order of relevance; changes of items ask
+    // for the search to run again (searchNeeded) rather than bringing the category's items back.
+    void setSearchActive(bool active) { searchActive_ = active; }
+    [[nodiscard]] bool isSearchActive() const { return searchActive_; }
+    // Shows exactly these items in this order (nothing while locked); rows of items already shown keep what was
+    // read of them.
+    void showItemsInGivenOrder(const QList<ItemPtr>& items);
 
     // Grid mode sorts by the user's order; the list modes follow the ordering model.
     void setSortKey(const QString& key, bool ascending);
@@ -74,6 +83,8 @@ public:
 signals:
     // The number of rows or the locked state changed (the empty overlay follows it).
     void contentChanged();
+    // Items changed while a search is shown: its results are to be found again.
+    void searchNeeded();
 
 private:
     struct Row {
@@ -101,6 +112,7 @@ private:
     QString sortKey_ = QStringLiteral("order");
     bool ascending_ = true;
     bool keepGivenOrder_ = false;
+    bool searchActive_ = false;
     NotificationObserver changeObserver_;
     NotificationObserver statusObserver_;
 };

@@ -6,6 +6,9 @@
 #include "browser/list/ItemListModel.h"
 #include "browser/list/ItemRowDelegate.h"
 #include "browser/list/OrderingModel.h"
+#include "browser/search/ItemSearch.h"
+#include "browser/search/SearchBar.h"
+#include "browser/search/SearchController.h"
 #include "model/categories/CategoryInteractionController.h"
 #include "model/categories/CurrentCategoryManager.h"
 #include "model/items/ItemInterationController.h"
@@ -138,6 +141,8 @@ MainContentViewController::MainContentViewController(QWidget* parent) : QWidget(
     auto* itemLayout = new QVBoxLayout(itemArea);
     itemLayout->setContentsMargins(0, 0, 0, 0);
     itemLayout->setSpacing(0);
+    mySearchBar_ = new SearchBar(itemArea);
+    itemLayout->addWidget(mySearchBar_);
     itemLayout->addWidget(headerBox_);
     itemLayout->addWidget(modes_, 1);
     splitView_ = new QSplitter(Qt::Vertical, content_);
@@ -195,6 +200,7 @@ MainContentViewController::MainContentViewController(QWidget* parent) : QWidget(
 
     updateDisplayMode();
     refreshOverlay();
+    initSearchBar();
 }
 
 MainContentViewController::~MainContentViewController() {
@@ -212,6 +218,7 @@ void MainContentViewController::setCategory(const CategoryPtr& category) {
     if (category_ && category_ != category && category_->isDoubleProtected()) {
         category_->logOut();
     }
+    searchWillChangeCategory(category);
     category_ = category;
     selection_->clear();
     model_->setCategory(category);
@@ -237,7 +244,7 @@ void MainContentViewController::updateDisplayMode() {
     }
     shownMode_ = mode;
     modes_->setCurrentIndex(mode);
-    headerBox_->setVisible(mode == List);
+    headerBox_->setVisible(mode == List && sortingHeadersShown_);
     applySort();
     if (mode == Grid) {
         layoutGrid();

@@ -23,6 +23,9 @@ class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
+class SearchBar;
+class SearchController;
+class ItemSearch;
 class TextureView;
 class ThumbnailCardDelegate;
 
@@ -76,6 +79,20 @@ public:
     // when the split is shorter than that minimum.
     [[nodiscard]] static int constrainDividerPosition(int proposed, int splitHeight);
 
+    // ---- Search (MainContentViewControllerSearch.cpp) ----
+    // Applies a search text to the list: a text shows the search bar and the items it finds, most relevant first;
+    // "" ends the search and shows the category's items again. Every change of the current search text comes here.
+    void setSearchingCriteria(const QString& text, bool showBar = true);
+    [[nodiscard]] bool isSearchActive() const;
+    [[nodiscard]] SearchBar* searchBar() const { return mySearchBar_; }
+    [[nodiscard]] const SearchController& searchController() const { return *search_; }
+    // Actions of the search bar: the two scope buttons (the state the click left them in) and the save button.
+    void allCategoriesButtonPressed(bool on);
+    void currentCategoryButtonPressed(bool on);
+    void saveSearchButtonSearch();
+    // Whether the sort headers of the list modes are offered (never while results or a saved search are shown).
+    [[nodiscard]] bool sortingHeadersShown() const { return sortingHeadersShown_; }
+
     // The category door's side.
     void doorAuthenticateWithPassword(DoorContainerController* door, const QString& password) override;
     [[nodiscard]] QString doorPasswordType(DoorContainerController* door) override;
@@ -120,6 +137,16 @@ private:
     void deleteItemsNow(const QList<ItemPtr>& items);
     // Opens the detail pane below the items with a slide, or closes it (MainContentViewControllerCards.cpp).
     void presentDetailPane(bool show);
+    void initSearchBar();
+    // Answers false when the text was handed on to the "All" view instead of being applied here.
+    [[nodiscard]] bool predicateForSearch(const QString& text, bool showBar);
+    void showSearchBar();
+    void hideSearchBar();
+    void adaptSearchBarForCurrentCategoryType();
+    void removeSortingHeaders();
+    void addSortingHeaders();
+    void searchWillChangeCategory(const CategoryPtr& category);
+    [[nodiscard]] bool fallBackToAllView(const QString& text);
 
     CategoryPtr category_;
     ItemListModel* model_ = nullptr;
@@ -141,5 +168,11 @@ private:
     TextureView* detailPane_ = nullptr;
     ItemListCommands* commands_ = nullptr;
     int shownMode_ = -1;
+    SearchBar* mySearchBar_ = nullptr;
+    std::unique_ptr<SearchController> search_;
+    std::unique_ptr<ItemSearch> itemSearch_;
+    bool sortingHeadersShown_ = true;
+    QString fellBackFor_;             // the text that last moved the list to the "All" view
+    bool clearingSearchText_ = false; // a change of category is emptying the search text
     std::vector<NotificationObserver> observers_;
 };

@@ -5,6 +5,7 @@
 #include "shell/logic/ShellMenuValidation.h"
 #include "shell/logic/WindowManager.h"
 #include "shell/main/MainSplitController.h"
+#include "shell/main/ToolbarSearchField.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
 
 #include "platform/Motion.h"
@@ -107,6 +108,11 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
     toolbar_->setObjectName(QStringLiteral("toolbar"));
     toolbar_->setMovable(false);
     toolbar_->addAction(lockAction_);
+    auto* toolbarSpace = new QWidget(toolbar_);
+    toolbarSpace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar_->addWidget(toolbarSpace);
+    searchBar_ = new ToolbarSearchField(toolbar_);
+    toolbar_->addWidget(searchBar_);
     setToolbarShown(false);
 
     showToolbar_ = NotificationCenter::defaultCenter().addObserver(

@@ -12,6 +12,7 @@ class DoorContainerController;
 class MainSplitController;
 class QAction;
 class QToolBar;
+class ToolbarSearchField;
 
 // The application's main window: the main door around the main split, a toolbar shown only while the safe is
 // open, and the commands that lock the safe and change its passcode. It registers itself with the window manager,
@@ -25,6 +26,8 @@ public:
     [[nodiscard]] DoorContainerController* door() const { return door_; }
     [[nodiscard]] MainSplitController* mainSplit() const { return split_; }
     [[nodiscard]] QToolBar* toolbar() const { return toolbar_; }
+    // The search field of the toolbar, which edits the current search text.
+    [[nodiscard]] ToolbarSearchField* searchBar() const { return searchBar_; }
     [[nodiscard]] QAction* lockAction() const { return lockAction_; }
     [[nodiscard]] QAction* changePasscodeAction() const { return changePasscodeAction_; }
     [[nodiscard]] QAction* eraseAllAction() const { return commandAction(MenuCommand::resetquiVernDataContainer); }
@@ -55,6 +58,7 @@ private:
     DoorContainerController* door_ = nullptr;
     MainSplitController* split_ = nullptr;
     QToolBar* toolbar_ = nullptr;
+    ToolbarSearchField* searchBar_ = nullptr;
     QAction* lockAction_ = nullptr;
     QAction* changePasscodeAction_ = nullptr;
     std::map<MenuCommand, QAction*> commands_;
