@@ -1,5 +1,7 @@
 #include "browser/list/ItemListPasteboard.h"
 
+#include "shell/toolkit/PasteboardUtil.h"
+
 #include "model/categories/CategoryInteractionController.h"
 #include "model/items/ItemInterationController.h"
 #include "model/items/ItemPasteboard.h"
@@ -86,22 +88,7 @@ void ItemListPasteboard::writeToClipboard(const QList<ItemPtr>& items) {
 
 void ItemListPasteboard::dropOurTypesFromClipboard() {
     renewSession();
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* current = clipboard->mimeData();
-    if (!current || !carriesItems(current))
-        return;
-    // Keep what others put there with our items (text, locations); only our types go.
-    auto* kept = new QMimeData;
-    for (const QString& format : current->formats()) {
-        if (format == ItemPasteboard::ItemPasteboardType || format == ItemPasteboard::FilePromiseType ||
-            format == SessionType)
-            continue;
-        kept->setData(format, current->data(format));
-    }
-    if (kept->formats().isEmpty()) {
-        delete kept;
-        clipboard->clear();
-        return;
-    }
-    clipboard->setMimeData(kept);
+    // Others' content put there with our items (text, locations) stays; only our types go.
+    PasteboardUtil::removeTypesFromClipboard(
+        {ItemPasteboard::ItemPasteboardType, ItemPasteboard::FilePromiseType, SessionType});
 }

@@ -5,12 +5,14 @@
 #include "browser/outline/OutlineBatch.h"
 #include "browser/outline/OutlineNotifications.h"
 #include "browser/outline/RootContentController.h"
+
 #include "model/categories/CategoryInteractionController.h"
 #include "model/categories/CurrentCategoryManager.h"
 #include "model/outline/SectionCategoryInteractionController.h"
 #include "platform/Motion.h"
 #include "platform/Notifications.h"
 #include "shell/logic/WindowManager.h"
+#include "shell/toolkit/PasteboardUtil.h"
 #include "store/resources/LocaleManager.h"
 #include "store/stores/ContextManagement.h"
 
@@ -45,23 +47,7 @@ bool isEditable(const CategoryPtr& category) {
 
 // Takes our category type off the clipboard, keeping whatever else is there.
 void dropCategoriesFromClipboard() {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* current = clipboard->mimeData();
-    if (!current || !current->hasFormat(CategoryInteractionController::CategoryPasteboardType)) {
-        return;
-    }
-    auto* kept = new QMimeData;
-    for (const QString& format : current->formats()) {
-        if (format != CategoryInteractionController::CategoryPasteboardType) {
-            kept->setData(format, current->data(format));
-        }
-    }
-    if (kept->formats().isEmpty()) {
-        delete kept;
-        clipboard->clear();
-        return;
-    }
-    clipboard->setMimeData(kept);
+    PasteboardUtil::removeTypesFromClipboard({CategoryInteractionController::CategoryPasteboardType});
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 
 #include "platform/PropertyList.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
+
+#include <algorithm>
 
 void PasteboardUtil::declareTypes(QMimeData* mimeData, const QStringList& types,
                                   const QList<PropertyListForType>& objects) {
@@ -29,4 +33,25 @@ QVariantList PasteboardUtil::propertyListForType(const QMimeData* mimeData, cons
         return {};
     const auto value = PropertyList::fromData(mimeData->data(type));
     return value ? value->toList() : QVariantList();
+}
+
+void PasteboardUtil::removeTypesFromClipboard(const QStringList& types) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* current = clipboard->mimeData();
+    if (!current)
+        return;
+    const QStringList formats = current->formats();
+    if (std::none_of(formats.begin(), formats.end(), [&](const QString& format) { return types.contains(format); }))
+        return;
+    auto* kept = new QMimeData;
+    for (const QString& format : formats) {
+        if (!types.contains(format))
+            kept->setData(format, current->data(format));
+    }
+    if (kept->formats().isEmpty()) {
+        delete kept;
+        clipboard->clear();
+        return;
+    }
+    clipboard->setMimeData(kept);
 }

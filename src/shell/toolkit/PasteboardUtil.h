@@ -21,4 +21,7 @@ public:
                                        const QList<PropertyListForType>& objects);
     // The list stored under a type; empty when none or unreadable.
     [[nodiscard]] static QVariantList propertyListForType(const QMimeData* mimeData, const QString& type);
+    // Takes the given types off the system clipboard and keeps whatever else another program put there; an
+    // emptied clipboard is cleared.
+    static void removeTypesFromClipboard(const QStringList& types);
 };
