@@ -538,8 +538,11 @@ TEST_F(ItemListCommandsTest, PreviewKeysAndLock) {
     QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_TRUE(CurrentCategoryManager::sharedInstance().currentSearchingCriteria().isEmpty());
 
+    // Ending the search shows the category's items again, without a selection.
+    list_->selectItems({a});
     commands()->togglePreview();
     commands()->copy();
+    ASSERT_TRUE(QGuiApplication::clipboard()->mimeData());
     auto* mixed = new QMimeData;
     for (const QString& format : QGuiApplication::clipboard()->mimeData()->formats())
         mixed->setData(format, QGuiApplication::clipboard()->mimeData()->data(format));

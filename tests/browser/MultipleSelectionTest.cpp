@@ -9,6 +9,7 @@
 #include "shell/toolkit/HUDViewController.h"
 #include "shell/toolkit/TextureView.h"
 
+#include "platform/Motion.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
@@ -21,6 +22,7 @@ class MultipleSelectionTest : public BrowserFixture {
 protected:
     void SetUp() override {
         BrowserFixture::SetUp();
+        Motion::setEnabled(false); // the detail pane opens and closes at once
         pane_.reset(services_.makeItemList(&window_));
         category_ = makeCategory(QStringLiteral("Bank"));
         for (int i = 0; i < 7; ++i) {
@@ -37,6 +39,7 @@ protected:
     }
     void TearDown() override {
         pane_.reset();
+        Motion::setEnabled(true);
         BrowserFixture::TearDown();
     }
     MainContentViewController* list() const { return services_.itemList(); }

@@ -69,7 +69,9 @@ protected:
 TEST_F(ViewModeRelaunchTest, ViewModeSurvivesARelaunch) {
     ASSERT_NO_FATAL_FAILURE(launch());
     setupwizard::run(PasswordClass::FourDigit, [this] { handOver(); });
-    ASSERT_TRUE(app_->mainWindow()->door()->isDoorOpen());
+    // The door opens once the unlock work behind it has ended.
+    ASSERT_TRUE(
+        testsupport::waitUntil([this] { return app_->mainWindow()->door()->isDoorOpen(); }, std::chrono::seconds(30)));
     ASSERT_TRUE(itemList());
     EXPECT_EQ(itemList()->shownMode(), 0);
     CurrentCategoryManager::sharedInstance().setViewMode(2); // what the window's mode control does
@@ -81,7 +83,7 @@ TEST_F(ViewModeRelaunchTest, ViewModeSurvivesARelaunch) {
     EXPECT_FALSE(door->isDoorOpen());
     keypads::enter(door, true);
     handOver();
-    ASSERT_TRUE(door->isDoorOpen());
+    ASSERT_TRUE(testsupport::waitUntil([door] { return door->isDoorOpen(); }, std::chrono::seconds(30)));
     ASSERT_TRUE(itemList());
     EXPECT_EQ(itemList()->shownMode(), 2);
     EXPECT_TRUE(itemList()->extendedListView()->isVisibleTo(itemList()));
