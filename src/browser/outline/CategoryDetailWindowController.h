@@ -21,9 +21,8 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-// The sheet in which a category is named or edited (title, description, icon, its own passcode, the store it
-// lives in), a saved search is made from the current search or edited, or a built-in smart view is looked at
-// read only. It only collects values: what is done with them is the done block of the flow that opened it.
+// Editor sheet shared by categories and saved searches; built-in smart views open it read only. It gathers the
+// user's choices and hands them to the opener's done block, which decides what to store.
 class CategoryDetailWindowController : public QDialog,
                                        public IconCategoryChooserDelegate,
                                        public KeyboardInputViewControllerDelegate {

@@ -4,9 +4,9 @@
 
 // Notifications between the category outline and the item list.
 namespace OutlineNotifications {
-// Open the editor of a new saved search for the current search text; object: a bool, true when the saved search
-// is limited to the shown category.
+// Posted by the search bar's Save button. The bool object says whether the new saved search keeps to the shown
+// category.
 inline const QString CreateNewSmartView = QStringLiteral("CreateNewSmartView");
-// Items or files were added to a category from the outline: the item list reloads the shown category.
+// Posted after a drop or paste on the outline changed a category's items, so the item list reloads.
 inline const QString refreshCategoryContentData = QStringLiteral("refreshCategoryContentData");
 } // namespace OutlineNotifications

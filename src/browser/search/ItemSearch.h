@@ -20,7 +20,7 @@ public:
     using ItemPtr = std::shared_ptr<ItemInterationController>;
     using CategoryPtr = std::shared_ptr<CategoryInteractionController>;
 
-    // Every item of every store the user can use, store after store, then in the user's order.
+    // Candidates for a search over all categories: the open user stores' items, sorted by their saved order.
     [[nodiscard]] static QList<ManagedObjectPtr> allCandidates();
     // The items of the category as its list shows them (those a saved search finds with its own text).
     [[nodiscard]] static QList<ManagedObjectPtr> categoryCandidates(const CategoryPtr& category);

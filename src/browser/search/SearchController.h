@@ -26,7 +26,7 @@ public:
 
     // The bar as it is first laid out: scope every category, save disabled, no search.
     void reset();
-    // Sets the scope buttons and the save button for the shown category.
+    // Picks which scope and save buttons a category of this kind offers.
     void adaptToCategory(CategoryKind kind);
     // The bar slid away: the save button is disabled; the scope is kept.
     void barHidden() { buttons_.saveEnabled = false; }

@@ -52,7 +52,7 @@ public:
 
     // A new translated menu of the right-click keys, owned by `parent`.
     [[nodiscard]] QMenu* menuItemAvailableFromRightClick(QWidget* parent);
-    // The toolbar's entries, not translated (the main window adds them to its action menu and translates it).
+    // Untranslated actions for the toolbar's menu button; the main window translates them once it owns them.
     [[nodiscard]] QList<QAction*> menuItemsAvailableForMainToolBarActionButton(QObject* parent);
     [[nodiscard]] QMenu* menuWithKeys(const QStringList& keys, const QString& title, QWidget* parent);
     [[nodiscard]] QList<QAction*> menuItemForKeys(const QStringList& keys, QObject* parent);

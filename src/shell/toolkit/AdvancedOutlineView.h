@@ -24,9 +24,8 @@ public:
     virtual void paste(QObject* sender) { (void)sender; }
 };
 
-// An outline that hands the delete, copy and paste commands and the right-arrow key to its delegate. Delete (the
-// Delete and Backspace keys, or deleteSelection()) reaches the delegate only while it allows deleting; the right
-// arrow taken by the delegate neither expands a row nor moves the selection.
+// Tree view whose editing keys belong to its owner: Delete/Backspace, copy, paste and Right go to the delegate.
+// Deleting is asked for only when the delegate allows it; a Right key the delegate takes does nothing else.
 class AdvancedOutlineView : public QTreeView {
     Q_OBJECT
 public:

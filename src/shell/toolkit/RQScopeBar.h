@@ -73,7 +73,7 @@ public:
     // Selects or deselects an item as a click would, telling the delegate. Unknown groups and null identifiers are
     // ignored; deselecting the selected item of a radio group leaves it selected.
     void setSelected(bool selected, const QString& identifier, int group);
-    // The identifiers selected in each group, in the order they were selected.
+    // Per group, the chosen identifiers, oldest choice first.
     [[nodiscard]] QList<QStringList> selectedItems() const;
     [[nodiscard]] bool smartResizeEnabled() const { return smartResizeEnabled_; }
     // When off the groups never collapse or expand. A change reloads.
@@ -113,7 +113,7 @@ protected:
 private:
     struct Group {
         QStringList identifiers;
-        // Buttons while the group shows buttons, menu items while it is a pop-up.
+        // The group's controls: QToolButtons when laid out flat, QActions when folded into a pop-up.
         QList<QObject*> buttons;
         int selectionMode = RadioSelection;
         bool menuMode = false;

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QVariant>
 
-// A picture named by its row (a store's synchronisation mark, for instance) in the form that suits the row: the
-// image of that name on a light row, the image of that name followed by "-selected" on a selected one.
+// Row picture (e.g. a store's sync mark) that swaps to its "-selected" variant while the row is highlighted, so it
+// stays readable on the selection colour.
 class SyncImageView : public QLabel {
     Q_OBJECT
 public:
