@@ -1,5 +1,6 @@
 #include "browser/outline/OutlineBatch.h"
 
+#include "browser/list/ItemListPasteboard.h"
 #include "browser/outline/CategoryPasscodeGate.h"
 #include "model/categories/CategoryInteractionController.h"
 #include "model/items/ItemInterationController.h"
@@ -129,17 +130,8 @@ QList<ItemICPtr> items(const QMimeData* mimeData) {
 }
 
 QStringList localFiles(const QMimeData* mimeData) {
-    QStringList paths;
-    if (!hasFiles(mimeData)) {
-        return paths;
-    }
-    for (const QUrl& url : mimeData->urls()) {
-        // Only files of this computer: nothing is ever fetched from elsewhere.
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
-            paths.append(url.toLocalFile());
-        }
-    }
-    return paths;
+    // Only files of this computer: nothing is ever fetched from elsewhere.
+    return ItemListPasteboard::localFilesFrom(mimeData);
 }
 
 } // namespace OutlinePasteboard
