@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -121,6 +122,12 @@ TEST_F(CategoryCommandsTest, MenusFollowTheKindOfRow) {
         EXPECT_TRUE(remove.visible) << c.row;
         EXPECT_EQ(remove.enabled, c.deleteEnabled) << c.row;
     }
+    // The buttons under the outline that open the add and action menus say what they do.
+    const auto* add = outline_->findChild<QToolButton*>(QStringLiteral("addButton"));
+    const auto* more = outline_->findChild<QToolButton*>(QStringLiteral("actionButton"));
+    ASSERT_TRUE(add && more);
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Create a new category"));
+    EXPECT_EQ(more->toolTip(), QStringLiteral("More action..."));
 }
 
 // A new category goes to the store used last when it is open, otherwise to the local store; its title may be
@@ -218,6 +225,55 @@ TEST_F(CategoryCommandsTest, FailedMoveRestoresStateAndTells) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->catID(), bank->catID());
     EXPECT_EQ(kept->itemCount(), 1);
+}
+
+// A move to a cloud store in synchronisation: the cards arrive there and leave the local store, the category
+// becomes current in its new store, the outline shows it there and its store becomes the one new categories use.
+TEST_F(CategoryCommandsTest, MoveToACloudStore) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
+    makeItem(bank, QStringLiteral("Checking"));
+    makeItem(bank, QStringLiteral("Savings"));
+    ContextManagement& registry = ContextManagement::sharedInstance();
+    ASSERT_TRUE(registry.useriCloudManagedObjectContextWithName(QStringLiteral("iCloud0")));
+    const ContextObjectPtr cloud = ContextObjectFactory::fileContextiCloudWithName(QStringLiteral("iCloud0"));
+    ASSERT_TRUE(cloud);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registry.isStartedForType(cloud); }, 10000));
+    cloud->setIsInSynch(true);
+    showWith(bank);
+    outline_->editCategory(bank);
+    CategoryDetailWindowController* editor = outline_->categoryEditor();
+    ASSERT_TRUE(editor);
+    const int choice = editor->syncPopUpButton()->findData(cloud->name());
+    ASSERT_GE(choice, 0);
+    editor->syncPopUpButton()->setCurrentIndex(choice);
+    editor->doneButtonPressed();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const CatICPtr current = CurrentCategoryManager::sharedInstance().currentCategoryIC();
+            return current && current->context() == cloud;
+        },
+        10000))
+        << presenter_->log.join(' ').toStdString();
+    EXPECT_TRUE(waitForBatchEnd());
+    EXPECT_FALSE(manager().hasAlert()) << presenter_->lastAlert.message.toStdString();
+
+    const CatICPtr moved = CurrentCategoryManager::sharedInstance().currentCategoryIC();
+    EXPECT_EQ(moved->localizedName().value_or(QString()), QStringLiteral("Bank"));
+    EXPECT_EQ(moved->itemCount(), 2);
+    EXPECT_TRUE(cloud->isCategoryListRefreshAllowed());
+    EXPECT_TRUE(local_->isCategoryListRefreshAllowed());
+    int inLocal = 0;
+    for (const CatICPtr& category : Section(Section::CatSectionLocalName).categorieICs()) {
+        if (category->context() == local_)
+            ++inLocal;
+    }
+    EXPECT_EQ(inLocal, 0);
+    const QModelIndex row = rowOf(moved);
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(row.data(CategoryOutlineModel::CategoryRole).value<CatICPtr>()->context(), cloud);
+    EXPECT_TRUE(row.data(CategoryOutlineModel::SharedAcrossDevicesRole).toBool());
+    EXPECT_EQ(UserDefaults::sharedInstance().stringForKey(QStringLiteral("defaultSynchronizationLocation")),
+              cloud->name());
 }
 
 // A new saved search is titled with the search text (and the category when limited) and keeps the text.

@@ -12,6 +12,7 @@
 #include "platform/Motion.h"
 #include "platform/Notifications.h"
 #include "shell/logic/WindowManager.h"
+#include "shell/menus/TooltipManager.h"
 #include "shell/toolkit/PasteboardUtil.h"
 #include "store/resources/LocaleManager.h"
 #include "store/stores/ContextManagement.h"
@@ -140,9 +141,10 @@ void RootContentController::installCommands() {
         button->setFixedSize(28, 24);
         return button;
     };
-    barLayout->addWidget(barButton(QStringLiteral("+"), QStringLiteral("addButton"), addMenu_, tr_("New Category")));
-    barLayout->addWidget(
-        barButton(QStringLiteral("\u2026"), QStringLiteral("actionButton"), actionMenu_, tr_("Actions")));
+    barLayout->addWidget(barButton(QStringLiteral("+"), QStringLiteral("addButton"), addMenu_,
+                                   TooltipManager::tooltipForAddCategoryButton()));
+    barLayout->addWidget(barButton(QStringLiteral("\u2026"), QStringLiteral("actionButton"), actionMenu_,
+                                   TooltipManager::tooltipForMoreActionButton()));
     barLayout->addStretch(1);
     if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
         column->addWidget(bar);

@@ -52,6 +52,10 @@ public:
     void displayInLargeString(const QString& text);
     void closeHUD();
     [[nodiscard]] HUDViewController* hudViewController() const { return hudViewController_; }
+    // Collapses the category pane when the user default "isCategoryCollapsed" is on, opens it otherwise, with a
+    // slide (MainSplitControllerCategoryPane.cpp).
+    void collapseCategoryList();
+    [[nodiscard]] bool isCategoryListCollapsed() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -104,15 +104,7 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
         Notifications::itemSelectionHasChanged,
         [this](const Notification& notification) { setHasItemsSelected(notification.object.toBool()); }, {}, this);
 
-    toolbar_ = addToolBar(QStringLiteral("toolbar"));
-    toolbar_->setObjectName(QStringLiteral("toolbar"));
-    toolbar_->setMovable(false);
-    toolbar_->addAction(lockAction_);
-    auto* toolbarSpace = new QWidget(toolbar_);
-    toolbarSpace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar_->addWidget(toolbarSpace);
-    searchBar_ = new ToolbarSearchField(toolbar_);
-    toolbar_->addWidget(searchBar_);
+    buildToolbar();
     setToolbarShown(false);
 
     showToolbar_ = NotificationCenter::defaultCenter().addObserver(
@@ -142,6 +134,8 @@ void MainWindowController::setToolbarShown(bool shown) {
     if (shown) {
         for (QAction* action : toolbar_->actions())
             action->setVisible(true);
+        translateToolbar();
+        showViewMode();
         toolbar_->setVisible(true);
     }
     if (duration <= 0) {
@@ -169,6 +163,7 @@ void MainWindowController::validateMenus() {
                                manager.isWorkflowInProgress(), hasItemsSelected_};
     for (const auto& [command, action] : commands_)
         action->setEnabled(ShellMenuValidation::isEnabled(command, state));
+    validateToolbar();
 }
 
 QAction* MainWindowController::commandAction(MenuCommand command) const {

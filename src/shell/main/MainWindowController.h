@@ -11,11 +11,15 @@
 class DoorContainerController;
 class MainSplitController;
 class QAction;
+class QActionGroup;
+class QMenu;
 class QToolBar;
+class QToolButton;
 class ToolbarSearchField;
 
 // The application's main window: the main door around the main split, a toolbar shown only while the safe is
-// open, and the commands that lock the safe and change its passcode. It registers itself with the window manager,
+// open (category pane toggle, new item, the item action menu, view mode, search field, lock), and the commands
+// that lock the safe and change its passcode. It registers itself with the window manager,
 // which dims its content while an alert, a sheet or a wizard is up.
 class MainWindowController : public QMainWindow {
     Q_OBJECT
@@ -29,6 +33,15 @@ public:
     // The search field of the toolbar, which edits the current search text.
     [[nodiscard]] ToolbarSearchField* searchBar() const { return searchBar_; }
     [[nodiscard]] QAction* lockAction() const { return lockAction_; }
+    // The toolbar's buttons (MainWindowToolbar.cpp). The action button opens actionMenu(), whose entries act on the
+    // item list's selection and are enabled as the item list's right-click menu is, each time it opens.
+    [[nodiscard]] QToolButton* toggleCategoryButton() const;
+    [[nodiscard]] QToolButton* newItemButton() const;
+    [[nodiscard]] QToolButton* actionButton() const { return actionButton_; }
+    [[nodiscard]] QMenu* actionMenu() const { return actionMenu_; }
+    // The button of a display mode (0 grid, 1 list, 2 extended list); nullptr for another value.
+    [[nodiscard]] QToolButton* viewModeButton(int mode) const;
+    [[nodiscard]] QToolButton* lockButton() const;
     [[nodiscard]] QAction* changePasscodeAction() const { return changePasscodeAction_; }
     [[nodiscard]] QAction* eraseAllAction() const { return commandAction(MenuCommand::resetquiVernDataContainer); }
     // The main menu's action of a command; the application delegate answers each.
@@ -46,6 +59,9 @@ public:
     void validateMenus();
     // Whether the item list has a selection, as the item list last said.
     void setHasItemsSelected(bool selected);
+    // The toolbar's new-item command: nothing while the window is masked or the current category takes no new
+    // items; otherwise the search ends and the new-item sheet opens.
+    void newButtonPressed();
 
 protected:
     // Quitting while batch work runs asks first, waiting by default.
@@ -54,11 +70,24 @@ protected:
 private:
     void setToolbarShown(bool shown);
     void restoreFrame();
+    void buildToolbar();
+    // The toolbar's tooltips and the action menu's titles, in the current language.
+    void translateToolbar();
+    void showViewMode();
+    // The toolbar buttons that mirror a command take its enabled state.
+    void validateToolbar();
+    void toggleCategoryPane();
 
     DoorContainerController* door_ = nullptr;
     MainSplitController* split_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     ToolbarSearchField* searchBar_ = nullptr;
+    QAction* toggleCategoryAction_ = nullptr;
+    QAction* newItemAction_ = nullptr;
+    QToolButton* actionButton_ = nullptr;
+    QMenu* actionMenu_ = nullptr;
+    QActionGroup* viewModes_ = nullptr;
+    QAction* lockToolbarAction_ = nullptr;
     QAction* lockAction_ = nullptr;
     QAction* changePasscodeAction_ = nullptr;
     std::map<MenuCommand, QAction*> commands_;

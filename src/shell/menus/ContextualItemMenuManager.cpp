@@ -74,11 +74,13 @@ QString ContextualItemMenuManager::actionForKey(const QString& key) {
 }
 
 QAction* ContextualItemMenuManager::itemForKey(const QString& key, QObject* parent) {
-    auto* action = new QAction(key, parent);
     if (key == keySeparator) {
-        action->setSeparator(true);
-        return action;
+        // Without a title: some styles draw a separator's text beside its line.
+        auto* separator = new QAction(parent);
+        separator->setSeparator(true);
+        return separator;
     }
+    auto* action = new QAction(key, parent);
     const QString command = actionForKey(key);
     action->setObjectName(command);
     if (!command.isEmpty()) {

@@ -83,23 +83,23 @@ QString MenuIconFont::titleWithText(const QString& text, const QString& iconName
     return glyph.isEmpty() ? translated : QStringLiteral("%1\t%2").arg(glyph, translated);
 }
 
-QIcon MenuIconFont::iconForName(const QString& iconName) {
-    if (iconName.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+QIcon MenuIconFont::iconForName(const QString& iconName, int size) {
+    if (iconName.isEmpty() || size <= 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return {};
     const QString glyph = iconFont::stringForIconName(iconName);
-    const auto font = glyph.isEmpty() ? std::nullopt : iconFont::iconFontAtSize(12);
+    const auto font = glyph.isEmpty() ? std::nullopt : iconFont::iconFontAtSize(12.0 * size / 16.0);
     if (!font)
         return {};
     // Drawn at twice the size so it stays sharp on high-density screens.
     const qreal ratio = 2.0;
-    QPixmap pixmap(QSize(16, 16) * ratio);
+    QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(*font);
     painter.setPen(QApplication::palette().color(QPalette::WindowText));
-    painter.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, glyph);
+    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph);
     painter.end();
     return QIcon(pixmap);
 }

@@ -29,6 +29,7 @@ public:
 
     // The plain title: the glyph, a tab and the translated text, or the translated text alone without a glyph.
     [[nodiscard]] static QString titleWithText(const QString& text, const QString& iconName);
-    // The glyph drawn in the icon font at 12 points, as a menu icon; a null icon without a glyph or font.
-    [[nodiscard]] static QIcon iconForName(const QString& iconName);
+    // The glyph drawn in the icon font at 12 points in a 16-pixel square, as a menu icon (a larger square scales
+    // the glyph with it, for toolbar buttons); a null icon without a glyph or font.
+    [[nodiscard]] static QIcon iconForName(const QString& iconName, int size = 16);
 };
