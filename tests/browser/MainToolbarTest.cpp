@@ -9,10 +9,12 @@
 #include "shell/main/ToolbarSearchField.h"
 #include "shell/menus/ContextualItemMenuManager.h"
 #include "shell/menus/TooltipManager.h"
+#include "shell/services/BrowserServices.h"
 #include "store/passcodes/CategoryPasswordController.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTest>
@@ -161,6 +163,45 @@ TEST_F(MainToolbarTest, ControlsHaveTooltipsAndAct) {
     EXPECT_TRUE(QTest::qWaitFor([split] { return split->isCategoryListCollapsed(); }, 3000));
     QTest::mouseClick(window_->toggleCategoryButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([split] { return !split->isCategoryListCollapsed(); }, 3000));
+}
+
+// The new-item button ends the search and opens the new-item sheet; nothing while a sheet masks the window, and
+// the button is off in a category that takes no new items.
+TEST_F(MainToolbarTest, NewItemButtonOpensTheSheet) {
+    struct RecordingBrowser : BrowserServices {
+        int sheets = 0;
+        bool newItemSheet(QWidget*) override {
+            ++sheets;
+            return true;
+        }
+    };
+    auto browser = std::make_shared<RecordingBrowser>();
+    BrowserServices::setInstance(browser);
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
+    show(bank);
+    CurrentCategoryManager::sharedInstance().setCurrentSearchingCriteria(QStringLiteral("mail"));
+    QToolButton* button = window_->newItemButton();
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(browser->sheets, 1);
+    EXPECT_TRUE(CurrentCategoryManager::sharedInstance().currentSearchingCriteria().isEmpty());
+
+    auto* sheet = new QDialog;
+    ASSERT_TRUE(WindowManager::sharedInstance().displaySheet(sheet));
+    ASSERT_TRUE(WindowManager::sharedInstance().isMasked());
+    window_->newButtonPressed();
+    EXPECT_EQ(browser->sheets, 1);
+    WindowManager::sharedInstance().closeSheet();
+
+    const CatICPtr saved = CategoryInteractionController::CatICNewinMoc(moc_, 9);
+    (void)saved->coreDataCategory()->setValue(QStringLiteral("is_smartview"), true);
+    (void)saved->coreDataCategory()->setValue(QStringLiteral("smartview_type"), 6);
+    show(saved);
+    EXPECT_FALSE(button->isEnabled());
+    window_->newButtonPressed();
+    EXPECT_EQ(browser->sheets, 1);
+    BrowserServices::setInstance(nullptr);
 }
 
 } // namespace
