@@ -30,6 +30,11 @@ TEST(ExtensionManagerTest, RestartIsAGetOnTheLoopbackThatNeverWaits) {
         },
         5000));
     EXPECT_TRUE(request.startsWith("GET /restart HTTP/1.1\r\n")) << request.toStdString();
+
+    // The helper hangs up: the request ends now rather than being cut off, half done, when the process exits.
+    connection->abort();
+    helper.close();
+    QTest::qWait(200);
 }
 
 TEST(ExtensionManagerTest, OnlyPlainCommandsAreSent) {

@@ -234,6 +234,8 @@ void FieldViewController::removeViews() {
          {static_cast<QWidget*>(display_.data()), static_cast<QWidget*>(lineEditor_.data()),
           static_cast<QWidget*>(textEditor_.data()), static_cast<QWidget*>(picture_.data()),
           static_cast<QWidget*>(label_.data()), whiteBox_.data(), static_cast<QWidget*>(actionButton_.data())}) {
+        if (view)
+            view->removeEventFilter(this);
         delete view;
     }
 }

@@ -82,7 +82,8 @@ void FieldViewController::buildActionViews(bool onMainCard, bool darkBackground)
 }
 
 bool FieldViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == picture_ && event->type() == QEvent::MouseButtonRelease &&
+    // The event's type is checked first: a view being destroyed also passes its last events through here.
+    if (event->type() == QEvent::MouseButtonRelease && watched == picture_ &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         picture_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
         iconButtonPressed(picture_);

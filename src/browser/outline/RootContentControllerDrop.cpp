@@ -63,11 +63,14 @@ DropPlace dropPlaceAt(const QTreeView* view, const QPoint& at) {
 // The outline's viewport: starts drags of category rows and takes drops.
 class OutlineDragAndDrop : public QObject {
 public:
-    explicit OutlineDragAndDrop(RootContentController* outline) : QObject(outline), outline_(outline) {}
+    explicit OutlineDragAndDrop(RootContentController* outline)
+        : QObject(outline), outline_(outline), view_(outline->outlineView()) {}
 
 protected:
+    // The outline is touched only for mouse and drag events: the viewport also passes the events of its own
+    // destruction through here, when the outline is already half torn down.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        QTreeView* view = outline_->outlineView();
+        QTreeView* view = view_;
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
@@ -151,6 +154,7 @@ private:
     }
 
     RootContentController* outline_;
+    QTreeView* view_;
     QPoint pressAt_{-1, -1};
 };
 
