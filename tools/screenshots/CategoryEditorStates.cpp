@@ -18,14 +18,27 @@ namespace screenshots {
 namespace {
 
 // A category of the fixture safe's local store, shown selected in the outline, in the category editor.
-CategoryDetailWindowController* editCategory(Scene& scene) {
-    const auto moc = ContextManagement::sharedInstance().managedObjectContextForType(
-        ContextObjectFactory::fileContextDefault(), true);
+// The scenes of one run share the fixture safe: the category a previous scene made is used again, so that the
+// outline never shows it twice.
+CatICPtr holidaysCategory() {
+    const ContextObjectPtr store = ContextObjectFactory::fileContextDefault();
+    const QString name = QStringLiteral("Holidays");
+    for (const CatICPtr& existing : CategoryInteractionController::categoryICsFromCatIDs(
+             CategoryInteractionController::categoryIdsInContext(store), store)) {
+        if (existing && existing->localizedName() == name)
+            return existing;
+    }
+    const auto moc = ContextManagement::sharedInstance().managedObjectContextForType(store, true);
     const CatICPtr category = CategoryInteractionController::CatICNewinMoc(moc, 40.0);
-    category->setName(QStringLiteral("Holidays"));
+    category->setName(name);
     category->setDescription(QStringLiteral("Flights, hotels and rail passes"));
     category->setIcon(QStringLiteral("IconCategory_Box.png"));
     (void)category->commitChangesWithChangeNotification(false);
+    return category;
+}
+
+CategoryDetailWindowController* editCategory(Scene& scene) {
+    const CatICPtr category = holidaysCategory();
     auto services = std::dynamic_pointer_cast<BrowserServicesProvider>(BrowserServices::instance());
     RootContentController* outline = services ? services->outline() : nullptr;
     if (!outline)
