@@ -7,8 +7,11 @@
 
 ManagedObject::ManagedObject(const EntityDescription& entity, int entityIndex, ManagedObjectContext* context,
                              qint64 key)
-    : entity_(&entity), entityIndex_(entityIndex), context_(context), key_(key), values_(entity.columns().size()),
-      committed_(entity.columns().size()), toMany_(entity.relationships().size()) {}
+    : entity_(&entity), entityIndex_(entityIndex), context_(context), key_(key),
+      toMany_(entity.relationships().size()) {
+    // The context hands over the values (read from a row, or empty ones for a new record). The saved values are
+    // copied only when a change begins: until then they are the values themselves (`committed_` stays empty).
+}
 
 ManagedObject::~ManagedObject() = default;
 
@@ -48,6 +51,7 @@ bool ManagedObject::setColumn(int column, const QVariant& value) {
 
 void ManagedObject::willChange() {
     if (state_ == State::Clean) {
+        committed_ = values_;
         state_ = State::Updated;
         context_->markUpdated(shared_from_this());
     }
