@@ -159,9 +159,15 @@ QList<ManagedObjectPtr> ManagedObject::objects(const QString& relationship) cons
     const std::set<qint64>* keys = members(index);
     if (!keys)
         return result;
-    const std::set<qint64> snapshot = *keys;
+    // The keys are copied first: reading a member may load rows into the context. A vector and a list reserved
+    // at once keep this, asked for on every field of every item, to two allocations.
+    const std::vector<qint64> snapshot(keys->begin(), keys->end());
+    const int destination = context_->recordStore()->model().entityIndex(entity_->relationships()[index].destination);
+    if (destination < 0)
+        return result;
+    result.reserve(qsizetype(snapshot.size()));
     for (qint64 key : snapshot) {
-        if (ManagedObjectPtr member = context_->objectWithKey(entity_->relationships()[index].destination, key))
+        if (ManagedObjectPtr member = context_->objectWithKey(destination, key))
             result << member;
     }
     return result;

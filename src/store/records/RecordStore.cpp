@@ -237,12 +237,6 @@ struct RecordStore::Private {
         return true;
     }
 
-    // A statement without an answer, prepared once (the BEGIN and COMMIT around every read).
-    bool execCached(const QString& sql, QString* error) {
-        sqlite3_stmt* stmt = prepare(sql, error);
-        return stmt && run(stmt, error);
-    }
-
     // Runs a prepared statement to its end.
     bool run(sqlite3_stmt* stmt, QString* error) {
         int rc;
@@ -421,14 +415,14 @@ std::unique_lock<std::recursive_mutex> RecordStore::lock() const {
 RecordStore::ReadScope::ReadScope(RecordStore& store) : store_(store), guard_(store.lock()) {
     QString ignored;
     if (store_.d->db && sqlite3_get_autocommit(store_.d->db))
-        began_ = store_.d->execCached(QStringLiteral("BEGIN"), &ignored);
+        began_ = store_.d->exec(QStringLiteral("BEGIN"), &ignored);
 }
 
 RecordStore::ReadScope::~ReadScope() {
     if (!began_ || !store_.d->db)
         return;
     QString ignored;
-    if (!store_.d->execCached(QStringLiteral("COMMIT"), &ignored))
+    if (!store_.d->exec(QStringLiteral("COMMIT"), &ignored))
         store_.d->exec(QStringLiteral("ROLLBACK"), &ignored);
 }
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -398,7 +399,7 @@ int keywordMatches(const QString& text, const QString& folded, bool single) {
 QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QString& text,
                                                                      const QList<ManagedObjectPtr>& items) {
     struct SearchItem {
-        ManagedObjectPtr item;
+        qsizetype index = 0; // in `items`
         int foundKeyWordsCount = 0;
         int matchingCount = 0;
     };
@@ -478,13 +479,14 @@ QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QStri
         return hide;
     };
 
-    QList<SearchItem> ranked;
-    for (const ManagedObjectPtr& item : items) {
-        SearchItem entry{item, 0, 0};
+    std::vector<SearchItem> ranked;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ManagedObjectPtr& item = items[i];
+        SearchItem entry{i, 0, 0};
         score(item, &entry);
         if (entry.foundKeyWordsCount == 0 || isHidden(item))
             continue;
-        ranked.append(std::move(entry));
+        ranked.push_back(entry);
     }
     // Most keywords first, then most matches; ties keep the order of the list.
     std::stable_sort(ranked.begin(), ranked.end(), [](const SearchItem& a, const SearchItem& b) {
@@ -492,8 +494,8 @@ QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QStri
                                                             : a.matchingCount > b.matchingCount;
     });
     QList<ManagedObjectPtr> result;
-    result.reserve(ranked.size());
+    result.reserve(qsizetype(ranked.size()));
     for (const SearchItem& entry : ranked)
-        result.append(entry.item);
+        result.append(items[entry.index]);
     return result;
 }

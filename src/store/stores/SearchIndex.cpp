@@ -141,24 +141,36 @@ const QString* SearchIndex::textFor(const ManagedObjectPtr& item) {
         itemEntity_ = &item->entity();
         modifiedColumn_ = itemEntity_->attributeIndex(kModified);
     }
-    const QVariant& modified = item->columnValue(modifiedColumn_);
+    const ManagedObjectContext* moc = item->managedObjectContext();
+    const quint64 generation = moc ? moc->recordStore()->generation() : 0;
     const auto it = entries_.find(item.get());
     if (it != entries_.end()) {
-        // The same record (compared by its owner, without taking a reference to it) read at the same modification.
+        // The same record (compared by its owner, without taking a reference to it)...
         const bool same = !it->item.owner_before(item) && !item.owner_before(it->item);
-        if (same && it->modified == modified)
+        // ...read as saved, still as saved, and nothing saved into its store since: its values are the ones read.
+        if (same && moc && it->readAsSaved && !item->hasChanges() && it->generation == generation)
             return &it->text;
+        // ...else read at the same modification.
+        if (same && it->modified == item->columnValue(modifiedColumn_)) {
+            if (moc && !item->hasChanges())
+                it->generation = generation;
+            return &it->text;
+        }
         // Changed since it was read, or another record now lives where a dropped one was.
         overwrite(it->text);
         byItemId_.remove(it->itemId, item.get());
         entries_.erase(it);
     }
+    const bool asSaved = moc && !item->hasChanges();
     std::optional<QString> text = ModelServices::instance()->searchableText(item);
     if (!text)
         return nullptr;
     const QString itemId = item->stringValue(kItemId);
     byItemId_.insert(itemId, item.get());
-    return &entries_.insert(item.get(), Entry{item, itemId, modified, std::move(*text)})->text;
+    return &entries_
+                .insert(item.get(),
+                        Entry{item, itemId, item->columnValue(modifiedColumn_), std::move(*text), generation, asSaved})
+                ->text;
 }
 
 void SearchIndex::forgetItems(const QStringList& itemIds) {
