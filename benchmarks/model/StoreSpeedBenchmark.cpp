@@ -79,10 +79,35 @@ void buildIndex() {
         QCoreApplication::processEvents();
 }
 
-} // namespace
+// Reports the floor beside the operation's time per iteration: in wall time ("floor_ms", "x_floor") and in the
+// CPU time of the benchmark's thread ("floor_cpu_ms", "x_floor_cpu"), which a loaded machine disturbs far less.
+void reportFloor(benchmark::State& state, const Floor& floor, double wallMs, double cpuMs) {
+    const double iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["floor_ms"] = floor.wall;
+    state.counters["x_floor"] = wallMs / iterations / floor.wall;
+    state.counters["floor_cpu_ms"] = floor.cpu;
+    state.counters["x_floor_cpu"] = cpuMs / iterations / floor.cpu;
+}
 
-// One keystroke of a search over every item, once the index is built.
-static void BM_SearchKeystroke(benchmark::State& state) {
+// Wall and thread CPU time of the timed parts, in milliseconds.
+struct Timed {
+    double wall = 0;
+    double cpu = 0;
+    QElapsedTimer clock;
+    double cpuStart = 0;
+    void start() {
+        clock.start();
+        cpuStart = threadCpuMilliseconds();
+    }
+    void stop() {
+        cpu += threadCpuMilliseconds() - cpuStart;
+        wall += double(clock.nsecsElapsed()) / 1e6;
+    }
+};
+
+// Keystrokes typed one after the other into the search over a category of `items` items, once the index is
+// built; the floor is reading and decrypting everything once.
+void searchKeystrokes(benchmark::State& state, const QStringList& keystrokes) {
     SafeWithTemplateItems safe(int(state.range(0)));
     if (!safe.isOpen()) {
         state.SkipWithError("the safe could not be opened");
@@ -90,22 +115,37 @@ static void BM_SearchKeystroke(benchmark::State& state) {
     }
     const QList<ManagedObjectPtr> items = safe.category->itemInCategory();
     const QString path = safe.context->recordStore()->path();
-    const double floor = floorMilliseconds([&] { benchmark::DoNotOptimize(readAndDecryptEverything(path)); }, 3);
+    const Floor floor = floorOf([&] { benchmark::DoNotOptimize(readAndDecryptEverything(path)); }, 3);
     buildIndex();
-    const QStringList keystrokes{QStringLiteral("c"),       QStringLiteral("ca"),      QStringLiteral("caf"),
-                                 QStringLiteral("café"),    QStringLiteral("café "),   QStringLiteral("café m"),
-                                 QStringLiteral("café mü"), QStringLiteral("café mül")};
     qsizetype found = 0;
     int k = 0;
-    QElapsedTimer clock;
-    clock.start();
+    Timed timed;
+    timed.start();
     for (auto _ : state)
         found += ContextManagement::itemsMatchingSearchString(keystrokes[k++ % keystrokes.size()], items).size();
+    timed.stop();
     benchmark::DoNotOptimize(found);
-    state.counters["floor_ms"] = floor;
-    state.counters["x_floor"] = double(clock.nsecsElapsed()) / 1e6 / double(state.iterations()) / floor;
+    state.counters["found"] = double(found) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    reportFloor(state, floor, timed.wall, timed.cpu);
+}
+
+} // namespace
+
+// One keystroke of a search over every item, once the index is built. Every item holds one of the words of
+// every keystroke, so each keystroke matches every item: the worst case.
+static void BM_SearchKeystroke(benchmark::State& state) {
+    searchKeystrokes(state, {QStringLiteral("c"), QStringLiteral("ca"), QStringLiteral("caf"), QStringLiteral("café"),
+                             QStringLiteral("café "), QStringLiteral("café m"), QStringLiteral("café mü"),
+                             QStringLiteral("café mül")});
 }
 BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// The keystrokes of a search for one item by what sets it apart (its number, in its title and values): the first
+// keystroke matches many items, the last very few ("found" counts the matches per keystroke).
+static void BM_SearchKeystrokeFewMatches(benchmark::State& state) {
+    searchKeystrokes(state, {QStringLiteral("4"), QStringLiteral("43"), QStringLiteral("432"), QStringLiteral("4321")});
+}
+BENCHMARK(BM_SearchKeystrokeFewMatches)->Arg(10000)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // Building the index from nothing, against reading and decrypting everything once.
 static void BM_SearchIndexBuild(benchmark::State& state) {
@@ -115,15 +155,15 @@ static void BM_SearchIndexBuild(benchmark::State& state) {
         return;
     }
     const QString path = safe.context->recordStore()->path();
-    const double floor = floorMilliseconds([&] { benchmark::DoNotOptimize(readAndDecryptEverything(path)); }, 3);
-    QElapsedTimer clock;
-    clock.start();
+    const Floor floor = floorOf([&] { benchmark::DoNotOptimize(readAndDecryptEverything(path)); }, 3);
+    Timed timed;
+    timed.start();
     for (auto _ : state) {
         buildIndex();
         benchmark::DoNotOptimize(SearchIndex::sharedInstance().size());
     }
-    state.counters["floor_ms"] = floor;
-    state.counters["x_floor"] = double(clock.nsecsElapsed()) / 1e6 / double(state.iterations()) / floor;
+    timed.stop();
+    reportFloor(state, floor, timed.wall, timed.cpu);
 }
 BENCHMARK(BM_SearchIndexBuild)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -140,7 +180,7 @@ static void BM_LogInToFirstList(benchmark::State& state) {
     safe.category.reset();
     safe.templates.clear();
     safe.context.reset();
-    const double floor = floorMilliseconds([&] {
+    const Floor floor = floorOf([&] {
         (void)MasterKeyManagement::generateKeyDataWithPassword(SafeWithTemplateItems::kPasscode,
                                                                PasswordClass::mainPassword()->passwordType());
         const RawStore raw(path);
@@ -152,14 +192,13 @@ static void BM_LogInToFirstList(benchmark::State& state) {
                                     RawStore::bytes(row, 0), RawStore::text(row, 1)));
                         });
     });
-    QElapsedTimer clock;
-    qint64 timed = 0;
+    Timed timed;
     for (auto _ : state) {
         state.PauseTiming();
         (void)AuthenticationManagement::logOut();
         ContextManagement::resetSharedInstance();
         state.ResumeTiming();
-        clock.start();
+        timed.start();
         ContextManagement& registry = ContextManagement::sharedInstance();
         (void)registry.managedObjectContextForType(ContextObjectFactory::fileContextDefault(), true);
         if (!AuthenticationManagement::authenticateWithMainPassword(SafeWithTemplateItems::kPasscode)) {
@@ -173,10 +212,9 @@ static void BM_LogInToFirstList(benchmark::State& state) {
         for (const ItemICPtr& item : list.mid(0, 50))
             characters += item->title().value_or(QString()).size();
         benchmark::DoNotOptimize(characters);
-        timed += clock.nsecsElapsed();
+        timed.stop();
     }
-    state.counters["floor_ms"] = floor;
-    state.counters["x_floor"] = double(timed) / 1e6 / double(state.iterations()) / floor;
+    reportFloor(state, floor, timed.wall, timed.cpu);
 }
 BENCHMARK(BM_LogInToFirstList)->Arg(10000)->Iterations(10)->Unit(benchmark::kMillisecond);
 

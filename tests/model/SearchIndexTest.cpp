@@ -3,6 +3,7 @@
 #include "model/services/ModelServicesProvider.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "store/services/ModelServices.h"
 #include "store/stores/SearchIndex.h"
 
 #include <QSignalSpy>
@@ -85,6 +86,32 @@ TEST_F(SearchIndexTest, IndexedSearchRanksLikeTheItemsOwnMatching) {
               (QStringList{QStringLiteral("My bank"), QStringLiteral("CAFE de la gare"),
                            QStringLiteral("Ｂａｎｋ online"), QStringLiteral("Café Société")}));
     EXPECT_EQ(expected[6], QStringList{QStringLiteral("CAFE de la gare")});
+}
+
+// The index reads each item's text straight from its records: the text must be the one the item's controller
+// folds, for saved and unsaved values, accents, case and width.
+TEST_F(SearchIndexTest, IndexedTextIsTheItemsOwnFoldedText) {
+    const CatICPtr web = makeCategory(QStringLiteral("Web"));
+    makeItem(web, QStringLiteral("Café Société"),
+             {{QStringLiteral("Username"), QStringLiteral("Zoë MÜLLER")},
+              {QStringLiteral("Url"), QStringLiteral("Straße.example")}});
+    makeItem(web, QStringLiteral("Ｂａｎｋ ½"), {{QStringLiteral("addNote"), QStringLiteral("ÀÉÎõü second")}});
+    const ItemICPtr unsaved = makeItem(web, QStringLiteral("Plain"), {});
+    ASSERT_TRUE(unsaved->setValueForFieldName(QStringLiteral("Ωμέγα unsaved"), QStringLiteral("Username")));
+    (void)makeWebAccount(web); // neither title nor values
+    buildIndex();
+    SearchIndex& index = SearchIndex::sharedInstance();
+    const QList<ManagedObjectPtr> items = ContextManagement::sharedInstance().getAllItems();
+    ASSERT_EQ(items.size(), 4);
+    for (const ManagedObjectPtr& item : items) {
+        const std::optional<QString> expected =
+            ItemInterationController::ItemInterationControllerWithItem(item)->foldedSearchText();
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(ModelServices::instance()->searchableText(item), expected);
+        const QString* kept = index.textFor(item);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(*kept, *expected);
+    }
 }
 
 // Changes reach the index through the item notifications; locking overwrites and forgets everything.

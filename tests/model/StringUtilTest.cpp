@@ -59,6 +59,33 @@ TEST(StringUtilTest, InsensitiveContainmentAndCountsShareOneFolding) {
     EXPECT_EQ(StringUtil::foldForSearch(QStringLiteral("ÀÉÎõü")), QStringLiteral("aeiou"));
 }
 
+// Accented Latin text is folded character by character from a table; the result must be what decomposing the
+// whole text gives, whatever the neighbours of each character.
+TEST(StringUtilTest, LatinFoldingEqualsFoldingByDecomposition) {
+    const auto byDecomposition = [](const QString& text) {
+        QString out;
+        for (const QChar c : text.normalized(QString::NormalizationForm_KD)) {
+            const QChar::Category category = c.category();
+            if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining &&
+                category != QChar::Mark_Enclosing)
+                out.append(c);
+        }
+        return out.toLower();
+    };
+    QStringList texts{QString::fromUtf8("Müller Straße Zoë café ½ ¼ ª º µ ÿ Æ Ø ß ¨a ´e ¸c"),
+                      QString::fromUtf8("ÀÉÎõü-ÇÑ Ýý Þþ Ðð ×÷ ©®°±²³¹ «»¿¡ ¦§¬¯ \u00A0")};
+    for (int c = 0x80; c <= 0xFF; ++c) {
+        // Each character alone, between letters, and beside its neighbours.
+        texts << QString(QChar(c)) << QStringLiteral("a") + QChar(c) + QStringLiteral("B")
+              << QString(QChar(c)) + QChar(c == 0xFF ? 0x80 : c + 1) + QStringLiteral("e");
+    }
+    for (const QString& text : texts)
+        EXPECT_EQ(StringUtil::foldForSearch(text), byDecomposition(text)) << text.toStdString();
+    // Beyond Latin, and combining marks in the text, the whole text is decomposed.
+    for (const char* text : {"Ｂａｎｋ", "e\u0301cole", "Ωμέγα", "İstanbul", "ﬁne café"})
+        EXPECT_EQ(StringUtil::foldForSearch(QString::fromUtf8(text)), byDecomposition(QString::fromUtf8(text))) << text;
+}
+
 TEST(StringUtilTest, PrefixSuffixMaskingAndTruncation) {
     EXPECT_TRUE(StringUtil::endWith(QStringLiteral("notes.txt.txt"), QStringLiteral(".txt")));
     EXPECT_FALSE(StringUtil::endWith(QStringLiteral("a.txt.bak"), QStringLiteral(".txt")));

@@ -656,9 +656,15 @@ QList<ManagedObjectPtr> CategoryInteractionController::itemInCategory() const {
     QList<ManagedObjectPtr> items;
     const SortDescriptor sort = sortDescriptor();
     ContextManagement& registry = ContextManagement::sharedInstance();
-    for (const ContextObjectPtr& store : listOfContext())
-        items += registry.itemInContext(store, queryPredicateInContext(store).value_or(Predicate()), {sort})
-                     .value_or(QList<ManagedObjectPtr>());
+    for (const ContextObjectPtr& store : listOfContext()) {
+        QList<ManagedObjectPtr> found =
+            registry.itemInContext(store, queryPredicateInContext(store).value_or(Predicate()), {sort})
+                .value_or(QList<ManagedObjectPtr>());
+        if (items.isEmpty())
+            items = std::move(found); // the usual single store: its list is taken as it is
+        else
+            items += found;
+    }
     return items;
 }
 

@@ -3,22 +3,23 @@
 #include "model/pictures/CardLayoutPainter.h"
 
 #include "model/categories/CategoryInteractionController.h"
+#include "model/items/ItemConfigLookups.h"
 #include "model/items/URLInteractionController.h"
 #include "model/text/iconFont.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
-#include "store/stores/ContextManagement.h"
-#include "store/stores/ContextObjectFactory.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
-#include "store/files/EncFileManagement.h"
 #include "store/errors/ErrorManagement.h"
+#include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
-#include "store/records/FileRepresentation.h"
-#include "store/resources/LocaleManager.h"
-#include "store/records/ManagedObjectContext.h"
 #include "store/passcodes/PasswordCheckerManager.h"
 #include "store/passcodes/PasswordCorrelation.h"
+#include "store/records/FileRepresentation.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/resources/LocaleManager.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -41,36 +42,7 @@ const QString kBackSide = QStringLiteral("backSide");
 const QString kFrontSide = QStringLiteral("frontSide");
 constexpr int kNoteCardFirstTag = 90;
 
-// What items ask of the templates store again and again: the default configuration of a kind and a
-// configuration's field definitions in field order. The store is only read, so the answers hold as long as the
-// same context serves it and nothing was saved into it.
-struct ConfigLookups {
-    std::weak_ptr<ManagedObjectContext> context;
-    quint64 generation = 0;
-    QHash<QString, ManagedObjectPtr> defaultItems; // by the item's kind names
-    QHash<const ManagedObject*, QList<ManagedObjectPtr>> definitions;
-};
-
-ConfigLookups& configLookups() {
-    static ConfigLookups lookups;
-    const auto config = ContextManagement::sharedInstance().configManagedObjectContext();
-    const quint64 generation = config ? config->recordStore()->generation() : 0;
-    if (lookups.context.lock() != config || lookups.generation != generation) {
-        lookups.context = config;
-        lookups.generation = generation;
-        lookups.defaultItems.clear();
-        lookups.definitions.clear();
-    }
-    return lookups;
-}
-
-QList<ManagedObjectPtr> fetchConfigItems(const Predicate& predicate) {
-    const auto config = ContextManagement::sharedInstance().configManagedObjectContext();
-    if (!config)
-        return {};
-    return config->executeFetchRequest(FetchRequest{QStringLiteral("ITEM"), predicate, {}})
-        .value_or(QList<ManagedObjectPtr>());
-}
+using ItemConfigLookups::fetchConfigItems;
 } // namespace
 
 // ---- Construction ----------------------------------------------------------------------------------------------
@@ -209,24 +181,9 @@ const QList<FieldICPtr>& ItemInterationController::FieldInteractionControllers()
         return *fieldInteractionControllers_;
     QList<FieldICPtr> fields;
     if (const ManagedObjectPtr config = DefaultConfigItem()) {
-        ConfigLookups& lookups = configLookups();
-        auto definitions = lookups.definitions.find(config.get());
-        if (definitions == lookups.definitions.end()) {
-            QList<ManagedObjectPtr> sorted = config->objects(QStringLiteral("FIELD_REL"));
-            std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-                return a->integerValue(QStringLiteral("ORDER")) < b->integerValue(QStringLiteral("ORDER"));
-            });
-            definitions = lookups.definitions.insert(config.get(), sorted);
-        }
-        // The item's values are read once and handed to their fields (the first of a name wins, as a field's
-        // own look-up would find it).
-        QHash<QString, ManagedObjectPtr> values;
-        for (const ManagedObjectPtr& value : item_->objects(QStringLiteral("FIELD_VALUES"))) {
-            const QString name = value->stringValue(QStringLiteral("FIELD_NAME"));
-            if (!values.contains(name))
-                values.insert(name, value);
-        }
-        for (const ManagedObjectPtr& definition : std::as_const(*definitions)) {
+        // The item's values are read once and handed to their fields.
+        const ItemConfigLookups::FieldValues values(*item_);
+        for (const ManagedObjectPtr& definition : ItemConfigLookups::fieldDefinitionsOf(config)) {
             FieldICPtr field = FieldInteractionController::FieldInteractionControlleWithITEM_FIELD(definition, item_);
             field->useFieldValue(values.value(definition->stringValue(QStringLiteral("FIELD_NAME"))));
             fields.append(field);
@@ -1092,24 +1049,8 @@ bool ItemInterationController::initEncryptionPropertiesWithFileSize(qint64 fileS
 ManagedObjectPtr ItemInterationController::DefaultConfigItem() {
     if (informationIsNotAvailable())
         return nullptr;
-    if (DefaultConfigItem_)
-        return DefaultConfigItem_;
-    const QString configKind = item_->stringValue(QStringLiteral("CONFIG_TYPENAME"));
-    QList<Predicate> kinds{Predicate::equal(QStringLiteral("TYPE_REL.NAME"), configKind)};
-    QString lookupKey = configKind;
-    if (const ManagedObjectPtr kind = item_->object(QStringLiteral("TYPE_REL"))) {
-        kinds.append(Predicate::equal(QStringLiteral("TYPE_REL.NAME"), kind->stringValue(QStringLiteral("NAME"))));
-        lookupKey += QChar(0x1F) + kind->stringValue(QStringLiteral("NAME"));
-    }
-    ConfigLookups& lookups = configLookups();
-    if (const ManagedObjectPtr known = lookups.defaultItems.value(lookupKey))
-        return DefaultConfigItem_ = known;
-    const QList<ManagedObjectPtr> found = fetchConfigItems(
-        Predicate::equal(QStringLiteral("IS_DEFAULT"), QStringLiteral("Y")) && Predicate::orPredicate(kinds));
-    if (found.size() == 1) {
-        DefaultConfigItem_ = found.first();
-        lookups.defaultItems.insert(lookupKey, DefaultConfigItem_);
-    }
+    if (!DefaultConfigItem_)
+        DefaultConfigItem_ = ItemConfigLookups::defaultConfigOf(*item_);
     return DefaultConfigItem_;
 }
 

@@ -5,6 +5,7 @@
 
 #include "model/categories/CategoryInteractionController.h"
 #include "model/categories/CurrentCategoryManager.h"
+#include "model/items/ItemConfigLookups.h"
 #include "model/items/ItemICFactory.h"
 #include "platform/OperationQueue.h"
 #include "store/records/ManagedObject.h"
@@ -60,6 +61,9 @@ QMap<QString, int> ModelServicesProvider::fullTextSearchWithString(const Managed
 }
 
 std::optional<QString> ModelServicesProvider::searchableText(const ManagedObjectPtr& item) {
+    // An item of a user's store is read straight from its records (the index reads every item this way).
+    if (std::optional<QString> text = ItemConfigLookups::foldedSearchTextOfUserItem(item, SearchIndex::kSeparator))
+        return text;
     const ItemICPtr controller = ItemICFactory::ItemInterationControllerWithItem(item);
     return controller ? controller->foldedSearchText() : std::nullopt;
 }

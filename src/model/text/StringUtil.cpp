@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace StringUtil {
@@ -44,12 +45,8 @@ int leadingInteger(const QString& part) {
     return static_cast<int>(negative ? -value : value);
 }
 
-} // namespace
-
-QString foldForSearch(const QString& text) {
-    // Plain ASCII has nothing to decompose or drop: lower-casing gives the same result, much sooner.
-    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
-        return text.toLower();
+// The fold of any text: compatibility decomposition, combining marks dropped, lower case.
+QString foldByDecomposition(const QString& text) {
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
     QString out;
     out.reserve(decomposed.size());
@@ -62,6 +59,35 @@ QString foldForSearch(const QString& text) {
         out.append(c);
     }
     return out.toLower();
+}
+
+// The fold of each character up to U+00FF. Such a character decomposes into a base followed by at most one
+// combining mark, and none of them is a mark itself, so the fold of a text made only of them is the folds of its
+// characters one after the other: accented Latin text is folded by looking up this table.
+const std::array<QString, 256>& latin1Folds() {
+    static const std::array<QString, 256> folds = [] {
+        std::array<QString, 256> table;
+        for (int c = 0; c < 256; ++c)
+            table[size_t(c)] = foldByDecomposition(QString(QChar(c)));
+        return table;
+    }();
+    return folds;
+}
+
+} // namespace
+
+QString foldForSearch(const QString& text) {
+    // Plain ASCII has nothing to decompose or drop: lower-casing gives the same result, much sooner.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
+    if (!std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; }))
+        return foldByDecomposition(text);
+    const std::array<QString, 256>& folds = latin1Folds();
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text)
+        out += folds[c.unicode()];
+    return out;
 }
 
 QString makeUsableUrl(const QString& input) {

@@ -7,8 +7,11 @@
 
 ManagedObject::ManagedObject(const EntityDescription& entity, int entityIndex, ManagedObjectContext* context,
                              qint64 key)
-    : entity_(&entity), entityIndex_(entityIndex), context_(context), key_(key), values_(entity.columns().size()),
-      committed_(entity.columns().size()), toMany_(entity.relationships().size()) {}
+    : entity_(&entity), entityIndex_(entityIndex), context_(context), key_(key),
+      toMany_(entity.relationships().size()) {
+    // The context hands over the values (read from a row, or empty ones for a new record). The saved values are
+    // copied only when a change begins: until then they are the values themselves (`committed_` stays empty).
+}
 
 ManagedObject::~ManagedObject() = default;
 
@@ -48,6 +51,7 @@ bool ManagedObject::setColumn(int column, const QVariant& value) {
 
 void ManagedObject::willChange() {
     if (state_ == State::Clean) {
+        committed_ = values_;
         state_ = State::Updated;
         context_->markUpdated(shared_from_this());
     }
@@ -155,9 +159,15 @@ QList<ManagedObjectPtr> ManagedObject::objects(const QString& relationship) cons
     const std::set<qint64>* keys = members(index);
     if (!keys)
         return result;
-    const std::set<qint64> snapshot = *keys;
+    // The keys are copied first: reading a member may load rows into the context. A vector and a list reserved
+    // at once keep this, asked for on every field of every item, to two allocations.
+    const std::vector<qint64> snapshot(keys->begin(), keys->end());
+    const int destination = context_->recordStore()->model().entityIndex(entity_->relationships()[index].destination);
+    if (destination < 0)
+        return result;
+    result.reserve(qsizetype(snapshot.size()));
     for (qint64 key : snapshot) {
-        if (ManagedObjectPtr member = context_->objectWithKey(entity_->relationships()[index].destination, key))
+        if (ManagedObjectPtr member = context_->objectWithKey(destination, key))
             result << member;
     }
     return result;

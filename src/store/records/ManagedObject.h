@@ -104,6 +104,6 @@ private:
     qint64 key_;
     State state_ = State::Clean;
     std::vector<QVariant> values_;    // per column; to-one columns hold the destination's key (qint64)
-    std::vector<QVariant> committed_; // the values as last saved or read
+    std::vector<QVariant> committed_; // the values as last saved or read; empty while they are `values_` themselves
     mutable std::vector<std::optional<std::set<qint64>>> toMany_; // per relationship, loaded on first use
 };

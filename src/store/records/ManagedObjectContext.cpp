@@ -40,7 +40,6 @@ ManagedObjectPtr ManagedObjectContext::materialize(int entityIndex, qint64 key, 
         return existing; // the context's values are the newest
     }
     ManagedObjectPtr object(new ManagedObject(store_->model().entities()[entityIndex], entityIndex, this, key));
-    object->committed_ = values;
     object->values_ = std::move(values);
     registry_[entityIndex][key] = Slot{object, object};
     return object;
@@ -96,6 +95,7 @@ ManagedObjectPtr ManagedObjectContext::insertNewObject(const QString& entityName
     }
     const EntityDescription& entity = store_->model().entities()[index];
     ManagedObjectPtr object(new ManagedObject(entity, index, this, key));
+    object->values_.resize(entity.columns().size());
     object->state_ = ManagedObject::State::Inserted;
     for (size_t i = 0; i < entity.relationships().size(); ++i) {
         if (entity.relationships()[i].toMany)
@@ -239,7 +239,8 @@ std::vector<RecordStore::Change> ManagedObjectContext::pendingChanges(const std:
         RecordStore::Change change{Kind::Update, object->entityIndex_, object->key_, {}, {}};
         for (int i = 0; i < static_cast<int>(object->values_.size()); ++i) {
             const QVariant& now = object->values_[i];
-            const QVariant& before = object->committed_[i];
+            // No saved copy: nothing changed since the values were read.
+            const QVariant& before = object->committed_.empty() ? now : object->committed_[i];
             if (now.isValid() != before.isValid() || (now.isValid() && now != before)) {
                 change.columns.push_back(i);
                 change.values.push_back(now);
@@ -280,7 +281,7 @@ ManagedObjectContext::SaveResult ManagedObjectContext::save(QString* error) {
     }
     for (const ObjectSet* set : {&inserted_, &updated_}) {
         for (const ManagedObjectPtr& object : *set) {
-            object->committed_ = object->values_;
+            object->committed_.clear(); // the values are the saved ones again
             object->state_ = ManagedObject::State::Clean;
         }
     }
@@ -305,7 +306,9 @@ void ManagedObjectContext::rollback() {
     }
     for (const ObjectSet* set : {&updated_, &deleted_}) {
         for (const ManagedObjectPtr& object : *set) {
-            object->values_ = object->committed_;
+            if (!object->committed_.empty()) // else nothing was changed before the deletion
+                object->values_ = std::move(object->committed_);
+            object->committed_.clear();
             object->state_ = ManagedObject::State::Clean;
         }
     }

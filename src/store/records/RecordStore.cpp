@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -68,6 +69,75 @@ struct RecordStore::Private {
             row.values.push_back(column(stmt, i + 1, entity.columns()[i].type));
         return row;
     }
+
+    // Reads the rows of one answer. The rows of an answer repeat most of their short texts (the category, the
+    // device, flags, kinds, field names): a text seen a moment ago is handed out again as the same shared
+    // string instead of a new copy, which keeps reading large answers from spending its time allocating.
+    class RowReader {
+    public:
+        explicit RowReader(const EntityDescription& entity) : entity_(entity), columns_(entity.columns().size()) {}
+
+        RecordStore::Row read(sqlite3_stmt* stmt) {
+            RecordStore::Row row;
+            row.key = sqlite3_column_int64(stmt, 0);
+            const int n = static_cast<int>(entity_.columns().size());
+            row.values.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                const AttributeType type = entity_.columns()[i].type;
+                row.values.push_back(type == AttributeType::String ? text(stmt, i) : column(stmt, i + 1, type));
+            }
+            return row;
+        }
+
+    private:
+        static constexpr int kShort = 64;    // longer texts are not looked for among the recent ones
+        static constexpr size_t kRecent = 8; // texts remembered per column
+        struct Recent {
+            QByteArray bytes;
+            QVariant value;
+        };
+        struct Column {
+            std::vector<Recent> recent;
+            size_t next = 0; // the remembered text replaced next
+            int hits = 0;
+            int misses = 0;
+        };
+
+        QVariant text(sqlite3_stmt* stmt, int index) {
+            if (sqlite3_column_type(stmt, index + 1) == SQLITE_NULL)
+                return QVariant();
+            const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index + 1));
+            const int size = sqlite3_column_bytes(stmt, index + 1);
+            Column& column = columns_[index];
+            // A column whose texts hardly ever repeat (identifiers) is no longer looked up.
+            const bool remembers = size <= kShort && (column.misses < 16 || column.hits * 4 >= column.misses);
+            if (remembers) {
+                for (const Recent& recent : column.recent) {
+                    if (recent.bytes.size() == size && std::memcmp(recent.bytes.constData(), utf8, size_t(size)) == 0) {
+                        ++column.hits;
+                        return recent.value;
+                    }
+                }
+                ++column.misses;
+            }
+            QVariant value(QString::fromUtf8(utf8, size));
+            if (remembers) {
+                if (column.recent.size() < kRecent) {
+                    column.recent.push_back({QByteArray(utf8, size), value});
+                } else {
+                    Recent& replaced = column.recent[column.next];
+                    column.next = (column.next + 1) % kRecent;
+                    replaced.bytes.resize(size);
+                    std::memcpy(replaced.bytes.data(), utf8, size_t(size));
+                    replaced.value = value;
+                }
+            }
+            return value;
+        }
+
+        const EntityDescription& entity_;
+        std::vector<Column> columns_;
+    };
 
     QString lastError() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("not open"); }
 
@@ -367,7 +437,9 @@ bool RecordStore::open(const QString& path, QString* error) {
     close();
     sqlite3* db = nullptr;
     const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    // Every use of the connection holds this store's lock: SQLite's own lock per call (two per column read) would
+    // only repeat it.
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         message = QStringLiteral("The database \"%1\" cannot be opened: %2")
                       .arg(path, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
@@ -554,9 +626,10 @@ bool RecordStore::fetchRows(const FetchRequest& request, int entityIndex, const 
     if (!stmt)
         return false;
     Private::bindAll(stmt, binds);
+    Private::RowReader reader(entity);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        rows->push_back(Private::readRow(stmt, entity));
+        rows->push_back(reader.read(stmt));
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE) {
         *error = d->lastError();
@@ -633,9 +706,10 @@ bool RecordStore::rowsReferencing(int entityIndex, int column, const std::vector
         sqlite3_bind_int64(stmt, 1, owners.front());
     else
         Private::bind(stmt, 1, keyList(owners));
+    Private::RowReader reader(entity);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        rows->push_back(Private::readRow(stmt, entity));
+        rows->push_back(reader.read(stmt));
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE) {
         *error = d->lastError();

@@ -20,6 +20,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -317,12 +323,55 @@ bool isFilterKeyword(const QString& token) {
            (token.startsWith(QLatin1String("cat:")) && token.size() >= 5);
 }
 
+// Where `needle` (two characters or more) first occurs in `text` at or after `from`, or -1: the answer of
+// QStringView::indexOf. A keystroke looks through every item's text for a short keyword, so candidates are found
+// eight positions at a time by their first and last characters and only those are compared whole.
+qsizetype findFrom(QStringView text, QStringView needle, qsizetype from) {
+    const qsizetype n = needle.size();
+    const qsizetype length = text.size();
+    if (n > length - from)
+        return -1;
+    const char16_t* s = text.utf16();
+    const char16_t* p = needle.utf16();
+    const char16_t first = p[0];
+    const char16_t last = p[n - 1];
+    const size_t middle = size_t(n - 2) * sizeof(char16_t);
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i firsts = _mm_set1_epi16(static_cast<short>(first));
+    const __m128i lasts = _mm_set1_epi16(static_cast<short>(last));
+    for (; i + n + 7 <= length; i += 8) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + n - 1));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(heads, firsts), _mm_cmpeq_epi16(tails, lasts))));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask); // two bits per character
+            if (std::memcmp(s + i + bit / 2 + 1, p + 1, middle) == 0)
+                return i + bit / 2;
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i + n <= length; ++i) {
+        if (s[i] == first && s[i + n - 1] == last && std::memcmp(s + i + 1, p + 1, middle) == 0)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype find(QStringView text, QStringView needle, qsizetype from = 0) {
+    if (needle.size() == 1)
+        return text.indexOf(needle.front(), from);
+    return findFrom(text, needle, from);
+}
+
 // Non-overlapping occurrences of `needle` in `text` (0 for an empty needle).
 int occurrences(QStringView text, QStringView needle) {
     if (needle.isEmpty())
         return 0;
     int count = 0;
-    for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + needle.size()))
+    for (qsizetype at = find(text, needle); at >= 0; at = find(text, needle, at + needle.size()))
         ++count;
     return count;
 }
@@ -332,7 +381,7 @@ int occurrences(QStringView text, QStringView needle) {
 int keywordMatches(const QString& text, const QString& folded, bool single) {
     if (!folded.contains(SearchIndex::kSeparator)) {
         if (single)
-            return text.contains(folded) ? 1 : 0;
+            return folded.isEmpty() || find(text, folded) >= 0 ? 1 : 0;
         return occurrences(text, folded);
     }
     // Only a text that itself holds the separator can hold such a keyword: look at the texts one by one.
@@ -350,7 +399,7 @@ int keywordMatches(const QString& text, const QString& folded, bool single) {
 QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QString& text,
                                                                      const QList<ManagedObjectPtr>& items) {
     struct SearchItem {
-        ManagedObjectPtr item;
+        qsizetype index = 0; // in `items`
         int foundKeyWordsCount = 0;
         int matchingCount = 0;
     };
@@ -402,9 +451,15 @@ QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QStri
     QPair<const ManagedObjectContext*, QString> lastKey;
     bool lastHidden = false;
     bool hasLast = false;
+    const EntityDescription* itemEntity = nullptr; // where the category column was looked up
+    int categoryColumn = -1;
     const auto isHidden = [&](const ManagedObjectPtr& item) {
+        if (&item->entity() != itemEntity) {
+            itemEntity = &item->entity();
+            categoryColumn = itemEntity->attributeIndex(kCatName);
+        }
         const QPair<const ManagedObjectContext*, QString> key{item->managedObjectContext(),
-                                                              item->stringValue(kCatName)};
+                                                              item->columnValue(categoryColumn).toString()};
         if (hasLast && key == lastKey)
             return lastHidden;
         const auto known = hidden.constFind(key);
@@ -424,13 +479,14 @@ QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QStri
         return hide;
     };
 
-    QList<SearchItem> ranked;
-    for (const ManagedObjectPtr& item : items) {
-        SearchItem entry{item, 0, 0};
+    std::vector<SearchItem> ranked;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ManagedObjectPtr& item = items[i];
+        SearchItem entry{i, 0, 0};
         score(item, &entry);
         if (entry.foundKeyWordsCount == 0 || isHidden(item))
             continue;
-        ranked.append(std::move(entry));
+        ranked.push_back(entry);
     }
     // Most keywords first, then most matches; ties keep the order of the list.
     std::stable_sort(ranked.begin(), ranked.end(), [](const SearchItem& a, const SearchItem& b) {
@@ -438,8 +494,8 @@ QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QStri
                                                             : a.matchingCount > b.matchingCount;
     });
     QList<ManagedObjectPtr> result;
-    result.reserve(ranked.size());
+    result.reserve(qsizetype(ranked.size()));
     for (const SearchItem& entry : ranked)
-        result.append(entry.item);
+        result.append(items[entry.index]);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Notifications.h"
 #include "store/passcodes/AuthenticationManagement.h"
+#include "store/records/ManagedObjectContext.h"
 #include "store/services/ModelServices.h"
 #include "store/stores/ContextManagement.h"
 
@@ -14,7 +15,26 @@ namespace {
 
 // A slice of the build keeps the main thread busy for about this long before letting events through.
 constexpr qint64 kSliceMilliseconds = 8;
+// Items whose field values are loaded together.
+constexpr size_t kBatch = 128;
 const QString kModified = QStringLiteral("MODIFIED_DATE");
+const QString kItem = QStringLiteral("ITEM");
+const QString kItemId = QStringLiteral("ITEM_ID");
+const QString kFieldValues = QStringLiteral("FIELD_VALUES");
+
+// Loads the field values of the items, one query per store for all of them (the items are fetched again by
+// identifier, their values with them), so that reading their texts asks the database nothing more.
+void loadFieldValues(const std::vector<ManagedObjectPtr>& items) {
+    QHash<ManagedObjectContext*, QVariantList> idsByContext;
+    for (const ManagedObjectPtr& item : items) {
+        if (ManagedObjectContext* moc = item->managedObjectContext())
+            idsByContext[moc].append(item->stringValue(kItemId));
+    }
+    for (auto it = idsByContext.cbegin(); it != idsByContext.cend(); ++it) {
+        const FetchRequest request{kItem, Predicate::in(kItemId, it.value()), {}, 0, 0, {kFieldValues}};
+        (void)it.key()->executeFetchRequest(request); // an item that fails is read on its own
+    }
+}
 
 } // namespace
 
@@ -98,9 +118,14 @@ void SearchIndex::buildSlice(quint64 run) {
     QElapsedTimer clock;
     clock.start();
     while (!queue_.empty() && clock.elapsed() < kSliceMilliseconds) {
-        const ManagedObjectPtr item = queue_.back().lock();
-        queue_.pop_back();
-        if (item)
+        std::vector<ManagedObjectPtr> batch;
+        while (!queue_.empty() && batch.size() < kBatch) {
+            if (ManagedObjectPtr item = queue_.back().lock())
+                batch.push_back(std::move(item));
+            queue_.pop_back();
+        }
+        loadFieldValues(batch);
+        for (const ManagedObjectPtr& item : batch)
             (void)textFor(item);
     }
     if (queue_.empty())
@@ -116,24 +141,36 @@ const QString* SearchIndex::textFor(const ManagedObjectPtr& item) {
         itemEntity_ = &item->entity();
         modifiedColumn_ = itemEntity_->attributeIndex(kModified);
     }
-    const QVariant& modified = item->columnValue(modifiedColumn_);
+    const ManagedObjectContext* moc = item->managedObjectContext();
+    const quint64 generation = moc ? moc->recordStore()->generation() : 0;
     const auto it = entries_.find(item.get());
     if (it != entries_.end()) {
-        // The same record (compared by its owner, without taking a reference to it) read at the same modification.
+        // The same record (compared by its owner, without taking a reference to it)...
         const bool same = !it->item.owner_before(item) && !item.owner_before(it->item);
-        if (same && it->modified == modified)
+        // ...read as saved, still as saved, and nothing saved into its store since: its values are the ones read.
+        if (same && moc && it->readAsSaved && !item->hasChanges() && it->generation == generation)
             return &it->text;
+        // ...else read at the same modification.
+        if (same && it->modified == item->columnValue(modifiedColumn_)) {
+            if (moc && !item->hasChanges())
+                it->generation = generation;
+            return &it->text;
+        }
         // Changed since it was read, or another record now lives where a dropped one was.
         overwrite(it->text);
         byItemId_.remove(it->itemId, item.get());
         entries_.erase(it);
     }
+    const bool asSaved = moc && !item->hasChanges();
     std::optional<QString> text = ModelServices::instance()->searchableText(item);
     if (!text)
         return nullptr;
-    const QString itemId = item->stringValue(QStringLiteral("ITEM_ID"));
+    const QString itemId = item->stringValue(kItemId);
     byItemId_.insert(itemId, item.get());
-    return &entries_.insert(item.get(), Entry{item, itemId, modified, std::move(*text)})->text;
+    return &entries_
+                .insert(item.get(),
+                        Entry{item, itemId, item->columnValue(modifiedColumn_), std::move(*text), generation, asSaved})
+                ->text;
 }
 
 void SearchIndex::forgetItems(const QStringList& itemIds) {

@@ -64,6 +64,8 @@ private:
         QString itemId;
         QVariant modified; // the item's modification date when its text was read
         QString text;
+        quint64 generation = 0;   // saves its store had seen when the text was read (or last found current)
+        bool readAsSaved = false; // the record had no unsaved change when its text was read
     };
     bool active_ = false;
     bool queued_ = false; // the list of items to build was read
