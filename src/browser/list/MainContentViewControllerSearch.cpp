@@ -128,10 +128,10 @@ bool MainContentViewController::predicateForSearch(const QString& text, bool sho
 
     const QList<ManagedObjectPtr> candidates =
         search_->searchesAllCategories() ? itemSearch_->keptAllCandidates() : ItemSearch::categoryCandidates(category_);
-    itemSearch_->keep(model_->items());
-    const QList<ItemPtr> results = itemSearch_->controllersFor(ItemSearch::matching(text, candidates));
+    itemSearch_->keepOnce(*model_);
+    QList<ItemPtr> results = itemSearch_->controllersFor(ItemSearch::matching(text, candidates));
     removeSortingHeaders();
-    model_->showItemsInGivenOrder(results);
+    model_->showDistinctItemsInGivenOrder(std::move(results));
     return true;
 }
 
