@@ -202,6 +202,9 @@ void searchKeystrokes(benchmark::State& state, const QStringList& keystrokes) {
                                      SectionCategoryInteractionController::CatSectionLocalName));
     MainContentViewController list;
     list.setCategory(safe.categories.first());
+    // The search is under way when the timing starts: its first keystroke, which reads the candidates and makes
+    // the results' controllers, is BM_SearchFirstKeystroke's.
+    manager.setCurrentSearchingCriteria(keystrokes.last());
     qsizetype shown = 0;
     int k = 0;
     for (auto _ : state) {

@@ -147,6 +147,13 @@ void ItemListModel::showDistinctItemsInGivenOrder(QList<ItemPtr> items) {
         clear();
         return;
     }
+    if (keepGivenOrder_ && sameItemsAsShown(items)) {
+        // The views still start again from these rows, as with any new list (the selection goes).
+        beginResetModel();
+        endResetModel();
+        emit contentChanged();
+        return;
+    }
     // Rows already shown are found by their controller (a search hands out one per record while it lasts): they
     // keep what was read of them and their connection to the item.
     QHash<const ItemInterationController*, int> shownRow;
@@ -180,6 +187,18 @@ void ItemListModel::showDistinctItemsInGivenOrder(QList<ItemPtr> items) {
     }
     endResetModel();
     emit contentChanged();
+}
+
+bool ItemListModel::sameItemsAsShown(const QList<ItemPtr>& items) const {
+    if (items.size() != rows_.size()) {
+        return false;
+    }
+    for (qsizetype row = 0; row < items.size(); ++row) {
+        if (!items.at(row) || items.at(row) != rows_.at(row).item) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void ItemListModel::appendRows(const QList<ItemPtr>& items) {

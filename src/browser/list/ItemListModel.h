@@ -106,6 +106,7 @@ private:
     };
 
     void appendRows(const QList<ItemPtr>& items);
+    [[nodiscard]] bool sameItemsAsShown(const QList<ItemPtr>& items) const;
     void watch(const ItemPtr& item);
     void itemChanged(const QString& itemId, const QString& key);
     void onItemNotification(const Notification& note);

@@ -111,7 +111,7 @@ bool MainContentViewController::predicateForSearch(const QString& text, bool sho
         model_->setSearchActive(true);
     }
 
-    const bool hasItems = ItemSearch::categoryHasItems(category_);
+    const bool hasItems = itemSearch_->keptCategoryHasItems(category_);
     const CategoryPtr allView = hasItems ? nullptr : allItemsView();
     switch (SearchController::fallbackFor(hasItems, kindOf(category_), allView != nullptr, fellBackFor_ == text)) {
     case SearchController::Fallback::Stop:

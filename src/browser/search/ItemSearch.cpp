@@ -59,11 +59,21 @@ bool ItemSearch::categoryHasItems(const CategoryPtr& category) {
     return category && category->itemCount() > 0;
 }
 
+bool ItemSearch::keptCategoryHasItems(const CategoryPtr& category) {
+    if (!hasItemsOf_ || hasItemsOf_->first != category.get()) {
+        hasItemsOf_.emplace(category.get(), categoryHasItems(category));
+    }
+    return hasItemsOf_->second;
+}
+
 QList<ManagedObjectPtr> ItemSearch::matching(const QString& text, const QList<ManagedObjectPtr>& candidates) {
     return ContextManagement::itemsMatchingSearchString(text, candidates);
 }
 
 QList<ItemSearch::ItemPtr> ItemSearch::controllersFor(const QList<ManagedObjectPtr>& records) {
+    if (!records.isEmpty() && records == lastRecords_) {
+        return lastItems_;
+    }
     if (++listing_ == 0) {
         // The counter went round: older marks could match it again.
         std::fill(lastListed_.begin(), lastListed_.end(), 0);
@@ -91,6 +101,8 @@ QList<ItemSearch::ItemPtr> ItemSearch::controllersFor(const QList<ManagedObjectP
         listed = listing_;
         items.append(kept.item);
     }
+    lastRecords_ = records;
+    lastItems_ = items;
     return items;
 }
 

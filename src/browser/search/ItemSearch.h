@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class CategoryInteractionController;
@@ -33,7 +35,8 @@ public:
                                                           const QList<ManagedObjectPtr>& candidates);
 
     // The controllers of the records, in their order: the same controller for a record while the search lasts.
-    // A record whose item id came earlier in the list is left out.
+    // A record whose item id came earlier in the list is left out. The same records as the last time (a keystroke
+    // that finds what the previous one found) give the same list back without looking at each record.
     [[nodiscard]] QList<ItemPtr> controllersFor(const QList<ManagedObjectPtr>& records);
     // Controllers already shown are reused rather than made again.
     void keep(const QList<ItemPtr>& items);
@@ -41,10 +44,15 @@ public:
     void keepOnce(const ItemListModel& shown);
     // allCandidates(), read once while the search lasts and the items do not change.
     [[nodiscard]] const QList<ManagedObjectPtr>& keptAllCandidates();
+    // categoryHasItems(), asked once while the search lasts and the items do not change.
+    [[nodiscard]] bool keptCategoryHasItems(const CategoryPtr& category);
     // Items changed: the candidates are read again at the next keystroke.
     void candidatesChanged() {
         allCandidates_.clear();
         allCandidatesRead_ = false;
+        lastRecords_.clear();
+        lastItems_.clear();
+        hasItemsOf_.reset();
     }
     // The search ended: the kept controllers and candidates go.
     void forget() {
@@ -70,4 +78,7 @@ private:
     quint32 listing_ = 0;
     QList<ManagedObjectPtr> allCandidates_;
     bool allCandidatesRead_ = false;
+    QList<ManagedObjectPtr> lastRecords_; // what controllersFor() was last asked for
+    QList<ItemPtr> lastItems_;            // and what it answered
+    std::optional<std::pair<const CategoryInteractionController*, bool>> hasItemsOf_;
 };
