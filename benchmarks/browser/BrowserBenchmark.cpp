@@ -254,6 +254,40 @@ void BM_SearchKeystrokeEveryItemFound(benchmark::State& state) {
     searchKeystrokes(state, kEveryItem);
 }
 
+// Beyond the model: the list on screen in its list mode, laid out and painted again after each keystroke (the
+// views' own work, which they defer to the event loop).
+void BM_SearchKeystrokeListRepainted(benchmark::State& state) {
+    ModelServicesInstalled services;
+    SafeOfCategories safe(int(state.range(0)), 20);
+    if (!safe.ready || !AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
+        state.SkipWithError("the safe could not be opened");
+        return;
+    }
+    buildSearchIndex();
+    CurrentCategoryManager& manager = CurrentCategoryManager::sharedInstance();
+    CurrentCategoryManager::setCurrentCategoryICInSectionIC(
+        safe.categories.first(), std::make_shared<SectionCategoryInteractionController>(
+                                     SectionCategoryInteractionController::CatSectionLocalName));
+    manager.setViewMode(1);
+    MainContentViewController list;
+    list.resize(900, 700);
+    list.show();
+    list.setCategory(safe.categories.first());
+    manager.setCurrentSearchingCriteria(kTypedTitle.last());
+    QCoreApplication::processEvents();
+    qsizetype shown = 0;
+    int k = 0;
+    for (auto _ : state) {
+        manager.setCurrentSearchingCriteria(kTypedTitle[k++ % kTypedTitle.size()]);
+        list.repaint();
+        QCoreApplication::processEvents();
+        shown += list.model()->rowCount();
+    }
+    benchmark::DoNotOptimize(shown);
+    state.counters["rows"] = double(shown) / double(state.iterations());
+    manager.setCurrentSearchingCriteria(QString());
+}
+
 // The record store's part of a keystroke alone: the candidates of every category matched against the index, for
 // the share of the keystroke that the list itself adds.
 void searchIndexQueries(benchmark::State& state, const QStringList& keystrokes) {
@@ -286,6 +320,7 @@ void BM_SearchIndexQueryEveryItemFound(benchmark::State& state) {
 
 BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeystrokeEveryItemFound)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystrokeListRepainted)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFirstKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchIndexQuery)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchIndexQueryEveryItemFound)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -175,7 +175,7 @@ void ItemListModel::showDistinctItemsInGivenOrder(QList<ItemPtr> items) {
         }
         added.append(item);
         QString id = item->itemID();
-        fresh.append(Row{std::move(item), std::move(id), {}, {}});
+        fresh.append(Row{std::move(item), std::move(id), {}, {}, -1});
     }
     beginResetModel();
     rows_ = std::move(fresh);
@@ -247,6 +247,7 @@ void ItemListModel::itemChanged(const QString& itemId, const QString& key) {
         return;
     }
     Row& entry = rows_[row];
+    entry.keyAvailable = -1;
     if (entry.shown) {
         const bool titleChanged = key == QStringLiteral("title") || key.isEmpty();
         Shown& shown = *entry.shown;
@@ -514,8 +515,14 @@ Qt::ItemFlags ItemListModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     }
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == TitleColumn && commandsAllowed() && rows_.at(index.row()).item->isEncryptionKeyAvailable()) {
-        flags |= Qt::ItemIsEditable;
+    if (index.column() == TitleColumn && commandsAllowed()) {
+        const Row& row = rows_.at(index.row());
+        if (row.keyAvailable < 0) {
+            row.keyAvailable = row.item->isEncryptionKeyAvailable() ? 1 : 0;
+        }
+        if (row.keyAvailable == 1) {
+            flags |= Qt::ItemIsEditable;
+        }
     }
     return flags;
 }

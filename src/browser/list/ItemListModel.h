@@ -103,6 +103,9 @@ private:
         QString id;
         mutable QVariant sortValue; // invalid until it is needed (results keep their given order)
         mutable std::shared_ptr<Shown> shown;
+        // Whether the item's data key is here (its title can be edited): asked by the views of every row at each
+        // layout, so read once until the item announces a change. -1 until read.
+        mutable qint8 keyAvailable = -1;
     };
 
     void appendRows(const QList<ItemPtr>& items);
