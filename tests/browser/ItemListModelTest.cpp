@@ -127,6 +127,11 @@ TEST_F(ItemListModelTest, ResultsInGivenOrderFollowTheirItems) {
     const ItemICPtr cAgain = ItemInterationController::ItemInterationControllerWithItem(c->dbItem());
     model_->showItemsInGivenOrder({c, a, cAgain, b});
     ASSERT_EQ(titles(), (QStringList{"C", "A", "B"}));
+    const ItemICPtr shownC = model_->itemAt(0);
+    model_->showItemsInGivenOrder({b, cAgain, a}); // a shown item keeps its row and controller
+    ASSERT_EQ(titles(), (QStringList{"B", "C", "A"}));
+    EXPECT_EQ(model_->itemAt(1), shownC);
+    model_->showItemsInGivenOrder({c, a, b});
 
     QItemSelectionModel selection(model_.get());
     selection.select(model_->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);

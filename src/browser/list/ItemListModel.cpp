@@ -134,10 +134,13 @@ void ItemListModel::showItemsInGivenOrder(const QList<ItemPtr>& items) {
             continue;
         }
         const QString id = item->itemID();
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            distinct.append(item);
+        if (seen.contains(id)) {
+            continue;
         }
+        seen.insert(id);
+        // An item already shown keeps its row, whichever controller it comes with now.
+        const int shown = rowOfItemId(id);
+        distinct.append(shown >= 0 ? rows_.at(shown).item : item);
     }
     showDistinctItemsInGivenOrder(std::move(distinct));
 }
