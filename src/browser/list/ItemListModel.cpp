@@ -237,11 +237,16 @@ void ItemListModel::appendRows(const QList<ItemPtr>& items) {
 }
 
 void ItemListModel::watch(const ItemPtr& item) {
-    const QString id = item->itemID();
-    // An item shown again (a search finds it again) keeps one connection, not one per time it was shown.
-    disconnect(item.get(), &ItemInterationController::valueChanged, this, nullptr);
-    connect(item.get(), &ItemInterationController::valueChanged, this,
-            [this, id](const QString& key) { itemChanged(id, key); });
+    // An item shown again (a search finds it again) keeps one connection, not one per time it was shown; a
+    // connection already there is found without being made again.
+    connect(item.get(), &ItemInterationController::valueChanged, this, &ItemListModel::itemValueChanged,
+            Qt::UniqueConnection);
+}
+
+void ItemListModel::itemValueChanged(const QString& key) {
+    if (auto* item = qobject_cast<ItemInterationController*>(sender())) {
+        itemChanged(item->itemID(), key);
+    }
 }
 
 void ItemListModel::itemChanged(const QString& itemId, const QString& key) {
