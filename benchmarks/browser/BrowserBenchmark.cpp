@@ -1,8 +1,10 @@
 #include "browser/list/ItemListModel.h"
 #include "browser/list/MainContentViewController.h"
+#include "browser/search/ItemSearch.h"
 #include "model/categories/CategoryInteractionController.h"
 #include "model/categories/CurrentCategoryManager.h"
 #include "model/outline/SectionCategoryInteractionController.h"
+#include "model/services/ModelServicesProvider.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "store/crypto/CryptoHelper.h"
@@ -166,10 +168,58 @@ void buildSearchIndex() {
     }
 }
 
+// The model's services installed as the application installs them: the search index keeps the items' searchable
+// texts only through them (without them every search decrypts every candidate).
+struct ModelServicesInstalled {
+    ModelServicesInstalled() { ModelServicesProvider::install(); }
+    ~ModelServicesInstalled() { ModelServicesProvider::uninstall(); }
+    ModelServicesInstalled(const ModelServicesInstalled&) = delete;
+    ModelServicesInstalled& operator=(const ModelServicesInstalled&) = delete;
+};
+
+// The texts typed letter by letter: the results narrow from every item to a handful.
+const QStringList kTypedTitle = {QStringLiteral("n"),         QStringLiteral("nu"),       QStringLiteral("num"),
+                                 QStringLiteral("numb"),      QStringLiteral("numbe"),    QStringLiteral("number"),
+                                 QStringLiteral("number "),   QStringLiteral("number 1"), QStringLiteral("number 12"),
+                                 QStringLiteral("number 123")};
+// The worst texts: every item of the safe is a result.
+const QStringList kEveryItem = {QStringLiteral("ite"), QStringLiteral("item")};
+
 // One keystroke in the search field, from the new search text to the item list's model holding the results: the
 // item list shows the first category and searches every category (its default scope). `keystrokes` are typed
 // in turn, each one a change of the text.
 void searchKeystrokes(benchmark::State& state, const QStringList& keystrokes) {
+    ModelServicesInstalled services;
+    SafeOfCategories safe(int(state.range(0)), 20);
+    if (!safe.ready || !AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
+        state.SkipWithError("the safe could not be opened");
+        return;
+    }
+    buildSearchIndex();
+    CurrentCategoryManager& manager = CurrentCategoryManager::sharedInstance();
+    CurrentCategoryManager::setCurrentCategoryICInSectionIC(
+        safe.categories.first(), std::make_shared<SectionCategoryInteractionController>(
+                                     SectionCategoryInteractionController::CatSectionLocalName));
+    MainContentViewController list;
+    list.setCategory(safe.categories.first());
+    // The search is under way when the timing starts: its first keystroke, which reads the candidates and makes
+    // the results' controllers, is BM_SearchFirstKeystroke's.
+    manager.setCurrentSearchingCriteria(keystrokes.last());
+    qsizetype shown = 0;
+    int k = 0;
+    for (auto _ : state) {
+        manager.setCurrentSearchingCriteria(keystrokes[k++ % keystrokes.size()]);
+        shown += list.model()->rowCount();
+    }
+    benchmark::DoNotOptimize(shown);
+    state.counters["rows"] = double(shown) / double(state.iterations());
+    manager.setCurrentSearchingCriteria(QString());
+}
+
+// The first keystroke, which starts a search in the first category's list: the candidates are read and the
+// results' controllers made. The text is emptied again between two rounds, outside the timing.
+void BM_SearchFirstKeystroke(benchmark::State& state) {
+    ModelServicesInstalled services;
     SafeOfCategories safe(int(state.range(0)), 20);
     if (!safe.ready || !AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
         state.SkipWithError("the safe could not be opened");
@@ -183,9 +233,54 @@ void searchKeystrokes(benchmark::State& state, const QStringList& keystrokes) {
     MainContentViewController list;
     list.setCategory(safe.categories.first());
     qsizetype shown = 0;
+    for (auto _ : state) {
+        manager.setCurrentSearchingCriteria(QStringLiteral("n"));
+        shown += list.model()->rowCount();
+        state.PauseTiming();
+        manager.setCurrentSearchingCriteria(QString());
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(shown);
+    state.counters["rows"] = double(shown) / double(state.iterations());
+}
+
+// Typing a title letter by letter: the results narrow from every item to a handful.
+void BM_SearchKeystroke(benchmark::State& state) {
+    searchKeystrokes(state, kTypedTitle);
+}
+
+// The worst keystroke: every item of the safe is a result.
+void BM_SearchKeystrokeEveryItemFound(benchmark::State& state) {
+    searchKeystrokes(state, kEveryItem);
+}
+
+// Beyond the model: the list on screen in its list mode, laid out and painted again after each keystroke (the
+// views' own work, which they defer to the event loop).
+void BM_SearchKeystrokeListRepainted(benchmark::State& state) {
+    ModelServicesInstalled services;
+    SafeOfCategories safe(int(state.range(0)), 20);
+    if (!safe.ready || !AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
+        state.SkipWithError("the safe could not be opened");
+        return;
+    }
+    buildSearchIndex();
+    CurrentCategoryManager& manager = CurrentCategoryManager::sharedInstance();
+    CurrentCategoryManager::setCurrentCategoryICInSectionIC(
+        safe.categories.first(), std::make_shared<SectionCategoryInteractionController>(
+                                     SectionCategoryInteractionController::CatSectionLocalName));
+    manager.setViewMode(1);
+    MainContentViewController list;
+    list.resize(900, 700);
+    list.show();
+    list.setCategory(safe.categories.first());
+    manager.setCurrentSearchingCriteria(kTypedTitle.last());
+    QCoreApplication::processEvents();
+    qsizetype shown = 0;
     int k = 0;
     for (auto _ : state) {
-        manager.setCurrentSearchingCriteria(keystrokes[k++ % keystrokes.size()]);
+        manager.setCurrentSearchingCriteria(kTypedTitle[k++ % kTypedTitle.size()]);
+        list.repaint();
+        QCoreApplication::processEvents();
         shown += list.model()->rowCount();
     }
     benchmark::DoNotOptimize(shown);
@@ -193,22 +288,42 @@ void searchKeystrokes(benchmark::State& state, const QStringList& keystrokes) {
     manager.setCurrentSearchingCriteria(QString());
 }
 
-// Typing a title letter by letter: the results narrow from every item to a handful.
-void BM_SearchKeystroke(benchmark::State& state) {
-    searchKeystrokes(state, {QStringLiteral("n"), QStringLiteral("nu"), QStringLiteral("num"), QStringLiteral("numb"),
-                             QStringLiteral("numbe"), QStringLiteral("number"), QStringLiteral("number "),
-                             QStringLiteral("number 1"), QStringLiteral("number 12"), QStringLiteral("number 123")});
+// The record store's part of a keystroke alone: the candidates of every category matched against the index, for
+// the share of the keystroke that the list itself adds.
+void searchIndexQueries(benchmark::State& state, const QStringList& keystrokes) {
+    ModelServicesInstalled services;
+    SafeOfCategories safe(int(state.range(0)), 20);
+    if (!safe.ready || !AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
+        state.SkipWithError("the safe could not be opened");
+        return;
+    }
+    buildSearchIndex();
+    const QList<ManagedObjectPtr> candidates = ItemSearch::allCandidates();
+    qsizetype found = 0;
+    int k = 0;
+    for (auto _ : state) {
+        found += ItemSearch::matching(keystrokes[k++ % keystrokes.size()], candidates).size();
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["rows"] = double(found) / double(state.iterations());
 }
 
-// The worst keystroke: every item of the safe is a result.
-void BM_SearchKeystrokeEveryItemFound(benchmark::State& state) {
-    searchKeystrokes(state, {QStringLiteral("ite"), QStringLiteral("item")});
+void BM_SearchIndexQuery(benchmark::State& state) {
+    searchIndexQueries(state, kTypedTitle);
+}
+
+void BM_SearchIndexQueryEveryItemFound(benchmark::State& state) {
+    searchIndexQueries(state, kEveryItem);
 }
 
 } // namespace
 
 BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeystrokeEveryItemFound)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystrokeListRepainted)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFirstKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchIndexQuery)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchIndexQueryEveryItemFound)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasscodeCheck)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoginToFirstCategoryFilled)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstCategoryFilled)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -115,6 +115,45 @@ TEST_F(ItemListModelTest, ItemChangeNotificationsRefreshOnlyTheConcernedCategory
     EXPECT_EQ(resets.count(), 0); // merged, not rebuilt
 }
 
+// Results in a given order: a repeated id shows once, in its first place; rows that stay keep following their item
+// after the list changed under them; every new list starts the views again, even the same one (the selection goes).
+TEST_F(ItemListModelTest, ResultsInGivenOrderFollowTheirItems) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+    const ItemICPtr a = makeItem(bank, QStringLiteral("A"), 1);
+    const ItemICPtr b = makeItem(bank, QStringLiteral("B"), 2);
+    const ItemICPtr c = makeItem(bank, QStringLiteral("C"), 3);
+    model_->setCategory(bank);
+    model_->setSearchActive(true);
+    const ItemICPtr cAgain = ItemInterationController::ItemInterationControllerWithItem(c->dbItem());
+    model_->showItemsInGivenOrder({c, a, cAgain, b});
+    ASSERT_EQ(titles(), (QStringList{"C", "A", "B"}));
+    const ItemICPtr shownC = model_->itemAt(0);
+    model_->showItemsInGivenOrder({b, cAgain, a}); // a shown item keeps its row and controller
+    ASSERT_EQ(titles(), (QStringList{"B", "C", "A"}));
+    EXPECT_EQ(model_->itemAt(1), shownC);
+    model_->showItemsInGivenOrder({c, a, b});
+
+    QItemSelectionModel selection(model_.get());
+    selection.select(model_->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QSignalSpy resets(model_.get(), &QAbstractItemModel::modelReset);
+    model_->showDistinctItemsInGivenOrder(model_->items());
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_FALSE(selection.hasSelection());
+    EXPECT_EQ(titles(), (QStringList{"C", "A", "B"}));
+
+    model_->showDistinctItemsInGivenOrder({a, c});
+    EXPECT_EQ(titles(), (QStringList{"A", "C"}));
+    EXPECT_EQ(model_->rowOfItemId(b->itemID()), -1);
+    EXPECT_EQ(model_->rowOfItemId(c->itemID()), 1);
+
+    QSignalSpy changes(model_.get(), &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(c->setTitle(QStringLiteral("Cherry")));
+    ASSERT_GE(changes.count(), 1);
+    EXPECT_EQ(changes.first().at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(titles(), (QStringList{"A", "Cherry"}));
+    EXPECT_EQ(model_->index(1, 0).data(ItemListModel::SortValueRole), QVariant(3.0));
+}
+
 // An in-place title edit commits only a real change: an unchanged title would date the item anew.
 TEST_F(ItemListModelTest, TitleEditsCommitOnlyChanges) {
     const CatICPtr bank = makeCategory(QStringLiteral("Bank"));

@@ -4,6 +4,7 @@
 #include "browser/list/ItemListModel.h"
 #include "browser/list/MainContentViewController.h"
 #include "browser/outline/RootContentController.h"
+#include "browser/search/ItemSearch.h"
 #include "browser/search/SearchBar.h"
 #include "browser/search/SearchController.h"
 #include "model/categories/SmartViewFactory.h"
@@ -123,6 +124,34 @@ TEST(SearchControllerTest, FallbackTable) {
 }
 
 // ---- The search in the item list -------------------------------------------------------------------------------
+
+// Two records of one item id (a copy not yet merged) show once, where the first of them ranks; the same
+// controller answers for a record at every keystroke, also when a keystroke finds what the previous one found.
+using ItemSearchRecordsTest = BrowserFixture;
+
+TEST_F(ItemSearchRecordsTest, AnIdIsListedOnce) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+    const ItemICPtr a = makeItem(bank, QStringLiteral("A"), 1);
+    const ItemICPtr b = makeItem(bank, QStringLiteral("B"), 2);
+    const ItemICPtr copy = makeItem(bank, QStringLiteral("A copy"), 3);
+    (void)copy->dbItem()->setValue(QStringLiteral("ITEM_ID"), a->itemID());
+    const ManagedObjectPtr ra = a->dbItem();
+    const ManagedObjectPtr rb = b->dbItem();
+    const ManagedObjectPtr rcopy = copy->dbItem();
+
+    ItemSearch search;
+    const QList<ItemICPtr> first = search.controllersFor({rcopy, rb, ra});
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first.at(0)->dbItem(), rcopy);
+    EXPECT_EQ(first.at(1)->dbItem(), rb);
+    EXPECT_EQ(search.controllersFor({rcopy, rb, ra}), first);
+    const QList<ItemICPtr> second = search.controllersFor({ra, rb, rcopy});
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_EQ(second.at(0)->dbItem(), ra);
+    EXPECT_EQ(second.at(1), first.at(1));
+    search.forget();
+    EXPECT_NE(search.controllersFor({rb}).first(), first.at(1));
+}
 
 class ItemSearchTest : public BrowserFixture {
 protected:

@@ -74,6 +74,7 @@ void ItemListModel::clear() {
     beginResetModel();
     rows_.clear();
     rowById_.clear();
+    indexStale_ = false;
     endResetModel();
     emit contentChanged();
 }
@@ -106,7 +107,7 @@ void ItemListModel::mergeItems(const QList<ItemPtr>& items) {
             continue;
         }
         wanted.insert(id);
-        if (!rowById_.contains(id)) {
+        if (rowOfItemId(id) < 0) {
             added.append(item);
         }
     }
@@ -124,46 +125,83 @@ void ItemListModel::mergeItems(const QList<ItemPtr>& items) {
 }
 
 void ItemListModel::showItemsInGivenOrder(const QList<ItemPtr>& items) {
-    if (isLocked()) {
-        clear();
-        return;
-    }
-    QList<Row> fresh;
-    fresh.reserve(items.size());
+    QList<ItemPtr> distinct;
+    distinct.reserve(items.size());
     QSet<QString> seen;
     seen.reserve(items.size());
-    QList<ItemPtr> added;
     for (const ItemPtr& item : items) {
         if (!item) {
             continue;
         }
-        QString id = item->itemID();
+        const QString id = item->itemID();
         if (seen.contains(id)) {
             continue;
         }
         seen.insert(id);
-        const int old = rowOfItemId(id);
-        if (old >= 0) {
+        // An item already shown keeps its row, whichever controller it comes with now.
+        const int shown = rowOfItemId(id);
+        distinct.append(shown >= 0 ? rows_.at(shown).item : item);
+    }
+    showDistinctItemsInGivenOrder(std::move(distinct));
+}
+
+void ItemListModel::showDistinctItemsInGivenOrder(QList<ItemPtr> items) {
+    if (isLocked()) {
+        clear();
+        return;
+    }
+    if (keepGivenOrder_ && sameItemsAsShown(items)) {
+        // The views still start again from these rows, as with any new list (the selection goes).
+        beginResetModel();
+        endResetModel();
+        emit contentChanged();
+        return;
+    }
+    // Rows already shown are found by their controller (a search hands out one per record while it lasts): they
+    // keep what was read of them and their connection to the item.
+    QHash<const ItemInterationController*, int> shownRow;
+    shownRow.reserve(rows_.size());
+    for (int row = 0; row < rows_.size(); ++row) {
+        shownRow.insert(rows_.at(row).item.get(), row);
+    }
+    QList<Row> fresh;
+    fresh.reserve(items.size());
+    QList<ItemPtr> added;
+    for (ItemPtr& item : items) {
+        if (!item) {
+            continue;
+        }
+        const int old = shownRow.value(item.get(), -1);
+        if (old >= 0 && rows_.at(old).item) {
             fresh.append(std::move(rows_[old]));
             continue;
         }
-        Row row;
-        row.item = item;
-        row.id = std::move(id);
-        row.title = item->title().value_or(QString());
-        row.sortValue = sortValueOf(item);
         added.append(item);
-        fresh.append(std::move(row));
+        QString id = item->itemID();
+        fresh.append(Row{std::move(item), std::move(id), {}, {}, -1});
     }
     beginResetModel();
     rows_ = std::move(fresh);
+    rowById_.clear();
+    indexStale_ = !rows_.isEmpty();
     keepGivenOrder_ = true;
-    rebuildIndex();
     for (const ItemPtr& item : added) {
         watch(item);
     }
     endResetModel();
     emit contentChanged();
+}
+
+bool ItemListModel::sameItemsAsShown(const QList<ItemPtr>& items) const {
+    if (items.size() != rows_.size()) {
+        return false;
+    }
+    for (qsizetype row = 0; row < items.size(); ++row) {
+        if (!items.at(row) || items.at(row) != rows_.at(row).item) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void ItemListModel::appendRows(const QList<ItemPtr>& items) {
@@ -176,12 +214,13 @@ void ItemListModel::appendRows(const QList<ItemPtr>& items) {
         Row row;
         row.item = item;
         row.id = item->itemID();
-        if (rowById_.contains(row.id) || seen.contains(row.id)) {
+        if (rowOfItemId(row.id) >= 0 || seen.contains(row.id)) {
             continue;
         }
         seen.insert(row.id);
-        row.title = item->title().value_or(QString());
-        row.sortValue = sortValueOf(item);
+        if (!keepGivenOrder_) {
+            row.sortValue = sortValueOf(item);
+        }
         fresh.append(std::move(row));
     }
     if (fresh.isEmpty()) {
@@ -198,11 +237,16 @@ void ItemListModel::appendRows(const QList<ItemPtr>& items) {
 }
 
 void ItemListModel::watch(const ItemPtr& item) {
-    const QString id = item->itemID();
-    // An item shown again (a search finds it again) keeps one connection, not one per time it was shown.
-    disconnect(item.get(), &ItemInterationController::valueChanged, this, nullptr);
-    connect(item.get(), &ItemInterationController::valueChanged, this,
-            [this, id](const QString& key) { itemChanged(id, key); });
+    // An item shown again (a search finds it again) keeps one connection, not one per time it was shown; a
+    // connection already there is found without being made again.
+    connect(item.get(), &ItemInterationController::valueChanged, this, &ItemListModel::itemValueChanged,
+            Qt::UniqueConnection);
+}
+
+void ItemListModel::itemValueChanged(const QString& key) {
+    if (auto* item = qobject_cast<ItemInterationController*>(sender())) {
+        itemChanged(item->itemID(), key);
+    }
 }
 
 void ItemListModel::itemChanged(const QString& itemId, const QString& key) {
@@ -211,13 +255,22 @@ void ItemListModel::itemChanged(const QString& itemId, const QString& key) {
         return;
     }
     Row& entry = rows_[row];
-    entry.card.reset();
-    entry.listCard.reset();
-    entry.details.reset();
-    if (key == QStringLiteral("title") || key.isEmpty()) {
-        entry.title = entry.item->title().value_or(QString());
+    entry.keyAvailable = -1;
+    if (entry.shown) {
+        const bool titleChanged = key == QStringLiteral("title") || key.isEmpty();
+        Shown& shown = *entry.shown;
+        shown.card.reset();
+        shown.listCard.reset();
+        shown.details.reset();
+        if (titleChanged) {
+            shown.title.reset();
+        }
     }
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    if (keepGivenOrder_) {
+        entry.sortValue = QVariant(); // read again when it is asked for
+        return;
+    }
     const QVariant value = sortValueOf(entry.item);
     if (value != entry.sortValue) {
         entry.sortValue = value;
@@ -263,7 +316,7 @@ void ItemListModel::setSortKey(const QString& key, bool ascending) {
     ascending_ = ascending;
     if (keyChanged) {
         for (Row& row : rows_) {
-            row.sortValue = sortValueOf(row.item);
+            row.sortValue = keepGivenOrder_ ? QVariant() : sortValueOf(row.item);
         }
     }
     resort();
@@ -302,6 +355,9 @@ void ItemListModel::resort() {
     if (keepGivenOrder_ || rows_.size() < 2) {
         return;
     }
+    for (const Row& row : rows_) {
+        (void)sortValueOfRow(row);
+    }
     QList<int> order(rows_.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
@@ -338,12 +394,13 @@ void ItemListModel::resort() {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void ItemListModel::rebuildIndex() {
+void ItemListModel::rebuildIndex() const {
     rowById_.clear();
     rowById_.reserve(rows_.size());
     for (int i = 0; i < rows_.size(); ++i) {
         rowById_.insert(rows_.at(i).id, i);
     }
+    indexStale_ = false;
 }
 
 ItemListModel::ItemPtr ItemListModel::itemAt(int row) const {
@@ -351,6 +408,10 @@ ItemListModel::ItemPtr ItemListModel::itemAt(int row) const {
 }
 
 int ItemListModel::rowOfItemId(const QString& itemId) const {
+    if (indexStale_) {
+        // The rows were replaced without their index (a keystroke of a search): it is made on the first question.
+        rebuildIndex();
+    }
     return rowById_.value(itemId, -1);
 }
 
@@ -371,14 +432,37 @@ int ItemListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-const QVariantList& ItemListModel::detailsOf(const Row& row) const {
-    if (!row.details) {
-        const ItemPtr& item = row.item;
-        row.details = QVariantList{item->mainLogin().value_or(QString()), item->mainURL().value_or(QString()),
-                                   QLocale().toString(item->lastModifDate(), QLocale::ShortFormat), item->isFavorite(),
-                                   item->mainPasswordSecurityLevelDescription()};
+ItemListModel::Shown& ItemListModel::shownOf(const Row& row) const {
+    if (!row.shown) {
+        row.shown = std::make_shared<Shown>();
     }
-    return *row.details;
+    return *row.shown;
+}
+
+const QString& ItemListModel::titleOf(const Row& row) const {
+    Shown& shown = shownOf(row);
+    if (!shown.title) {
+        shown.title = row.item->title().value_or(QString());
+    }
+    return *shown.title;
+}
+
+const QVariant& ItemListModel::sortValueOfRow(const Row& row) const {
+    if (!row.sortValue.isValid()) {
+        row.sortValue = sortValueOf(row.item);
+    }
+    return row.sortValue;
+}
+
+const QVariantList& ItemListModel::detailsOf(const Row& row) const {
+    Shown& shown = shownOf(row);
+    if (!shown.details) {
+        const ItemPtr& item = row.item;
+        shown.details = QVariantList{item->mainLogin().value_or(QString()), item->mainURL().value_or(QString()),
+                                     QLocale().toString(item->lastModifDate(), QLocale::ShortFormat),
+                                     item->isFavorite(), item->mainPasswordSecurityLevelDescription()};
+    }
+    return *shown.details;
 }
 
 QVariant ItemListModel::data(const QModelIndex& index, int role) const {
@@ -390,32 +474,36 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
         if (index.column() == TitleColumn) {
-            return row.title;
+            return titleOf(row);
         }
         if (index.column() == FavoriteColumn) {
             return detailsOf(row).at(3).toBool() ? QStringLiteral("\u2605") : QString();
         }
         return detailsOf(row).at(index.column() == SecurityColumn ? 4 : index.column() - 1);
     case Qt::ToolTipRole:
-        return index.column() == TitleColumn ? QVariant(row.title) : QVariant();
+        return index.column() == TitleColumn ? QVariant(titleOf(row)) : QVariant();
     case ItemRole:
         return QVariant::fromValue(row.item);
     case ItemIdRole:
         return row.id;
-    case CardPictureRole:
-        if (!row.card) {
-            row.card = row.item->thumbnailCard();
+    case CardPictureRole: {
+        Shown& shown = shownOf(row);
+        if (!shown.card) {
+            shown.card = row.item->thumbnailCard();
         }
-        return *row.card;
-    case ListPictureRole:
-        if (!row.listCard) {
-            row.listCard = row.item->thumbnailListModeCardOrIconIfAvailable();
+        return *shown.card;
+    }
+    case ListPictureRole: {
+        Shown& shown = shownOf(row);
+        if (!shown.listCard) {
+            shown.listCard = row.item->thumbnailListModeCardOrIconIfAvailable();
         }
-        return *row.listCard;
+        return *shown.listCard;
+    }
     case FavoriteRole:
         return detailsOf(row).at(3);
     case SortValueRole:
-        return row.sortValue;
+        return sortValueOfRow(row);
     default:
         return {};
     }
@@ -435,8 +523,14 @@ Qt::ItemFlags ItemListModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     }
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == TitleColumn && commandsAllowed() && rows_.at(index.row()).item->isEncryptionKeyAvailable()) {
-        flags |= Qt::ItemIsEditable;
+    if (index.column() == TitleColumn && commandsAllowed()) {
+        const Row& row = rows_.at(index.row());
+        if (row.keyAvailable < 0) {
+            row.keyAvailable = row.item->isEncryptionKeyAvailable() ? 1 : 0;
+        }
+        if (row.keyAvailable == 1) {
+            flags |= Qt::ItemIsEditable;
+        }
     }
     return flags;
 }
@@ -449,7 +543,7 @@ bool ItemListModel::setData(const QModelIndex& index, const QVariant& value, int
     Row& row = rows_[index.row()];
     const QString title = value.toString();
     // An unchanged title is not committed: a commit would date the item anew and could win a sync conflict.
-    if (title == row.title || !row.item->setTitle(title)) {
+    if (title == titleOf(row) || !row.item->setTitle(title)) {
         return false;
     }
     row.item->changeOccuredAndIsVisibleInThumbnail(true, true);

@@ -60,6 +60,9 @@ public:
     // Shows exactly these items in this order (nothing while locked); rows of items already shown keep what was
     // read of them.
     void showItemsInGivenOrder(const QList<ItemPtr>& items);
+    // showItemsInGivenOrder() for items of distinct ids (a search gives each id once): nothing is read of a row
+    // until a view asks for it. Null items are left out.
+    void showDistinctItemsInGivenOrder(QList<ItemPtr> items);
 
     // Grid mode sorts by the user's order; the list modes follow the ordering model.
     void setSortKey(const QString& key, bool ascending);
@@ -87,28 +90,42 @@ signals:
     void searchNeeded();
 
 private:
+    // What a view shows of a row, read when it first asks for it.
+    struct Shown {
+        std::optional<QString> title;
+        std::optional<QImage> card;
+        std::optional<QImage> listCard;
+        std::optional<QVariantList> details; // login, url, modified, favourite, security level
+    };
+    // A row stays small, so that a search's thousands of results are moved and dropped cheaply.
     struct Row {
         ItemPtr item;
         QString id;
-        QString title;
-        QVariant sortValue;
-        mutable std::optional<QImage> card;
-        mutable std::optional<QImage> listCard;
-        mutable std::optional<QVariantList> details; // login, url, modified, favourite, security level
+        mutable QVariant sortValue; // invalid until it is needed (results keep their given order)
+        mutable std::shared_ptr<Shown> shown;
+        // Whether the item's data key is here (its title can be edited): asked by the views of every row at each
+        // layout, so read once until the item announces a change. -1 until read.
+        mutable qint8 keyAvailable = -1;
     };
 
     void appendRows(const QList<ItemPtr>& items);
+    [[nodiscard]] bool sameItemsAsShown(const QList<ItemPtr>& items) const;
     void watch(const ItemPtr& item);
+    void itemValueChanged(const QString& key);
     void itemChanged(const QString& itemId, const QString& key);
     void onItemNotification(const Notification& note);
     void resort();
     [[nodiscard]] QVariant sortValueOf(const ItemPtr& item) const;
     [[nodiscard]] const QVariantList& detailsOf(const Row& row) const;
-    void rebuildIndex();
+    [[nodiscard]] Shown& shownOf(const Row& row) const;
+    [[nodiscard]] const QString& titleOf(const Row& row) const;
+    [[nodiscard]] const QVariant& sortValueOfRow(const Row& row) const;
+    void rebuildIndex() const;
 
     CategoryPtr category_;
     QList<Row> rows_;
-    QHash<QString, int> rowById_;
+    mutable QHash<QString, int> rowById_;
+    mutable bool indexStale_ = false; // rowById_ is made again when it is next asked for
     QString sortKey_ = QStringLiteral("order");
     bool ascending_ = true;
     bool keepGivenOrder_ = false;

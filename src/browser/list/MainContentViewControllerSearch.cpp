@@ -111,7 +111,7 @@ bool MainContentViewController::predicateForSearch(const QString& text, bool sho
         model_->setSearchActive(true);
     }
 
-    const bool hasItems = ItemSearch::categoryHasItems(category_);
+    const bool hasItems = itemSearch_->keptCategoryHasItems(category_);
     const CategoryPtr allView = hasItems ? nullptr : allItemsView();
     switch (SearchController::fallbackFor(hasItems, kindOf(category_), allView != nullptr, fellBackFor_ == text)) {
     case SearchController::Fallback::Stop:
@@ -128,10 +128,10 @@ bool MainContentViewController::predicateForSearch(const QString& text, bool sho
 
     const QList<ManagedObjectPtr> candidates =
         search_->searchesAllCategories() ? itemSearch_->keptAllCandidates() : ItemSearch::categoryCandidates(category_);
-    itemSearch_->keep(model_->items());
-    const QList<ItemPtr> results = itemSearch_->controllersFor(ItemSearch::matching(text, candidates));
+    itemSearch_->keepOnce(*model_);
+    QList<ItemPtr> results = itemSearch_->controllersFor(ItemSearch::matching(text, candidates));
     removeSortingHeaders();
-    model_->showItemsInGivenOrder(results);
+    model_->showDistinctItemsInGivenOrder(std::move(results));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "browser/search/ItemSearch.h"
 
+#include "browser/list/ItemListModel.h"
 #include "model/categories/CategoryInteractionController.h"
 #include "model/items/ItemInterationController.h"
 #include "store/stores/ContextManagement.h"
@@ -58,25 +59,50 @@ bool ItemSearch::categoryHasItems(const CategoryPtr& category) {
     return category && category->itemCount() > 0;
 }
 
+bool ItemSearch::keptCategoryHasItems(const CategoryPtr& category) {
+    if (!hasItemsOf_ || hasItemsOf_->first != category.get()) {
+        hasItemsOf_.emplace(category.get(), categoryHasItems(category));
+    }
+    return hasItemsOf_->second;
+}
+
 QList<ManagedObjectPtr> ItemSearch::matching(const QString& text, const QList<ManagedObjectPtr>& candidates) {
     return ContextManagement::itemsMatchingSearchString(text, candidates);
 }
 
 QList<ItemSearch::ItemPtr> ItemSearch::controllersFor(const QList<ManagedObjectPtr>& records) {
+    if (!records.isEmpty() && records == lastRecords_) {
+        return lastItems_;
+    }
+    if (++listing_ == 0) {
+        // The counter went round: older marks could match it again.
+        std::fill(lastListed_.begin(), lastListed_.end(), 0);
+        listing_ = 1;
+    }
     QList<ItemPtr> items;
     items.reserve(records.size());
     for (const ManagedObjectPtr& record : records) {
         if (!record) {
             continue;
         }
-        ItemPtr& kept = controllers_[record.get()];
-        if (!kept) {
-            kept = ItemInterationController::ItemInterationControllerWithItem(record);
+        Kept& kept = controllers_[record.get()];
+        if (!kept.item) {
+            ItemPtr item = ItemInterationController::ItemInterationControllerWithItem(record);
+            if (!item) {
+                controllers_.remove(record.get());
+                continue;
+            }
+            remember(kept, std::move(item));
         }
-        if (kept) {
-            items.append(kept);
+        quint32& listed = lastListed_[size_t(kept.idNumber)];
+        if (listed == listing_) {
+            continue; // another record of this id ranked higher
         }
+        listed = listing_;
+        items.append(kept.item);
     }
+    lastRecords_ = records;
+    lastItems_ = items;
     return items;
 }
 
@@ -84,7 +110,26 @@ void ItemSearch::keep(const QList<ItemPtr>& items) {
     for (const ItemPtr& item : items) {
         const ManagedObjectPtr record = item ? item->dbItem() : nullptr;
         if (record && !controllers_.contains(record.get())) {
-            controllers_.insert(record.get(), item);
+            remember(controllers_[record.get()], item);
         }
+    }
+}
+
+void ItemSearch::remember(Kept& kept, ItemPtr item) {
+    const QString id = item->itemID();
+    kept.item = std::move(item);
+    const auto known = numberOfId_.constFind(id);
+    if (known != numberOfId_.constEnd()) {
+        kept.idNumber = *known;
+        return;
+    }
+    kept.idNumber = qsizetype(lastListed_.size());
+    numberOfId_.insert(id, kept.idNumber);
+    lastListed_.push_back(0);
+}
+
+void ItemSearch::keepOnce(const ItemListModel& shown) {
+    if (controllers_.isEmpty()) {
+        keep(shown.items());
     }
 }

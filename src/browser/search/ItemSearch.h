@@ -7,9 +7,13 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class CategoryInteractionController;
 class ItemInterationController;
+class ItemListModel;
 
 // The items a search text finds. The candidates of the chosen scope are matched by the record store
 // (ContextManagement::itemsMatchingSearchString) against the texts it keeps folded in memory, most relevant first;
@@ -31,24 +35,50 @@ public:
                                                           const QList<ManagedObjectPtr>& candidates);
 
     // The controllers of the records, in their order: the same controller for a record while the search lasts.
+    // A record whose item id came earlier in the list is left out. The same records as the last time (a keystroke
+    // that finds what the previous one found) give the same list back without looking at each record.
     [[nodiscard]] QList<ItemPtr> controllersFor(const QList<ManagedObjectPtr>& records);
     // Controllers already shown are reused rather than made again.
     void keep(const QList<ItemPtr>& items);
+    // keep() for the rows shown when the search starts: later rows all come from controllersFor().
+    void keepOnce(const ItemListModel& shown);
     // allCandidates(), read once while the search lasts and the items do not change.
     [[nodiscard]] const QList<ManagedObjectPtr>& keptAllCandidates();
+    // categoryHasItems(), asked once while the search lasts and the items do not change.
+    [[nodiscard]] bool keptCategoryHasItems(const CategoryPtr& category);
     // Items changed: the candidates are read again at the next keystroke.
     void candidatesChanged() {
         allCandidates_.clear();
         allCandidatesRead_ = false;
+        lastRecords_.clear();
+        lastItems_.clear();
+        hasItemsOf_.reset();
     }
     // The search ended: the kept controllers and candidates go.
     void forget() {
         controllers_.clear();
+        numberOfId_.clear();
+        lastListed_.clear();
         candidatesChanged();
     }
 
 private:
-    QHash<const ManagedObject*, ItemPtr> controllers_;
+    struct Kept {
+        ItemPtr item;
+        qsizetype idNumber = 0; // the same for every record of an id
+    };
+    // Keeps the controller and id of an item, and numbers its id.
+    void remember(Kept& kept, ItemPtr item);
+
+    QHash<const ManagedObject*, Kept> controllers_;
+    // Item ids numbered as they are first met, so that results are checked for repeated ids without hashing an id
+    // at every keystroke.
+    QHash<QString, qsizetype> numberOfId_;
+    std::vector<quint32> lastListed_; // per id number: the call of controllersFor() that last listed it
+    quint32 listing_ = 0;
     QList<ManagedObjectPtr> allCandidates_;
     bool allCandidatesRead_ = false;
+    QList<ManagedObjectPtr> lastRecords_; // what controllersFor() was last asked for
+    QList<ItemPtr> lastItems_;            // and what it answered
+    std::optional<std::pair<const CategoryInteractionController*, bool>> hasItemsOf_;
 };
