@@ -177,6 +177,31 @@ struct ModelServicesInstalled {
     ModelServicesInstalled& operator=(const ModelServicesInstalled&) = delete;
 };
 
+// A safe of `state.range(0)` items in 20 categories, opened with the model's services as the application installs
+// them and its search index built: what every search benchmark starts from.
+struct IndexedSafe {
+    explicit IndexedSafe(benchmark::State& state) : safe(int(state.range(0)), 20) {
+        ready = safe.ready && AuthenticationManagement::authenticateWithMainPassword(kPasscode);
+        if (!ready) {
+            state.SkipWithError("the safe could not be opened");
+            return;
+        }
+        buildSearchIndex();
+    }
+
+    // The first category becomes the current one, in the local section.
+    CurrentCategoryManager& showFirstCategory() const {
+        CurrentCategoryManager::setCurrentCategoryICInSectionIC(
+            safe.categories.first(), std::make_shared<SectionCategoryInteractionController>(
+                                         SectionCategoryInteractionController::CatSectionLocalName));
+        return CurrentCategoryManager::sharedInstance();
+    }
+
+    ModelServicesInstalled services;
+    SafeOfCategories safe;
+    bool ready = false;
+};
+
 // The texts typed letter by letter: the results narrow from every item to a handful.
 const QStringList kTypedTitle = {QStringLiteral("n"),         QStringLiteral("nu"),       QStringLiteral("num"),
                                  QStringLiteral("numb"),      QStringLiteral("numbe"),    QStringLiteral("number"),
@@ -189,17 +214,11 @@ const QStringList kEveryItem = {QStringLiteral("ite"), QStringLiteral("item")};
 // item list shows the first category and searches every category (its default scope). `keystrokes` are typed
 // in turn, each one a change of the text.
 void searchKeystrokes(benchmark::State& state, const QStringList& keystrokes) {
-    ModelServicesInstalled services;
-    SafeOfCategories safe(int(state.range(0)), 20);
-    if (!safe.ready || !AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
-        state.SkipWithError("the safe could not be opened");
+    IndexedSafe indexed(state);
+    if (!indexed.ready)
         return;
-    }
-    buildSearchIndex();
-    CurrentCategoryManager& manager = CurrentCategoryManager::sharedInstance();
-    CurrentCategoryManager::setCurrentCategoryICInSectionIC(
-        safe.categories.first(), std::make_shared<SectionCategoryInteractionController>(
-                                     SectionCategoryInteractionController::CatSectionLocalName));
+    const SafeOfCategories& safe = indexed.safe;
+    CurrentCategoryManager& manager = indexed.showFirstCategory();
     MainContentViewController list;
     list.setCategory(safe.categories.first());
     // The search is under way when the timing starts: its first keystroke, which reads the candidates and makes
@@ -219,17 +238,11 @@ void searchKeystrokes(benchmark::State& state, const QStringList& keystrokes) {
 // The first keystroke, which starts a search in the first category's list: the candidates are read and the
 // results' controllers made. The text is emptied again between two rounds, outside the timing.
 void BM_SearchFirstKeystroke(benchmark::State& state) {
-    ModelServicesInstalled services;
-    SafeOfCategories safe(int(state.range(0)), 20);
-    if (!safe.ready || !AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
-        state.SkipWithError("the safe could not be opened");
+    IndexedSafe indexed(state);
+    if (!indexed.ready)
         return;
-    }
-    buildSearchIndex();
-    CurrentCategoryManager& manager = CurrentCategoryManager::sharedInstance();
-    CurrentCategoryManager::setCurrentCategoryICInSectionIC(
-        safe.categories.first(), std::make_shared<SectionCategoryInteractionController>(
-                                     SectionCategoryInteractionController::CatSectionLocalName));
+    const SafeOfCategories& safe = indexed.safe;
+    CurrentCategoryManager& manager = indexed.showFirstCategory();
     MainContentViewController list;
     list.setCategory(safe.categories.first());
     qsizetype shown = 0;
@@ -257,17 +270,11 @@ void BM_SearchKeystrokeEveryItemFound(benchmark::State& state) {
 // Beyond the model: the list on screen in its list mode, laid out and painted again after each keystroke (the
 // views' own work, which they defer to the event loop).
 void BM_SearchKeystrokeListRepainted(benchmark::State& state) {
-    ModelServicesInstalled services;
-    SafeOfCategories safe(int(state.range(0)), 20);
-    if (!safe.ready || !AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
-        state.SkipWithError("the safe could not be opened");
+    IndexedSafe indexed(state);
+    if (!indexed.ready)
         return;
-    }
-    buildSearchIndex();
-    CurrentCategoryManager& manager = CurrentCategoryManager::sharedInstance();
-    CurrentCategoryManager::setCurrentCategoryICInSectionIC(
-        safe.categories.first(), std::make_shared<SectionCategoryInteractionController>(
-                                     SectionCategoryInteractionController::CatSectionLocalName));
+    const SafeOfCategories& safe = indexed.safe;
+    CurrentCategoryManager& manager = indexed.showFirstCategory();
     manager.setViewMode(1);
     MainContentViewController list;
     list.resize(900, 700);
@@ -291,13 +298,9 @@ void BM_SearchKeystrokeListRepainted(benchmark::State& state) {
 // The record store's part of a keystroke alone: the candidates of every category matched against the index, for
 // the share of the keystroke that the list itself adds.
 void searchIndexQueries(benchmark::State& state, const QStringList& keystrokes) {
-    ModelServicesInstalled services;
-    SafeOfCategories safe(int(state.range(0)), 20);
-    if (!safe.ready || !AuthenticationManagement::authenticateWithMainPassword(kPasscode)) {
-        state.SkipWithError("the safe could not be opened");
+    IndexedSafe indexed(state);
+    if (!indexed.ready)
         return;
-    }
-    buildSearchIndex();
     const QList<ManagedObjectPtr> candidates = ItemSearch::allCandidates();
     qsizetype found = 0;
     int k = 0;
