@@ -3,6 +3,7 @@
 #include "model/ModelFixture.h"
 
 #include "model/categories/CurrentCategoryManager.h"
+#include "model/outline/SectionCategoryInteractionController.h"
 #include "store/crypto/CryptoHelper.h"
 
 // The model fixture with a fresh current-category state per test, and the helpers the browser tests share.
@@ -21,6 +22,13 @@ protected:
         category->setEncryptedAttribute(QStringLiteral("ENC_PASSWORD"), CryptoHelper::md5(passcode));
         EXPECT_TRUE(category->commitChangesWithChangeNotification(false));
         return category;
+    }
+
+    // The category becomes the current one, in the local section of the outline.
+    static void makeCurrent(const CatICPtr& category) {
+        CurrentCategoryManager::setCurrentCategoryICInSectionIC(
+            category, std::make_shared<SectionCategoryInteractionController>(
+                          SectionCategoryInteractionController::CatSectionLocalName));
     }
 
     // A web account with that title and user order.

@@ -43,9 +43,7 @@ protected:
         BrowserFixture::TearDown();
     }
     void show(const CatICPtr& category) {
-        CurrentCategoryManager::setCurrentCategoryICInSectionIC(
-            category, std::make_shared<SectionCategoryInteractionController>(
-                          SectionCategoryInteractionController::CatSectionLocalName));
+        makeCurrent(category);
         list_->setCategory(category);
         list_->gridView()->doItemsLayout();
         QCoreApplication::processEvents();
@@ -206,9 +204,7 @@ TEST_F(GridCardsTest, DetailPaneOpensClampedAndCloses) {
 TEST_F(GridCardsTest, OutlineRightArrowDoesNothing) {
     const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
     makeCategory(QStringLiteral("Mail"), 2);
-    CurrentCategoryManager::setCurrentCategoryICInSectionIC(
-        bank, std::make_shared<SectionCategoryInteractionController>(
-                  SectionCategoryInteractionController::CatSectionLocalName));
+    makeCurrent(bank);
     RootContentController outline;
     outline.resize(250, 500);
     outline.show();

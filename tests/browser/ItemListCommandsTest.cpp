@@ -147,9 +147,7 @@ protected:
         BrowserFixture::TearDown();
     }
     void show(const CatICPtr& category) {
-        CurrentCategoryManager::setCurrentCategoryICInSectionIC(
-            category, std::make_shared<SectionCategoryInteractionController>(
-                          SectionCategoryInteractionController::CatSectionLocalName));
+        makeCurrent(category);
         list_->setCategory(category);
         QCoreApplication::processEvents();
     }

@@ -349,9 +349,7 @@ TEST_F(ItemSearchTest, OneFallBackPerText) {
     std::unique_ptr<QWidget> listPane(services.makeItemList(&window));
     ToolbarSearchField field(&window);
     MainContentViewController* list = services.itemList();
-    CurrentCategoryManager::setCurrentCategoryICInSectionIC(
-        travel, std::make_shared<SectionCategoryInteractionController>(
-                    SectionCategoryInteractionController::CatSectionLocalName));
+    makeCurrent(travel);
     services.reloadData();
     ASSERT_EQ(list->category()->catID(), travel->catID());
 

@@ -42,9 +42,7 @@ protected:
         BrowserFixture::TearDown();
     }
     void show(const CatICPtr& category) {
-        CurrentCategoryManager::setCurrentCategoryICInSectionIC(
-            category, std::make_shared<SectionCategoryInteractionController>(
-                          SectionCategoryInteractionController::CatSectionLocalName));
+        makeCurrent(category);
         list_->setCategory(category);
         QCoreApplication::processEvents();
     }
@@ -183,9 +181,7 @@ TEST_F(MainContentViewControllerTest, OutlineSelectionDrivesTheList) {
     QWidget window;
     std::unique_ptr<QWidget> outlinePane(services.makeCategoryOutline(&window));
     std::unique_ptr<QWidget> listPane(services.makeItemList(&window));
-    CurrentCategoryManager::setCurrentCategoryICInSectionIC(
-        mail, std::make_shared<SectionCategoryInteractionController>(
-                  SectionCategoryInteractionController::CatSectionLocalName));
+    makeCurrent(mail);
     services.reloadData();
     RootContentController* outline = services.outline();
     EXPECT_EQ(outline->currentSelectedCategory()->catID(), mail->catID());

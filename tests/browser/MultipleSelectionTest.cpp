@@ -29,9 +29,7 @@ protected:
             items_.append(makeItem(category_, QStringLiteral("Account %1").arg(i), i + 1));
             ASSERT_TRUE(items_.last());
         }
-        CurrentCategoryManager::setCurrentCategoryICInSectionIC(
-            category_, std::make_shared<SectionCategoryInteractionController>(
-                           SectionCategoryInteractionController::CatSectionLocalName));
+        makeCurrent(category_);
         list()->setCategory(category_);
         detail_ = list()->detailPane()->findChild<MacItemDetailCollectionController*>();
         multiple_ = list()->detailPane()->findChild<MultipleItemDetailController*>();
