@@ -420,6 +420,19 @@ std::optional<QList<ManagedObjectPtr>> ManagedObjectContext::executeFetchRequest
     const Pending pending = pendingFor(index, keyPaths);
     std::vector<RecordStore::Row> rows;
     QList<ManagedObjectPtr> result;
+    // A row of a record the context holds is not decoded: materialize answers with the record (kept alive here
+    // until then), whose values are the newest.
+    auto& byKey = registry_[index];
+    const auto held = [&byKey](qint64 key) {
+        const auto it = byKey.find(key);
+        if (it == byKey.end())
+            return false;
+        ManagedObjectPtr object = it->second.weak.lock();
+        if (!object)
+            return false;
+        it->second.held = std::move(object);
+        return true;
+    };
     if (pending.replay) {
         if (!withPendingChanges(
                 entitiesOf(index, keyPaths), [&] { return store_->fetchRows(request, index, &rows, &message); },
@@ -429,7 +442,7 @@ std::optional<QList<ManagedObjectPtr>> ManagedObjectContext::executeFetchRequest
         for (RecordStore::Row& row : rows)
             result << materialize(index, row.key, std::move(row.values));
     } else if (pending.candidates.empty() && pending.excluded.empty()) {
-        if (!store_->fetchRows(request, index, &rows, &message))
+        if (!store_->fetchRows(request, index, {}, held, &rows, &message))
             return fail(message);
         result.reserve(static_cast<qsizetype>(rows.size()));
         for (RecordStore::Row& row : rows)
@@ -439,7 +452,7 @@ std::optional<QList<ManagedObjectPtr>> ManagedObjectContext::executeFetchRequest
         std::vector<qint64> excluded = pending.excluded;
         if (excluded.empty())
             excluded.push_back(0); // keys start at 1: asks for the whole answer, paging left to us
-        if (!store_->fetchRows(request, index, excluded, &rows, &message))
+        if (!store_->fetchRows(request, index, excluded, held, &rows, &message))
             return fail(message);
         QList<ManagedObjectPtr> saved;
         saved.reserve(static_cast<qsizetype>(rows.size()));
