@@ -203,6 +203,65 @@ TEST(RecordCache, RelationshipMembersFollowSavesAndRollbacks) {
     EXPECT_EQ(memberNames(saved[1]), (QStringList{"login", "note", "pin"}));
 }
 
+// Loading a relationship for owners already held gives each of them the members that loading it one owner at a
+// time gives, unsaved changes included; the records it cannot load together are refused without loading anything.
+TEST(RecordCache, PrefetchForHeldOwnersEqualsLoadingOneOwnerAtATime) {
+    TempStore s;
+    ManagedObjectPtr first = newItem(*s.context, QStringLiteral("first"), QStringLiteral("A"), 1);
+    ManagedObjectPtr second = newItem(*s.context, QStringLiteral("second"), QStringLiteral("A"), 2);
+    newItem(*s.context, QStringLiteral("third"), QStringLiteral("A"), 3);
+    for (const char* name : {"login", "password", "url"})
+        newValue(*s.context, first, QString::fromLatin1(name));
+    newValue(*s.context, second, QStringLiteral("note"));
+    ASSERT_EQ(s.context->save(), ManagedObjectContext::SaveResult::Saved);
+
+    // The same unsaved changes in a fresh view: a value moved, one deleted, one added, and a new item.
+    const auto changedView = [&](QList<ManagedObjectPtr>* items) {
+        const auto view = s.reopen();
+        *items = fetch(view, kItem, Predicate(), {{kId, true}});
+        EXPECT_EQ(items->size(), 3);
+        const auto value = [&](const char* name) {
+            return fetch(view, kValue, Predicate::equal(kName, QString::fromLatin1(name))).value(0);
+        };
+        EXPECT_TRUE(items->at(1)->addObject(QStringLiteral("FIELD_VALUES"), value("login")));
+        view->deleteObject(value("url"));
+        newValue(*view, items->at(2), QStringLiteral("pin"));
+        ManagedObjectPtr added = newItem(*view, QStringLiteral("added"), QStringLiteral("A"), 4);
+        newValue(*view, added, QStringLiteral("code"));
+        items->append(added);
+        return view;
+    };
+    QList<ManagedObjectPtr> oneByOne;
+    QList<ManagedObjectPtr> together;
+    const auto firstView = changedView(&oneByOne);
+    const auto secondView = changedView(&together);
+    QString error;
+    ASSERT_TRUE(secondView->prefetch(together, {QStringLiteral("FIELD_VALUES")}, &error)) << error.toStdString();
+    const QList<QStringList> expected{{"password"}, {"login", "note"}, {"pin"}, {"code"}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(memberNames(together[i]), memberNames(oneByOne[i])) << i;
+        EXPECT_EQ(memberNames(together[i]), expected[i]) << i;
+    }
+
+    EXPECT_TRUE(secondView->prefetch({}, {QStringLiteral("FIELD_VALUES")}));
+    const ManagedObjectPtr value = fetch(secondView, kValue).value(0);
+    const struct {
+        const char* name;
+        QList<ManagedObjectPtr> owners;
+        QString relationship;
+    } refused[] = {
+        {"another context's record", {together[0], oneByOne[1]}, QStringLiteral("FIELD_VALUES")},
+        {"mixed entities", {together[0], value}, QStringLiteral("FIELD_VALUES")},
+        {"a to-one relationship", {together[0]}, QStringLiteral("TYPE_REL")},
+        {"an unknown name", {together[0]}, QStringLiteral("NO_SUCH")},
+    };
+    for (const auto& c : refused) {
+        error.clear();
+        EXPECT_FALSE(secondView->prefetch(c.owners, {c.relationship}, &error)) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
 // Rows stay in the context when nobody holds them, and are read again once another context saved into the same
 // database.
 TEST(RecordCache, KeptRowsAreReadAgainAfterAnotherContextSaves) {

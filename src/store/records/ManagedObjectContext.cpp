@@ -420,6 +420,19 @@ std::optional<QList<ManagedObjectPtr>> ManagedObjectContext::executeFetchRequest
     const Pending pending = pendingFor(index, keyPaths);
     std::vector<RecordStore::Row> rows;
     QList<ManagedObjectPtr> result;
+    // A row of a record the context holds is not decoded: materialize answers with the record (kept alive here
+    // until then), whose values are the newest.
+    auto& byKey = registry_[index];
+    const auto held = [&byKey](qint64 key) {
+        const auto it = byKey.find(key);
+        if (it == byKey.end())
+            return false;
+        ManagedObjectPtr object = it->second.weak.lock();
+        if (!object)
+            return false;
+        it->second.held = std::move(object);
+        return true;
+    };
     if (pending.replay) {
         if (!withPendingChanges(
                 entitiesOf(index, keyPaths), [&] { return store_->fetchRows(request, index, &rows, &message); },
@@ -429,7 +442,7 @@ std::optional<QList<ManagedObjectPtr>> ManagedObjectContext::executeFetchRequest
         for (RecordStore::Row& row : rows)
             result << materialize(index, row.key, std::move(row.values));
     } else if (pending.candidates.empty() && pending.excluded.empty()) {
-        if (!store_->fetchRows(request, index, &rows, &message))
+        if (!store_->fetchRows(request, index, {}, held, &rows, &message))
             return fail(message);
         result.reserve(static_cast<qsizetype>(rows.size()));
         for (RecordStore::Row& row : rows)
@@ -439,7 +452,7 @@ std::optional<QList<ManagedObjectPtr>> ManagedObjectContext::executeFetchRequest
         std::vector<qint64> excluded = pending.excluded;
         if (excluded.empty())
             excluded.push_back(0); // keys start at 1: asks for the whole answer, paging left to us
-        if (!store_->fetchRows(request, index, excluded, &rows, &message))
+        if (!store_->fetchRows(request, index, excluded, held, &rows, &message))
             return fail(message);
         QList<ManagedObjectPtr> saved;
         saved.reserve(static_cast<qsizetype>(rows.size()));
@@ -625,18 +638,31 @@ std::optional<std::set<qint64>> ManagedObjectContext::membersOf(const ManagedObj
 
 bool ManagedObjectContext::prefetch(const QList<ManagedObjectPtr>& owners, const QStringList& relationships,
                                     QString* error) {
+    const auto fail = [error](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    const EntityDescription* entity = nullptr;
+    for (const ManagedObjectPtr& owner : owners) {
+        if (!owner || owner->context_ != this)
+            return fail(QStringLiteral("a record of another context cannot be loaded here"));
+        if (entity && owner->entity_ != entity)
+            return fail(QStringLiteral("records of different entities cannot be loaded together"));
+        entity = owner->entity_;
+    }
+    if (!entity)
+        return true;
     const ManagedObjectModel& model = store_->model();
     RecordStore::ReadScope read(*store_);
     forgetRowsIfOutdated();
     for (const QString& name : relationships) {
+        const int relationship = entity->relationshipIndex(name);
+        if (relationship < 0 || !entity->relationships()[relationship].toMany)
+            return fail(QStringLiteral("%1 has no to-many relationship %2").arg(entity->name(), name.left(64)));
         std::vector<qint64> keys;
         std::unordered_map<qint64, std::set<qint64>> members;
         for (const ManagedObjectPtr& owner : owners) {
-            const int relationship = owner->entity_->relationshipIndex(name);
-            if (relationship < 0 || !owner->entity_->relationships()[relationship].toMany) {
-                *error = QStringLiteral("%1 has no to-many relationship %2").arg(owner->entityName(), name.left(64));
-                return false;
-            }
             if (!owner->toMany_[relationship] && !owner->isDeleted()) {
                 keys.push_back(owner->key_);
                 members[owner->key_];
@@ -644,14 +670,15 @@ bool ManagedObjectContext::prefetch(const QList<ManagedObjectPtr>& owners, const
         }
         if (keys.empty())
             continue;
-        const RelationshipDescription& rel = *owners.front()->entity_->relationship(name);
+        const RelationshipDescription& rel = entity->relationships()[relationship];
         const int destination = model.entityIndex(rel.destination);
         const int column = model.entities()[destination].columnIndex(rel.inverse);
         // Unsaved members are taken as they are in memory, saved ones from the database.
         const Pending pending = pendingFor(destination, {});
         std::vector<RecordStore::Row> rows;
-        if (!store_->rowsReferencing(destination, column, keys, &rows, error))
-            return false;
+        QString message;
+        if (!store_->rowsReferencing(destination, column, keys, &rows, &message))
+            return fail(message);
         for (RecordStore::Row& row : rows) {
             if (std::binary_search(pending.excluded.begin(), pending.excluded.end(), row.key))
                 continue;
@@ -673,7 +700,7 @@ bool ManagedObjectContext::prefetch(const QList<ManagedObjectPtr>& owners, const
         for (const ManagedObjectPtr& owner : owners) {
             const auto it = members.find(owner->key_);
             if (it != members.end())
-                owner->toMany_[owner->entity_->relationshipIndex(name)] = std::move(it->second);
+                owner->toMany_[relationship] = std::move(it->second);
         }
     }
     return true;

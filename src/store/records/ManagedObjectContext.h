@@ -68,6 +68,13 @@ public:
     // The record of an entity with a key, from the context or the database; nullptr when there is none.
     [[nodiscard]] ManagedObjectPtr objectWithKey(const QString& entityName, qint64 key);
 
+    // Loads the members of the named to-many relationships for every owner that has not loaded them yet, one query
+    // per relationship for all of them, so that reading them afterwards asks the database nothing. The owners are
+    // records of one entity in this context; unsaved changes stay visible as when loading one owner at a time.
+    // False, with `error` filled, for another context's record, mixed entities, a name that is not a to-many
+    // relationship, or a database failure.
+    bool prefetch(const QList<ManagedObjectPtr>& owners, const QStringList& relationships, QString* error = nullptr);
+
 private:
     friend class ManagedObject;
     struct PtrHash {
@@ -98,8 +105,6 @@ private:
     void forgetRowsIfOutdated();
     // The members of a to-many relationship of `owner` read from the database, unsaved changes included.
     std::optional<std::set<qint64>> membersOf(const ManagedObject& owner, int relationship);
-    // Loads the to-many relationships named in `relationships` for all `owners` that have not loaded them yet.
-    bool prefetch(const QList<ManagedObjectPtr>& owners, const QStringList& relationships, QString* error);
     void detach(const ManagedObjectPtr& object);
     // The unsaved changes, all of them or those of the entities flagged in `entities`.
     std::vector<RecordStore::Change> pendingChanges(const std::vector<bool>* entities = nullptr) const;

@@ -616,6 +616,11 @@ bool RecordStore::fetchRows(const FetchRequest& request, int entityIndex, std::v
 
 bool RecordStore::fetchRows(const FetchRequest& request, int entityIndex, const std::vector<qint64>& excluded,
                             std::vector<Row>* rows, QString* error) {
+    return fetchRows(request, entityIndex, excluded, {}, rows, error);
+}
+
+bool RecordStore::fetchRows(const FetchRequest& request, int entityIndex, const std::vector<qint64>& excluded,
+                            const std::function<bool(qint64)>& held, std::vector<Row>* rows, QString* error) {
     auto guard = lock();
     const EntityDescription& entity = model_.entities()[entityIndex];
     QString sql;
@@ -628,8 +633,16 @@ bool RecordStore::fetchRows(const FetchRequest& request, int entityIndex, const 
     Private::bindAll(stmt, binds);
     Private::RowReader reader(entity);
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (held) {
+            const qint64 key = sqlite3_column_int64(stmt, 0);
+            if (held(key)) {
+                rows->push_back(Row{key, {}});
+                continue;
+            }
+        }
         rows->push_back(reader.read(stmt));
+    }
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE) {
         *error = d->lastError();

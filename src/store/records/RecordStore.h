@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -78,6 +79,10 @@ private:
     // keys excluded, limit and offset are left for the caller to apply.
     bool fetchRows(const FetchRequest& request, int entity, const std::vector<qint64>& excluded, std::vector<Row>* rows,
                    QString* error);
+    // `held`: a row whose key it accepts comes back with its key alone, its values not read (the caller holds that
+    // record already and keeps its own values).
+    bool fetchRows(const FetchRequest& request, int entity, const std::vector<qint64>& excluded,
+                   const std::function<bool(qint64)>& held, std::vector<Row>* rows, QString* error);
     bool count(const FetchRequest& request, int entity, qint64* result, QString* error);
     bool count(const FetchRequest& request, int entity, const std::vector<qint64>& excluded, qint64* result,
                QString* error);

@@ -18,22 +18,19 @@ constexpr qint64 kSliceMilliseconds = 8;
 // Items whose field values are loaded together.
 constexpr size_t kBatch = 128;
 const QString kModified = QStringLiteral("MODIFIED_DATE");
-const QString kItem = QStringLiteral("ITEM");
 const QString kItemId = QStringLiteral("ITEM_ID");
 const QString kFieldValues = QStringLiteral("FIELD_VALUES");
 
-// Loads the field values of the items, one query per store for all of them (the items are fetched again by
-// identifier, their values with them), so that reading their texts asks the database nothing more.
+// Loads the field values of the items, one query per store for all of them, so that reading their texts asks the
+// database nothing more.
 void loadFieldValues(const std::vector<ManagedObjectPtr>& items) {
-    QHash<ManagedObjectContext*, QVariantList> idsByContext;
+    QHash<ManagedObjectContext*, QList<ManagedObjectPtr>> itemsByContext;
     for (const ManagedObjectPtr& item : items) {
         if (ManagedObjectContext* moc = item->managedObjectContext())
-            idsByContext[moc].append(item->stringValue(kItemId));
+            itemsByContext[moc].append(item);
     }
-    for (auto it = idsByContext.cbegin(); it != idsByContext.cend(); ++it) {
-        const FetchRequest request{kItem, Predicate::in(kItemId, it.value()), {}, 0, 0, {kFieldValues}};
-        (void)it.key()->executeFetchRequest(request); // an item that fails is read on its own
-    }
+    for (auto it = itemsByContext.cbegin(); it != itemsByContext.cend(); ++it)
+        (void)it.key()->prefetch(it.value(), {kFieldValues}); // an item that fails is read on its own
 }
 
 } // namespace
