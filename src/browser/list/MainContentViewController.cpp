@@ -123,7 +123,8 @@ MainContentViewController::MainContentViewController(QWidget* parent) : QWidget(
     extended_->header()->setSectionsClickable(true);
     extended_->header()->setSortIndicatorShown(true);
     extended_->header()->setStretchLastSection(true);
-    const int widths[ItemListModel::ColumnCount] = {200, 110, 110, 140, 70, 100};
+    // The modification date needs room for its seconds in locales whose short format shows them.
+    const int widths[ItemListModel::ColumnCount] = {200, 130, 100, 160, 60, 100};
     for (int column = 0; column < ItemListModel::ColumnCount; ++column) {
         extended_->setColumnWidth(column, widths[column]);
     }
