@@ -24,8 +24,6 @@
 namespace screenshots {
 namespace {
 
-const QString kWebAccount = QStringLiteral("A2C4C5CB-CCA2-48F9-8031-14CC112C350F");
-
 // An invisible spot of the main window that stands for a field's button: popovers open below it.
 QWidget* fieldButton(Scene& scene, QPoint at) {
     auto* anchor = new QWidget(&scene.window());
@@ -47,11 +45,9 @@ struct Made {
 Made makeItems(const QString& category, const QStringList& titles) {
     ContextManagement& registry = ContextManagement::sharedInstance();
     const auto moc = registry.managedObjectContextForType(ContextObjectFactory::fileContextDefault(), true);
-    const auto found = registry.configManagedObjectContext()->executeFetchRequest(
-        FetchRequest{QStringLiteral("ITEM"), Predicate::equal(QStringLiteral("ITEM_ID"), kWebAccount), {}});
-    if (!moc || !found || found->isEmpty())
+    const ItemICPtr webAccount = webAccountTemplate();
+    if (!moc || !webAccount)
         return {};
-    const ItemICPtr webAccount = ItemInterationController::ItemInterationControllerWithItem(found->first());
     const CatICPtr folder = CategoryInteractionController::CatICNewinMoc(moc, 50.0);
     folder->setName(category);
     (void)folder->commitChangesWithChangeNotification(false);

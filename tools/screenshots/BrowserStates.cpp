@@ -24,16 +24,7 @@ namespace {
 
 using CatICPtr = std::shared_ptr<CategoryInteractionController>;
 
-const QString kWebAccount = QStringLiteral("A2C4C5CB-CCA2-48F9-8031-14CC112C350F");
 const QString kVaultPasscode = QStringLiteral("2468");
-
-ItemICPtr webAccountTemplate() {
-    const auto config = ContextManagement::sharedInstance().configManagedObjectContext();
-    const auto found = config->executeFetchRequest(
-        FetchRequest{QStringLiteral("ITEM"), Predicate::equal(QStringLiteral("ITEM_ID"), kWebAccount), {}});
-    return found && found->size() == 1 ? ItemInterationController::ItemInterationControllerWithItem(found->first())
-                                       : nullptr;
-}
 
 CatICPtr category(const std::shared_ptr<ManagedObjectContext>& moc, const QString& name, double order,
                   const QStringList& titles) {

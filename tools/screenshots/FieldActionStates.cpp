@@ -28,7 +28,6 @@
 namespace screenshots {
 namespace {
 
-const QString kWebAccount = QStringLiteral("A2C4C5CB-CCA2-48F9-8031-14CC112C350F");
 const QString kCategory = QStringLiteral("Field actions");
 
 // The category of these states, made once per run: four web accounts with a login, a password, an address, a
@@ -40,11 +39,9 @@ void fillCategory() {
     filled = true;
     ContextManagement& registry = ContextManagement::sharedInstance();
     const auto moc = registry.managedObjectContextForType(ContextObjectFactory::fileContextDefault(), true);
-    const auto found = registry.configManagedObjectContext()->executeFetchRequest(
-        FetchRequest{QStringLiteral("ITEM"), Predicate::equal(QStringLiteral("ITEM_ID"), kWebAccount), {}});
-    if (!moc || !found || found->isEmpty())
+    const ItemICPtr webAccount = webAccountTemplate();
+    if (!moc || !webAccount)
         return;
-    const ItemICPtr webAccount = ItemInterationController::ItemInterationControllerWithItem(found->first());
     const CatICPtr folder = CategoryInteractionController::CatICNewinMoc(moc, 60.0);
     folder->setName(kCategory);
     (void)folder->commitChangesWithChangeNotification(false);

@@ -14,6 +14,7 @@
 #include "shell/workflows/CPWFsetSecreteQuestions.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
 
+#include "model/items/ItemInterationController.h"
 #include "platform/AppActivity.h"
 #include "platform/Clock.h"
 #include "platform/Motion.h"
@@ -21,7 +22,9 @@
 #include "platform/UserDefaults.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
+#include "store/records/ManagedObjectContext.h"
 #include "store/resources/LocaleManager.h"
+#include "store/stores/ContextManagement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -190,6 +193,18 @@ std::map<QString, Stager>& states() {
 Register::Register(std::initializer_list<std::pair<const QString, Stager>> entries) {
     for (const auto& entry : entries)
         states().insert(entry);
+}
+
+std::shared_ptr<ItemInterationController> webAccountTemplate() {
+    const auto config = ContextManagement::sharedInstance().configManagedObjectContext();
+    if (!config)
+        return nullptr;
+    const auto found = config->executeFetchRequest(FetchRequest{
+        QStringLiteral("ITEM"),
+        Predicate::equal(QStringLiteral("ITEM_ID"), QStringLiteral("A2C4C5CB-CCA2-48F9-8031-14CC112C350F")),
+        {}});
+    return found && found->size() == 1 ? ItemInterationController::ItemInterationControllerWithItem(found->first())
+                                       : nullptr;
 }
 
 } // namespace screenshots

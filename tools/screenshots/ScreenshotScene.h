@@ -14,6 +14,7 @@
 #include <memory>
 
 class AppDelegate;
+class ItemInterationController;
 class JWSetupWindowView;
 class MainWindowController;
 class QWidget;
@@ -26,6 +27,9 @@ extern const QString kFixturePasscode;
 
 // Lets queued events run so that the widgets show their final state.
 void settle();
+
+// The shipped web-account template (from the configuration store), or nullptr when it is not there.
+std::shared_ptr<ItemInterationController> webAccountTemplate();
 
 // One scene: a fresh main window and window manager, torn down after the picture.
 class Scene {

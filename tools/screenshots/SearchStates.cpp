@@ -21,16 +21,6 @@
 namespace screenshots {
 namespace {
 
-const QString kWebAccount = QStringLiteral("A2C4C5CB-CCA2-48F9-8031-14CC112C350F");
-
-ItemICPtr webAccountTemplate() {
-    const auto config = ContextManagement::sharedInstance().configManagedObjectContext();
-    const auto found = config->executeFetchRequest(
-        FetchRequest{QStringLiteral("ITEM"), Predicate::equal(QStringLiteral("ITEM_ID"), kWebAccount), {}});
-    return found && found->size() == 1 ? ItemInterationController::ItemInterationControllerWithItem(found->first())
-                                       : nullptr;
-}
-
 void addCategory(const std::shared_ptr<ManagedObjectContext>& moc, const QString& name, double order,
                  const QStringList& titles) {
     const CatICPtr category = CategoryInteractionController::CatICNewinMoc(moc, order);
