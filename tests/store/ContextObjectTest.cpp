@@ -2,8 +2,8 @@
 
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
-#include "store/stores/ContextObject.h"
 #include "store/records/ManagedObjectContext.h"
+#include "store/stores/ContextObject.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -144,6 +144,10 @@ TEST_F(ContextObjectTest, MasterKeyFollowsTheSaltAndIsWipedOnUnload) {
                                                                                  store->salt(), 10000));
     store->updateMasterKeyForPassword(QStringLiteral("other"));
     EXPECT_FALSE(*store->masterKey() == *key);
+    store->unloadContextMasterKeyFromMemory();
+    EXPECT_FALSE(store->hasMasterKey());
+    // Unloading while the key is still being derived leaves no key behind.
+    store->loadContextMasterKeyInMemoryWithUserPassword(QStringLiteral("secret"));
     store->unloadContextMasterKeyFromMemory();
     EXPECT_FALSE(store->hasMasterKey());
 

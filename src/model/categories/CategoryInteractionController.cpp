@@ -658,7 +658,7 @@ QList<ManagedObjectPtr> CategoryInteractionController::itemInCategory() const {
     ContextManagement& registry = ContextManagement::sharedInstance();
     for (const ContextObjectPtr& store : listOfContext()) {
         QList<ManagedObjectPtr> found =
-            registry.itemInContext(store, queryPredicateInContext(store).value_or(Predicate()), {sort})
+            registry.itemListInContext(store, queryPredicateInContext(store).value_or(Predicate()), {sort})
                 .value_or(QList<ManagedObjectPtr>());
         if (items.isEmpty())
             items = std::move(found); // the usual single store: its list is taken as it is

@@ -22,4 +22,10 @@ struct FetchRequest {
     int fetchOffset = 0;
     // To-many relationships of the fetched records to load with them, in one query each for all of them.
     QStringList relationshipKeyPathsForPrefetching = {};
+    // For long lists of which only a part is read: records not in the context yet come back with their key and
+    // these attributes alone, and the rest of a record's row is read the first time something else of it is asked
+    // for, together with the rows of the records that follow it in the answer. Without unsaved changes only
+    // (otherwise the records come back whole).
+    bool loadRowsOnFirstUse = false;
+    QStringList attributesReadAtOnce = {};
 };

@@ -5,6 +5,8 @@
 #include "store/records/ManagedObjectContext.h"
 #include "store/records/RecordStore.h"
 
+#include <algorithm>
+
 ManagedObject::ManagedObject(const EntityDescription& entity, int entityIndex, ManagedObjectContext* context,
                              qint64 key)
     : entity_(&entity), entityIndex_(entityIndex), context_(context), key_(key),
@@ -17,8 +19,41 @@ ManagedObject::~ManagedObject() = default;
 
 QVariant ManagedObject::value(const QString& attribute) const {
     // Attributes are the first columns, in the same order.
-    const int index = entity_->attributeIndex(attribute);
-    return index < 0 ? QVariant() : values_[index];
+    return columnValue(entity_->attributeIndex(attribute));
+}
+
+QVariant ManagedObject::columnValue(int column) const {
+    if (column < 0 || column >= static_cast<int>(entity_->columns().size()))
+        return QVariant();
+    if (unloaded_) {
+        const std::vector<int>& read = unloaded_->columns;
+        const auto it = std::find(read.begin(), read.end(), column);
+        if (it != read.end())
+            return values_[size_t(it - read.begin())];
+        loadRow();
+    }
+    return values_[column];
+}
+
+void ManagedObject::loadRow() const {
+    if (context_)
+        context_->loadRows(const_cast<ManagedObject&>(*this));
+    else
+        const_cast<ManagedObject&>(*this).settleUnloaded(nullptr);
+}
+
+void ManagedObject::settleUnloaded(std::vector<QVariant>* row) {
+    if (!unloaded_)
+        return;
+    if (row) {
+        values_ = std::move(*row);
+    } else {
+        std::vector<QVariant> whole(entity_->columns().size());
+        for (size_t i = 0; i < unloaded_->columns.size(); ++i)
+            whole[size_t(unloaded_->columns[i])] = std::move(values_[i]);
+        values_ = std::move(whole);
+    }
+    unloaded_.reset();
 }
 
 bool ManagedObject::setValue(const QString& attribute, const QVariant& value) {
@@ -39,6 +74,7 @@ bool ManagedObject::setValue(const QString& attribute, const QVariant& value) {
 bool ManagedObject::setColumn(int column, const QVariant& value) {
     if (!context_ || isDeleted())
         return false;
+    load();
     const QVariant& current = values_[column];
     if (current.isValid() == value.isValid() && (!value.isValid() || current == value))
         return true;
@@ -88,7 +124,7 @@ ManagedObjectPtr ManagedObject::object(const QString& relationship) const {
     const RelationshipDescription* rel = entity_->relationship(relationship);
     if (!rel || rel->toMany || !context_)
         return nullptr;
-    const QVariant key = values_[entity_->columnIndex(relationship)];
+    const QVariant key = columnValue(entity_->columnIndex(relationship));
     if (!key.isValid())
         return nullptr;
     return context_->objectWithKey(rel->destination, key.toLongLong());
@@ -97,7 +133,7 @@ ManagedObjectPtr ManagedObject::object(const QString& relationship) const {
 void ManagedObject::setToOneKey(int relationship, qint64 key) {
     const RelationshipDescription& rel = entity_->relationships()[relationship];
     const int column = entity_->columnIndex(rel.name);
-    const QVariant old = values_[column];
+    const QVariant old = columnValue(column);
     const qint64 oldKey = old.isValid() ? old.toLongLong() : 0;
     if (oldKey == key)
         return;
@@ -192,7 +228,7 @@ bool ManagedObject::removeObject(const QString& relationship, const ManagedObjec
     const RelationshipDescription* rel = changeableToMany(relationship, object);
     if (!rel)
         return false;
-    const QVariant holder = object->values_[object->entity_->columnIndex(rel->inverse)];
+    const QVariant holder = object->columnValue(object->entity_->columnIndex(rel->inverse));
     if (!holder.isValid() || holder.toLongLong() != key_)
         return true; // not a member
     return object->setObject(rel->inverse, nullptr);

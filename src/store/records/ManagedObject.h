@@ -47,9 +47,7 @@ public:
     [[nodiscard]] bool hasValue(const QString& attribute) const { return value(attribute).isValid(); }
     // The value of a column of the entity's table (see EntityDescription::columns); a to-one column holds the
     // destination's key.
-    [[nodiscard]] QVariant columnValue(int column) const {
-        return column >= 0 && column < static_cast<int>(values_.size()) ? values_[column] : QVariant();
-    }
+    [[nodiscard]] QVariant columnValue(int column) const;
     // False (nothing changed, a log line) for an unknown name or a value of another kind; numbers convert.
     bool setValue(const QString& attribute, const QVariant& value);
     [[nodiscard]] QString stringValue(const QString& attribute) const;
@@ -88,9 +86,25 @@ public:
 private:
     friend class ManagedObjectContext;
     enum class State { Clean, Inserted, Updated, Deleted, Gone };
+    // The records of one answer that came back unloaded: their keys in the answer's order and the columns read
+    // with the keys.
+    struct Unloaded {
+        int entity = 0;
+        std::vector<qint64> keys;
+        std::vector<int> columns;
+    };
 
     ManagedObject(const EntityDescription& entity, int entityIndex, ManagedObjectContext* context, qint64 key);
     void willChange();
+    // Reads the record's row when it came back unloaded (a clean record: its row is as saved).
+    void load() const {
+        if (unloaded_)
+            loadRow();
+    }
+    void loadRow() const;
+    // Ends the unloaded state with the record's whole row or, when there is none (the row could not be read), with
+    // the values read with the key and no value for the other columns.
+    void settleUnloaded(std::vector<QVariant>* row);
     bool setColumn(int column, const QVariant& value);
     // The cached members of a to-many relationship, loaded on first use; nullptr when they cannot be loaded.
     std::set<qint64>* members(int relationship) const;
@@ -103,7 +117,11 @@ private:
     ManagedObjectContext* context_;
     qint64 key_;
     State state_ = State::Clean;
-    std::vector<QVariant> values_;    // per column; to-one columns hold the destination's key (qint64)
+    // Per column; to-one columns hold the destination's key (qint64). While the record is unloaded: the values of
+    // the columns read with its key, in the order of `unloaded_->columns`.
+    std::vector<QVariant> values_;
+    std::shared_ptr<const Unloaded> unloaded_; // set while the row is not read
+    int unloadedPosition_ = 0;                 // the record's place in `unloaded_->keys`
     std::vector<QVariant> committed_; // the values as last saved or read; empty while they are `values_` themselves
     mutable std::vector<std::optional<std::set<qint64>>> toMany_; // per relationship, loaded on first use
 };

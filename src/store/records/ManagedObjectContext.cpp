@@ -37,12 +37,85 @@ ManagedObjectPtr ManagedObjectContext::registered(int entityIndex, qint64 key) c
 ManagedObjectPtr ManagedObjectContext::materialize(int entityIndex, qint64 key, std::vector<QVariant>&& values) {
     if (ManagedObjectPtr existing = registered(entityIndex, key)) {
         registry_[entityIndex][key].held = existing;
-        return existing; // the context's values are the newest
+        if (existing->unloaded_ && !values.empty())
+            existing->settleUnloaded(&values); // it had nothing but its key: the row is as saved
+        return existing;                       // the context's values are the newest
     }
     ManagedObjectPtr object(new ManagedObject(store_->model().entities()[entityIndex], entityIndex, this, key));
     object->values_ = std::move(values);
     registry_[entityIndex][key] = Slot{object, object};
     return object;
+}
+
+bool ManagedObjectContext::fetchUnloaded(const FetchRequest& request, int entityIndex, QList<ManagedObjectPtr>* result,
+                                         QString* error) {
+    const EntityDescription& entity = store_->model().entities()[entityIndex];
+    auto answer = std::make_shared<ManagedObject::Unloaded>();
+    answer->entity = entityIndex;
+    for (const QString& name : request.attributesReadAtOnce) {
+        const int column = entity.attributeIndex(name);
+        if (column < 0) {
+            *error = QStringLiteral("%1 has no attribute %2").arg(entity.name(), name.left(64));
+            return false;
+        }
+        if (std::find(answer->columns.begin(), answer->columns.end(), column) == answer->columns.end())
+            answer->columns.push_back(column);
+    }
+    std::vector<RecordStore::Row> rows;
+    if (!store_->fetchKeys(request, entityIndex, answer->columns, &rows, error))
+        return false;
+    auto& byKey = registry_[entityIndex];
+    byKey.reserve(byKey.size() + rows.size());
+    answer->keys.reserve(rows.size());
+    result->reserve(static_cast<qsizetype>(rows.size()));
+    for (RecordStore::Row& row : rows) {
+        Slot& slot = byKey[row.key];
+        ManagedObjectPtr object = slot.weak.lock();
+        if (!object) {
+            object.reset(new ManagedObject(entity, entityIndex, this, row.key));
+            object->values_ = std::move(row.values);
+            object->unloaded_ = answer;
+            object->unloadedPosition_ = static_cast<int>(answer->keys.size());
+            slot.weak = object;
+        }
+        slot.held = object;
+        answer->keys.push_back(row.key);
+        result->append(std::move(object));
+    }
+    return true;
+}
+
+void ManagedObjectContext::loadRows(ManagedObject& object) {
+    // A list read from its top, or scrolled, costs one query per batch of records rather than one per record.
+    constexpr size_t kBatch = 128;
+    const std::shared_ptr<const ManagedObject::Unloaded> answer = object.unloaded_;
+    std::vector<qint64> keys{object.key_};
+    std::unordered_map<qint64, ManagedObjectPtr> waiting;
+    auto& byKey = registry_[answer->entity];
+    for (size_t i = size_t(object.unloadedPosition_) + 1; i < answer->keys.size() && keys.size() < kBatch; ++i) {
+        const auto it = byKey.find(answer->keys[i]);
+        ManagedObjectPtr next = it == byKey.end() ? nullptr : it->second.weak.lock();
+        if (next && next->unloaded_ == answer) {
+            keys.push_back(next->key_);
+            waiting.emplace(next->key_, std::move(next));
+        }
+    }
+    std::vector<RecordStore::Row> rows;
+    QString error;
+    if (!store_->rowsWithKeys(answer->entity, keys, &rows, &error))
+        QV_WARN(QStringLiteral("Error retrieving records: %1").arg(error));
+    for (RecordStore::Row& row : rows) {
+        if (row.key == object.key_) {
+            object.settleUnloaded(&row.values);
+        } else if (const auto it = waiting.find(row.key); it != waiting.end()) {
+            it->second->settleUnloaded(&row.values);
+            waiting.erase(it);
+        }
+    }
+    // Rows not found were deleted by another context since the answer: their records keep what was read.
+    object.settleUnloaded(nullptr);
+    for (auto& [key, record] : waiting)
+        record->settleUnloaded(nullptr);
 }
 
 void ManagedObjectContext::forgetRowsIfOutdated() {
@@ -123,7 +196,14 @@ void ManagedObjectContext::detach(const ManagedObjectPtr& object) {
 void ManagedObjectContext::deleteObject(const ManagedObjectPtr& object) {
     if (!object || object->context_ != this || object->isDeleted())
         return;
+    object->load();
     const bool wasInserted = object->isInserted();
+    // The delete rules walk the members of the to-many relationships: they are read while the record is not marked
+    // deleted yet (a deleted owner's members are not loaded).
+    for (int i = 0; i < static_cast<int>(object->entity().relationships().size()); ++i) {
+        if (object->entity().relationships()[i].toMany)
+            (void)object->members(i);
+    }
     for (auto it = maxima_.begin(); it != maxima_.end();) {
         // The record may have held the highest value.
         if (it->entity == object->entityIndex_ &&
@@ -428,8 +508,8 @@ std::optional<QList<ManagedObjectPtr>> ManagedObjectContext::executeFetchRequest
         if (it == byKey.end())
             return false;
         ManagedObjectPtr object = it->second.weak.lock();
-        if (!object)
-            return false;
+        if (!object || object->unloaded_)
+            return false; // an unloaded record takes the row
         it->second.held = std::move(object);
         return true;
     };
@@ -441,6 +521,9 @@ std::optional<QList<ManagedObjectPtr>> ManagedObjectContext::executeFetchRequest
         result.reserve(static_cast<qsizetype>(rows.size()));
         for (RecordStore::Row& row : rows)
             result << materialize(index, row.key, std::move(row.values));
+    } else if (pending.candidates.empty() && pending.excluded.empty() && request.loadRowsOnFirstUse) {
+        if (!fetchUnloaded(request, index, &result, &message))
+            return fail(message);
     } else if (pending.candidates.empty() && pending.excluded.empty()) {
         if (!store_->fetchRows(request, index, {}, held, &rows, &message))
             return fail(message);

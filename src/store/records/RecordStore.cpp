@@ -703,22 +703,62 @@ bool RecordStore::aggregate(const FetchRequest& request, int entityIndex, const 
     return true;
 }
 
-bool RecordStore::rowsReferencing(int entityIndex, int column, const std::vector<qint64>& owners,
-                                  std::vector<Row>* rows, QString* error) {
+bool RecordStore::fetchKeys(const FetchRequest& request, int entityIndex, const std::vector<int>& columns,
+                            std::vector<Row>* rows, QString* error) {
     auto guard = lock();
     const EntityDescription& entity = model_.entities()[entityIndex];
-    const QString select =
-        QStringLiteral("SELECT %1 FROM %2 AS t0 WHERE t0.%3 ")
-            .arg(d->rowColumns[entityIndex], quoted(entity.name()), quoted(entity.columns()[column].name));
-    const bool one = owners.size() == 1;
+    QString what = QStringLiteral("t0.\"_pk\"");
+    for (const int column : columns)
+        what += QStringLiteral(",t0.") + quoted(entity.columns()[column].name);
+    QString sql;
+    QVariantList binds;
+    if (!selectSql(model_, entity, request, what, true, {}, &sql, &binds, error))
+        return false;
+    sqlite3_stmt* stmt = d->prepare(sql, error);
+    if (!stmt)
+        return false;
+    Private::bindAll(stmt, binds);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        Row row{sqlite3_column_int64(stmt, 0), {}};
+        row.values.reserve(columns.size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            row.values.push_back(Private::column(stmt, int(i) + 1, entity.columns()[columns[i]].type));
+        rows->push_back(std::move(row));
+    }
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) {
+        *error = d->lastError();
+        return false;
+    }
+    return true;
+}
+
+bool RecordStore::rowsReferencing(int entityIndex, int column, const std::vector<qint64>& owners,
+                                  std::vector<Row>* rows, QString* error) {
+    return rowsWhere(entityIndex, quoted(model_.entities()[entityIndex].columns()[column].name), owners, rows, error);
+}
+
+bool RecordStore::rowsWithKeys(int entityIndex, const std::vector<qint64>& keys, std::vector<Row>* rows,
+                               QString* error) {
+    return rowsWhere(entityIndex, QStringLiteral("\"_pk\""), keys, rows, error);
+}
+
+bool RecordStore::rowsWhere(int entityIndex, const QString& column, const std::vector<qint64>& values,
+                            std::vector<Row>* rows, QString* error) {
+    auto guard = lock();
+    const EntityDescription& entity = model_.entities()[entityIndex];
+    const QString select = QStringLiteral("SELECT %1 FROM %2 AS t0 WHERE t0.%3 ")
+                               .arg(d->rowColumns[entityIndex], quoted(entity.name()), column);
+    const bool one = values.size() == 1;
     sqlite3_stmt* stmt = d->prepare(
         select + (one ? QStringLiteral("= ?") : QStringLiteral("IN (SELECT value FROM json_each(?))")), error);
     if (!stmt)
         return false;
     if (one)
-        sqlite3_bind_int64(stmt, 1, owners.front());
+        sqlite3_bind_int64(stmt, 1, values.front());
     else
-        Private::bind(stmt, 1, keyList(owners));
+        Private::bind(stmt, 1, keyList(values));
     Private::RowReader reader(entity);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)

@@ -92,10 +92,20 @@ private:
     // One value computed over the matching records (`what`: an SQL aggregate written by this class).
     bool aggregate(const FetchRequest& request, int entity, const QString& what, AttributeType type,
                    const std::vector<qint64>& excluded, QVariant* result, QString* error);
+    // The keys of the matching records in the request's order, each with the values of `columns` alone (same
+    // order); the rest of their rows is not read.
+    bool fetchKeys(const FetchRequest& request, int entity, const std::vector<int>& columns, std::vector<Row>* rows,
+                   QString* error);
     // Whole rows of the records whose to-one column `column` holds one of `owners`, in one statement.
     bool rowsReferencing(int entity, int column, const std::vector<qint64>& owners, std::vector<Row>* rows,
                          QString* error);
+    // Whole rows of the records with these keys (in no particular order; a key without a row is left out), in one
+    // statement.
+    bool rowsWithKeys(int entity, const std::vector<qint64>& keys, std::vector<Row>* rows, QString* error);
     bool fetchRow(int entity, qint64 key, Row* row, bool* found, QString* error);
+    // Whole rows of the records whose column (quoted SQL name) holds one of `values`.
+    bool rowsWhere(int entity, const QString& column, const std::vector<qint64>& values, std::vector<Row>* rows,
+                   QString* error);
     // A key never used in the entity's table (reserved at once, even if the insertion is never saved); 0 while
     // the database is not open.
     qint64 nextKey(int entity);

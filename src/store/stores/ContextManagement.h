@@ -131,6 +131,11 @@ public:
     [[nodiscard]] std::optional<QList<ManagedObjectPtr>>
     itemInContext(const ContextObjectPtr& store, const Predicate& predicate = Predicate(),
                   const QList<SortDescriptor>& sortDescriptors = {});
+    // The store's items for a list, in the order asked: each comes with its identifier and its order values, and the
+    // rest of an item is read the first time it is asked for (with the items that follow it in the list).
+    [[nodiscard]] std::optional<QList<ManagedObjectPtr>>
+    itemListInContext(const ContextObjectPtr& store, const Predicate& predicate,
+                      const QList<SortDescriptor>& sortDescriptors);
     // The greatest value of an item attribute over the store's items matching the predicate, from one aggregate
     // query (unsaved changes included); a null value when no item has one; none when the query failed (logged).
     [[nodiscard]] std::optional<QVariant> maxItemValueInContext(const ContextObjectPtr& store, const QString& attribute,

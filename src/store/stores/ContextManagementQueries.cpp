@@ -104,6 +104,26 @@ std::optional<QList<ManagedObjectPtr>> ContextManagement::itemInContext(const Co
     return itemInManagedObject(managedObjectContextForType(store, true), predicate, sortDescriptors);
 }
 
+std::optional<QList<ManagedObjectPtr>>
+ContextManagement::itemListInContext(const ContextObjectPtr& store, const Predicate& predicate,
+                                     const QList<SortDescriptor>& sortDescriptors) {
+    const std::shared_ptr<ManagedObjectContext> moc = managedObjectContextForType(store, true);
+    if (!moc)
+        return QList<ManagedObjectPtr>();
+    FetchRequest request{kItem, predicate, sortDescriptors, 0, 0};
+    request.loadRowsOnFirstUse = true;
+    request.attributesReadAtOnce = {kItemId, QStringLiteral("ORDER")};
+    for (const SortDescriptor& sort : sortDescriptors) {
+        if (!sort.keyPath.contains(u'.'))
+            request.attributesReadAtOnce << sort.keyPath;
+    }
+    QString error;
+    auto items = moc->executeFetchRequest(request, &error);
+    if (!items)
+        QV_WARN(QStringLiteral("Error retrieving Items : %1").arg(error));
+    return items;
+}
+
 std::optional<QVariant> ContextManagement::maxItemValueInContext(const ContextObjectPtr& store,
                                                                  const QString& attribute, const Predicate& predicate) {
     const std::shared_ptr<ManagedObjectContext> moc = managedObjectContextForType(store, true);

@@ -144,6 +144,7 @@ QString ContextObject::contextCacheRootDirectoryPath() const {
 
 std::optional<SecureBytes> ContextObject::masterKey() const {
     std::lock_guard lock(keyMutex_);
+    takeDerivedKey();
     if (!masterKey_)
         return std::nullopt;
     return masterKey_->clone();
@@ -151,11 +152,21 @@ std::optional<SecureBytes> ContextObject::masterKey() const {
 
 bool ContextObject::hasMasterKey() const {
     std::lock_guard lock(keyMutex_);
+    takeDerivedKey();
     return masterKey_.has_value();
+}
+
+void ContextObject::takeDerivedKey() const {
+    if (!derivingKey_.valid())
+        return;
+    const std::optional<SecureBytes>& derived = derivingKey_.get();
+    masterKey_ = derived ? std::optional<SecureBytes>(derived->clone()) : std::nullopt;
+    derivingKey_ = {}; // the derivation's own copy is wiped with it
 }
 
 void ContextObject::setMasterKey(std::optional<SecureBytes> key) {
     std::lock_guard lock(keyMutex_);
+    derivingKey_ = {}; // a derivation still running is waited for, and its key dropped
     if (masterKey_)
         masterKey_->wipe();
     masterKey_ = std::move(key);
@@ -164,7 +175,13 @@ void ContextObject::setMasterKey(std::optional<SecureBytes> key) {
 void ContextObject::loadContextMasterKeyInMemoryWithUserPassword(const QString& password) {
     if (salt_.isEmpty())
         return;
-    setMasterKey(generateContextMasterKeyWithUserPassword(password, salt_, mainPasswordIterations()));
+    std::shared_future<std::optional<SecureBytes>> derivation =
+        std::async(std::launch::async, [password, salt = salt_, iterations = mainPasswordIterations()] {
+            return generateContextMasterKeyWithUserPassword(password, salt, iterations);
+        }).share();
+    setMasterKey(std::nullopt);
+    std::lock_guard lock(keyMutex_);
+    derivingKey_ = std::move(derivation);
 }
 
 void ContextObject::unloadContextMasterKeyFromMemory() {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -102,8 +103,9 @@ public:
     [[nodiscard]] std::optional<SecureBytes> masterKey() const;
     [[nodiscard]] bool hasMasterKey() const;
     void setMasterKey(std::optional<SecureBytes> key);
-    // Derives the master key from the passcode, the store's salt and the main passcode's iteration count.
-    // A store without a salt gets none.
+    // Derives the master key from the passcode, the store's salt and the main passcode's iteration count, on a
+    // worker thread (it takes as long as the passcode check): the first use of the key waits for it. A store
+    // without a salt gets none.
     void loadContextMasterKeyInMemoryWithUserPassword(const QString& password);
     // Overwrites the master key's bytes with zeros and drops it.
     void unloadContextMasterKeyFromMemory();
@@ -312,7 +314,10 @@ private:
     std::shared_ptr<OperationQueue> fileQueue_;
     mutable std::mutex queueMutex_;
     mutable std::mutex keyMutex_;
-    std::optional<SecureBytes> masterKey_;
+    mutable std::optional<SecureBytes> masterKey_;
+    mutable std::shared_future<std::optional<SecureBytes>> derivingKey_; // valid while a key is being derived
+    // With keyMutex_ held: a key being derived is waited for and becomes the master key.
+    void takeDerivedKey() const;
 
     // Watching (ContextObjectWatching.cpp).
     std::shared_ptr<ContextFilePresenter> presenter_;

@@ -1,0 +1,165 @@
+// Fetches that leave rows to be read on first use: the records answer exactly as whole ones would, whatever is
+// asked of them first, and a row that went away or a context that is gone leaves them readable.
+#include "RecordStoreTestSupport.h"
+
+using namespace storetest;
+
+namespace {
+
+const QString kItem = QStringLiteral("ITEM");
+const QString kId = QStringLiteral("ITEM_ID");
+const QString kCategory = QStringLiteral("CAT_NAME");
+const QString kOrder = QStringLiteral("ORDER");
+const QString kDescription = QStringLiteral("DESCRIPTION");
+
+// `count` saved items in category "A" (ids "i0"…, descending order so that the answer's order is not the keys'),
+// each with a description and one field value.
+void saveItems(ManagedObjectContext& context, int count) {
+    for (int i = 0; i < count; ++i) {
+        ManagedObjectPtr item = context.insertNewObject(kItem);
+        item->setValue(kId, QStringLiteral("i%1").arg(i));
+        item->setValue(kCategory, QStringLiteral("A"));
+        item->setValue(kOrder, double(count - i));
+        item->setValue(kDescription, QStringLiteral("about %1").arg(i));
+        ManagedObjectPtr value = context.insertNewObject(QStringLiteral("FIELD_VALUE"));
+        value->setValue(QStringLiteral("FIELD_NAME"), QStringLiteral("f%1").arg(i));
+        item->addObject(QStringLiteral("FIELD_VALUES"), value);
+    }
+    ASSERT_EQ(context.save(), ManagedObjectContext::SaveResult::Saved);
+}
+
+FetchRequest onFirstUse(const QStringList& atOnce = {kId}) {
+    FetchRequest request{kItem, Predicate::equal(kCategory, QStringLiteral("A")), {{kOrder, true}}};
+    request.loadRowsOnFirstUse = true;
+    request.attributesReadAtOnce = atOnce;
+    return request;
+}
+
+QList<ManagedObjectPtr> run(const std::shared_ptr<ManagedObjectContext>& context, const FetchRequest& request) {
+    QString error;
+    const auto result = context->executeFetchRequest(request, &error);
+    EXPECT_TRUE(result.has_value()) << error.toStdString();
+    return result.value_or(QList<ManagedObjectPtr>());
+}
+
+// Every attribute of every record, by attribute name, as text.
+QStringList everything(const QList<ManagedObjectPtr>& records) {
+    QStringList out;
+    for (const ManagedObjectPtr& record : records) {
+        for (const AttributeDescription& attribute : record->entity().attributes())
+            out << attribute.name + QLatin1Char('=') + record->value(attribute.name).toString();
+    }
+    return out;
+}
+
+} // namespace
+
+// More records than one batch of rows, read from the middle first, then in any order: the same answer as a whole
+// fetch in another view, relationships included.
+TEST(RowsOnFirstUse, RecordsAnswerLikeWholeOnes) {
+    TempStore s;
+    saveItems(*s.context, 300);
+    const auto lazy = s.reopen();
+    const QList<ManagedObjectPtr> records = run(lazy, onFirstUse({kId, kOrder}));
+    const QList<ManagedObjectPtr> whole =
+        fetch(s.reopen(), kItem, Predicate::equal(kCategory, QStringLiteral("A")), {{kOrder, true}});
+    ASSERT_EQ(records.size(), 300);
+    EXPECT_EQ(records.first()->stringValue(kId), QStringLiteral("i299"));
+    EXPECT_EQ(records[150]->stringValue(kDescription), whole[150]->stringValue(kDescription));
+    EXPECT_EQ(records[10]->objects(QStringLiteral("FIELD_VALUES")).value(0)->stringValue(QStringLiteral("FIELD_NAME")),
+              QStringLiteral("f289"));
+    EXPECT_EQ(everything(records), everything(whole));
+    EXPECT_EQ(run(lazy, onFirstUse()).value(42).get(), records[42].get()); // asking again gives the same objects
+}
+
+// A whole fetch, or a relationship, that reaches a record still waiting for its row gives the same record, whole.
+TEST(RowsOnFirstUse, WholeFetchesAndRelationshipsReachTheSameRecords) {
+    TempStore s;
+    saveItems(*s.context, 3);
+    const auto lazy = s.reopen();
+    const QList<ManagedObjectPtr> records = run(lazy, onFirstUse());
+    ASSERT_EQ(records.size(), 3);
+    const ManagedObjectPtr fetched = fetch(lazy, kItem, Predicate::equal(kId, QStringLiteral("i1"))).value(0);
+    EXPECT_EQ(fetched.get(), records[1].get());
+    EXPECT_EQ(records[1]->stringValue(kDescription), QStringLiteral("about 1"));
+    const ManagedObjectPtr value =
+        fetch(lazy, QStringLiteral("FIELD_VALUE"), Predicate::equal(QStringLiteral("FIELD_NAME"), QStringLiteral("f0")))
+            .value(0);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->object(QStringLiteral("ITEM")).get(), records[2].get());
+    EXPECT_EQ(records[2]->stringValue(kDescription), QStringLiteral("about 0"));
+}
+
+// Changing or deleting a record that was never read keeps the rest of its row: only the change is written.
+TEST(RowsOnFirstUse, ChangesAndDeletionsOfWaitingRecordsKeepTheirRows) {
+    TempStore s;
+    saveItems(*s.context, 4);
+    const auto lazy = s.reopen();
+    QList<ManagedObjectPtr> records = run(lazy, onFirstUse());
+    ASSERT_EQ(records.size(), 4);
+    ASSERT_TRUE(records[0]->setValue(kOrder, 99.0));
+    lazy->deleteObject(records[1]);
+    ASSERT_EQ(lazy->save(), ManagedObjectContext::SaveResult::Saved);
+
+    const auto check = s.reopen();
+    const ManagedObjectPtr changed = fetch(check, kItem, Predicate::equal(kId, QStringLiteral("i3"))).value(0);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->doubleValue(kOrder), 99.0);
+    EXPECT_EQ(changed->stringValue(kDescription), QStringLiteral("about 3"));
+    EXPECT_EQ(changed->stringValue(kCategory), QStringLiteral("A"));
+    EXPECT_EQ(changed->objects(QStringLiteral("FIELD_VALUES")).size(), 1);
+    EXPECT_TRUE(fetch(check, kItem, Predicate::equal(kId, QStringLiteral("i2"))).isEmpty());
+    EXPECT_EQ(count(check, QStringLiteral("FIELD_VALUE")), 3); // the deleted item's value went with it
+
+    // Rolling back a change of a record read on first use gives back its saved row.
+    records = run(lazy, onFirstUse());
+    ASSERT_EQ(records.size(), 3);
+    ASSERT_TRUE(records[0]->setValue(kDescription, QStringLiteral("changed")));
+    lazy->rollback();
+    EXPECT_EQ(records[0]->stringValue(kDescription), QStringLiteral("about 1"));
+}
+
+// A row read after another view changed it gives the newest values; a row deleted meanwhile, or a context gone,
+// leaves the values read at once and no others.
+TEST(RowsOnFirstUse, RowsChangedOrGoneBeforeTheFirstUse) {
+    TempStore s;
+    saveItems(*s.context, 3);
+    auto lazy = s.reopen();
+    const QList<ManagedObjectPtr> records = run(lazy, onFirstUse());
+    ASSERT_EQ(records.size(), 3);
+
+    fetch(s.context, kItem, Predicate::equal(kId, QStringLiteral("i2")))
+        .value(0)
+        ->setValue(kDescription, QStringLiteral("newer"));
+    s.context->deleteObject(fetch(s.context, kItem, Predicate::equal(kId, QStringLiteral("i1"))).value(0));
+    ASSERT_EQ(s.context->save(), ManagedObjectContext::SaveResult::Saved);
+
+    EXPECT_EQ(records[0]->stringValue(kDescription), QStringLiteral("newer"));
+    EXPECT_EQ(records[1]->stringValue(kId), QStringLiteral("i1"));
+    EXPECT_FALSE(records[1]->hasValue(kDescription));
+
+    const QList<ManagedObjectPtr> orphans = run(s.reopen(), onFirstUse());
+    ASSERT_EQ(orphans.size(), 2); // its context is gone once the list is returned
+    EXPECT_EQ(orphans[0]->managedObjectContext(), nullptr);
+    EXPECT_EQ(orphans[0]->stringValue(kId), QStringLiteral("i2"));
+    EXPECT_FALSE(orphans[0]->hasValue(kDescription));
+}
+
+// With unsaved changes the answer comes whole and sees them; an unknown attribute is refused.
+TEST(RowsOnFirstUse, UnsavedChangesAndRefusedRequests) {
+    TempStore s;
+    saveItems(*s.context, 2);
+    fetch(s.context, kItem, Predicate::equal(kId, QStringLiteral("i0"))).value(0)->setValue(kOrder, 0.5);
+    ManagedObjectPtr added = s.context->insertNewObject(kItem);
+    added->setValue(kId, QStringLiteral("new"));
+    added->setValue(kCategory, QStringLiteral("A"));
+    added->setValue(kOrder, 1.5);
+    QStringList order;
+    for (const ManagedObjectPtr& record : run(s.context, onFirstUse()))
+        order << record->stringValue(kId) + QLatin1Char('/') + record->stringValue(kDescription);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("i0/about 0"), QStringLiteral("i1/about 1"), QStringLiteral("new/")}));
+
+    QString error;
+    EXPECT_FALSE(s.reopen()->executeFetchRequest(onFirstUse({QStringLiteral("NO_SUCH")}), &error).has_value());
+    EXPECT_TRUE(error.contains(QStringLiteral("NO_SUCH")));
+}
