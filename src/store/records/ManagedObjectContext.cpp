@@ -86,20 +86,29 @@ bool ManagedObjectContext::fetchUnloaded(const FetchRequest& request, int entity
 }
 
 void ManagedObjectContext::loadRows(ManagedObject& object) {
-    // A list read from its top, or scrolled, costs one query per batch of records rather than one per record.
-    constexpr size_t kBatch = 128;
+    // A list read from its top, or scrolled either way, costs one query per batch of records rather than one per
+    // record: the batch takes the unloaded records that follow this one in its answer, then those before it. The
+    // walk is bounded, so that reading a mostly loaded answer stays cheap.
+    constexpr qsizetype kBatch = 128;
+    constexpr qsizetype kWalk = 4 * kBatch;
     const std::shared_ptr<const ManagedObject::Unloaded> answer = object.unloaded_;
     std::vector<qint64> keys{object.key_};
     std::unordered_map<qint64, ManagedObjectPtr> waiting;
     auto& byKey = registry_[answer->entity];
-    for (size_t i = size_t(object.unloadedPosition_) + 1; i < answer->keys.size() && keys.size() < kBatch; ++i) {
-        const auto it = byKey.find(answer->keys[i]);
+    const auto take = [&](qsizetype position) {
+        const auto it = byKey.find(answer->keys[size_t(position)]);
         ManagedObjectPtr next = it == byKey.end() ? nullptr : it->second.weak.lock();
         if (next && next->unloaded_ == answer) {
             keys.push_back(next->key_);
             waiting.emplace(next->key_, std::move(next));
         }
-    }
+    };
+    const qsizetype here = object.unloadedPosition_;
+    const qsizetype size = static_cast<qsizetype>(answer->keys.size());
+    for (qsizetype i = here + 1; i < qMin(size, here + kWalk) && qsizetype(keys.size()) < kBatch; ++i)
+        take(i);
+    for (qsizetype i = here - 1; i >= qMax<qsizetype>(0, here - kWalk) && qsizetype(keys.size()) < kBatch; --i)
+        take(i);
     std::vector<RecordStore::Row> rows;
     QString error;
     if (!store_->rowsWithKeys(answer->entity, keys, &rows, &error))
