@@ -49,6 +49,38 @@ protected:
     std::unique_ptr<MainContentViewController> list_;
 };
 
+// A long category is shown without reading every item: each mode reads the rows it shows (and a batch around
+// them), the rest stays unread until asked for.
+TEST_F(MainContentViewControllerTest, ALongListReadsTheRowsItShows) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+    const ItemICPtr web = templateIC(kWebAccount);
+    constexpr int kItems = 400;
+    for (int i = 0; i < kItems; ++i) {
+        const ItemICPtr item = ItemInterationController::createNewItemInterationControllerIntoCatIC(bank, web);
+        ASSERT_TRUE(item);
+        item->setItemInNormalState();
+    }
+    save();
+    auto& manager = CurrentCategoryManager::sharedInstance();
+    for (int mode : {0, 1, 2}) {
+        // Another context's save lets go of the rows this one kept: the list reads them anew.
+        const auto other = ManagedObjectContext::create(moc_->recordStore());
+        other->insertNewObject(QStringLiteral("TYPE"));
+        ASSERT_EQ(other->save(), ManagedObjectContext::SaveResult::Saved);
+        list_->setCategory(nullptr);
+        QCoreApplication::processEvents();
+        manager.setViewMode(mode);
+        show(bank);
+        list_->grab(); // laid out and painted
+        ASSERT_EQ(list_->model()->rowCount(), kItems);
+        int loaded = 0;
+        for (int row = 0; row < kItems; ++row)
+            loaded += list_->model()->itemAt(row)->dbItem()->isRowLoaded() ? 1 : 0;
+        EXPECT_GT(loaded, 0) << "mode " << mode;
+        EXPECT_LE(loaded, 256) << "mode " << mode;
+    }
+}
+
 // The three modes show the same model and share one selection; the mode follows the stored setting, and a value
 // outside the three keeps the mode shown.
 TEST_F(MainContentViewControllerTest, ThreeModesShareOneSelection) {

@@ -37,6 +37,9 @@ public:
     [[nodiscard]] bool isInserted() const { return state_ == State::Inserted; }
     [[nodiscard]] bool isUpdated() const { return state_ == State::Updated; }
     [[nodiscard]] bool isDeleted() const { return state_ == State::Deleted || state_ == State::Gone; }
+    // False while the record's row is still to be read (a record of a long list that nothing was asked of yet,
+    // but the values its fetch read at once).
+    [[nodiscard]] bool isRowLoaded() const { return !unloaded_; }
     [[nodiscard]] bool hasChanges() const {
         return state_ == State::Inserted || state_ == State::Updated || state_ == State::Deleted;
     }

@@ -89,6 +89,9 @@ struct RecordStore::Private {
             return row;
         }
 
+        // The text of column `index + 1` of the current result, looked for among the recent texts of slot `index`.
+        QVariant textAt(sqlite3_stmt* stmt, int index) { return text(stmt, index); }
+
     private:
         static constexpr int kShort = 64;    // longer texts are not looked for among the recent ones
         static constexpr size_t kRecent = 8; // texts remembered per column
@@ -718,12 +721,16 @@ bool RecordStore::fetchKeys(const FetchRequest& request, int entityIndex, const 
     if (!stmt)
         return false;
     Private::bindAll(stmt, binds);
+    Private::RowReader reader(entity);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         Row row{sqlite3_column_int64(stmt, 0), {}};
         row.values.reserve(columns.size());
-        for (size_t i = 0; i < columns.size(); ++i)
-            row.values.push_back(Private::column(stmt, int(i) + 1, entity.columns()[columns[i]].type));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const AttributeType type = entity.columns()[columns[i]].type;
+            row.values.push_back(type == AttributeType::String ? reader.textAt(stmt, int(i))
+                                                               : Private::column(stmt, int(i) + 1, type));
+        }
         rows->push_back(std::move(row));
     }
     sqlite3_reset(stmt);

@@ -131,8 +131,8 @@ public:
     [[nodiscard]] std::optional<QList<ManagedObjectPtr>>
     itemInContext(const ContextObjectPtr& store, const Predicate& predicate = Predicate(),
                   const QList<SortDescriptor>& sortDescriptors = {});
-    // The store's items for a list, in the order asked: each comes with its identifier and its order values, and the
-    // rest of an item is read the first time it is asked for (with the items that follow it in the list).
+    // The store's items for a list, in the order asked: each comes with its identifier, order values and device, and
+    // the rest of an item is read the first time it is asked for (with the items that follow it in the list).
     [[nodiscard]] std::optional<QList<ManagedObjectPtr>>
     itemListInContext(const ContextObjectPtr& store, const Predicate& predicate,
                       const QList<SortDescriptor>& sortDescriptors);

@@ -112,7 +112,9 @@ ContextManagement::itemListInContext(const ContextObjectPtr& store, const Predic
         return QList<ManagedObjectPtr>();
     FetchRequest request{kItem, predicate, sortDescriptors, 0, 0};
     request.loadRowsOnFirstUse = true;
-    request.attributesReadAtOnce = {kItemId, QStringLiteral("ORDER")};
+    // What a list asks of every item before any is shown: its identifier, its place, and whether its data key is
+    // at hand (its device reference).
+    request.attributesReadAtOnce = {kItemId, QStringLiteral("ORDER"), QStringLiteral("ENCRYPT_DEVICE")};
     for (const SortDescriptor& sort : sortDescriptors) {
         if (!sort.keyPath.contains(u'.'))
             request.attributesReadAtOnce << sort.keyPath;
