@@ -133,4 +133,43 @@ TEST_F(WidgetPresenterTest, PopoverClosedByTheUserIsForgotten) {
     delete content;
 }
 
+// A popover opens under its anchor, or above it when the screen has no room below, and never past the screen's
+// sides.
+TEST_F(WidgetPresenterTest, PopoverStaysOnTheScreen) {
+    const QRect room = window_.screen()->availableGeometry();
+    auto* anchor = new QPushButton("anchor", content_);
+    anchor->setGeometry(0, 0, 40, 20);
+    anchor->show();
+    const struct {
+        const char* name;
+        QPoint anchorAt; // global, relative to the screen's available area
+        bool above;
+    } cases[] = {
+        {"room below", {room.width() / 2, 10}, false},
+        {"bottom edge", {room.width() / 2, room.height() - 30}, true},
+        {"left edge", {0, 10}, false},
+        {"right edge", {room.width() - 40, 10}, false},
+    };
+    for (const auto& c : cases) {
+        window_.move(room.topLeft() + c.anchorAt);
+        settle();
+        auto* content = new QLabel(QStringLiteral("a popover of some width and height"));
+        content->setMinimumSize(200, 120);
+        manager().showPopoverWithController(content, anchor, false);
+        QWidget* popover = QApplication::activePopupWidget();
+        ASSERT_TRUE(popover) << c.name;
+        // The offscreen platform shows a popup up to two pixels off where it was placed.
+        constexpr int kSlack = 2;
+        const QRect frame = popover->frameGeometry();
+        const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        EXPECT_TRUE(room.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(frame)) << c.name;
+        if (c.above)
+            EXPECT_LE(frame.bottom(), anchorRect.top() + kSlack) << c.name;
+        else
+            EXPECT_GE(frame.top(), anchorRect.bottom()) << c.name;
+        manager().closePopover();
+        delete content;
+    }
+}
+
 } // namespace

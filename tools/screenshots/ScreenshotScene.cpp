@@ -155,14 +155,28 @@ QImage Scene::picture() {
         painter.drawRect(QRectF(at - QPointF(1, 1), QSizeF(modal->size()) + QSizeF(1, 1)));
         painter.drawImage(QRectF(at, QSizeF(sheet.size()) / sheet.devicePixelRatio()), sheet);
     }
-    // A popover is a window of its own: drawn where it stands over the main window.
+    // A popover is a window of its own: drawn where it stands over the main window. One that reaches past the
+    // window's edges, as it does on a desktop, widens the picture with a plain desktop around the window.
     if (QWidget* popup = QApplication::activePopupWidget()) {
         const QImage content = popup->grab().toImage();
+        QPoint at = window_->mapFromGlobal(popup->pos());
+        const QRect popupRect(at - QPoint(1, 1), popup->size() + QSize(2, 2));
+        const QRect canvas = window_->rect().united(popupRect);
+        if (canvas != window_->rect()) {
+            const qreal ratio = image.devicePixelRatio();
+            QImage wider((QSizeF(canvas.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            wider.setDevicePixelRatio(ratio);
+            wider.fill(QColor(0x5a, 0x5f, 0x66));
+            QPainter desk(&wider);
+            desk.drawImage(QPointF(-canvas.topLeft()), image);
+            desk.end();
+            image = wider;
+            at -= canvas.topLeft();
+        }
         QPainter painter(&image);
-        const QPointF at = window_->mapFromGlobal(popup->pos());
         painter.setPen(QColor(0, 0, 0, 90));
-        painter.drawRect(QRectF(at - QPointF(1, 1), QSizeF(popup->size()) + QSizeF(1, 1)));
-        painter.drawImage(QRectF(at, QSizeF(content.size()) / content.devicePixelRatio()), content);
+        painter.drawRect(QRectF(QPointF(at) - QPointF(1, 1), QSizeF(popup->size()) + QSizeF(1, 1)));
+        painter.drawImage(QRectF(QPointF(at), QSizeF(content.size()) / content.devicePixelRatio()), content);
     }
     return image;
 }

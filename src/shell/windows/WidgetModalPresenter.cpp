@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QVBoxLayout>
 
 WidgetModalPresenter::WidgetModalPresenter(WindowManager& manager) : manager_(manager) {}
@@ -94,11 +95,21 @@ void WidgetModalPresenter::showPopover(QObject* content, QObject* anchor, bool) 
     }
     popover_->layout()->addWidget(contentWidget);
     contentWidget->show();
+    popover_->ensurePolished(); // the style's frame and margins count in the size it is placed with
     popover_->adjustSize();
     QPoint at;
-    if (anchorWidget)
-        at = anchorWidget->mapToGlobal(
-            QPoint(anchorWidget->width() / 2 - popover_->width() / 2, anchorWidget->height()));
+    if (anchorWidget) {
+        // Centred under the anchor; above it when the screen has no room below, and kept inside the screen.
+        const QPoint top = anchorWidget->mapToGlobal(QPoint(anchorWidget->width() / 2 - popover_->width() / 2, 0));
+        at = top + QPoint(0, anchorWidget->height());
+        const QScreen* screen = anchorWidget->screen();
+        if (screen) {
+            const QRect room = screen->availableGeometry();
+            if (at.y() + popover_->height() > room.bottom() + 1 && top.y() - popover_->height() >= room.top())
+                at.setY(top.y() - popover_->height());
+            at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() + 1 - popover_->width())));
+        }
+    }
     popover_->move(at);
     // The popup hides itself on a click outside or Escape: the window manager learns it.
     popover_->installEventFilter(this);
