@@ -180,4 +180,24 @@ TEST_F(ItemControllerObserversTest, FollowsAReplacedDefaultCentre) {
     EXPECT_EQ(log_, told(QStringLiteral("b2"), kStatusKeys) + told(QStringLiteral("a"), kStatusKeys));
 }
 
+// A controller's store is the registry's answer for its record's context, from one record to the next and across
+// stores, and no longer the store once that store has left the registry.
+TEST_F(ItemControllerObserversTest, ControllersKnowTheStoreOfTheirRecord) {
+    ContextManagement& registry = ContextManagement::sharedInstance();
+    const auto storeOf = [](const ManagedObjectPtr& record) {
+        return ItemInterationController::ItemInterationControllerWithItem(record)->DEPRECTATED_CONTEXT();
+    };
+    const ManagedObjectPtr local = first_->dbItem();
+    const ManagedObjectPtr config = templateIC(kWebAccount)->dbItem();
+    const ContextObjectPtr localStore = storeOf(local);
+    ASSERT_TRUE(localStore);
+    EXPECT_EQ(localStore->name(), local_->name());
+    for (const ManagedObjectPtr& record : {local, config, second_->dbItem(), config, local})
+        EXPECT_EQ(storeOf(record),
+                  registry.contextForManagedObjectContext(ItemInterationController::contextOfRecord(record)));
+
+    registry.removeMOCFromMemoryForType(localStore);
+    EXPECT_EQ(storeOf(local)->name(), ContextObjectFactory::errorName());
+}
+
 } // namespace

@@ -55,8 +55,7 @@ std::shared_ptr<ManagedObjectContext> ItemInterationController::contextOfRecord(
 ItemICPtr ItemInterationController::ItemInterationControllerWithItem(const ManagedObjectPtr& item) {
     if (!item)
         return nullptr;
-    return std::make_shared<ItemInterationController>(
-        item, ContextManagement::sharedInstance().contextForManagedObjectContext(contextOfRecord(item)));
+    return std::make_shared<ItemInterationController>(item, storeOfRecord(item));
 }
 
 ItemInterationController::ItemInterationController(ManagedObjectPtr item, std::shared_ptr<ContextObject> context)
