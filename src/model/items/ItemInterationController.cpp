@@ -55,7 +55,8 @@ std::shared_ptr<ManagedObjectContext> ItemInterationController::contextOfRecord(
 ItemICPtr ItemInterationController::ItemInterationControllerWithItem(const ManagedObjectPtr& item) {
     if (!item)
         return nullptr;
-    return std::make_shared<ItemInterationController>(item, storeOfRecord(item));
+    return std::make_shared<ItemInterationController>(
+        item, ContextManagement::sharedInstance().contextForManagedObjectContext(contextOfRecord(item)));
 }
 
 ItemInterationController::ItemInterationController(ManagedObjectPtr item, std::shared_ptr<ContextObject> context)

@@ -508,9 +508,6 @@ private:
     struct LiveControllers;
     void joinLiveControllers();
     void leaveLiveControllers();
-    // The registry's answer for the record's context, kept from the last record asked about while controllers
-    // live (a list asks for thousands of records of one context in a row).
-    [[nodiscard]] static std::shared_ptr<ContextObject> storeOfRecord(const ManagedObjectPtr& record);
     [[nodiscard]] bool isConfigStore() const;
     [[nodiscard]] std::optional<QString> currentTab() const;
     void storeTab(const QString& text);

@@ -2,9 +2,6 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
-#include "store/records/ManagedObjectContext.h"
-#include "store/stores/ContextManagement.h"
-#include "store/stores/ContextObject.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -38,10 +35,6 @@ struct ItemInterationController::LiveControllers {
     QPointer<NotificationCenter> center;
     NotificationObserver statusObserver;
     NotificationObserver kvoObserver;
-    // The store the registry answered for the context of the last record asked about. Kept only while
-    // controllers live, so that it keeps no store alive on its own for long.
-    const ManagedObjectContext* lastContext = nullptr;
-    std::shared_ptr<ContextObject> lastStore;
 
     static LiveControllers& instance() {
         // Never destroyed: controllers held by other statics may still be dropped while the process exits.
@@ -107,10 +100,6 @@ struct ItemInterationController::LiveControllers {
         (controller->previousLive_ ? controller->previousLive_->nextLive_ : first) = controller->nextLive_;
         (controller->nextLive_ ? controller->nextLive_->previousLive_ : last) = controller->previousLive_;
         controller->previousLive_ = controller->nextLive_ = nullptr;
-        if (!first) {
-            lastContext = nullptr;
-            lastStore.reset();
-        }
     }
 
     // Every controller of the notification's item that was live when the delivery began gets the keys in turn,
@@ -148,20 +137,4 @@ void ItemInterationController::joinLiveControllers() {
 void ItemInterationController::leaveLiveControllers() {
     LiveControllers::checkThread();
     LiveControllers::instance().unlink(this);
-}
-
-std::shared_ptr<ContextObject> ItemInterationController::storeOfRecord(const ManagedObjectPtr& record) {
-    // The registry gives a store its context when it registers it and takes it back when the store leaves (or
-    // the registry goes): a store that still holds the record's context is still the registry's answer for it,
-    // without searching the registered stores again.
-    LiveControllers& live = LiveControllers::instance();
-    const ManagedObjectContext* context = record->managedObjectContext();
-    if (context && context == live.lastContext && live.lastStore->moc().get() == context)
-        return live.lastStore;
-    std::shared_ptr<ContextObject> store =
-        ContextManagement::sharedInstance().contextForManagedObjectContext(contextOfRecord(record));
-    const bool holdsContext = context && store && store->moc().get() == context;
-    live.lastContext = holdsContext ? context : nullptr;
-    live.lastStore = holdsContext ? store : nullptr;
-    return store;
 }
