@@ -119,7 +119,10 @@ struct ItemInterationController::LiveControllers {
         while (walk.next && walk.next->liveSerial_ < endSerial) {
             walk.current = walk.next;
             walk.next = walk.current->nextLive_;
-            if (walk.current->itemID() != itemId)
+            // itemID() without a copy of the text: it reads the record only while the identifier is not known.
+            if (walk.current->itemID_.isEmpty())
+                (void)walk.current->itemID();
+            if (!walk.current || walk.current->itemID_ != itemId)
                 continue;
             for (std::size_t k = 0; k < keyCount && walk.current; ++k)
                 emit walk.current->valueChanged(keys[k]);
