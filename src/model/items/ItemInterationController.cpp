@@ -61,54 +61,12 @@ ItemICPtr ItemInterationController::ItemInterationControllerWithItem(const Manag
 
 ItemInterationController::ItemInterationController(ManagedObjectPtr item, std::shared_ptr<ContextObject> context)
     : item_(std::move(item)), context_(std::move(context)) {
-    registerNotification();
+    // Nothing of the record is read here: it may not be loaded yet, and most controllers of a list never are.
+    joinLiveControllers();
 }
 
-ItemInterationController::~ItemInterationController() = default;
-
-void ItemInterationController::registerNotification() {
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    const auto isMine = [this](const Notification& notification) {
-        const QString id = notification.userInfo.value(QStringLiteral("itemID")).toString();
-        return !id.isEmpty() && id == itemID();
-    };
-    statusObserver_ = center.addObserver(
-        Notifications::StatusItemChanged,
-        [this, isMine](const Notification& notification) {
-            if (!isMine(notification))
-                return;
-            emit valueChanged(QStringLiteral("iCloudStatusIcon"));
-            emit valueChanged(QStringLiteral("iCloudStatusIconString"));
-        },
-        {}, this);
-    kvoObserver_ = center.addObserver(
-        Notifications::triggerKVOOnItem,
-        [this, isMine](const Notification& notification) {
-            if (!isMine(notification))
-                return;
-            for (const char* key : {"title",
-                                    "titleOnTheFly",
-                                    "thumbnailListModeCardOrIconIfAvailable",
-                                    "thumbnailListModeCard",
-                                    "thumbnailCard",
-                                    "lastModificationDate",
-                                    "lastModifDate",
-                                    "modifiedDateLocalized",
-                                    "isFavoriteOnTheFly",
-                                    "mainPasswordSecurityLevel",
-                                    "mainPasswordSecurityLevelTooltip",
-                                    "containAtLeastOnePasswordInformation",
-                                    "mainLogin",
-                                    "mainLoginWithIconCopy",
-                                    "mainPassword",
-                                    "mainPasswordWithIconEye",
-                                    "mainPasswordWithIconCopy",
-                                    "mainURL",
-                                    "mainURLWithIcon",
-                                    "order"})
-                emit valueChanged(QLatin1String(key));
-        },
-        {}, this);
+ItemInterationController::~ItemInterationController() {
+    leaveLiveControllers();
 }
 
 bool ItemInterationController::isEqual(const ItemInterationController* other) const {

@@ -503,7 +503,11 @@ signals:
     void valueChanged(const QString& key);
 
 private:
-    void registerNotification();
+    // The live controllers, linked through themselves in the order they were made, share one pair of observers
+    // (ItemInterationControllerObservers.cpp).
+    struct LiveControllers;
+    void joinLiveControllers();
+    void leaveLiveControllers();
     [[nodiscard]] bool isConfigStore() const;
     [[nodiscard]] std::optional<QString> currentTab() const;
     void storeTab(const QString& text);
@@ -528,6 +532,8 @@ private:
     ManagedObjectPtr templateConfigItem_;
     std::optional<QList<FieldICPtr>> fieldInteractionControllers_;
     bool hasBeenDeleted_ = false;
-    NotificationObserver statusObserver_;
-    NotificationObserver kvoObserver_;
+    // Links in the list of live controllers, and the rank of this one in the order they were made.
+    ItemInterationController* previousLive_ = nullptr;
+    ItemInterationController* nextLive_ = nullptr;
+    quint64 liveSerial_ = 0;
 };
