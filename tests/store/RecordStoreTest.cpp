@@ -49,6 +49,24 @@ void execOnFile(const QString& path, const char* sql) {
     sqlite3_close(db);
 }
 
+// The names of the file's indexes on a table.
+QStringList indexesOn(const QString& path, const char* table) {
+    sqlite3* db = nullptr;
+    QStringList names;
+    if (sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?", -1, &stmt,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return names;
+}
+
 } // namespace
 
 TEST(RecordStore, TypedValuesRoundTripThroughTheFile) {
@@ -342,6 +360,7 @@ TEST(RecordStore, OlderSchemasAreUpgradedAndNewerOnesRefused) {
     const QString path = dir.filePath(QStringLiteral("old.sqlite"));
     // A file of an earlier version: ITEM without several of today's columns, and no other table.
     execOnFile(path, "CREATE TABLE ITEM (\"_pk\" INTEGER PRIMARY KEY, ITEM_ID TEXT, CAT_NAME TEXT);"
+                     "CREATE INDEX ITEM_CAT_NAME_ORDER ON ITEM (CAT_NAME);"
                      "INSERT INTO ITEM VALUES (7, 'OLD', 'C');");
     {
         auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
@@ -356,6 +375,10 @@ TEST(RecordStore, OlderSchemasAreUpgradedAndNewerOnesRefused) {
         EXPECT_EQ(next->primaryKey(), 8);
         EXPECT_EQ(context->save(), ManagedObjectContext::SaveResult::Saved);
         EXPECT_EQ(count(context, QStringLiteral("CATEGORY")), 0);
+        // The index of a category's list replaces the earlier one.
+        const QStringList indexes = indexesOn(path, "ITEM");
+        EXPECT_TRUE(indexes.contains(QStringLiteral("ITEM_CAT_NAME_ORDER_LIST"))) << indexes.join(u' ').toStdString();
+        EXPECT_FALSE(indexes.contains(QStringLiteral("ITEM_CAT_NAME_ORDER")));
     }
     // A later version whose upgrade step moves data: it runs once, when a version-1 file is opened.
     const ManagedObjectModel later(QStringLiteral("UserQuiVern"), 2, ManagedObjectModel::userModel().entities(),

@@ -323,24 +323,41 @@ struct RecordStore::Private {
     void addCompositeIndexes(const ManagedObjectModel& model) {
         struct Composite {
             QString entity;
-            QString first;
-            QString second;
+            QString name;
+            QStringList columns;
+            QString replaces; // an index of an earlier version that this one makes useless
         };
+        // A category's list, in its order: read from the index alone (the key, identifier and device of each item
+        // are in it), without visiting the items' rows; it also finds a category's highest order.
         static const Composite composites[] = {
-            {QStringLiteral("ITEM"), QStringLiteral("CAT_NAME"), QStringLiteral("ORDER")},
+            {QStringLiteral("ITEM"),
+             QStringLiteral("ITEM_CAT_NAME_ORDER_LIST"),
+             {QStringLiteral("CAT_NAME"), QStringLiteral("ORDER"), QStringLiteral("_pk"), QStringLiteral("ITEM_ID"),
+              QStringLiteral("ENCRYPT_DEVICE")},
+             QStringLiteral("ITEM_CAT_NAME_ORDER")},
         };
         for (const Composite& composite : composites) {
             const EntityDescription* entity = model.entity(composite.entity);
-            if (!entity || entity->columnIndex(composite.first) < 0 || entity->columnIndex(composite.second) < 0)
+            if (!entity)
                 continue;
-            const QString index =
-                composite.entity + QLatin1Char('_') + composite.first + QLatin1Char('_') + composite.second;
+            QStringList columns;
+            for (const QString& column : composite.columns) {
+                if (column != QStringLiteral("_pk") && entity->columnIndex(column) < 0)
+                    break;
+                columns << quoted(column);
+            }
+            if (columns.size() != composite.columns.size())
+                continue;
             QString error;
-            if (!exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4)")
-                          .arg(quoted(index), quoted(composite.entity), quoted(composite.first),
-                               quoted(composite.second)),
-                      &error))
-                QV_LOG(QStringLiteral("The index %1 could not be added: %2").arg(index, error));
+            if (!exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                          .arg(quoted(composite.name), quoted(composite.entity), columns.join(u',')),
+                      &error)) {
+                QV_LOG(QStringLiteral("The index %1 could not be added: %2").arg(composite.name, error));
+                continue;
+            }
+            if (!composite.replaces.isEmpty() &&
+                !exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(composite.replaces)), &error))
+                QV_LOG(QStringLiteral("The index %1 could not be dropped: %2").arg(composite.replaces, error));
         }
     }
 
