@@ -192,6 +192,14 @@ static void BM_LogInToFirstList(benchmark::State& state) {
                                     RawStore::bytes(row, 0), RawStore::text(row, 1)));
                         });
     });
+    // The store key, derived from the passcode with the store's salt, is derived on a worker thread while the list is
+    // read: its CPU time is not in the benchmark thread's, and is reported beside it.
+    const Floor storeKey = floorOf([] {
+        const ContextObjectPtr store = ContextObjectFactory::fileContextDefault();
+        benchmark::DoNotOptimize(ContextObject::generateContextMasterKeyWithUserPassword(
+            SafeWithTemplateItems::kPasscode, store->salt(),
+            MasterKeyManagement::iterationsNbForPasswordType(PasswordClass::mainPassword()->passwordType())));
+    });
     Timed timed;
     for (auto _ : state) {
         state.PauseTiming();
@@ -215,6 +223,9 @@ static void BM_LogInToFirstList(benchmark::State& state) {
         timed.stop();
     }
     reportFloor(state, floor, timed.wall, timed.cpu);
+    state.counters["store_key_cpu_ms"] = storeKey.cpu;
+    state.counters["x_floor_cpu_with_store_key"] =
+        (timed.cpu / double(std::max<benchmark::IterationCount>(state.iterations(), 1)) + storeKey.cpu) / floor.cpu;
 }
 BENCHMARK(BM_LogInToFirstList)->Arg(10000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
