@@ -144,6 +144,11 @@ struct RecordStore::Private {
 
     QString lastError() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("not open"); }
 
+    // Runs the select of a request (`what`: its select list, the key first) and hands each result row to `row`.
+    bool selectRows(const ManagedObjectModel& model, const EntityDescription& entity, const FetchRequest& request,
+                    const QString& what, const std::vector<qint64>& excluded,
+                    const std::function<void(sqlite3_stmt*, RowReader&)>& row, QString* error);
+
     sqlite3_stmt* prepare(const QString& sql, QString* error) {
         if (!db) {
             *error = QStringLiteral("The database is not open.");
@@ -639,36 +644,47 @@ bool RecordStore::fetchRows(const FetchRequest& request, int entityIndex, const 
     return fetchRows(request, entityIndex, excluded, {}, rows, error);
 }
 
+bool RecordStore::Private::selectRows(const ManagedObjectModel& model, const EntityDescription& entity,
+                                      const FetchRequest& request, const QString& what,
+                                      const std::vector<qint64>& excluded,
+                                      const std::function<void(sqlite3_stmt*, RowReader&)>& row, QString* error) {
+    QString sql;
+    QVariantList binds;
+    if (!selectSql(model, entity, request, what, true, excluded, &sql, &binds, error))
+        return false;
+    sqlite3_stmt* stmt = prepare(sql, error);
+    if (!stmt)
+        return false;
+    bindAll(stmt, binds);
+    RowReader reader(entity);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        row(stmt, reader);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) {
+        *error = lastError();
+        return false;
+    }
+    return true;
+}
+
 bool RecordStore::fetchRows(const FetchRequest& request, int entityIndex, const std::vector<qint64>& excluded,
                             const std::function<bool(qint64)>& held, std::vector<Row>* rows, QString* error) {
     auto guard = lock();
     const EntityDescription& entity = model_.entities()[entityIndex];
-    QString sql;
-    QVariantList binds;
-    if (!selectSql(model_, entity, request, d->rowColumns[entityIndex], true, excluded, &sql, &binds, error))
-        return false;
-    sqlite3_stmt* stmt = d->prepare(sql, error);
-    if (!stmt)
-        return false;
-    Private::bindAll(stmt, binds);
-    Private::RowReader reader(entity);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (held) {
-            const qint64 key = sqlite3_column_int64(stmt, 0);
-            if (held(key)) {
-                rows->push_back(Row{key, {}});
-                continue;
+    return d->selectRows(
+        model_, entity, request, d->rowColumns[entityIndex], excluded,
+        [&](sqlite3_stmt* stmt, Private::RowReader& reader) {
+            if (held) {
+                const qint64 key = sqlite3_column_int64(stmt, 0);
+                if (held(key)) {
+                    rows->push_back(Row{key, {}});
+                    return;
+                }
             }
-        }
-        rows->push_back(reader.read(stmt));
-    }
-    sqlite3_reset(stmt);
-    if (rc != SQLITE_DONE) {
-        *error = d->lastError();
-        return false;
-    }
-    return true;
+            rows->push_back(reader.read(stmt));
+        },
+        error);
 }
 
 bool RecordStore::count(const FetchRequest& request, int entityIndex, qint64* result, QString* error) {
@@ -730,32 +746,19 @@ bool RecordStore::fetchKeys(const FetchRequest& request, int entityIndex, const 
     QString what = QStringLiteral("t0.\"_pk\"");
     for (const int column : columns)
         what += QStringLiteral(",t0.") + quoted(entity.columns()[column].name);
-    QString sql;
-    QVariantList binds;
-    if (!selectSql(model_, entity, request, what, true, {}, &sql, &binds, error))
-        return false;
-    sqlite3_stmt* stmt = d->prepare(sql, error);
-    if (!stmt)
-        return false;
-    Private::bindAll(stmt, binds);
-    Private::RowReader reader(entity);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        Row row{sqlite3_column_int64(stmt, 0), {}};
-        row.values.reserve(columns.size());
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const AttributeType type = entity.columns()[columns[i]].type;
-            row.values.push_back(type == AttributeType::String ? reader.textAt(stmt, int(i))
-                                                               : Private::column(stmt, int(i) + 1, type));
-        }
-        rows->push_back(std::move(row));
-    }
-    sqlite3_reset(stmt);
-    if (rc != SQLITE_DONE) {
-        *error = d->lastError();
-        return false;
-    }
-    return true;
+    return d->selectRows(
+        model_, entity, request, what, {},
+        [&](sqlite3_stmt* stmt, Private::RowReader& reader) {
+            Row row{sqlite3_column_int64(stmt, 0), {}};
+            row.values.reserve(columns.size());
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const AttributeType type = entity.columns()[columns[i]].type;
+                row.values.push_back(type == AttributeType::String ? reader.textAt(stmt, int(i))
+                                                                   : Private::column(stmt, int(i) + 1, type));
+            }
+            rows->push_back(std::move(row));
+        },
+        error);
 }
 
 bool RecordStore::rowsReferencing(int entityIndex, int column, const std::vector<qint64>& owners,
