@@ -163,3 +163,26 @@ TEST(RowsOnFirstUse, UnsavedChangesAndRefusedRequests) {
     EXPECT_FALSE(s.reopen()->executeFetchRequest(onFirstUse({QStringLiteral("NO_SUCH")}), &error).has_value());
     EXPECT_TRUE(error.contains(QStringLiteral("NO_SUCH")));
 }
+
+// A row that cannot be read when first asked for (the database is closed) is not made up: the value is unknown,
+// a change is refused, and once the database is back the row is read.
+TEST(RowsOnFirstUse, ARowThatCannotBeReadIsAskedForAgain) {
+    TempStore s;
+    saveItems(*s.context, 2);
+    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
+    ASSERT_TRUE(store->open(s.path));
+    const auto context = ManagedObjectContext::create(store);
+    const QList<ManagedObjectPtr> records = run(context, onFirstUse());
+    ASSERT_EQ(records.size(), 2);
+
+    store->close();
+    EXPECT_EQ(records[0]->stringValue(kId), QStringLiteral("i1")); // read at once
+    EXPECT_FALSE(records[0]->hasValue(kDescription));
+    EXPECT_FALSE(records[0]->setValue(kDescription, QStringLiteral("lost")));
+    EXPECT_FALSE(records[0]->isRowLoaded());
+
+    ASSERT_TRUE(store->open(s.path));
+    EXPECT_EQ(records[0]->stringValue(kDescription), QStringLiteral("about 1"));
+    EXPECT_EQ(records[1]->stringValue(kDescription), QStringLiteral("about 0"));
+    EXPECT_FALSE(context->hasChanges());
+}

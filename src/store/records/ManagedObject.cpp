@@ -30,16 +30,18 @@ QVariant ManagedObject::columnValue(int column) const {
         const auto it = std::find(read.begin(), read.end(), column);
         if (it != read.end())
             return values_[size_t(it - read.begin())];
-        loadRow();
+        if (!loadRow())
+            return QVariant(); // not known now; asked again next time
     }
     return values_[column];
 }
 
-void ManagedObject::loadRow() const {
+bool ManagedObject::loadRow() const {
     if (context_)
-        context_->loadRows(const_cast<ManagedObject&>(*this));
-    else
-        const_cast<ManagedObject&>(*this).settleUnloaded(nullptr);
+        return context_->loadRows(const_cast<ManagedObject&>(*this));
+    // Without its context the row can no longer be read: the record keeps what was read at once.
+    const_cast<ManagedObject&>(*this).settleUnloaded(nullptr);
+    return true;
 }
 
 void ManagedObject::settleUnloaded(std::vector<QVariant>* row) {
@@ -72,9 +74,8 @@ bool ManagedObject::setValue(const QString& attribute, const QVariant& value) {
 }
 
 bool ManagedObject::setColumn(int column, const QVariant& value) {
-    if (!context_ || isDeleted())
+    if (!context_ || isDeleted() || !load())
         return false;
-    load();
     const QVariant& current = values_[column];
     if (current.isValid() == value.isValid() && (!value.isValid() || current == value))
         return true;

@@ -99,12 +99,10 @@ private:
 
     ManagedObject(const EntityDescription& entity, int entityIndex, ManagedObjectContext* context, qint64 key);
     void willChange();
-    // Reads the record's row when it came back unloaded (a clean record: its row is as saved).
-    void load() const {
-        if (unloaded_)
-            loadRow();
-    }
-    void loadRow() const;
+    // Reads the record's row when it came back unloaded (a clean record: its row is as saved). False when the row
+    // cannot be read now: the record stays unloaded and a later use tries again.
+    [[nodiscard]] bool load() const { return !unloaded_ || loadRow(); }
+    [[nodiscard]] bool loadRow() const;
     // Ends the unloaded state with the record's whole row or, when there is none (the row could not be read), with
     // the values read with the key and no value for the other columns.
     void settleUnloaded(std::vector<QVariant>* row);

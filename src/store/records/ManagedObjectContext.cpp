@@ -85,7 +85,7 @@ bool ManagedObjectContext::fetchUnloaded(const FetchRequest& request, int entity
     return true;
 }
 
-void ManagedObjectContext::loadRows(ManagedObject& object) {
+bool ManagedObjectContext::loadRows(ManagedObject& object) {
     // A list read from its top, or scrolled either way, costs one query per batch of records rather than one per
     // record: the batch takes the unloaded records that follow this one in its answer, then those before it. The
     // walk is bounded, so that reading a mostly loaded answer stays cheap.
@@ -111,8 +111,10 @@ void ManagedObjectContext::loadRows(ManagedObject& object) {
         take(i);
     std::vector<RecordStore::Row> rows;
     QString error;
-    if (!store_->rowsWithKeys(answer->entity, keys, &rows, &error))
+    if (!store_->rowsWithKeys(answer->entity, keys, &rows, &error)) {
         QV_WARN(QStringLiteral("Error retrieving records: %1").arg(error));
+        return false;
+    }
     for (RecordStore::Row& row : rows) {
         if (row.key == object.key_) {
             object.settleUnloaded(&row.values);
@@ -125,6 +127,7 @@ void ManagedObjectContext::loadRows(ManagedObject& object) {
     object.settleUnloaded(nullptr);
     for (auto& [key, record] : waiting)
         record->settleUnloaded(nullptr);
+    return true;
 }
 
 void ManagedObjectContext::forgetRowsIfOutdated() {
@@ -205,7 +208,8 @@ void ManagedObjectContext::detach(const ManagedObjectPtr& object) {
 void ManagedObjectContext::deleteObject(const ManagedObjectPtr& object) {
     if (!object || object->context_ != this || object->isDeleted())
         return;
-    object->load();
+    if (!object->load())
+        object->settleUnloaded(nullptr); // a deletion needs only the key: the record goes with what was read of it
     const bool wasInserted = object->isInserted();
     // The delete rules walk the members of the to-many relationships: they are read while the record is not marked
     // deleted yet (a deleted owner's members are not loaded).

@@ -102,8 +102,9 @@ private:
     ManagedObjectPtr materialize(int entityIndex, qint64 key, std::vector<QVariant>&& values);
     // The answer of a request asking for rows on first use: records not in the context yet come back unloaded.
     bool fetchUnloaded(const FetchRequest& request, int entityIndex, QList<ManagedObjectPtr>* result, QString* error);
-    // Reads the row of an unloaded record, with those of the unloaded records that follow it in its answer.
-    void loadRows(ManagedObject& object);
+    // Reads the row of an unloaded record, with those of the unloaded records around it in its answer. False, and
+    // every record left unloaded, when the database cannot be read.
+    bool loadRows(ManagedObject& object);
     void markUpdated(const ManagedObjectPtr& object);
     // Lets go of the rows kept when another context saved into the database since they were read.
     void forgetRowsIfOutdated();
