@@ -202,6 +202,12 @@ struct IndexedSafe {
     bool ready = false;
 };
 
+// The rows shown per keystroke, as a counter.
+void reportRows(benchmark::State& state, qsizetype rows) {
+    benchmark::DoNotOptimize(rows);
+    state.counters["rows"] = double(rows) / double(state.iterations());
+}
+
 // The texts typed letter by letter: the results narrow from every item to a handful.
 const QStringList kTypedTitle = {QStringLiteral("n"),         QStringLiteral("nu"),       QStringLiteral("num"),
                                  QStringLiteral("numb"),      QStringLiteral("numbe"),    QStringLiteral("number"),
@@ -230,8 +236,7 @@ void searchKeystrokes(benchmark::State& state, const QStringList& keystrokes) {
         manager.setCurrentSearchingCriteria(keystrokes[k++ % keystrokes.size()]);
         shown += list.model()->rowCount();
     }
-    benchmark::DoNotOptimize(shown);
-    state.counters["rows"] = double(shown) / double(state.iterations());
+    reportRows(state, shown);
     manager.setCurrentSearchingCriteria(QString());
 }
 
@@ -253,8 +258,7 @@ void BM_SearchFirstKeystroke(benchmark::State& state) {
         manager.setCurrentSearchingCriteria(QString());
         state.ResumeTiming();
     }
-    benchmark::DoNotOptimize(shown);
-    state.counters["rows"] = double(shown) / double(state.iterations());
+    reportRows(state, shown);
 }
 
 // Typing a title letter by letter: the results narrow from every item to a handful.
@@ -290,8 +294,7 @@ void BM_SearchKeystrokeListRepainted(benchmark::State& state) {
         QCoreApplication::processEvents();
         shown += list.model()->rowCount();
     }
-    benchmark::DoNotOptimize(shown);
-    state.counters["rows"] = double(shown) / double(state.iterations());
+    reportRows(state, shown);
     manager.setCurrentSearchingCriteria(QString());
 }
 
@@ -307,8 +310,7 @@ void searchIndexQueries(benchmark::State& state, const QStringList& keystrokes) 
     for (auto _ : state) {
         found += ItemSearch::matching(keystrokes[k++ % keystrokes.size()], candidates).size();
     }
-    benchmark::DoNotOptimize(found);
-    state.counters["rows"] = double(found) / double(state.iterations());
+    reportRows(state, found);
 }
 
 void BM_SearchIndexQuery(benchmark::State& state) {

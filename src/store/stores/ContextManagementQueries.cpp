@@ -51,6 +51,15 @@ std::optional<qint64> count(const std::shared_ptr<ManagedObjectContext>& moc, co
     return counted;
 }
 
+// The items a request asks for; none (logged) when the query fails.
+std::optional<QList<ManagedObjectPtr>> fetchItems(ManagedObjectContext& moc, const FetchRequest& request) {
+    QString error;
+    auto items = moc.executeFetchRequest(request, &error);
+    if (!items)
+        QV_WARN(QStringLiteral("Error retrieving Items : %1").arg(error));
+    return items;
+}
+
 } // namespace
 
 std::optional<QList<ManagedObjectPtr>>
@@ -82,11 +91,7 @@ ContextManagement::itemInManagedObject(const std::shared_ptr<ManagedObjectContex
                                        const QList<SortDescriptor>& sortDescriptors) {
     if (!moc)
         return QList<ManagedObjectPtr>();
-    QString error;
-    auto items = moc->executeFetchRequest(FetchRequest{kItem, predicate, sortDescriptors, 0, 0}, &error);
-    if (!items)
-        QV_WARN(QStringLiteral("Error retrieving Items : %1").arg(error));
-    return items;
+    return fetchItems(*moc, FetchRequest{kItem, predicate, sortDescriptors, 0, 0});
 }
 
 std::optional<QList<ManagedObjectPtr>> ContextManagement::categoryInContextFile(const ContextObjectPtr& store,
@@ -114,16 +119,12 @@ ContextManagement::itemListInContext(const ContextObjectPtr& store, const Predic
     request.loadRowsOnFirstUse = true;
     // What a list asks of every item before any is shown: its identifier, its place, and whether its data key is
     // at hand (its device reference).
-    request.attributesReadAtOnce = {kItemId, QStringLiteral("ORDER"), QStringLiteral("ENCRYPT_DEVICE")};
+    request.attributesReadAtOnce = {kItemId, kOrder, QStringLiteral("ENCRYPT_DEVICE")};
     for (const SortDescriptor& sort : sortDescriptors) {
         if (!sort.keyPath.contains(u'.'))
             request.attributesReadAtOnce << sort.keyPath;
     }
-    QString error;
-    auto items = moc->executeFetchRequest(request, &error);
-    if (!items)
-        QV_WARN(QStringLiteral("Error retrieving Items : %1").arg(error));
-    return items;
+    return fetchItems(*moc, request);
 }
 
 std::optional<QVariant> ContextManagement::maxItemValueInContext(const ContextObjectPtr& store,
