@@ -92,6 +92,16 @@ TEST_F(FullSizeCardViewTest, NoteCardTabs) {
     // Every note field comes back, each on the tab its order gives.
     const QVariantMap fields = data.value(FullSizeCardView::kFieldInfo).toMap();
     EXPECT_EQ(card.dataContent().value(FullSizeCardView::kFieldInfo).toMap().keys(), fields.keys());
+    // The contact and web fields are labelled with words, not their internal names.
+    QStringList labels;
+    for (FieldViewController* field : card.fieldViewControllers()) {
+        if (field->order() >= 92 && field->labelView())
+            labels << field->labelView()->text();
+    }
+    EXPECT_EQ(
+        labels,
+        (QStringList{"Name", "Phone", "Mobile", "Email", "Name", "URL", "Login", "Password"}).mid(0, labels.size()));
+    EXPECT_GE(labels.size(), 4);
 }
 
 } // namespace

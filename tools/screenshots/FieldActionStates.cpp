@@ -47,8 +47,9 @@ void fillCategory() {
     (void)folder->commitChangesWithChangeNotification(false);
     const QStringList titles{QStringLiteral("Bank"), QStringLiteral("Mail"), QStringLiteral("Bookshop"),
                              QStringLiteral("Train tickets")};
+    // Name, phone, mobile and e-mail, in the order of the contact fields.
     const QStringList contact{QStringLiteral("Ada Lovelace"), QStringLiteral("+44 20 7946 0958"),
-                              QStringLiteral("ada@example.com"), QStringLiteral("12 Analytical Row, London")};
+                              QStringLiteral("+44 7700 900123"), QStringLiteral("ada@example.com")};
     double order = 1;
     for (const QString& title : titles) {
         ItemICPtr item = ItemInterationController::createNewItemInterationControllerIntoCatIC(folder, webAccount);

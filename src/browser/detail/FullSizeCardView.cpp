@@ -4,6 +4,7 @@
 #include "browser/detail/MacPreviewStructureFactory.h"
 #include "browser/detail/NoteAndMoreCardViewController.h"
 
+#include "model/items/ItemInterationController.h"
 #include "model/pictures/CardLayoutPainter.h"
 #include "store/files/iOSMacImage.h"
 #include "store/resources/LocaleManager.h"
@@ -93,9 +94,11 @@ void FullSizeCardView::setCardContentForNoteAndMoreWithData(const QVariantMap& d
         const int order = entry.value(QStringLiteral("tag")).toInt();
         const bool multiline = it.key() == u"addNote";
         QWidget* container = noteController_->containerForOrder(order);
+        // The fields of these tabs have internal names ("addContactName"): their labels are the titles of their tags.
+        const QString title = ItemInterationController::getTitleForFieldID(order);
         FieldViewController* field = FieldViewController::fieldWithFieldName(
             it.key(), order, entry.value(QStringLiteral("type")).toString(),
-            multiline ? QString() : LocaleManager::translate(it.key()),
+            multiline ? QString() : (title.isEmpty() ? LocaleManager::translate(it.key()) : title),
             NoteAndMoreCardViewController::valueFrameForOrder(order, multiline),
             NoteAndMoreCardViewController::labelFrameForOrder(order), editMode, multiline, container);
         field->setDelegate(this);
