@@ -24,7 +24,7 @@ struct FetchRequest {
     QStringList relationshipKeyPathsForPrefetching = {};
     // For long lists of which only a part is read: records not in the context yet come back with their key and
     // these attributes alone, and the rest of a record's row is read the first time something else of it is asked
-    // for, together with the rows of the records that follow it in the answer. Without unsaved changes only
+    // for, together with the rows of the records around it in the answer. Without unsaved changes only
     // (otherwise the records come back whole).
     bool loadRowsOnFirstUse = false;
     QStringList attributesReadAtOnce = {};

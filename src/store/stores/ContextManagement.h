@@ -132,7 +132,7 @@ public:
     itemInContext(const ContextObjectPtr& store, const Predicate& predicate = Predicate(),
                   const QList<SortDescriptor>& sortDescriptors = {});
     // The store's items for a list, in the order asked: each comes with its identifier, order values and device, and
-    // the rest of an item is read the first time it is asked for (with the items that follow it in the list).
+    // the rest of an item is read the first time it is asked for (with the items around it in the list).
     [[nodiscard]] std::optional<QList<ManagedObjectPtr>>
     itemListInContext(const ContextObjectPtr& store, const Predicate& predicate,
                       const QList<SortDescriptor>& sortDescriptors);
