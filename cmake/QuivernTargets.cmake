@@ -21,6 +21,24 @@ function(quivern_warnings target)
     endif()
 endfunction()
 
+# A precompiled header takes well over 100 MB, so one per target would fill the disk of a small build machine.
+# One target makes it and every library reuses it (and one more, with GoogleTest, serves every test binary). The
+# headers in it do not look at the per-module Qt definitions, so the targets that reuse it can safely differ there;
+# -Winvalid-pch (which CMake adds) makes a build with -Werror fail should that ever change.
+# quivern_pch_owner(<target> <headers>... LINK <libraries>...)
+function(quivern_pch_owner target)
+    cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+    if(TARGET ${target})
+        return()
+    endif()
+    set(source ${CMAKE_BINARY_DIR}/${target}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Only here so that the precompiled header has a target to make it.\n")
+    add_library(${target} OBJECT ${source})
+    target_link_libraries(${target} PRIVATE ${A_LINK})
+    target_precompile_headers(${target} PRIVATE ${A_UNPARSED_ARGUMENTS})
+    quivern_warnings(${target})
+endfunction()
+
 # quivern_library(<target> <folder> [LINK <public deps>...] [PRIVATE_LINK <deps>...] [EXCLUDE <subfolder>...])
 function(quivern_library target folder)
     cmake_parse_arguments(A "" "" "LINK;PRIVATE_LINK;EXCLUDE" ${ARGN})
@@ -35,7 +53,8 @@ function(quivern_library target folder)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${A_LINK} PRIVATE ${A_PRIVATE_LINK})
-    target_precompile_headers(${target} PRIVATE ${QUIVERN_PCH_HEADERS})
+    quivern_pch_owner(quivern_pch ${QUIVERN_PCH_HEADERS} LINK Qt6::Core)
+    target_precompile_headers(${target} REUSE_FROM quivern_pch)
     quivern_warnings(${target})
 endfunction()
 
@@ -51,7 +70,9 @@ function(quivern_tests subsystem)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE quivern_testsupport ${A_LINK})
     target_compile_definitions(${target} PRIVATE QUIVERN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    target_precompile_headers(${target} PRIVATE ${QUIVERN_PCH_HEADERS} <gtest/gtest.h>)
+    quivern_pch_owner(quivern_test_pch ${QUIVERN_PCH_HEADERS} <gtest/gtest.h>
+        LINK Qt6::Core GTest::gtest)
+    target_precompile_headers(${target} REUSE_FROM quivern_test_pch)
     quivern_warnings(${target})
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 120
