@@ -8,9 +8,7 @@ using namespace storetest;
 
 namespace {
 
-const QString kItem = QStringLiteral("ITEM");
 const QString kValue = QStringLiteral("FIELD_VALUE");
-const QString kId = QStringLiteral("ITEM_ID");
 const QString kName = QStringLiteral("FIELD_NAME");
 
 QStringList ids(const QList<ManagedObjectPtr>& records, const QString& attribute = kId) {

@@ -39,12 +39,21 @@ struct TempStore {
     }
 };
 
-inline QList<ManagedObjectPtr> fetch(const std::shared_ptr<ManagedObjectContext>& context, const QString& entity,
-                                     const Predicate& predicate = Predicate(), const QList<SortDescriptor>& sort = {}) {
+// The item entity and its key, which most store tests make records of.
+inline const QString kItem = QStringLiteral("ITEM");
+inline const QString kId = QStringLiteral("ITEM_ID");
+
+inline QList<ManagedObjectPtr> fetch(const std::shared_ptr<ManagedObjectContext>& context,
+                                     const FetchRequest& request) {
     QString error;
-    const auto result = context->executeFetchRequest({entity, predicate, sort}, &error);
+    const auto result = context->executeFetchRequest(request, &error);
     EXPECT_TRUE(result.has_value()) << error.toStdString();
     return result.value_or(QList<ManagedObjectPtr>());
+}
+
+inline QList<ManagedObjectPtr> fetch(const std::shared_ptr<ManagedObjectContext>& context, const QString& entity,
+                                     const Predicate& predicate = Predicate(), const QList<SortDescriptor>& sort = {}) {
+    return fetch(context, FetchRequest{entity, predicate, sort});
 }
 
 inline qint64 count(const std::shared_ptr<ManagedObjectContext>& context, const QString& entity,

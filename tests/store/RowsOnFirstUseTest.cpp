@@ -6,8 +6,6 @@ using namespace storetest;
 
 namespace {
 
-const QString kItem = QStringLiteral("ITEM");
-const QString kId = QStringLiteral("ITEM_ID");
 const QString kCategory = QStringLiteral("CAT_NAME");
 const QString kOrder = QStringLiteral("ORDER");
 const QString kDescription = QStringLiteral("DESCRIPTION");
@@ -35,13 +33,6 @@ FetchRequest onFirstUse(const QStringList& atOnce = {kId}) {
     return request;
 }
 
-QList<ManagedObjectPtr> run(const std::shared_ptr<ManagedObjectContext>& context, const FetchRequest& request) {
-    QString error;
-    const auto result = context->executeFetchRequest(request, &error);
-    EXPECT_TRUE(result.has_value()) << error.toStdString();
-    return result.value_or(QList<ManagedObjectPtr>());
-}
-
 // Every attribute of every record, by attribute name, as text.
 QStringList everything(const QList<ManagedObjectPtr>& records) {
     QStringList out;
@@ -60,7 +51,7 @@ TEST(RowsOnFirstUse, RecordsAnswerLikeWholeOnes) {
     TempStore s;
     saveItems(*s.context, 300);
     const auto lazy = s.reopen();
-    const QList<ManagedObjectPtr> records = run(lazy, onFirstUse({kId, kOrder}));
+    const QList<ManagedObjectPtr> records = fetch(lazy, onFirstUse({kId, kOrder}));
     const QList<ManagedObjectPtr> whole =
         fetch(s.reopen(), kItem, Predicate::equal(kCategory, QStringLiteral("A")), {{kOrder, true}});
     ASSERT_EQ(records.size(), 300);
@@ -69,7 +60,7 @@ TEST(RowsOnFirstUse, RecordsAnswerLikeWholeOnes) {
     EXPECT_EQ(records[10]->objects(QStringLiteral("FIELD_VALUES")).value(0)->stringValue(QStringLiteral("FIELD_NAME")),
               QStringLiteral("f289"));
     EXPECT_EQ(everything(records), everything(whole));
-    EXPECT_EQ(run(lazy, onFirstUse()).value(42).get(), records[42].get()); // asking again gives the same objects
+    EXPECT_EQ(fetch(lazy, onFirstUse()).value(42).get(), records[42].get()); // asking again gives the same objects
 }
 
 // A whole fetch, or a relationship, that reaches a record still waiting for its row gives the same record, whole.
@@ -77,7 +68,7 @@ TEST(RowsOnFirstUse, WholeFetchesAndRelationshipsReachTheSameRecords) {
     TempStore s;
     saveItems(*s.context, 3);
     const auto lazy = s.reopen();
-    const QList<ManagedObjectPtr> records = run(lazy, onFirstUse());
+    const QList<ManagedObjectPtr> records = fetch(lazy, onFirstUse());
     ASSERT_EQ(records.size(), 3);
     const ManagedObjectPtr fetched = fetch(lazy, kItem, Predicate::equal(kId, QStringLiteral("i1"))).value(0);
     EXPECT_EQ(fetched.get(), records[1].get());
@@ -95,7 +86,7 @@ TEST(RowsOnFirstUse, ChangesAndDeletionsOfWaitingRecordsKeepTheirRows) {
     TempStore s;
     saveItems(*s.context, 4);
     const auto lazy = s.reopen();
-    QList<ManagedObjectPtr> records = run(lazy, onFirstUse());
+    QList<ManagedObjectPtr> records = fetch(lazy, onFirstUse());
     ASSERT_EQ(records.size(), 4);
     ASSERT_TRUE(records[0]->setValue(kOrder, 99.0));
     lazy->deleteObject(records[1]);
@@ -112,7 +103,7 @@ TEST(RowsOnFirstUse, ChangesAndDeletionsOfWaitingRecordsKeepTheirRows) {
     EXPECT_EQ(count(check, QStringLiteral("FIELD_VALUE")), 3); // the deleted item's value went with it
 
     // Rolling back a change of a record read on first use gives back its saved row.
-    records = run(lazy, onFirstUse());
+    records = fetch(lazy, onFirstUse());
     ASSERT_EQ(records.size(), 3);
     ASSERT_TRUE(records[0]->setValue(kDescription, QStringLiteral("changed")));
     lazy->rollback();
@@ -125,7 +116,7 @@ TEST(RowsOnFirstUse, RowsChangedOrGoneBeforeTheFirstUse) {
     TempStore s;
     saveItems(*s.context, 3);
     auto lazy = s.reopen();
-    const QList<ManagedObjectPtr> records = run(lazy, onFirstUse());
+    const QList<ManagedObjectPtr> records = fetch(lazy, onFirstUse());
     ASSERT_EQ(records.size(), 3);
 
     fetch(s.context, kItem, Predicate::equal(kId, QStringLiteral("i2")))
@@ -138,7 +129,7 @@ TEST(RowsOnFirstUse, RowsChangedOrGoneBeforeTheFirstUse) {
     EXPECT_EQ(records[1]->stringValue(kId), QStringLiteral("i1"));
     EXPECT_FALSE(records[1]->hasValue(kDescription));
 
-    const QList<ManagedObjectPtr> orphans = run(s.reopen(), onFirstUse());
+    const QList<ManagedObjectPtr> orphans = fetch(s.reopen(), onFirstUse());
     ASSERT_EQ(orphans.size(), 2); // its context is gone once the list is returned
     EXPECT_EQ(orphans[0]->managedObjectContext(), nullptr);
     EXPECT_EQ(orphans[0]->stringValue(kId), QStringLiteral("i2"));
@@ -155,7 +146,7 @@ TEST(RowsOnFirstUse, UnsavedChangesAndRefusedRequests) {
     added->setValue(kCategory, QStringLiteral("A"));
     added->setValue(kOrder, 1.5);
     QStringList order;
-    for (const ManagedObjectPtr& record : run(s.context, onFirstUse()))
+    for (const ManagedObjectPtr& record : fetch(s.context, onFirstUse()))
         order << record->stringValue(kId) + QLatin1Char('/') + record->stringValue(kDescription);
     EXPECT_EQ(order, (QStringList{QStringLiteral("i0/about 0"), QStringLiteral("i1/about 1"), QStringLiteral("new/")}));
 
@@ -172,7 +163,7 @@ TEST(RowsOnFirstUse, ARowThatCannotBeReadIsAskedForAgain) {
     auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
     ASSERT_TRUE(store->open(s.path));
     const auto context = ManagedObjectContext::create(store);
-    const QList<ManagedObjectPtr> records = run(context, onFirstUse());
+    const QList<ManagedObjectPtr> records = fetch(context, onFirstUse());
     ASSERT_EQ(records.size(), 2);
 
     store->close();
