@@ -11,7 +11,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core fonts-font-awesome python3-fonttools
     zip unzip openssl python3 xvfb xauth
-    qt6-httpserver-dev qt6-websockets-dev
+    qt6-httpserver-dev qt6-websockets-dev libmicrohttpd-dev
     clang libfuzzer-14-dev libclang-rt-14-dev
     gnome-keyring libsecret-tools dbus
 )

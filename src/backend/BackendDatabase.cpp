@@ -58,7 +58,12 @@ bool BackendDatabase::open(const QString& path, QString* error) {
                     exec("CREATE TABLE IF NOT EXISTS mails(share_id TEXT NOT NULL, mail TEXT NOT NULL,"
                          " sent_at INTEGER NOT NULL, PRIMARY KEY(share_id, mail))") &&
                     exec("CREATE TABLE IF NOT EXISTS imports(share_id TEXT NOT NULL, mail TEXT NOT NULL,"
-                         " imported_at INTEGER NOT NULL, PRIMARY KEY(share_id, mail))");
+                         " imported_at INTEGER NOT NULL, PRIMARY KEY(share_id, mail))") &&
+                    // Added later: files of older servers gain the columns, their shares keep working.
+                    (hasColumn("shares", QStringLiteral("proof_hash")) ||
+                     exec("ALTER TABLE shares ADD COLUMN proof_hash TEXT NOT NULL DEFAULT ''")) &&
+                    (hasColumn("shares", QStringLiteral("wrong_proofs")) ||
+                     exec("ALTER TABLE shares ADD COLUMN wrong_proofs INTEGER NOT NULL DEFAULT 0"));
     if (!ok && error)
         *error = QString::fromUtf8(sqlite3_errmsg(db_));
     return ok;
@@ -66,6 +71,14 @@ bool BackendDatabase::open(const QString& path, QString* error) {
 
 bool BackendDatabase::exec(const char* sql) {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool BackendDatabase::hasColumn(const char* table, const QString& column) const {
+    Statement st(db_, (QByteArray("PRAGMA table_info(") + table + ")").constData());
+    while (st.step() == SQLITE_ROW)
+        if (st.text(1) == column)
+            return true;
+    return false;
 }
 
 bool BackendDatabase::addFile(const QString& id, qint64 size, qint64 nowMs) {
@@ -81,14 +94,15 @@ bool BackendDatabase::isFileFree(const QString& id) const {
 }
 
 bool BackendDatabase::addShare(const Share& share) {
-    Statement st(db_, "INSERT INTO shares(id, created_at, fields, sender_token, file_id, destroyed)"
-                      " VALUES(?, ?, ?, ?, ?, 0)");
+    Statement st(db_, "INSERT INTO shares(id, created_at, fields, sender_token, file_id, destroyed, proof_hash)"
+                      " VALUES(?, ?, ?, ?, ?, 0, ?)");
     const QString fields = QString::fromUtf8(QJsonDocument(share.fields).toJson(QJsonDocument::Compact));
     return st.bind(1, share.id)
                .bind(2, share.createdAtMs)
                .bind(3, fields)
-               .bind(4, share.senderToken)
+               .bind(4, share.senderTokenHash)
                .bind(5, share.fileId)
+               .bind(6, share.proofHash)
                .step() == SQLITE_DONE;
 }
 
@@ -99,16 +113,19 @@ BackendDatabase::Share shareFromRow(const Statement& st) {
     share.id = st.text(0);
     share.createdAtMs = st.integer(1);
     share.fields = QJsonDocument::fromJson(st.text(2).toUtf8()).object();
-    share.senderToken = st.text(3);
+    share.senderTokenHash = st.text(3);
     share.fileId = st.text(4);
     share.destroyed = st.integer(5) != 0;
+    share.proofHash = st.text(6);
+    share.wrongProofs = int(st.integer(7));
     return share;
 }
 
 } // namespace
 
 std::optional<BackendDatabase::Share> BackendDatabase::share(const QString& id) const {
-    Statement st(db_, "SELECT id, created_at, fields, sender_token, file_id, destroyed FROM shares WHERE id = ?");
+    Statement st(db_, "SELECT id, created_at, fields, sender_token, file_id, destroyed, proof_hash, wrong_proofs FROM "
+                      "shares WHERE id = ?");
     st.bind(1, id);
     if (st.step() != SQLITE_ROW)
         return std::nullopt;
@@ -116,8 +133,9 @@ std::optional<BackendDatabase::Share> BackendDatabase::share(const QString& id) 
 }
 
 QList<BackendDatabase::Share> BackendDatabase::sharesWithPackage() const {
-    Statement st(db_, "SELECT id, created_at, fields, sender_token, file_id, destroyed FROM shares"
-                      " WHERE destroyed = 0 AND file_id != ''");
+    Statement st(db_,
+                 "SELECT id, created_at, fields, sender_token, file_id, destroyed, proof_hash, wrong_proofs FROM shares"
+                 " WHERE destroyed = 0 AND file_id != ''");
     QList<Share> shares;
     while (st.step() == SQLITE_ROW)
         shares << shareFromRow(st);
@@ -125,8 +143,68 @@ QList<BackendDatabase::Share> BackendDatabase::sharesWithPackage() const {
 }
 
 bool BackendDatabase::markDestroyed(const QString& id) {
-    Statement st(db_, "UPDATE shares SET destroyed = 1, file_id = '' WHERE id = ?");
+    Statement st(db_, "UPDATE shares SET destroyed = 1, file_id = '',"
+                      " fields = json_remove(fields, '$.senderMessage') WHERE id = ?");
     return st.bind(1, id).step() == SQLITE_DONE;
+}
+
+bool BackendDatabase::updateFields(const QString& id, const QJsonObject& fields) {
+    Statement st(db_, "UPDATE shares SET fields = ? WHERE id = ?");
+    return st.bind(1, QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact))).bind(2, id).step() ==
+           SQLITE_DONE;
+}
+
+int BackendDatabase::addWrongProof(const QString& id) {
+    Statement update(db_, "UPDATE shares SET wrong_proofs = wrong_proofs + 1 WHERE id = ?");
+    if (update.bind(1, id).step() != SQLITE_DONE || sqlite3_changes(db_) != 1)
+        return -1;
+    Statement read(db_, "SELECT wrong_proofs FROM shares WHERE id = ?");
+    read.bind(1, id);
+    return read.step() == SQLITE_ROW ? int(read.integer(0)) : -1;
+}
+
+int BackendDatabase::mailCount(const QString& shareId) const {
+    Statement st(db_, "SELECT COUNT(*) FROM mails WHERE share_id = ?");
+    st.bind(1, shareId);
+    return st.step() == SQLITE_ROW ? int(st.integer(0)) : 0;
+}
+
+QStringList BackendDatabase::takeOrphanFiles(qint64 beforeMs) {
+    QStringList ids;
+    {
+        Statement st(db_, "SELECT id FROM files WHERE created_at < ? AND id NOT IN (SELECT file_id FROM shares)");
+        st.bind(1, beforeMs);
+        while (st.step() == SQLITE_ROW)
+            ids << st.text(0);
+    }
+    for (const QString& id : ids) {
+        Statement st(db_, "DELETE FROM files WHERE id = ?");
+        st.bind(1, id).step();
+    }
+    return ids;
+}
+
+QStringList BackendDatabase::takeSharesCreatedBefore(qint64 beforeMs) {
+    QStringList ids;
+    QStringList files;
+    {
+        Statement st(db_, "SELECT id, file_id FROM shares WHERE created_at < ?");
+        st.bind(1, beforeMs);
+        while (st.step() == SQLITE_ROW) {
+            ids << st.text(0);
+            if (!st.text(1).isEmpty())
+                files << st.text(1);
+        }
+    }
+    for (const QString& id : ids) {
+        for (const char* sql : {"DELETE FROM mails WHERE share_id = ?", "DELETE FROM imports WHERE share_id = ?",
+                                "DELETE FROM files WHERE id = (SELECT file_id FROM shares WHERE id = ?)",
+                                "DELETE FROM shares WHERE id = ?"}) {
+            Statement st(db_, sql);
+            st.bind(1, id).step();
+        }
+    }
+    return files;
 }
 
 bool BackendDatabase::recordMail(const QString& shareId, const QString& mail, qint64 nowMs) {

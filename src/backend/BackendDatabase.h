@@ -15,8 +15,10 @@ public:
     struct Share {
         QString id;
         qint64 createdAtMs = 0;
-        QJsonObject fields; // what the sender set, as stored
-        QString senderToken;
+        QJsonObject fields;      // what the sender set, as stored
+        QString senderTokenHash; // SHA-256 of the sender's token, hex; the token itself is never stored
+        QString proofHash;       // SHA-256 of the access key's verifier, hex; empty for shares made before proofs
+        int wrongProofs = 0;
         QString fileId; // empty once the package is gone
         bool destroyed = false;
     };
@@ -34,7 +36,11 @@ public:
 
     [[nodiscard]] bool addShare(const Share& share);
     [[nodiscard]] std::optional<Share> share(const QString& id) const;
+    // Drops the package and the sender's message (which may hold the access key).
     [[nodiscard]] bool markDestroyed(const QString& id);
+    [[nodiscard]] bool updateFields(const QString& id, const QJsonObject& fields);
+    // Counts one more wrong proof of the key; answers the count, or -1 when it could not be stored.
+    [[nodiscard]] int addWrongProof(const QString& id);
     // Shares that still hold their package.
     [[nodiscard]] QList<Share> sharesWithPackage() const;
 
@@ -44,8 +50,15 @@ public:
     // Idempotent: an address is recorded once per share.
     [[nodiscard]] bool recordImport(const QString& shareId, const QString& mail, qint64 nowMs);
     [[nodiscard]] QStringList importers(const QString& shareId) const;
+    [[nodiscard]] int mailCount(const QString& shareId) const;
+
+    // Housekeeping. Files that no share took, uploaded before `beforeMs`: their rows are deleted, their ids answered.
+    [[nodiscard]] QStringList takeOrphanFiles(qint64 beforeMs);
+    // Deletes the shares created before `beforeMs` (with their mails and imports); answers their files' ids.
+    [[nodiscard]] QStringList takeSharesCreatedBefore(qint64 beforeMs);
 
 private:
     bool exec(const char* sql);
+    [[nodiscard]] bool hasColumn(const char* table, const QString& column) const;
     sqlite3* db_ = nullptr;
 };

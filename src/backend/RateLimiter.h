@@ -13,6 +13,8 @@ public:
 
     // Records the event and answers true when it is within the limit; a refused event is not counted.
     [[nodiscard]] bool allow(const QString& key, qint64 nowMs);
+    // Drops the events that left the window and the keys left without any, so the table stays bounded.
+    void forgetOlderThan(qint64 nowMs);
 
 private:
     int limit_;

@@ -4,23 +4,89 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QHostAddress>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+
+namespace {
+
+// HOST:PORT, where HOST is an IPv4 address, "localhost" or an IPv6 address in brackets ("[::1]:8080").
+std::optional<std::pair<QHostAddress, quint16>> parseListen(const QString& where) {
+    const qsizetype colon = where.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return std::nullopt;
+    bool portOk = false;
+    const uint port = where.mid(colon + 1).toUInt(&portOk);
+    if (!portOk || port > 65535)
+        return std::nullopt;
+    QString host = where.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    else if (host.contains(QLatin1Char(':')))
+        return std::nullopt; // an IPv6 address must be in brackets, or its port cannot be told apart
+    const QHostAddress address =
+        host == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
+    if (address.isNull())
+        return std::nullopt;
+    return std::pair{address, quint16(port)};
+}
+
+// A whole number of at least `least`; anything else is refused, so a typo never switches a limit off.
+bool readCount(const QCommandLineParser& parser, const QCommandLineOption& option, qint64 least, auto* target) {
+    if (!parser.isSet(option))
+        return true;
+    const QString text = parser.value(option);
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    if (!ok || value < least || value > std::numeric_limits<int>::max()) {
+        std::fprintf(stderr, "quivern-backend: --%s wants a whole number of at least %lld, not \"%s\"\n",
+                     qPrintable(option.names().first()), static_cast<long long>(least), qPrintable(text));
+        return false;
+    }
+    *target = static_cast<std::remove_pointer_t<decltype(target)>>(value);
+    return true;
+}
+
+// Lets the process hold as many connections as the hard limit on open files allows.
+void raiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+} // namespace
 
 // quivern-backend --listen HOST:PORT --data DIR [options]: serves shares until stopped; prints the bound port.
 int main(int argc, char** argv) {
+    // Everything the server writes (records, packages, mails) is readable by its own user only.
+    ::umask(0077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quivern-backend"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The item-sharing backend of quiVern."));
+    parser.setApplicationDescription(QStringLiteral("The item-sharing backend of quiVern. It speaks plain HTTP and "
+                                                    "is meant to run behind a reverse proxy that adds TLS."));
     parser.addHelpOption();
-    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address and port (port 0: any free)."),
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("Address and port: 127.0.0.1:8080, localhost:8080 or [::1]:8080 "
+                                                   "(port 0: any free one, printed at start)."),
                                     QStringLiteral("host:port"), QStringLiteral("127.0.0.1:0"));
     const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder of the records, files and outbox."),
                                   QStringLiteral("dir"));
+    const QCommandLineOption templates(QStringLiteral("templates"),
+                                       QStringLiteral("Folder of the mail templates (default: DATA/templates)."),
+                                       QStringLiteral("dir"));
     const QCommandLineOption appId(QStringLiteral("app-id"), QStringLiteral("Application id requests must carry."),
                                    QStringLiteral("id"));
     const QCommandLineOption clientKey(QStringLiteral("client-key"), QStringLiteral("Client key requests must carry."),
@@ -32,10 +98,24 @@ int main(int argc, char** argv) {
                                        QStringLiteral("n"));
     const QCommandLineOption mails(QStringLiteral("mails-per-hour"),
                                    QStringLiteral("Mails allowed per client address and hour."), QStringLiteral("n"));
+    const QCommandLineOption lookups(QStringLiteral("lookups-per-hour"),
+                                     QStringLiteral("Share reads and checks allowed per client address, and per share, "
+                                                    "and hour."),
+                                     QStringLiteral("n"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("Seconds after which a silent connection is closed."),
+                                     QStringLiteral("seconds"));
+    const QCommandLineOption connections(QStringLiteral("max-connections"),
+                                         QStringLiteral("Connections held open at once."), QStringLiteral("n"));
+    const QCommandLineOption perAddress(QStringLiteral("max-connections-per-address"),
+                                        QStringLiteral("Connections held open at once per client address "
+                                                       "(0: no cap, for a server behind a reverse proxy)."),
+                                        QStringLiteral("n"));
     const QCommandLineOption clockOffset(QStringLiteral("clock-offset"),
                                          QStringLiteral("Seconds added to the clock (testing expiry)."),
                                          QStringLiteral("seconds"));
-    parser.addOptions({listen, data, appId, clientKey, mailFrom, downloads, mails, clockOffset});
+    parser.addOptions({listen, data, templates, appId, clientKey, mailFrom, downloads, mails, lookups, timeout,
+                       connections, perAddress, clockOffset});
     parser.process(app);
 
     BackendOptions options;
@@ -44,23 +124,32 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quivern-backend: --data DIR is required\n");
         return 2;
     }
+    options.templateDir =
+        parser.isSet(templates) ? parser.value(templates) : QDir(options.dataDir).filePath(QStringLiteral("templates"));
     options.applicationId = parser.value(appId);
     options.clientKey = parser.value(clientKey);
     if (parser.isSet(mailFrom))
         options.mailFrom = parser.value(mailFrom);
-    if (parser.isSet(downloads))
-        options.downloadsPerHour = parser.value(downloads).toInt();
-    if (parser.isSet(mails))
-        options.mailsPerHour = parser.value(mails).toInt();
-    options.clockOffsetSeconds = parser.value(clockOffset).toLongLong();
+    BackendHttpServer::Limits limits;
+    if (!readCount(parser, downloads, 1, &options.downloadsPerHour) ||
+        !readCount(parser, mails, 1, &options.mailsPerHour) ||
+        !readCount(parser, lookups, 1, &options.lookupsPerHour) ||
+        !readCount(parser, lookups, 1, &options.lookupsPerSharePerHour) ||
+        !readCount(parser, timeout, 1, &limits.timeoutSeconds) ||
+        !readCount(parser, connections, 1, &limits.maxConnections) ||
+        !readCount(parser, perAddress, 0, &limits.maxConnectionsPerAddress))
+        return 2;
+    bool offsetOk = true;
+    if (parser.isSet(clockOffset))
+        options.clockOffsetSeconds = parser.value(clockOffset).toLongLong(&offsetOk);
+    if (!offsetOk) {
+        std::fprintf(stderr, "quivern-backend: --clock-offset wants a whole number of seconds\n");
+        return 2;
+    }
 
-    const QString where = parser.value(listen);
-    const qsizetype colon = where.lastIndexOf(QLatin1Char(':'));
-    bool portOk = false;
-    const uint port = where.mid(colon + 1).toUInt(&portOk);
-    const QHostAddress host(where.left(colon));
-    if (colon <= 0 || !portOk || port > 65535 || host.isNull()) {
-        std::fprintf(stderr, "quivern-backend: --listen wants HOST:PORT\n");
+    const auto where = parseListen(parser.value(listen));
+    if (!where) {
+        std::fprintf(stderr, "quivern-backend: --listen wants HOST:PORT (for IPv6: [ADDRESS]:PORT)\n");
         return 2;
     }
 
@@ -70,14 +159,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quivern-backend: %s\n", qPrintable(error));
         return 1;
     }
-    BackendHttpServer server([&service](const BackendRequest& request) { return service.handle(request); });
-    const quint16 bound = server.listen(host, quint16(port));
+    raiseOpenFileLimit();
+    // The service is one SQLite connection and its limiters: one caller at a time, the HTTP threads and the purge.
+    std::mutex serviceLock;
+    limits.maxUploadBytes = options.maxUploadBytes;
+    limits.spoolDir = service.spoolDir();
+    BackendHttpServer server(
+        [&](const BackendRequest& request) {
+            const std::lock_guard lock(serviceLock);
+            return service.handle(request);
+        },
+        &SharingBackendService::isUpload, limits);
+    const quint16 bound = server.listen(where->first, where->second, &error);
     if (bound == 0) {
-        std::fprintf(stderr, "quivern-backend: cannot listen on %s\n", qPrintable(where));
+        std::fprintf(stderr, "quivern-backend: %s\n", qPrintable(error));
         return 1;
     }
     QTimer purge;
-    QObject::connect(&purge, &QTimer::timeout, [&service] { service.purgeExpired(); });
+    QObject::connect(&purge, &QTimer::timeout, [&] {
+        const std::lock_guard lock(serviceLock);
+        service.purge();
+    });
     purge.start(std::chrono::minutes(10));
     std::printf("%u\n", unsigned(bound));
     std::fflush(stdout);

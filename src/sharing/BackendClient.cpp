@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPasswordDigestor>
 #include <QPointer>
 #include <QTimer>
 
@@ -38,7 +39,17 @@ BackendClient::Config BackendClient::configFromSettings() {
     return config;
 }
 
-QNetworkRequest BackendClient::request(const QString& path, const QList<std::pair<QString, QString>>& query) const {
+QString BackendClient::accessProof(const QString& accessKey, const QString& salt) {
+    // Its own salt (the package's salt with a label), so the proof is never a key of the package itself. The
+    // iterations slow a thief of the server's records, who could otherwise test the six-digit keys at once.
+    const QByteArray proofSalt = "quivern share proof\n" + salt.toUtf8();
+    return QString::fromLatin1(
+        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, accessKey.toUtf8(), proofSalt, 20000, 32)
+            .toHex());
+}
+
+QNetworkRequest BackendClient::request(const QString& path, const QList<std::pair<QString, QString>>& query,
+                                       const QString& proof) const {
     QUrl url = config_.baseUrl;
     QString base = url.path();
     if (!base.endsWith(QLatin1Char('/')))
@@ -56,6 +67,8 @@ QNetworkRequest BackendClient::request(const QString& path, const QList<std::pai
         req.setRawHeader("X-Quivern-Application-Id", config_.applicationId.toUtf8());
     if (!config_.clientKey.isEmpty())
         req.setRawHeader("X-Quivern-Client-Key", config_.clientKey.toUtf8());
+    if (!proof.isEmpty())
+        req.setRawHeader("X-Quivern-Share-Proof", proof.toLatin1());
     return req;
 }
 
@@ -78,7 +91,7 @@ void BackendClient::whenFinished(QNetworkReply* reply, const ObjectAnswer& done)
         reply->deleteLater();
         const QByteArray body = reply->readAll();
         if (reply->error() != QNetworkReply::NoError) {
-            done({}, errorText(reply, body));
+            done(QJsonDocument::fromJson(body).object(), errorText(reply, body));
             return;
         }
         QJsonParseError parseError;
@@ -95,6 +108,10 @@ void BackendClient::uploadFile(const QString& name, const QByteArray& bytes, con
                                const ObjectAnswer& done) {
     if (!isConfigured())
         return failLater(notConfiguredText, [done](const QString& e) { done({}, e); });
+    if (bytes.size() > config_.maxUploadBytes)
+        return failLater(
+            QStringLiteral("The items are larger than a share may hold (%1 bytes).").arg(config_.maxUploadBytes),
+            [done](const QString& e) { done({}, e); });
     QNetworkRequest req = request(QStringLiteral("files/") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
     QNetworkReply* reply = network_->post(req, bytes);
@@ -115,23 +132,23 @@ void BackendClient::saveRecord(const QString& className, const QJsonObject& fiel
 }
 
 void BackendClient::fetchRecord(const QString& className, const QString& objectId, const QString& mail,
-                                const ObjectAnswer& done) {
+                                const ObjectAnswer& done, const QString& proof) {
     if (!isConfigured())
         return failLater(notConfiguredText, [done](const QString& e) { done({}, e); });
     const QString path = QStringLiteral("classes/%1/%2")
                              .arg(QString::fromLatin1(QUrl::toPercentEncoding(className)),
                                   QString::fromLatin1(QUrl::toPercentEncoding(objectId)));
-    whenFinished(network_->get(request(path, {{QStringLiteral("mail"), mail}})), done);
+    whenFinished(network_->get(request(path, {{QStringLiteral("mail"), mail}}, proof)), done);
 }
 
 void BackendClient::downloadFile(const QJsonObject& file, const QString& objectId, const QString& mail,
-                                 const Percent& progress, const BytesAnswer& done) {
+                                 const QString& proof, const Percent& progress, const BytesAnswer& done) {
     if (!isConfigured())
         return failLater(notConfiguredText, [done](const QString& e) { done({}, e); });
     const QString path = QStringLiteral("files/") +
                          QString::fromLatin1(QUrl::toPercentEncoding(file.value(QStringLiteral("id")).toString()));
     QNetworkReply* reply =
-        network_->get(request(path, {{QStringLiteral("objectID"), objectId}, {QStringLiteral("mail"), mail}}));
+        network_->get(request(path, {{QStringLiteral("objectID"), objectId}, {QStringLiteral("mail"), mail}}, proof));
     const qint64 cap = config_.maxDownloadBytes;
     auto tooLarge = std::make_shared<bool>(false);
     connect(reply, &QNetworkReply::downloadProgress, this, [reply, progress, cap, tooLarge](qint64 got, qint64 total) {
@@ -157,14 +174,15 @@ void BackendClient::downloadFile(const QJsonObject& file, const QString& objectI
 }
 
 void BackendClient::callFunction(const QString& name, const QJsonObject& params, const ValueAnswer& done,
-                                 const QString& senderToken) {
+                                 const QString& senderToken, const QString& proof) {
     if (!isConfigured())
         return failLater(notConfiguredText, [done](const QString& e) { done({}, e); });
-    QNetworkRequest req = request(QStringLiteral("functions/") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
+    QNetworkRequest req =
+        request(QStringLiteral("functions/") + QString::fromLatin1(QUrl::toPercentEncoding(name)), {}, proof);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (!senderToken.isEmpty())
         req.setRawHeader("X-Quivern-Sender-Token", senderToken.toUtf8());
     whenFinished(network_->post(req, compact(params)), [done](const QJsonObject& answer, const QString& error) {
-        done(answer.value(QStringLiteral("result")), error);
+        done(error.isEmpty() ? answer.value(QStringLiteral("result")) : QJsonValue(answer), error);
     });
 }

@@ -248,6 +248,7 @@ void SharingItems::saveRecord(const QJsonObject& file, const std::shared_ptr<Sen
     const QJsonObject fields{
         {QStringLiteral("receiversMails"), receivers},
         {QStringLiteral("salt"), state->salt},
+        {QStringLiteral("verifier"), BackendClient::accessProof(state->accessKey, state->salt)},
         {QStringLiteral("autoDestruct"), true},
         {QStringLiteral("qvis"), file},
         {QStringLiteral("listOfItems"), QString::fromLatin1(SharingPreview::genericStackJpegBase64())},
@@ -334,26 +335,39 @@ void SharingItems::importItemWithPassword(const QString& accessKey, const Progre
 
 void SharingItems::downloadAndRestore(const QString& objectId, const QString& mail, const QString& accessKey,
                                       const Progress& progress) {
-    const QJsonObject record = keptSenderRequestObject;
-    const QJsonObject validity{{QStringLiteral("objectID"), objectId},
-                               {QStringLiteral("mail"), mail},
-                               {QStringLiteral("createdAt"), record.value(QStringLiteral("createdAt"))},
-                               {QStringLiteral("timeToLive"), record.value(QStringLiteral("timeToLive"))}};
+    const QString salt = keptSenderRequestObject.value(QStringLiteral("salt")).toString();
+    // The key itself never leaves this computer: the server is shown a proof derived from it and the salt.
+    const QString proof = BackendClient::accessProof(accessKey, salt);
+    const QJsonObject validity{
+        {QStringLiteral("objectID"), objectId},
+        {QStringLiteral("mail"), mail},
+        {QStringLiteral("createdAt"), keptSenderRequestObject.value(QStringLiteral("createdAt"))},
+        {QStringLiteral("timeToLive"), keptSenderRequestObject.value(QStringLiteral("timeToLive"))}};
     const auto report = [progress](double p) {
         if (progress)
             progress(p);
     };
     QPointer<SharingItems> self(this);
-    // The server judges whether the share may still be read; the answer is awaited without blocking.
-    backend_->callFunction(QStringLiteral("isReceiverValid"), validity, [=](const QJsonValue&, const QString& error) {
+    // The server judges whether the share may still be read and whether the key is right; the answer is awaited
+    // without blocking.
+    const auto validated = [=](const QJsonValue& answer, const QString& error) {
         if (!self)
             return;
+        const QJsonValue triesLeft = answer.toObject().value(QStringLiteral("triesLeft"));
+        if (!error.isEmpty() && triesLeft.isDouble()) {
+            // A wrong key: the sheet asks again and can tell how many tries the share allows before it is gone.
+            NotificationCenter::defaultCenter().post(SharingNotifications::wrongPasswordSharingItems,
+                                                     triesLeft.toInt());
+            return;
+        }
         if (!error.isEmpty()) {
             self->importFailed(error);
             return;
         }
+        self->keptSenderRequestObject = answer.toObject();
+        const QJsonObject record = self->keptSenderRequestObject;
         self->backend_->downloadFile(
-            record.value(QStringLiteral("qvis")).toObject(), objectId, mail,
+            record.value(QStringLiteral("qvis")).toObject(), objectId, mail, proof,
             [report](int n) { report(0.9 * n / 100.0); },
             [=](const QByteArray& package, const QString& downloadError) {
                 if (!self)
@@ -363,8 +377,7 @@ void SharingItems::downloadAndRestore(const QString& objectId, const QString& ma
                     return;
                 }
                 SharingPackager::instance()->restoreSharingFromData(
-                    package, record.value(QStringLiteral("salt")).toString(), accessKey,
-                    [report](double p) { report(0.9 + 0.1 * p); },
+                    package, salt, accessKey, [report](double p) { report(0.9 + 0.1 * p); },
                     [=](bool ok, const QList<ItemICPtr>& items) {
                         if (!self)
                             return;
@@ -384,10 +397,12 @@ void SharingItems::downloadAndRestore(const QString& objectId, const QString& ma
                                 if (self)
                                     NotificationCenter::defaultCenter().post(
                                         SharingNotifications::sharingItemsSuccessfullyImported);
-                            });
+                            },
+                            {}, proof);
                     });
             });
-    });
+    };
+    backend_->callFunction(QStringLiteral("isReceiverValid"), validity, validated, {}, proof);
 }
 
 // ---- Insertion ------------------------------------------------------------------------------------------------

@@ -67,7 +67,8 @@ public:
     void sendWithValidMail(const QStringList& validMails, const QList<ItemICPtr>& items, const QString& accessKey,
                            const QString& customMessage, const Progress& progress);
     // Imports the pending share into the import-backup store. Ends with "sharingItemsSuccessfullyImported",
-    // "wrongPasswordSharingItems", or the importing alert.
+    // "wrongPasswordSharingItems", or the importing alert. When the server refused the key, the notification's
+    // object is the number of tries the share still allows (after the last one the share is destroyed).
     void importItemWithPassword(const QString& accessKey, const Progress& progress);
     // Moves the restored items into the chosen category, then clears the pending import.
     void importInCategory(const CatICPtr& category);

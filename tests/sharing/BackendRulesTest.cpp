@@ -29,29 +29,36 @@ public:
             client_.saveRecord(QStringLiteral("SenderRequest"), fields, done);
         });
     }
-    std::pair<QJsonObject, QString> fetch(const QString& id, const QString& mail) {
+    std::pair<QJsonObject, QString> fetch(const QString& id, const QString& mail, const QString& proof = {}) {
         return wait([&](const BackendClient::ObjectAnswer& done) {
-            client_.fetchRecord(QStringLiteral("SenderRequest"), id, mail, done);
+            client_.fetchRecord(QStringLiteral("SenderRequest"), id, mail, done, proof);
         });
     }
-    QString call(const QString& name, const QJsonObject& params, const QString& token = {}) {
-        return wait([&](const BackendClient::ObjectAnswer& done) {
-                   client_.callFunction(
-                       name, params,
-                       [done](const QJsonValue& v, const QString& e) {
-                           done({{QStringLiteral("result"), v}}, e);
-                       },
-                       token);
-               })
-            .second;
+    // The function's result (or the error object) and the error text.
+    std::pair<QJsonValue, QString> answer(const QString& name, const QJsonObject& params, const QString& token = {},
+                                          const QString& proof = {}) {
+        const auto [object, error] = wait([&](const BackendClient::ObjectAnswer& done) {
+            client_.callFunction(
+                name, params,
+                [done](const QJsonValue& v, const QString& e) {
+                    done({{QStringLiteral("v"), v}}, e);
+                },
+                token, proof);
+        });
+        return {object.value(QStringLiteral("v")), error};
     }
-    QString download(const QJsonObject& file, const QString& id, const QString& mail, QByteArray* bytes = nullptr) {
+    QString call(const QString& name, const QJsonObject& params, const QString& token = {}, const QString& proof = {}) {
+        return answer(name, params, token, proof).second;
+    }
+    QString download(const QJsonObject& file, const QString& id, const QString& mail, const QString& proof,
+                     QByteArray* bytes = nullptr) {
         return wait([&](const BackendClient::ObjectAnswer& done) {
-                   client_.downloadFile(file, id, mail, {}, [done, bytes](const QByteArray& b, const QString& e) {
-                       if (bytes)
-                           *bytes = b;
-                       done({}, e);
-                   });
+                   client_.downloadFile(file, id, mail, proof, {},
+                                        [done, bytes](const QByteArray& b, const QString& e) {
+                                            if (bytes)
+                                                *bytes = b;
+                                            done({}, e);
+                                        });
                })
             .second;
     }
@@ -79,9 +86,13 @@ BackendClient::Config at(const QUrl& address, const QString& appId = {}, const Q
     return config;
 }
 
+const QString kSalt = QStringLiteral("5F1C3E2A-9B7D-4C1E-8A2F-0D6B3E9C7A41");
+const QString kKey = QStringLiteral("246810");
+
 QJsonObject shareFields(const QJsonObject& file) {
     return {{QStringLiteral("receiversMails"), QJsonArray{QStringLiteral("ann@example.org")}},
-            {QStringLiteral("salt"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+            {QStringLiteral("salt"), kSalt},
+            {QStringLiteral("verifier"), BackendClient::accessProof(kKey, kSalt)},
             {QStringLiteral("autoDestruct"), true},
             {QStringLiteral("qvis"), file},
             {QStringLiteral("senderName"), QStringLiteral("Bob")},
@@ -115,6 +126,7 @@ TEST(BackendRules, RecordsAreCheckedAndOnlyReceiversAndTheSenderAreServed) {
     } refused[] = {{"receiversMails", QJsonArray{}},
                    {"receiversMails", QJsonArray{QStringLiteral("ann@example")}},
                    {"salt", QStringLiteral("../../etc")},
+                   {"verifier", QStringLiteral("246810")},
                    {"timeToLive", 10081},
                    {"timeToLive", 0},
                    {"security", 2},
@@ -136,11 +148,21 @@ TEST(BackendRules, RecordsAreCheckedAndOnlyReceiversAndTheSenderAreServed) {
 
     const QString ann = QStringLiteral("ann@example.org");
     const QString eve = QStringLiteral("eve@example.org");
-    const QString notReceiver = QStringLiteral("This address is not a receiver of the share.");
+    const QString proof = BackendClient::accessProof(kKey, kSalt);
+    // An unknown share and a stranger's address get the same answer: neither is told apart.
+    const QString notReceiver = QStringLiteral("This share does not exist or is not addressed to you.");
     EXPECT_EQ(calls.fetch(id, eve).second, notReceiver);
-    EXPECT_EQ(calls.fetch(QStringLiteral("Zz9Zz9Zz9Z"), ann).second, QStringLiteral("This share does not exist."));
-    const auto [record, fetchError] = calls.fetch(id, ann);
+    EXPECT_EQ(calls.fetch(QStringLiteral("Zz9Zz9Zz9Z"), ann).second, notReceiver);
+    // Without the key's proof a link holder learns the salt and that the package is there, nothing more.
+    const auto [bare, bareError] = calls.fetch(id, ann);
+    ASSERT_TRUE(bareError.isEmpty());
+    EXPECT_EQ(bare.value(QStringLiteral("salt")).toString(), kSalt);
+    EXPECT_EQ(bare.value(QStringLiteral("qvis")).toObject().value(QStringLiteral("__type")), QStringLiteral("File"));
+    EXPECT_FALSE(bare.value(QStringLiteral("qvis")).toObject().contains(QStringLiteral("id")));
+    EXPECT_FALSE(bare.contains(QStringLiteral("senderName")));
+    const auto [record, fetchError] = calls.fetch(id, ann, proof);
     ASSERT_TRUE(fetchError.isEmpty());
+    EXPECT_EQ(record.value(QStringLiteral("senderName")), QStringLiteral("Bob"));
     EXPECT_FALSE(record.contains(QStringLiteral("receiversMails"))) << "receivers do not see each other";
     EXPECT_FALSE(record.contains(QStringLiteral("senderMessage")));
 
@@ -160,12 +182,13 @@ TEST(BackendRules, RecordsAreCheckedAndOnlyReceiversAndTheSenderAreServed) {
     EXPECT_EQ(mail.html, QStringLiteral("<p>hello</p>"));
 
     const QJsonObject served = record.value(QStringLiteral("qvis")).toObject();
-    EXPECT_EQ(calls.download(served, id, eve), notReceiver);
+    EXPECT_EQ(calls.download(served, id, eve, proof), notReceiver);
+    EXPECT_EQ(calls.download(served, id, ann, {}), QStringLiteral("The access key of the share is needed."));
     QByteArray bytes;
-    EXPECT_TRUE(calls.download(served, id, ann, &bytes).isEmpty());
+    EXPECT_TRUE(calls.download(served, id, ann, proof, &bytes).isEmpty());
     EXPECT_EQ(bytes, QByteArray("package bytes"));
-    EXPECT_TRUE(calls.download(served, id, ann).isEmpty());
-    EXPECT_EQ(calls.download(served, id, ann), QStringLiteral("Too many requests. Please try again later."));
+    EXPECT_TRUE(calls.download(served, id, ann, proof).isEmpty());
+    EXPECT_EQ(calls.download(served, id, ann, proof), QStringLiteral("Too many requests. Please try again later."));
 }
 
 TEST(BackendRules, AClientGivesUpOnASilentBackend) {

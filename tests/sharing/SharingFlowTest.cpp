@@ -178,15 +178,20 @@ TEST_F(SharingFlowTest, SendFromOneHomeImportInAnotherThenTheShareIsGone) {
     ASSERT_NE(CryptoHelper::getDeviceID(), senderDevice);
     UserDefaults::sharedInstance().setValue(SharingSettings::backendAddress, backend.address().toString());
     SharingItems receiver;
+    // A wrong key is refused by the server, which tells how many tries the share still allows.
     EXPECT_EQ(import(receiver, linkOf(mail), QStringLiteral("999999")),
               SharingNotifications::wrongPasswordSharingItems);
+    EXPECT_EQ(posted_.last().object.toInt(), 9);
     EXPECT_TRUE(alerts_->titles.isEmpty());
+    EXPECT_TRUE(packager_->lastPackage.isEmpty()) << "nothing is downloaded for a wrong key";
     EXPECT_TRUE(SharingPackagerQVIS::itemsWaitingInImportStore().isEmpty()) << "a wrong key opens nothing";
+    EXPECT_FALSE(receiver.keptSenderRequestObject.contains(QStringLiteral("senderName")))
+        << "without the key, the record shows no more than its salt";
+
+    EXPECT_EQ(import(receiver, linkOf(mail), kKey), SharingNotifications::sharingItemsSuccessfullyImported);
     EXPECT_EQ(receiver.keptSenderRequestObject.value(QStringLiteral("senderName")).toString(),
               QStringLiteral("Bob <b>"));
     EXPECT_EQ(receiver.keptSenderRequestObject.value(QStringLiteral("security")).toInt(), 1);
-
-    EXPECT_EQ(import(receiver, linkOf(mail), kKey), SharingNotifications::sharingItemsSuccessfullyImported);
     EXPECT_EQ(packager_->lastSalt.size(), 36);
     ASSERT_EQ(receiver.restoredItems().size(), 1);
     const ItemICPtr received = receiver.restoredItems().first();
@@ -227,14 +232,14 @@ TEST_F(SharingFlowTest, OnlyReceiversReadAndConfirmAndTheLastOneDestroysTheShare
     QUrl strangerLink = annLink;
     strangerLink.setQuery(QStringLiteral("objectId=%1&mail=eve%40example.org").arg(objectId));
     EXPECT_EQ(import(stranger, strangerLink, kKey), SharingNotifications::errorWhileImportingSharingItems);
-    EXPECT_EQ(alerts_->messages.last(), QStringLiteral("This address is not a receiver of the share."));
+    EXPECT_EQ(alerts_->messages.last(), QStringLiteral("This share does not exist or is not addressed to you."));
     QString confirmError;
     stranger.backend().callFunction(
         QStringLiteral("confirmImport"),
         {{QStringLiteral("objectID"), objectId}, {QStringLiteral("mail"), QStringLiteral("eve@example.org")}},
         [&](const QJsonValue&, const QString& error) { confirmError = error; });
     ASSERT_TRUE(waitUntil([&] { return !confirmError.isEmpty(); }));
-    EXPECT_EQ(confirmError, QStringLiteral("This address is not a receiver of the share."));
+    EXPECT_EQ(confirmError, QStringLiteral("This share does not exist or is not addressed to you."));
 
     // The first receiver's import leaves the share for the second; a repeated import is counted once.
     SharingItems ann;
