@@ -49,7 +49,8 @@ bool BackendDatabase::open(const QString& path, QString* error) {
             *error = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory");
         return false;
     }
-    const bool ok = exec("PRAGMA journal_mode=WAL") &&
+    // Deleted content (a destroyed share's message) is overwritten, not left in free pages.
+    const bool ok = exec("PRAGMA journal_mode=WAL") && exec("PRAGMA secure_delete=ON") &&
                     exec("CREATE TABLE IF NOT EXISTS files(id TEXT PRIMARY KEY, size INTEGER NOT NULL,"
                          " created_at INTEGER NOT NULL)") &&
                     exec("CREATE TABLE IF NOT EXISTS shares(id TEXT PRIMARY KEY, created_at INTEGER NOT NULL,"

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+
 QString BackendProcess::executable() {
     const QString fromEnv = qEnvironmentVariable("QUIVERN_BACKEND");
     if (!fromEnv.isEmpty())
@@ -22,6 +27,13 @@ BackendProcess::BackendProcess(const QStringList& extraArguments, const QString&
     process_.setArguments(
         QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"), dataDir_} +
         extraArguments);
+    // The server ends with the test process that started it, however that one ends (a crash, a kill -9, an
+    // abort): the kernel signals it when its parent goes. A parent gone before the signal was set is seen here.
+    const pid_t parent = ::getpid();
+    process_.setChildProcessModifier([parent] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+    });
     process_.start();
     if (!process_.waitForStarted(5000)) {
         errors_ = process_.errorString();
@@ -49,6 +61,16 @@ void BackendProcess::stop() {
         }
     }
     port_ = 0;
+}
+
+qint64 BackendProcess::residentKb() const {
+    QFile status(QStringLiteral("/proc/%1/status").arg(process_.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
 }
 
 QUrl BackendProcess::address() const {

@@ -7,7 +7,7 @@
 #include <QUrl>
 
 // A quivern-backend of the build, started on a free port of 127.0.0.1 with its own data folder (or a given one)
-// and stopped when this goes away.
+// and stopped when this goes away, or when the process that started it ends in any way.
 class BackendProcess {
 public:
     explicit BackendProcess(const QStringList& extraArguments = {}, const QString& dataDir = {});
@@ -20,6 +20,9 @@ public:
     [[nodiscard]] QUrl address() const;
     [[nodiscard]] QString dataDir() const { return dataDir_; }
     [[nodiscard]] QString errorOutput() const { return errors_; }
+    [[nodiscard]] qint64 processId() const { return process_.processId(); }
+    // The server's resident memory in kB (from /proc), or -1.
+    [[nodiscard]] qint64 residentKb() const;
     // The .eml files of the outbox, oldest name first.
     [[nodiscard]] QStringList mails() const;
     void stop();

@@ -5,10 +5,14 @@
 #include "common/TestSupport.h"
 #include "sharing/BackendClient.h"
 
+#include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 using testsupport::waitUntil;
 
@@ -189,6 +193,140 @@ TEST(BackendRules, RecordsAreCheckedAndOnlyReceiversAndTheSenderAreServed) {
     EXPECT_EQ(bytes, QByteArray("package bytes"));
     EXPECT_TRUE(calls.download(served, id, ann, proof).isEmpty());
     EXPECT_EQ(calls.download(served, id, ann, proof), QStringLiteral("Too many requests. Please try again later."));
+}
+
+// A share of ann@example.org made through `calls`; answers its id and the sender's token.
+std::pair<QString, QString> makeShare(Calls& calls, qint64 timeToLive = 60) {
+    const auto [file, uploadError] = calls.upload("package bytes");
+    EXPECT_TRUE(uploadError.isEmpty()) << uploadError.toStdString();
+    QJsonObject fields = shareFields(file);
+    fields.insert(QStringLiteral("timeToLive"), timeToLive);
+    const auto [created, saveError] = calls.save(fields);
+    EXPECT_TRUE(saveError.isEmpty()) << saveError.toStdString();
+    return {created.value(QStringLiteral("objectId")).toString(),
+            created.value(QStringLiteral("senderToken")).toString()};
+}
+
+TEST(BackendRules, WrongProofsOfTheKeyAreCountedAndTheTenthDestroysTheShare) {
+    BackendProcess backend;
+    ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
+    Calls calls(at(backend.address()));
+    const auto [id, token] = makeShare(calls);
+    const QString ann = QStringLiteral("ann@example.org");
+    const QJsonObject params{{QStringLiteral("objectID"), id}, {QStringLiteral("mail"), ann}};
+    const QString right = BackendClient::accessProof(kKey, kSalt);
+    const QString wrong = BackendClient::accessProof(QStringLiteral("000000"), kSalt);
+    const QJsonObject file{
+        {QStringLiteral("__type"), QStringLiteral("File")},
+        {QStringLiteral("id"),
+         calls.fetch(id, ann, right).first.value(QStringLiteral("qvis")).toObject().value(QStringLiteral("id"))}};
+
+    // Holding the link is not enough: every road past the share's existence wants the proof.
+    const QString needed = QStringLiteral("The access key of the share is needed.");
+    EXPECT_EQ(calls.call(QStringLiteral("confirmImport"), params), needed);
+    EXPECT_EQ(calls.call(QStringLiteral("isReceiverValid"), params), needed);
+    EXPECT_EQ(calls.download(file, id, ann, {}), needed);
+
+    // Wrong proofs on any road count for the share, and each answer tells the tries left.
+    const std::function<std::pair<QJsonValue, QString>()> roads[] = {
+        [&] { return calls.answer(QStringLiteral("isReceiverValid"), params, {}, wrong); },
+        [&] { return calls.answer(QStringLiteral("confirmImport"), params, {}, wrong); },
+        [&] {
+            const auto [answer, error] = calls.fetch(id, ann, wrong);
+            return std::pair<QJsonValue, QString>(answer, error);
+        },
+    };
+    for (int attempt = 1; attempt <= 9; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const auto [answer, error] = roads[attempt % 3]();
+        EXPECT_EQ(answer.toObject().value(QStringLiteral("triesLeft")).toInt(-1), 10 - attempt);
+        EXPECT_EQ(error, attempt == 9
+                             ? QStringLiteral("The access key is wrong. 1 try is left.")
+                             : QStringLiteral("The access key is wrong. %1 tries are left.").arg(10 - attempt));
+    }
+    EXPECT_TRUE(calls.call(QStringLiteral("isReceiverValid"), params, {}, right).isEmpty())
+        << "the right key still opens the share";
+    EXPECT_EQ(calls.download(file, id, ann, wrong),
+              QStringLiteral("The share was destroyed after too many wrong access keys."));
+    EXPECT_EQ(calls.call(QStringLiteral("isReceiverValid"), params, {}, right),
+              QStringLiteral("Items have already been downloaded or were destructed and are not available anymore."));
+    EXPECT_TRUE(QDir(QDir(backend.dataDir()).filePath(QStringLiteral("files"))).isEmpty()) << "the package is gone";
+}
+
+TEST(BackendRules, LookupsAreLimitedPerClient) {
+    BackendProcess backend({QStringLiteral("--lookups-per-hour"), QStringLiteral("3")});
+    ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
+    Calls calls(at(backend.address()));
+    const QString guess = QStringLiteral("Zz9Zz9Zz9Z");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(calls.fetch(guess, QStringLiteral("ann@example.org")).second,
+                  QStringLiteral("This share does not exist or is not addressed to you."));
+    EXPECT_EQ(calls.call(QStringLiteral("isReceiverValid"),
+                         {{QStringLiteral("objectID"), guess}, {QStringLiteral("mail"), QStringLiteral("a@b.org")}}),
+              QStringLiteral("Too many requests. Please try again later."));
+}
+
+// The fields the server keeps for a share, read from its database.
+QJsonObject storedFields(const QString& dataDir, const QString& id) {
+    sqlite3* db = nullptr;
+    QJsonObject fields;
+    if (sqlite3_open_v2(QDir(dataDir).filePath(QStringLiteral("backend.sqlite")).toUtf8().constData(), &db,
+                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT fields FROM shares WHERE id = ?", -1, &st, nullptr);
+        const QByteArray key = id.toUtf8();
+        sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            fields = QJsonDocument::fromJson(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).object();
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return fields;
+}
+
+TEST(BackendRules, HousekeepingDeletesWhatNoLongerServesAndKeepsNoSecrets) {
+    QTemporaryDir data;
+    QString id;
+    QString token;
+    {
+        BackendProcess backend({}, data.path());
+        ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
+        Calls calls(at(backend.address()));
+        ASSERT_TRUE(calls.upload("never shared").second.isEmpty());
+        std::tie(id, token) = makeShare(calls, 1440);
+        ASSERT_EQ(QDir(data.filePath(QStringLiteral("files"))).entryList(QDir::Files).size(), 2);
+        EXPECT_TRUE(
+            calls
+                .call(QStringLiteral("sendMailsToReceivers"),
+                      {{QStringLiteral("mail"), QStringLiteral("ann@example.org")}, {QStringLiteral("objectID"), id}},
+                      token)
+                .isEmpty());
+        EXPECT_EQ(backend.mails().size(), 1);
+        // Once every receiver has the mail, the message (which may carry the key) is not kept.
+        const QJsonObject fields = storedFields(data.path(), id);
+        EXPECT_TRUE(fields.contains(QStringLiteral("salt")));
+        EXPECT_FALSE(fields.contains(QStringLiteral("senderMessage")));
+    }
+    for (const QString& name : QDir(data.path()).entryList({QStringLiteral("backend.sqlite*")})) {
+        QFile file(QDir(data.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(token.toLatin1())) << "the sender's token is stored as a hash";
+    }
+
+    // Two hours on: the upload no share took is gone; the share, its package and its mail stay.
+    {
+        BackendProcess later({QStringLiteral("--clock-offset"), QStringLiteral("7200")}, data.path());
+        ASSERT_TRUE(later.isRunning()) << later.errorOutput().toStdString();
+        EXPECT_EQ(QDir(data.filePath(QStringLiteral("files"))).entryList(QDir::Files).size(), 1);
+        EXPECT_EQ(later.mails().size(), 1);
+        EXPECT_FALSE(storedFields(data.path(), id).isEmpty());
+    }
+    // Forty days on: the expired share's record, its rows and the old mail are gone too.
+    BackendProcess muchLater({QStringLiteral("--clock-offset"), QString::number(40 * 24 * 3600)}, data.path());
+    ASSERT_TRUE(muchLater.isRunning()) << muchLater.errorOutput().toStdString();
+    EXPECT_TRUE(QDir(data.filePath(QStringLiteral("files"))).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(muchLater.mails().isEmpty());
+    EXPECT_TRUE(storedFields(data.path(), id).isEmpty());
 }
 
 TEST(BackendRules, AClientGivesUpOnASilentBackend) {
