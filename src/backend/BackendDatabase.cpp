@@ -145,7 +145,7 @@ QList<BackendDatabase::Share> BackendDatabase::sharesWithPackage() const {
 
 bool BackendDatabase::markDestroyed(const QString& id) {
     Statement st(db_, "UPDATE shares SET destroyed = 1, file_id = '',"
-                      " fields = json_remove(fields, '$.senderMessage') WHERE id = ?");
+                      " fields = json_remove(fields, '$.senderMessage', '$.accessKey') WHERE id = ?");
     return st.bind(1, id).step() == SQLITE_DONE;
 }
 

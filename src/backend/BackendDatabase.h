@@ -36,7 +36,7 @@ public:
 
     [[nodiscard]] bool addShare(const Share& share);
     [[nodiscard]] std::optional<Share> share(const QString& id) const;
-    // Drops the package and the sender's message (which may hold the access key).
+    // Drops the package, the sender's message and an access key kept for the mail.
     [[nodiscard]] bool markDestroyed(const QString& id);
     [[nodiscard]] bool updateFields(const QString& id, const QJsonObject& fields);
     // Counts one more wrong proof of the key; answers the count, or -1 when it could not be stored.

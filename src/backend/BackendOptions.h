@@ -20,6 +20,9 @@ struct BackendOptions {
     int downloadsPerHour = 10;
     int lookupsPerHour = 300;
     int lookupsPerSharePerHour = 200;
+    // Mails per receiver address and day, and mails in all per hour.
+    int mailsPerReceiverPerDay = 10;
+    int mailsTotalPerHour = 2000;
     // Wrong proofs of the access key after which a share destroys itself.
     int wrongProofsAllowed = 10;
     // Housekeeping: an upload no share took is deleted after this; a share's record this long after it expired.

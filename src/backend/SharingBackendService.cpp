@@ -1,5 +1,6 @@
 #include "backend/SharingBackendService.h"
 
+#include "backend/ShareMail.h"
 #include "sharing/MailAddress.h"
 
 #include <QCryptographicHash>
@@ -118,7 +119,9 @@ SharingBackendService::SharingBackendService(BackendOptions options)
     : options_(std::move(options)), outbox_(QDir(options_.dataDir).filePath(QStringLiteral("outbox"))),
       shareLimiter_(options_.sharesPerHour, hourMs), mailLimiter_(options_.mailsPerHour, hourMs),
       downloadLimiter_(options_.downloadsPerHour, hourMs), lookupLimiter_(options_.lookupsPerHour, hourMs),
-      shareLookupLimiter_(options_.lookupsPerSharePerHour, hourMs) {}
+      shareLookupLimiter_(options_.lookupsPerSharePerHour, hourMs),
+      receiverMailLimiter_(options_.mailsPerReceiverPerDay, 24 * hourMs),
+      totalMailLimiter_(options_.mailsTotalPerHour, hourMs) {}
 
 bool SharingBackendService::open(QString* errorText) {
     QDir dir(options_.dataDir);
@@ -174,8 +177,8 @@ void SharingBackendService::purge() {
     };
     removeOlder(QDir(options_.dataDir).filePath(QStringLiteral("outbox")), now - options_.outboxKeepDays * 24 * hourMs);
     removeOlder(spoolDir(), now - options_.orphanUploadMinutes * 60 * 1000);
-    for (RateLimiter* limiter :
-         {&shareLimiter_, &mailLimiter_, &downloadLimiter_, &lookupLimiter_, &shareLookupLimiter_})
+    for (RateLimiter* limiter : {&shareLimiter_, &mailLimiter_, &downloadLimiter_, &lookupLimiter_,
+                                 &shareLookupLimiter_, &receiverMailLimiter_, &totalMailLimiter_})
         limiter->forgetOlderThan(now);
 }
 
@@ -325,7 +328,7 @@ BackendReply SharingBackendService::createShare(const BackendRequest& request) {
     } texts[] = {{"listOfItems", 2 * 1024 * 1024},
                  {"senderMail", 254},
                  {"senderName", 200},
-                 {"senderMessage", 256 * 1024},
+                 {"senderMessage", 10000},
                  {"subject", 500},
                  {"displayLifetime", 100},
                  {"language", 10}};
@@ -334,6 +337,14 @@ BackendReply SharingBackendService::createShare(const BackendRequest& request) {
         if (!readText(body, QString::fromLatin1(text.key), text.limit, &value))
             return error(400, invalid.arg(QString::fromLatin1(text.key)));
         fields.insert(QString::fromLatin1(text.key), value);
+    }
+    // The mail carries the key only at security level 0; the server keeps it until the mails are written.
+    if (security.toInteger() == 0) {
+        static const QRegularExpression sixDigits(QStringLiteral("\\A[0-9]{6}\\z"));
+        const QString key = body.value(QStringLiteral("accessKey")).toString();
+        if (!sixDigits.match(key).hasMatch())
+            return error(400, invalid.arg(QStringLiteral("accessKey")));
+        fields.insert(QStringLiteral("accessKey"), key);
     }
     const QString language = fields.value(QStringLiteral("language")).toString();
     if (!language.isEmpty() && !isTemplateId(language))
@@ -496,14 +507,26 @@ BackendReply SharingBackendService::sendMail(const QJsonObject& params, const Ba
     if (!db_.recordMail(share->id, mail, nowMs()))
         return error(409, QStringLiteral("A mail has already been sent to this address for this share."));
 
+    // Beside the client's quota: a receiver is not flooded, and the server sends no more than its operator allows.
+    if (!receiverMailLimiter_.allow(mail.toLower(), nowMs()) || !totalMailLimiter_.allow(QString(), nowMs())) {
+        db_.forgetMail(share->id, mail);
+        return error(429, tooManyText);
+    }
+
     const QJsonObject& f = share->fields;
-    QString html = f.value(QStringLiteral("senderMessage")).toString();
-    html.replace(QStringLiteral("<objectId>"), share->id);
-    html.replace(QStringLiteral("<mail>"), QString::fromLatin1(QUrl::toPercentEncoding(mail)));
     const QString templateId = f.value(QStringLiteral("language")).toString();
+    QString templateHtml;
     QFile templateFile(QDir(options_.templateDir).filePath(QStringLiteral("%1.html").arg(templateId)));
     if (!templateId.isEmpty() && templateFile.open(QIODevice::ReadOnly))
-        html = QString::fromUtf8(templateFile.readAll()).replace(QStringLiteral("{{message}}"), html);
+        templateHtml = QString::fromUtf8(templateFile.readAll());
+    ShareMail::Values values;
+    values.message = f.value(QStringLiteral("senderMessage")).toString();
+    values.senderName = f.value(QStringLiteral("senderName")).toString();
+    values.lifetime = f.value(QStringLiteral("displayLifetime")).toString();
+    values.objectId = share->id;
+    values.receiver = mail;
+    values.accessKey = f.value(QStringLiteral("accessKey")).toString();
+    const QString html = ShareMail::body(templateHtml, values);
 
     MailOutbox::Mail out;
     out.from = options_.mailFrom;
@@ -511,7 +534,7 @@ BackendReply SharingBackendService::sendMail(const QJsonObject& params, const Ba
     const QString senderMail = f.value(QStringLiteral("senderMail")).toString();
     if (MailAddress::isValid(senderMail))
         out.replyTo = senderMail;
-    out.subject = f.value(QStringLiteral("subject")).toString();
+    out.subject = ShareMail::subject(f.value(QStringLiteral("subject")).toString());
     out.html = html;
     out.inlineJpeg = QByteArray::fromBase64(f.value(QStringLiteral("listOfItems")).toString().toLatin1());
     out.templateId = templateId;
@@ -519,10 +542,11 @@ BackendReply SharingBackendService::sendMail(const QJsonObject& params, const Ba
         db_.forgetMail(share->id, mail);
         return error(500, QStringLiteral("The mail could not be sent."));
     }
-    // Once every receiver has their mail, the message (which may hold the access key) is not kept.
+    // Once every receiver has their mail, nothing of the message nor of the key is kept.
     if (db_.mailCount(share->id) >= f.value(QStringLiteral("receiversMails")).toArray().size()) {
         QJsonObject fields = f;
         fields.remove(QStringLiteral("senderMessage"));
+        fields.remove(QStringLiteral("accessKey"));
         if (!db_.updateFields(share->id, fields))
             return error(500, QStringLiteral("The mail could not be sent."));
     }

@@ -77,4 +77,6 @@ private:
     RateLimiter downloadLimiter_;
     RateLimiter lookupLimiter_;
     RateLimiter shareLookupLimiter_;
+    RateLimiter receiverMailLimiter_;
+    RateLimiter totalMailLimiter_;
 };

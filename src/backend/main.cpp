@@ -98,6 +98,12 @@ int main(int argc, char** argv) {
                                        QStringLiteral("n"));
     const QCommandLineOption mails(QStringLiteral("mails-per-hour"),
                                    QStringLiteral("Mails allowed per client address and hour."), QStringLiteral("n"));
+    const QCommandLineOption receiverMails(QStringLiteral("mails-per-receiver-per-day"),
+                                           QStringLiteral("Mails allowed per receiver address and day."),
+                                           QStringLiteral("n"));
+    const QCommandLineOption totalMails(QStringLiteral("mails-total-per-hour"),
+                                        QStringLiteral("Mails the server writes in all per hour."),
+                                        QStringLiteral("n"));
     const QCommandLineOption lookups(QStringLiteral("lookups-per-hour"),
                                      QStringLiteral("Share reads and checks allowed per client address, and per share, "
                                                     "and hour."),
@@ -114,8 +120,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption clockOffset(QStringLiteral("clock-offset"),
                                          QStringLiteral("Seconds added to the clock (testing expiry)."),
                                          QStringLiteral("seconds"));
-    parser.addOptions({listen, data, templates, appId, clientKey, mailFrom, downloads, mails, lookups, timeout,
-                       connections, perAddress, clockOffset});
+    parser.addOptions({listen, data, templates, appId, clientKey, mailFrom, downloads, mails, receiverMails, totalMails,
+                       lookups, timeout, connections, perAddress, clockOffset});
     parser.process(app);
 
     BackendOptions options;
@@ -133,6 +139,8 @@ int main(int argc, char** argv) {
     BackendHttpServer::Limits limits;
     if (!readCount(parser, downloads, 1, &options.downloadsPerHour) ||
         !readCount(parser, mails, 1, &options.mailsPerHour) ||
+        !readCount(parser, receiverMails, 1, &options.mailsPerReceiverPerDay) ||
+        !readCount(parser, totalMails, 1, &options.mailsTotalPerHour) ||
         !readCount(parser, lookups, 1, &options.lookupsPerHour) ||
         !readCount(parser, lookups, 1, &options.lookupsPerSharePerHour) ||
         !readCount(parser, timeout, 1, &limits.timeoutSeconds) ||

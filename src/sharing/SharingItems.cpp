@@ -245,7 +245,8 @@ void SharingItems::saveRecord(const QJsonObject& file, const std::shared_ptr<Sen
     QJsonArray receivers;
     for (const QString& mail : state->receivers)
         receivers.append(mail);
-    const QJsonObject fields{
+    const qint64 security = defaults.integerForKey(SharingSettings::securityLevel, 1);
+    QJsonObject fields{
         {QStringLiteral("receiversMails"), receivers},
         {QStringLiteral("salt"), state->salt},
         {QStringLiteral("verifier"), BackendClient::accessProof(state->accessKey, state->salt)},
@@ -257,12 +258,15 @@ void SharingItems::saveRecord(const QJsonObject& file, const std::shared_ptr<Sen
         {QStringLiteral("senderMessage"), state->message},
         {QStringLiteral("notifySender"), true},
         {QStringLiteral("subject"), subject(senderName, titles)},
-        {QStringLiteral("security"), qint64(defaults.integerForKey(SharingSettings::securityLevel, 1))},
+        {QStringLiteral("security"), security},
         {QStringLiteral("timeToLive"), minutes},
         {QStringLiteral("displayLifetime"), periodTitle},
         {QStringLiteral("language"), languageTemplateId(QLocale::system().uiLanguages(),
                                                         defaults.dictionaryForKey(SharingSettings::mailTemplates))},
     };
+    // At level 0 the mail shows the key: the server, which writes the mail, gets it for that and forgets it after.
+    if (security == 0)
+        fields.insert(QStringLiteral("accessKey"), state->accessKey);
     QPointer<SharingItems> self(this);
     backend_->saveRecord(recordClass, fields, [self, state](const QJsonObject& answer, const QString& error) {
         if (!self)

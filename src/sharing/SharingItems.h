@@ -63,7 +63,8 @@ public:
 
     // ---- Roads -----------------------------------------------------------------------------------------------
     // Packs, uploads, records and announces the share. Ends with "itemsSuccessfullyShared" (object: the key) once
-    // every receiver's mail was sent, or with the sending alert.
+    // every receiver's mail was sent, or with the sending alert. `customMessage` is the sender's text as typed: the
+    // server writes the mail from its template and inserts it as text.
     void sendWithValidMail(const QStringList& validMails, const QList<ItemICPtr>& items, const QString& accessKey,
                            const QString& customMessage, const Progress& progress);
     // Imports the pending share into the import-backup store. Ends with "sharingItemsSuccessfullyImported",

@@ -182,8 +182,8 @@ TEST(BackendRules, RecordsAreCheckedAndOnlyReceiversAndTheSenderAreServed) {
               QStringLiteral("A mail has already been sent to this address for this share."));
     ASSERT_EQ(backend.mails().size(), 1);
     const OutboxMail mail = OutboxMail::read(backend.mails().first());
-    EXPECT_EQ(mail.subject, QStringLiteral("Bob shares\r\nBcc: eve@example.org")) << "kept inside one encoded header";
-    EXPECT_EQ(mail.html, QStringLiteral("<p>hello</p>"));
+    EXPECT_EQ(mail.subject, QStringLiteral("Bob shares  Bcc: eve@example.org")) << "one line, in one header";
+    EXPECT_TRUE(mail.html.contains(QStringLiteral("<p>&lt;p&gt;hello&lt;/p&gt;</p>"))) << "the message is text";
 
     const QJsonObject served = record.value(QStringLiteral("qvis")).toObject();
     EXPECT_EQ(calls.download(served, id, eve, proof), notReceiver);
@@ -327,6 +327,75 @@ TEST(BackendRules, HousekeepingDeletesWhatNoLongerServesAndKeepsNoSecrets) {
     EXPECT_TRUE(QDir(data.filePath(QStringLiteral("files"))).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(muchLater.mails().isEmpty());
     EXPECT_TRUE(storedFields(data.path(), id).isEmpty());
+}
+
+TEST(BackendRules, TheServerWritesTheMailFromItsTemplateWithTheSendersTextEscaped) {
+    QTemporaryDir data;
+    ASSERT_TRUE(QDir(data.path()).mkpath(QStringLiteral("templates")));
+    QFile templateFile(data.filePath(QStringLiteral("templates/tmplFR0001.html")));
+    ASSERT_TRUE(templateFile.open(QIODevice::WriteOnly));
+    templateFile.write("<p>{{message}}</p><a href='{{link}}'>ouvrir</a> {{senderName}} {{lifetime}} [{{accessKey}}]");
+    templateFile.close();
+    BackendProcess backend({QStringLiteral("--mails-per-receiver-per-day"), QStringLiteral("2")}, data.path());
+    ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
+    Calls calls(at(backend.address()));
+    const QString ann = QStringLiteral("ann@example.org");
+
+    struct Case {
+        const char* name;
+        QString language;
+        int security;
+        QString expected; // the whole body, or a part of the built-in one
+    };
+    const Case cases[] = {
+        {"operator's template", QStringLiteral("tmplFR0001"), 1,
+         QStringLiteral("<p>&lt;script&gt;x&lt;/script&gt;{{link}}<br>&lt;a href=&#39;http://evil&#39;&gt;</p>"
+                        "<a href='quivern://sharing/import?objectId=%1&mail=ann%40example.org'>ouvrir</a> "
+                        "&lt;b&gt;Bob&lt;/b&gt; 1 &lt;hour&gt; []")},
+        {"built-in template, key in the mail", QStringLiteral("noTemplate"), 0,
+         QStringLiteral("<a href='quivern://sharing/import?objectId=%1&mail=ann%40example.org&accessKey=246810'")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [file, uploadError] = calls.upload("package bytes");
+        QJsonObject fields = shareFields(file);
+        fields.insert(QStringLiteral("senderMessage"),
+                      QStringLiteral("<script>x</script>{{link}}\n<a href='http://evil'>"));
+        fields.insert(QStringLiteral("senderName"), QStringLiteral("<b>Bob</b>"));
+        fields.insert(QStringLiteral("displayLifetime"), QStringLiteral("1 <hour>"));
+        fields.insert(QStringLiteral("language"), c.language);
+        fields.insert(QStringLiteral("security"), c.security);
+        if (c.security == 0)
+            fields.insert(QStringLiteral("accessKey"), kKey);
+        const auto [created, saveError] = calls.save(fields);
+        ASSERT_TRUE(saveError.isEmpty()) << saveError.toStdString();
+        const QString id = created.value(QStringLiteral("objectId")).toString();
+        ASSERT_TRUE(calls
+                        .call(QStringLiteral("sendMailsToReceivers"),
+                              {{QStringLiteral("mail"), ann}, {QStringLiteral("objectID"), id}},
+                              created.value(QStringLiteral("senderToken")).toString())
+                        .isEmpty());
+        QString html;
+        for (const QString& path : backend.mails())
+            if (path.contains(id))
+                html = OutboxMail::read(path).html;
+        const QString expected = c.expected.arg(id);
+        if (c.language == QLatin1String("tmplFR0001"))
+            EXPECT_EQ(html, expected);
+        else
+            EXPECT_TRUE(html.contains(expected)) << html.toStdString();
+        EXPECT_FALSE(storedFields(data.path(), id).contains(QStringLiteral("accessKey")))
+            << "the key is not kept once the mail is written";
+    }
+
+    // A receiver gets at most the day's mails, whoever asks.
+    const auto [file, uploadError] = calls.upload("package bytes");
+    const auto [created, saveError] = calls.save(shareFields(file));
+    EXPECT_EQ(calls.call(QStringLiteral("sendMailsToReceivers"),
+                         {{QStringLiteral("mail"), ann},
+                          {QStringLiteral("objectID"), created.value(QStringLiteral("objectId")).toString()}},
+                         created.value(QStringLiteral("senderToken")).toString()),
+              QStringLiteral("Too many requests. Please try again later."));
 }
 
 TEST(BackendRules, AClientGivesUpOnASilentBackend) {

@@ -8,7 +8,6 @@
 #include "platform/UserDefaults.h"
 #include "sharing/SharingItems.h"
 #include "sharing/SharingLink.h"
-#include "sharing/SharingMailBody.h"
 #include "sharing/SharingNotifications.h"
 #include "sharing/SharingPreview.h"
 #include "sharing/SharingSettings.h"
@@ -83,15 +82,11 @@ protected:
             items = {item_};
         posted_.clear();
         SharingItems sender;
-        SharingMailBody::Params body;
-        body.message = QStringLiteral("Hi <b>Ann</b>\nsee you");
-        body.accessKey = kKey;
-        body.periodTitle = QStringLiteral("24 hours");
-        body.senderName = QStringLiteral("Bob <b>");
-        sender.sendWithValidMail(receivers, items, kKey, SharingMailBody::html(body), [progress](double p) {
-            if (progress)
-                *progress << p;
-        });
+        sender.sendWithValidMail(receivers, items, kKey, QStringLiteral("Hi <b>Ann</b>\nsee you"),
+                                 [progress](double p) {
+                                     if (progress)
+                                         *progress << p;
+                                 });
         EXPECT_TRUE(waitUntil(
             [&] {
                 return wasPosted(SharingNotifications::itemsSuccessfullyShared) ||
