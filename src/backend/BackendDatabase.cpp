@@ -60,6 +60,8 @@ bool BackendDatabase::open(const QString& path, QString* error) {
                          " sent_at INTEGER NOT NULL, PRIMARY KEY(share_id, mail))") &&
                     exec("CREATE TABLE IF NOT EXISTS imports(share_id TEXT NOT NULL, mail TEXT NOT NULL,"
                          " imported_at INTEGER NOT NULL, PRIMARY KEY(share_id, mail))") &&
+                    exec("CREATE TABLE IF NOT EXISTS limiter_events(limiter TEXT NOT NULL, key TEXT NOT NULL,"
+                         " at INTEGER NOT NULL)") &&
                     // Added later: files of older servers gain the columns, their shares keep working.
                     (hasColumn("shares", QStringLiteral("proof_hash")) ||
                      exec("ALTER TABLE shares ADD COLUMN proof_hash TEXT NOT NULL DEFAULT ''")) &&
@@ -230,4 +232,27 @@ QStringList BackendDatabase::importers(const QString& shareId) const {
     while (st.step() == SQLITE_ROW)
         list << st.text(0);
     return list;
+}
+
+bool BackendDatabase::saveLimiter(const QString& limiter, const QList<std::pair<QString, qint64>>& events) {
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    Statement clear(db_, "DELETE FROM limiter_events WHERE limiter = ?");
+    bool ok = clear.bind(1, limiter).step() == SQLITE_DONE;
+    for (const auto& [key, at] : events) {
+        if (!ok)
+            break;
+        Statement add(db_, "INSERT INTO limiter_events(limiter, key, at) VALUES(?, ?, ?)");
+        ok = add.bind(1, limiter).bind(2, key).bind(3, at).step() == SQLITE_DONE;
+    }
+    return exec(ok ? "COMMIT" : "ROLLBACK") && ok;
+}
+
+QList<std::pair<QString, qint64>> BackendDatabase::limiterEvents(const QString& limiter) const {
+    Statement st(db_, "SELECT key, at FROM limiter_events WHERE limiter = ?");
+    st.bind(1, limiter);
+    QList<std::pair<QString, qint64>> events;
+    while (st.step() == SQLITE_ROW)
+        events.append({st.text(0), st.integer(1)});
+    return events;
 }

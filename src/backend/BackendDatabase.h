@@ -52,6 +52,10 @@ public:
     [[nodiscard]] QStringList importers(const QString& shareId) const;
     [[nodiscard]] int mailCount(const QString& shareId) const;
 
+    // The rate limiters' events, kept over a restart: one list per limiter, replaced whole.
+    [[nodiscard]] bool saveLimiter(const QString& limiter, const QList<std::pair<QString, qint64>>& events);
+    [[nodiscard]] QList<std::pair<QString, qint64>> limiterEvents(const QString& limiter) const;
+
     // Housekeeping. Files that no share took, uploaded before `beforeMs`: their rows are deleted, their ids answered.
     [[nodiscard]] QStringList takeOrphanFiles(qint64 beforeMs);
     // Deletes the shares created before `beforeMs` (with their mails and imports); answers their files' ids.

@@ -29,6 +29,8 @@ struct BackendOptions {
     qint64 orphanUploadMinutes = 60;
     qint64 recordGraceDays = 30;
     qint64 outboxKeepDays = 7;
+    // A reverse proxy in front of the server: its "X-Forwarded-For" names the client. Empty: none is believed.
+    QString trustedProxy;
     // Added to the system clock (operators testing expiry).
     qint64 clockOffsetSeconds = 0;
 };

@@ -1,5 +1,7 @@
 #include "backend/RateLimiter.h"
 
+#include <algorithm>
+
 bool RateLimiter::allow(const QString& key, qint64 nowMs) {
     if (limit_ <= 0)
         return true;
@@ -19,4 +21,20 @@ void RateLimiter::forgetOlderThan(qint64 nowMs) {
             times.pop_front();
         it = times.empty() ? events_.erase(it) : std::next(it);
     }
+}
+
+QList<std::pair<QString, qint64>> RateLimiter::events() const {
+    QList<std::pair<QString, qint64>> out;
+    for (auto it = events_.begin(); it != events_.end(); ++it)
+        for (const qint64 at : it.value())
+            out.append({it.key(), at});
+    return out;
+}
+
+void RateLimiter::restore(const QList<std::pair<QString, qint64>>& events) {
+    events_.clear();
+    for (const auto& [key, at] : events)
+        events_[key].push_back(at);
+    for (std::deque<qint64>& times : events_)
+        std::sort(times.begin(), times.end());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <deque>
@@ -15,6 +16,10 @@ public:
     [[nodiscard]] bool allow(const QString& key, qint64 nowMs);
     // Drops the events that left the window and the keys left without any, so the table stays bounded.
     void forgetOlderThan(qint64 nowMs);
+
+    // The counted events, to keep them over a restart: (key, time) pairs, and their return.
+    [[nodiscard]] QList<std::pair<QString, qint64>> events() const;
+    void restore(const QList<std::pair<QString, qint64>>& events);
 
 private:
     int limit_;

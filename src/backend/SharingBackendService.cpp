@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <cstdio>
+
 namespace {
 
 constexpr qint64 hourMs = 3600 * 1000;
@@ -146,6 +148,8 @@ bool SharingBackendService::open(QString* errorText) {
     }
     if (!db_.open(dir.filePath(QStringLiteral("backend.sqlite")), errorText))
         return false;
+    for (const auto& [name, limiter] : limiters())
+        limiter->restore(db_.limiterEvents(name));
     purge();
     return true;
 }
@@ -177,13 +181,19 @@ void SharingBackendService::purge() {
     };
     removeOlder(QDir(options_.dataDir).filePath(QStringLiteral("outbox")), now - options_.outboxKeepDays * 24 * hourMs);
     removeOlder(spoolDir(), now - options_.orphanUploadMinutes * 60 * 1000);
-    for (RateLimiter* limiter : {&shareLimiter_, &mailLimiter_, &downloadLimiter_, &lookupLimiter_,
-                                 &shareLookupLimiter_, &receiverMailLimiter_, &totalMailLimiter_})
+    for (const auto& [name, limiter] : limiters())
         limiter->forgetOlderThan(now);
 }
 
-QString SharingBackendService::clientOf(const BackendRequest& request) {
+QString SharingBackendService::clientOf(const BackendRequest& request) const {
     QHostAddress address(request.peer);
+    if (!options_.trustedProxy.isEmpty() && address.isEqual(QHostAddress(options_.trustedProxy))) {
+        // Only the last entry is the proxy's own: earlier ones are whatever the client sent.
+        const QByteArray forwarded = request.headers.value("x-forwarded-for").split(',').last().trimmed();
+        const QHostAddress client(QString::fromLatin1(forwarded));
+        if (!client.isNull())
+            address = client;
+    }
     bool mapped = false;
     const quint32 v4 = address.toIPv4Address(&mapped);
     if (mapped)
@@ -195,7 +205,23 @@ QString SharingBackendService::clientOf(const BackendRequest& request) {
             bytes[i] = 0;
         return QHostAddress(bytes).toString() + QStringLiteral("/64");
     }
-    return request.peer;
+    return address.toString();
+}
+
+QList<std::pair<QString, RateLimiter*>> SharingBackendService::limiters() {
+    return {{QStringLiteral("shares"), &shareLimiter_},
+            {QStringLiteral("mails"), &mailLimiter_},
+            {QStringLiteral("downloads"), &downloadLimiter_},
+            {QStringLiteral("lookups"), &lookupLimiter_},
+            {QStringLiteral("share lookups"), &shareLookupLimiter_},
+            {QStringLiteral("receiver mails"), &receiverMailLimiter_},
+            {QStringLiteral("all mails"), &totalMailLimiter_}};
+}
+
+void SharingBackendService::saveLimits() {
+    for (const auto& [name, limiter] : limiters())
+        if (!db_.saveLimiter(name, limiter->events()))
+            std::fprintf(stderr, "quivern-backend: the rate limits could not be saved\n");
 }
 
 qint64 SharingBackendService::nowMs() const {

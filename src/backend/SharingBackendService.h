@@ -42,6 +42,9 @@ public:
     // imports, old outbox mails and spooled uploads left by a crash.
     void purge();
 
+    // Writes the rate limiters' counts to the database (on a schedule and at exit), so a restart keeps them.
+    void saveLimits();
+
     // Whether a request's body is an upload, written to a file in `spoolDir()` as it arrives.
     [[nodiscard]] static bool isUpload(const QByteArray& method, const QString& path);
     [[nodiscard]] QString spoolDir() const;
@@ -64,8 +67,10 @@ private:
                                                           const BackendRequest& request);
     [[nodiscard]] QJsonObject receiverView(const BackendDatabase::Share& share, const QString& mail) const;
     void destroy(const BackendDatabase::Share& share);
-    // The rate limits' key of the client: its address, an IPv6 client by its /64 network.
-    [[nodiscard]] static QString clientOf(const BackendRequest& request);
+    // The rate limits' key of the client: its address, an IPv6 client by its /64 network; behind the trusted proxy,
+    // the address the proxy put last in "X-Forwarded-For".
+    [[nodiscard]] QString clientOf(const BackendRequest& request) const;
+    [[nodiscard]] QList<std::pair<QString, RateLimiter*>> limiters();
     [[nodiscard]] bool isExpired(const BackendDatabase::Share& share) const;
     [[nodiscard]] QString filePath(const QString& fileId) const;
 

@@ -6,16 +6,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +69,14 @@ void raiseOpenFileLimit() {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+
+// SIGTERM and SIGINT end the event loop through a socket pair, so the server stops and saves in order.
+int signalPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
 } // namespace
@@ -117,11 +131,15 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Connections held open at once per client address "
                                                        "(0: no cap, for a server behind a reverse proxy)."),
                                         QStringLiteral("n"));
+    const QCommandLineOption trustedProxy(QStringLiteral("trusted-proxy"),
+                                          QStringLiteral("Address of the reverse proxy whose X-Forwarded-For names "
+                                                         "the client."),
+                                          QStringLiteral("address"));
     const QCommandLineOption clockOffset(QStringLiteral("clock-offset"),
                                          QStringLiteral("Seconds added to the clock (testing expiry)."),
                                          QStringLiteral("seconds"));
     parser.addOptions({listen, data, templates, appId, clientKey, mailFrom, downloads, mails, receiverMails, totalMails,
-                       lookups, timeout, connections, perAddress, clockOffset});
+                       lookups, timeout, connections, perAddress, trustedProxy, clockOffset});
     parser.process(app);
 
     BackendOptions options;
@@ -155,6 +173,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (parser.isSet(trustedProxy)) {
+        options.trustedProxy = parser.value(trustedProxy);
+        if (QHostAddress(options.trustedProxy).isNull()) {
+            std::fprintf(stderr, "quivern-backend: --trusted-proxy wants an IP address\n");
+            return 2;
+        }
+    }
+
     const auto where = parseListen(parser.value(listen));
     if (!where) {
         std::fprintf(stderr, "quivern-backend: --listen wants HOST:PORT (for IPv6: [ADDRESS]:PORT)\n");
@@ -172,13 +198,13 @@ int main(int argc, char** argv) {
     std::mutex serviceLock;
     limits.maxUploadBytes = options.maxUploadBytes;
     limits.spoolDir = service.spoolDir();
-    BackendHttpServer server(
+    auto server = std::make_unique<BackendHttpServer>(
         [&](const BackendRequest& request) {
             const std::lock_guard lock(serviceLock);
             return service.handle(request);
         },
         &SharingBackendService::isUpload, limits);
-    const quint16 bound = server.listen(where->first, where->second, &error);
+    const quint16 bound = server->listen(where->first, where->second, &error);
     if (bound == 0) {
         std::fprintf(stderr, "quivern-backend: %s\n", qPrintable(error));
         return 1;
@@ -187,9 +213,20 @@ int main(int argc, char** argv) {
     QObject::connect(&purge, &QTimer::timeout, [&] {
         const std::lock_guard lock(serviceLock);
         service.purge();
+        service.saveLimits();
     });
-    purge.start(std::chrono::minutes(10));
+    purge.start(std::chrono::minutes(1));
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        std::signal(SIGTERM, onStopSignal);
+        std::signal(SIGINT, onStopSignal);
+    }
     std::printf("%u\n", unsigned(bound));
     std::fflush(stdout);
-    return app.exec();
+    const int code = app.exec();
+    server.reset(); // no request runs past this line
+    service.saveLimits();
+    return code;
 }

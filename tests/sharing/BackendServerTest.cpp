@@ -250,6 +250,42 @@ TEST(BackendServer, RefusesLimitOptionsThatWouldSwitchALimitOff) {
     }
 }
 
+// The status of a lookup of a share that does not exist, sent as if through a proxy that names `forwardedFor`
+// (empty: no header). Each asks for another id, so only the client's count can refuse it.
+int lookup(quint16 port, const QByteArray& forwardedFor = {}) {
+    static int next = 0;
+    RawConnection connection(port);
+    QByteArray request = "GET /classes/SenderRequest/Zz9Zz9Zz" + QByteArray::number(10 + next++ % 90) +
+                         "?mail=ann%40example.org HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    if (!forwardedFor.isEmpty())
+        request += "X-Forwarded-For: " + forwardedFor + "\r\n";
+    connection.send(request + "\r\n");
+    connection.readUntilClosed(3000);
+    return connection.status();
+}
+
+TEST(BackendServer, LimitsHoldOverARestartAndCountTheClientBehindTheTrustedProxy) {
+    const QStringList twoLookups{QStringLiteral("--lookups-per-hour"), QStringLiteral("2")};
+    QTemporaryDir data;
+    {
+        BackendProcess backend(twoLookups, data.path());
+        ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
+        EXPECT_EQ(lookup(backend.port()), 404);
+        EXPECT_EQ(lookup(backend.port()), 404);
+    }
+    BackendProcess restarted(twoLookups, data.path());
+    ASSERT_TRUE(restarted.isRunning()) << restarted.errorOutput().toStdString();
+    EXPECT_EQ(lookup(restarted.port()), 429) << "a restart does not reset the count";
+    EXPECT_EQ(lookup(restarted.port(), "203.0.113.9"), 429) << "an untrusted peer's forwarded-for is ignored";
+
+    BackendProcess proxied(twoLookups + QStringList{QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.1")});
+    ASSERT_TRUE(proxied.isRunning()) << proxied.errorOutput().toStdString();
+    EXPECT_EQ(lookup(proxied.port(), "198.51.100.1, 203.0.113.5"), 404);
+    EXPECT_EQ(lookup(proxied.port(), "203.0.113.5"), 404);
+    EXPECT_EQ(lookup(proxied.port(), "203.0.113.5"), 429) << "the proxy's last entry names the client";
+    EXPECT_EQ(lookup(proxied.port(), "203.0.113.5, 203.0.113.6"), 404) << "another client has its own count";
+}
+
 // Run by the next test in a process of its own: starts a server, tells its process id, and waits to be killed.
 TEST(BackendServer, DISABLED_HoldsAServerUntilKilled) {
     BackendProcess backend;
