@@ -15,11 +15,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <type_traits>
 
 #include <unistd.h>
 
@@ -46,21 +46,33 @@ std::optional<std::pair<QHostAddress, quint16>> parseListen(const QString& where
     return std::pair{address, quint16(port)};
 }
 
-// A whole number of at least `least`; anything else is refused, so a typo never switches a limit off.
-bool readCount(const QCommandLineParser& parser, const QCommandLineOption& option, qint64 least, auto* target) {
-    if (!parser.isSet(option))
-        return true;
-    const QString text = parser.value(option);
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok || value < least || value > std::numeric_limits<int>::max()) {
-        std::fprintf(stderr, "quivern-backend: --%s wants a whole number of at least %lld, not \"%s\"\n",
-                     qPrintable(option.names().first()), static_cast<long long>(least), qPrintable(text));
-        return false;
+// A limit given as a whole number of at least `least`; anything else is refused, so a typo never switches a limit
+// off (a limiter reads 0 or less as "no limit").
+struct CountOption {
+    const char* name;
+    const char* help;
+    int least;
+    std::function<void(int)> set;
+
+    [[nodiscard]] QCommandLineOption option() const {
+        return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help), QStringLiteral("n"));
     }
-    *target = static_cast<std::remove_pointer_t<decltype(target)>>(value);
-    return true;
-}
+    [[nodiscard]] bool read(const QCommandLineParser& parser) const {
+        const QString key = QString::fromLatin1(name);
+        if (!parser.isSet(key))
+            return true;
+        const QString text = parser.value(key);
+        bool ok = false;
+        const qint64 value = text.trimmed().toLongLong(&ok);
+        if (!ok || value < least || value > std::numeric_limits<int>::max()) {
+            std::fprintf(stderr, "quivern-backend: --%s wants a whole number of at least %d, not \"%s\"\n", name, least,
+                         qPrintable(text));
+            return false;
+        }
+        set(int(value));
+        return true;
+    }
+};
 
 // Lets the process hold as many connections as the hard limit on open files allows.
 void raiseOpenFileLimit() {
@@ -107,30 +119,6 @@ int main(int argc, char** argv) {
                                        QStringLiteral("key"));
     const QCommandLineOption mailFrom(QStringLiteral("mail-from"), QStringLiteral("Sender address of the mails."),
                                       QStringLiteral("address"));
-    const QCommandLineOption downloads(QStringLiteral("downloads-per-hour"),
-                                       QStringLiteral("Downloads allowed per receiver of a share and hour."),
-                                       QStringLiteral("n"));
-    const QCommandLineOption mails(QStringLiteral("mails-per-hour"),
-                                   QStringLiteral("Mails allowed per client address and hour."), QStringLiteral("n"));
-    const QCommandLineOption receiverMails(QStringLiteral("mails-per-receiver-per-day"),
-                                           QStringLiteral("Mails allowed per receiver address and day."),
-                                           QStringLiteral("n"));
-    const QCommandLineOption totalMails(QStringLiteral("mails-total-per-hour"),
-                                        QStringLiteral("Mails the server writes in all per hour."),
-                                        QStringLiteral("n"));
-    const QCommandLineOption lookups(QStringLiteral("lookups-per-hour"),
-                                     QStringLiteral("Share reads and checks allowed per client address, and per share, "
-                                                    "and hour."),
-                                     QStringLiteral("n"));
-    const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("Seconds after which a silent connection is closed."),
-                                     QStringLiteral("seconds"));
-    const QCommandLineOption connections(QStringLiteral("max-connections"),
-                                         QStringLiteral("Connections held open at once."), QStringLiteral("n"));
-    const QCommandLineOption perAddress(QStringLiteral("max-connections-per-address"),
-                                        QStringLiteral("Connections held open at once per client address "
-                                                       "(0: no cap, for a server behind a reverse proxy)."),
-                                        QStringLiteral("n"));
     const QCommandLineOption trustedProxy(QStringLiteral("trusted-proxy"),
                                           QStringLiteral("Address of the reverse proxy whose X-Forwarded-For names "
                                                          "the client."),
@@ -138,11 +126,35 @@ int main(int argc, char** argv) {
     const QCommandLineOption clockOffset(QStringLiteral("clock-offset"),
                                          QStringLiteral("Seconds added to the clock (testing expiry)."),
                                          QStringLiteral("seconds"));
-    parser.addOptions({listen, data, templates, appId, clientKey, mailFrom, downloads, mails, receiverMails, totalMails,
-                       lookups, timeout, connections, perAddress, trustedProxy, clockOffset});
-    parser.process(app);
+    parser.addOptions({listen, data, templates, appId, clientKey, mailFrom, trustedProxy, clockOffset});
 
+    // The limits: whole numbers, each with its floor (0 only where it means "no cap").
     BackendOptions options;
+    BackendHttpServer::Limits limits;
+    const CountOption counts[] = {
+        {"downloads-per-hour", "Downloads allowed per receiver of a share and hour.", 1,
+         [&](int n) { options.downloadsPerHour = n; }},
+        {"mails-per-hour", "Mails allowed per client address and hour.", 1, [&](int n) { options.mailsPerHour = n; }},
+        {"mails-per-receiver-per-day", "Mails allowed per receiver address and day.", 1,
+         [&](int n) { options.mailsPerReceiverPerDay = n; }},
+        {"mails-total-per-hour", "Mails the server writes in all per hour.", 1,
+         [&](int n) { options.mailsTotalPerHour = n; }},
+        {"lookups-per-hour", "Share reads and checks allowed per client address, and per share, and hour.", 1,
+         [&](int n) { options.lookupsPerHour = options.lookupsPerSharePerHour = n; }},
+        {"timeout", "Seconds after which a silent connection is closed.", 1,
+         [&](int n) { limits.timeoutSeconds = unsigned(n); }},
+        {"max-connections", "Connections held open at once.", 1, [&](int n) { limits.maxConnections = unsigned(n); }},
+        {"max-connections-per-address",
+         "Connections held open at once per client address (0: no cap, for a server behind a reverse proxy).", 0,
+         [&](int n) { limits.maxConnectionsPerAddress = unsigned(n); }},
+    };
+    for (const CountOption& count : counts)
+        parser.addOption(count.option());
+    parser.process(app);
+    for (const CountOption& count : counts)
+        if (!count.read(parser))
+            return 2;
+
     options.dataDir = parser.value(data);
     if (options.dataDir.isEmpty()) {
         std::fprintf(stderr, "quivern-backend: --data DIR is required\n");
@@ -154,17 +166,6 @@ int main(int argc, char** argv) {
     options.clientKey = parser.value(clientKey);
     if (parser.isSet(mailFrom))
         options.mailFrom = parser.value(mailFrom);
-    BackendHttpServer::Limits limits;
-    if (!readCount(parser, downloads, 1, &options.downloadsPerHour) ||
-        !readCount(parser, mails, 1, &options.mailsPerHour) ||
-        !readCount(parser, receiverMails, 1, &options.mailsPerReceiverPerDay) ||
-        !readCount(parser, totalMails, 1, &options.mailsTotalPerHour) ||
-        !readCount(parser, lookups, 1, &options.lookupsPerHour) ||
-        !readCount(parser, lookups, 1, &options.lookupsPerSharePerHour) ||
-        !readCount(parser, timeout, 1, &limits.timeoutSeconds) ||
-        !readCount(parser, connections, 1, &limits.maxConnections) ||
-        !readCount(parser, perAddress, 0, &limits.maxConnectionsPerAddress))
-        return 2;
     bool offsetOk = true;
     if (parser.isSet(clockOffset))
         options.clockOffsetSeconds = parser.value(clockOffset).toLongLong(&offsetOk);
