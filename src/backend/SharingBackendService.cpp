@@ -477,14 +477,19 @@ BackendReply SharingBackendService::readShare(const QString& id, const BackendRe
     if (!share)
         return refusal;
     if (!request.headers.contains(proofHeader)) {
-        // Without the key's proof: what a proof is made from, and whether there is still a package to prove it for.
+        // Without the key's proof: what a proof is made from, whether there is still a package, and what the mail
+        // itself shows (who shares, for how long, whether the key comes another way), so the receiver's window
+        // can say so before the key is typed. Nothing a forwarded mail does not already tell.
         const bool gone = share->destroyed || share->fileId.isEmpty();
-        return json(
-            {{QStringLiteral("objectId"), share->id},
-             {QStringLiteral("salt"), share->fields.value(QStringLiteral("salt"))},
-             {QStringLiteral("qvis"), gone ? QJsonValue(QJsonValue::Null)
-                                           : QJsonObject{{QStringLiteral("__type"), QStringLiteral("File")},
-                                                         {QStringLiteral("name"), QStringLiteral("items.qvis")}}}});
+        QJsonObject out{
+            {QStringLiteral("objectId"), share->id},
+            {QStringLiteral("createdAt"), isoDate(share->createdAtMs)},
+            {QStringLiteral("qvis"), gone ? QJsonValue(QJsonValue::Null)
+                                          : QJsonObject{{QStringLiteral("__type"), QStringLiteral("File")},
+                                                        {QStringLiteral("name"), QStringLiteral("items.qvis")}}}};
+        for (const char* key : {"salt", "senderName", "security", "timeToLive", "displayLifetime"})
+            out.insert(QString::fromLatin1(key), share->fields.value(QString::fromLatin1(key)));
+        return json(out);
     }
     if (auto refused = refuseProof(*share, request))
         return *refused;
@@ -589,6 +594,10 @@ BackendReply SharingBackendService::isReceiverValid(const QJsonObject& params, c
         return error(410, goneText);
     if (isExpired(*share))
         return error(410, expiredText);
+    // Without a proof the answer is only whether the share may still be read (the receiver's window asks before
+    // the key is typed); with one, the proof is checked and the record is the answer.
+    if (!request.headers.contains(proofHeader))
+        return json({{QStringLiteral("result"), true}});
     if (auto refused = refuseProof(*share, request))
         return *refused;
     return json({{QStringLiteral("result"), receiverView(*share, mail)}});

@@ -17,17 +17,17 @@
 // The access key is proved, never sent: at creation the sender gives a verifier derived from the key and the
 // share's salt (the server keeps only its hash); a receiver sends the same derivation as the header
 // "X-Quivern-Share-Proof". Wrong proofs are counted per share, so the key cannot be guessed through the server, and
-// without the proof a link holder learns no more than the salt a proof is made from.
+// without the proof a link holder learns no more than the mail shows and the salt a proof is made from.
 //
 //   POST /files/items.qvis                      the package bytes → {"__type":"File","name","id"}
 //   POST /classes/SenderRequest                 the share record and "verifier" → {"objectId","createdAt",
 //                                               "senderToken"}
-//   GET  /classes/SenderRequest/<id>?mail=M     without a proof: the salt and whether the package is still there;
-//                                               with one: the record as a receiver may see it
+//   GET  /classes/SenderRequest/<id>?mail=M     without a proof: the salt, whether the package is still there and
+//                                               what the mail shows; with one: the record as a receiver may see it
 //   GET  /files/<fileId>?objectID=<id>&mail=M   the package (proof), for a receiver of a share still readable
 //   POST /functions/sendMailsToReceivers        {"mail","objectID"} with the sender's token header
-//   POST /functions/isReceiverValid             {"objectID","mail"} (proof): the record, or an error once the
-//                                               share may not be read
+//   POST /functions/isReceiverValid             {"objectID","mail"}: an error once the share may not be read;
+//                                               with a proof, the proof is checked and the answer is the record
 //   POST /functions/confirmImport               {"objectID","mail"} (proof) → {"result":{"destroyed"}}
 // Errors answer {"error": text} with a status of 4xx or 5xx; a wrong proof adds "triesLeft". An unknown share and
 // an address that is not its receiver get the same answer.

@@ -157,13 +157,15 @@ TEST(BackendRules, RecordsAreCheckedAndOnlyReceiversAndTheSenderAreServed) {
     const QString notReceiver = QStringLiteral("This share does not exist or is not addressed to you.");
     EXPECT_EQ(calls.fetch(id, eve).second, notReceiver);
     EXPECT_EQ(calls.fetch(QStringLiteral("Zz9Zz9Zz9Z"), ann).second, notReceiver);
-    // Without the key's proof a link holder learns the salt and that the package is there, nothing more.
+    // Without the key's proof a link holder learns the salt, that the package is there and what the mail shows.
     const auto [bare, bareError] = calls.fetch(id, ann);
     ASSERT_TRUE(bareError.isEmpty());
     EXPECT_EQ(bare.value(QStringLiteral("salt")).toString(), kSalt);
+    EXPECT_EQ(bare.value(QStringLiteral("senderName")), QStringLiteral("Bob"));
     EXPECT_EQ(bare.value(QStringLiteral("qvis")).toObject().value(QStringLiteral("__type")), QStringLiteral("File"));
     EXPECT_FALSE(bare.value(QStringLiteral("qvis")).toObject().contains(QStringLiteral("id")));
-    EXPECT_FALSE(bare.contains(QStringLiteral("senderName")));
+    for (const char* hidden : {"subject", "senderMail", "alreadyImported", "autoDestruct"})
+        EXPECT_FALSE(bare.contains(QString::fromLatin1(hidden))) << hidden;
     const auto [record, fetchError] = calls.fetch(id, ann, proof);
     ASSERT_TRUE(fetchError.isEmpty());
     EXPECT_EQ(record.value(QStringLiteral("senderName")), QStringLiteral("Bob"));
@@ -224,8 +226,10 @@ TEST(BackendRules, WrongProofsOfTheKeyAreCountedAndTheTenthDestroysTheShare) {
     // Holding the link is not enough: every road past the share's existence wants the proof.
     const QString needed = QStringLiteral("The access key of the share is needed.");
     EXPECT_EQ(calls.call(QStringLiteral("confirmImport"), params), needed);
-    EXPECT_EQ(calls.call(QStringLiteral("isReceiverValid"), params), needed);
     EXPECT_EQ(calls.download(file, id, ann, {}), needed);
+    const auto [available, availableError] = calls.answer(QStringLiteral("isReceiverValid"), params);
+    EXPECT_TRUE(availableError.isEmpty());
+    EXPECT_EQ(available, QJsonValue(true)) << "without a proof, only whether the share may be read";
 
     // Wrong proofs on any road count for the share, and each answer tells the tries left.
     const std::function<std::pair<QJsonValue, QString>()> roads[] = {

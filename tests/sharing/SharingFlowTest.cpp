@@ -180,8 +180,8 @@ TEST_F(SharingFlowTest, SendFromOneHomeImportInAnotherThenTheShareIsGone) {
     EXPECT_TRUE(alerts_->titles.isEmpty());
     EXPECT_TRUE(packager_->lastPackage.isEmpty()) << "nothing is downloaded for a wrong key";
     EXPECT_TRUE(SharingPackagerQVIS::itemsWaitingInImportStore().isEmpty()) << "a wrong key opens nothing";
-    EXPECT_FALSE(receiver.keptSenderRequestObject.contains(QStringLiteral("senderName")))
-        << "without the key, the record shows no more than its salt";
+    EXPECT_FALSE(receiver.keptSenderRequestObject.contains(QStringLiteral("senderMail")))
+        << "without the key, the record shows no more than the mail did";
 
     EXPECT_EQ(import(receiver, linkOf(mail), kKey), SharingNotifications::sharingItemsSuccessfullyImported);
     EXPECT_EQ(receiver.keptSenderRequestObject.value(QStringLiteral("senderName")).toString(),
