@@ -13,8 +13,6 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QUrl>
 #include <QUuid>
 
 #include <cstdio>

@@ -56,8 +56,8 @@ public:
     void uploadFile(const QString& name, const QByteArray& bytes, const Percent& progress, const ObjectAnswer& done);
     // Creates a record; the answer holds "objectId", "createdAt" and the sender's token.
     void saveRecord(const QString& className, const QJsonObject& fields, const ObjectAnswer& done);
-    // Reads a record as the receiver `mail` may see it: without a proof of the key, only its salt and whether its
-    // file is still there.
+    // Reads a record as the receiver `mail` may see it: without a proof of the key, only its salt, whether its file
+    // is still there and what the share's mail already shows.
     void fetchRecord(const QString& className, const QString& objectId, const QString& mail, const ObjectAnswer& done,
                      const QString& proof = {});
     // Downloads the file object of a record for the receiver `mail`.
