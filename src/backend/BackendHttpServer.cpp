@@ -18,7 +18,7 @@
 
 struct BackendHttpServer::Context {
     Handler handler;
-    IsUpload isUpload;
+    Admit admit;
     Limits limits;
 };
 
@@ -115,7 +115,8 @@ MHD_Result startRequest(BackendHttpServer::Context* context, MHD_Connection* con
     if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
         in.peer = QHostAddress(info->client_addr).toString();
 
-    const bool upload = context->isUpload(in.method, in.path);
+    const BackendHttpServer::Admission admission = context->admit(in);
+    const bool upload = admission.upload;
     pending->limit = upload ? context->limits.maxUploadBytes : context->limits.maxBodyBytes;
     // Two lengths, or a length beside a chunked body, can be read two ways: such a request is refused.
     if (scan.contentLengths > 1 || (scan.contentLengths == 1 && in.headers.contains("transfer-encoding"))) {
@@ -133,6 +134,10 @@ MHD_Result startRequest(BackendHttpServer::Context* context, MHD_Connection* con
             pending->answered = true;
             return refuse(connection, 413, "The request is larger than the server accepts.");
         }
+    }
+    if (admission.refusal) {
+        pending->answered = true;
+        return queue(connection, *admission.refusal);
     }
     if (upload) {
         pending->spool = std::make_unique<QTemporaryFile>(QDir(context->limits.spoolDir).filePath("upload-XXXXXX"));
@@ -189,8 +194,8 @@ void requestCompleted(void*, MHD_Connection*, void** connectionState, MHD_Reques
 
 } // namespace
 
-BackendHttpServer::BackendHttpServer(Handler handler, IsUpload isUpload, Limits limits)
-    : context_(std::make_unique<Context>(Context{std::move(handler), std::move(isUpload), std::move(limits)})) {}
+BackendHttpServer::BackendHttpServer(Handler handler, Admit admit, Limits limits)
+    : context_(std::make_unique<Context>(Context{std::move(handler), std::move(admit), std::move(limits)})) {}
 
 BackendHttpServer::~BackendHttpServer() {
     if (daemon_)

@@ -4,11 +4,12 @@
 #include <QHostAddress>
 #include <QString>
 
+#include "backend/BackendRequest.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 
-struct BackendRequest;
-struct BackendReply;
 struct MHD_Daemon;
 
 // The HTTP side of the backend. Every call into the HTTP library (libmicrohttpd) is made in BackendHttpServer.cpp
@@ -23,7 +24,7 @@ class BackendHttpServer {
 public:
     struct Limits {
         qint64 maxBodyBytes = 4 * 1024 * 1024; // bodies held in memory (records, function calls)
-        qint64 maxUploadBytes = 10485760;      // bodies spooled to a file (routes named by `isUpload`)
+        qint64 maxUploadBytes = 10485760;      // bodies spooled to a file (requests admitted as uploads)
         QString spoolDir;                      // where uploads are written while they arrive
         unsigned timeoutSeconds = 30;
         unsigned maxConnections = 512;
@@ -32,9 +33,15 @@ public:
         size_t connectionMemory = 32 * 1024; // request line and headers must fit here
     };
     using Handler = std::function<BackendReply(const BackendRequest&)>;
-    using IsUpload = std::function<bool(const QByteArray& method, const QString& path)>;
+    // Decided from a request's line and headers, before any of its body is read: whether the body is an upload
+    // (spooled to a file), or a refusal to answer at once.
+    struct Admission {
+        bool upload = false;
+        std::optional<BackendReply> refusal;
+    };
+    using Admit = std::function<Admission(const BackendRequest& head)>;
 
-    BackendHttpServer(Handler handler, IsUpload isUpload, Limits limits);
+    BackendHttpServer(Handler handler, Admit admit, Limits limits);
     ~BackendHttpServer();
     BackendHttpServer(const BackendHttpServer&) = delete;
     BackendHttpServer& operator=(const BackendHttpServer&) = delete;

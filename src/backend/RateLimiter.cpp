@@ -14,6 +14,16 @@ bool RateLimiter::allow(const QString& key, qint64 nowMs) {
     return true;
 }
 
+bool RateLimiter::wouldAllow(const QString& key, qint64 nowMs) const {
+    if (limit_ <= 0)
+        return true;
+    const auto it = events_.constFind(key);
+    if (it == events_.constEnd())
+        return true;
+    const auto recent = std::count_if(it->begin(), it->end(), [&](qint64 at) { return at > nowMs - windowMs_; });
+    return recent < limit_;
+}
+
 void RateLimiter::forgetOlderThan(qint64 nowMs) {
     for (auto it = events_.begin(); it != events_.end();) {
         std::deque<qint64>& times = it.value();

@@ -14,6 +14,8 @@ public:
 
     // Records the event and answers true when it is within the limit; a refused event is not counted.
     [[nodiscard]] bool allow(const QString& key, qint64 nowMs);
+    // Whether an event would be allowed now; counts nothing.
+    [[nodiscard]] bool wouldAllow(const QString& key, qint64 nowMs) const;
     // Drops the events that left the window and the keys left without any, so the table stays bounded.
     void forgetOlderThan(qint64 nowMs);
 

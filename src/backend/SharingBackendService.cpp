@@ -152,8 +152,20 @@ bool SharingBackendService::open(QString* errorText) {
     return true;
 }
 
-bool SharingBackendService::isUpload(const QByteArray& method, const QString& path) {
-    return method == "POST" && path == QLatin1String("/files/items.qvis");
+BackendHttpServer::Admission SharingBackendService::admit(const BackendRequest& head) const {
+    BackendHttpServer::Admission admission;
+    admission.upload = head.method == "POST" && head.path == QLatin1String("/files/items.qvis");
+    if (!isKnownApplication(head))
+        admission.refusal = error(401, QStringLiteral("Unknown application."));
+    else if (admission.upload && !shareLimiter_.wouldAllow(QStringLiteral("upload ") + clientOf(head), nowMs()))
+        admission.refusal = error(429, tooManyText);
+    return admission;
+}
+
+bool SharingBackendService::isKnownApplication(const BackendRequest& request) const {
+    return options_.applicationId.isEmpty() ||
+           (request.headers.value("x-quivern-application-id") == options_.applicationId.toUtf8() &&
+            request.headers.value("x-quivern-client-key") == options_.clientKey.toUtf8());
 }
 
 QString SharingBackendService::spoolDir() const {
@@ -231,9 +243,7 @@ QString SharingBackendService::filePath(const QString& fileId) const {
 }
 
 BackendReply SharingBackendService::handle(const BackendRequest& request) {
-    if (!options_.applicationId.isEmpty() &&
-        (request.headers.value("x-quivern-application-id") != options_.applicationId.toUtf8() ||
-         request.headers.value("x-quivern-client-key") != options_.clientKey.toUtf8()))
+    if (!isKnownApplication(request))
         return error(401, QStringLiteral("Unknown application."));
 
     if (!knownMethods.contains(QString::fromLatin1(request.method)))

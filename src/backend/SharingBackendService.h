@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/BackendDatabase.h"
+#include "backend/BackendHttpServer.h"
 #include "backend/BackendOptions.h"
 #include "backend/BackendRequest.h"
 #include "backend/MailOutbox.h"
@@ -45,12 +46,14 @@ public:
     // Writes the rate limiters' counts to the database (on a schedule and at exit), so a restart keeps them.
     void saveLimits();
 
-    // Whether a request's body is an upload, written to a file in `spoolDir()` as it arrives.
-    [[nodiscard]] static bool isUpload(const QByteArray& method, const QString& path);
+    // Judges a request from its line and headers, before its body is read: an unknown application or a client
+    // over its upload quota is refused at once; an upload is written to a file in `spoolDir()` as it arrives.
+    [[nodiscard]] BackendHttpServer::Admission admit(const BackendRequest& head) const;
     [[nodiscard]] QString spoolDir() const;
 
 private:
     [[nodiscard]] qint64 nowMs() const;
+    [[nodiscard]] bool isKnownApplication(const BackendRequest& request) const;
     BackendReply uploadFile(const BackendRequest& request);
     BackendReply createShare(const BackendRequest& request);
     BackendReply readShare(const QString& id, const BackendRequest& request);

@@ -204,7 +204,11 @@ int main(int argc, char** argv) {
             const std::lock_guard lock(serviceLock);
             return service.handle(request);
         },
-        &SharingBackendService::isUpload, limits);
+        [&](const BackendRequest& head) {
+            const std::lock_guard lock(serviceLock);
+            return service.admit(head);
+        },
+        limits);
     const quint16 bound = server->listen(where->first, where->second, &error);
     if (bound == 0) {
         std::fprintf(stderr, "quivern-backend: %s\n", qPrintable(error));

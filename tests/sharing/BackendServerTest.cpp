@@ -121,6 +121,34 @@ TEST(BackendServer, RefusesAnOversizedBodyBeforeReadingIt) {
     EXPECT_EQ(next.status(), 404);
 }
 
+TEST(BackendServer, RefusesAnUnknownApplicationOrASpentUploadQuotaBeforeTheBody) {
+    const QByteArray announced = "POST /files/items.qvis HTTP/1.1\r\nHost: x\r\nContent-Length: 10000000\r\n\r\n";
+    {
+        BackendProcess identified(
+            {QStringLiteral("--app-id"), QStringLiteral("app-1"), QStringLiteral("--client-key"), QStringLiteral("k")});
+        ASSERT_TRUE(identified.isRunning()) << identified.errorOutput().toStdString();
+        RawConnection stranger(identified.port());
+        stranger.send(announced);
+        EXPECT_TRUE(stranger.readUntilClosed(3000));
+        EXPECT_EQ(stranger.status(), 401);
+    }
+    BackendProcess backend;
+    ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
+    for (int i = 0; i < 60; ++i) {
+        RawConnection upload(backend.port());
+        upload.send("POST /files/items.qvis HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 5\r\n\r\n"
+                    "bytes");
+        ASSERT_TRUE(upload.readUntilClosed(3000));
+        ASSERT_EQ(upload.status(), 200) << i;
+    }
+    // The hour's uploads are spent: the next is refused from its head, nothing of it is written.
+    RawConnection next(backend.port());
+    next.send(announced);
+    EXPECT_TRUE(next.readUntilClosed(3000));
+    EXPECT_EQ(next.status(), 429);
+    EXPECT_EQ(filesIn(QDir(backend.dataDir()).filePath(QStringLiteral("spool"))), 0);
+}
+
 TEST(BackendServer, AnswersMalformedRequestsAsHttpSays) {
     BackendProcess backend;
     ASSERT_TRUE(backend.isRunning()) << backend.errorOutput().toStdString();
