@@ -180,7 +180,11 @@ MHD_Result accessHandler(void* cls, MHD_Connection* connection, const char* url,
         }
         if (pending->spool && !pending->spool->flush())
             return refuse(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, "The upload could not be stored.");
-        return queue(connection, context->handler(pending->request));
+        const BackendReply reply = context->handler(pending->request);
+        // The handler moved an upload it kept: the spool's clean-up must not touch that name again.
+        if (pending->spool && !QFile::exists(pending->request.bodyFile))
+            pending->spool->setAutoRemove(false);
+        return queue(connection, reply);
     } catch (const std::exception&) {
         return refuse(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, "The server failed to answer.");
     }
