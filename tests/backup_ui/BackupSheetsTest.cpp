@@ -56,8 +56,11 @@ protected:
         EXPECT_FALSE(sheet->passwordField()->isEnabled()) << "input waits while the archive is written";
         EXPECT_TRUE(testsupport::waitUntil([this] { return manager().sheet() == nullptr; }, std::chrono::seconds(30)));
         EXPECT_EQ(panels_->asked, QStringList{QStringLiteral("save")});
-        EXPECT_FALSE(manager().hasAlert()) << alertText().toStdString();
-        return QDir(outside_.path()).filePath(ExportBackupWorkflow::fileNameWithBackupSuffix(name));
+        const QString saved = QDir(outside_.path()).filePath(ExportBackupWorkflow::fileNameWithBackupSuffix(name));
+        EXPECT_EQ(alertText(),
+                  QStringLiteral("Notice / Your backup was saved as \"%1\".").arg(QDir::toNativeSeparators(saved)));
+        EXPECT_TRUE(answerAlert(QStringLiteral("OK")));
+        return saved;
     }
 
     // Opens the backup in the restore sheet with the password; answers the sheet, now on its import step.

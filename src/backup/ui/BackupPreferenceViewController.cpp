@@ -96,7 +96,7 @@ AutomaticBackupSettingWindowController* BackupPreferenceViewController::settings
 }
 
 QIcon BackupPreferenceViewController::toolbarItemImage() const {
-    return iconNamed(QStringLiteral("MacSettings_Backup"), {QStringLiteral("document-save")});
+    return iconNamed(QStringLiteral("MacSettings_Backup"), {QStringLiteral("Icon_LongPassword")});
 }
 
 QString BackupPreferenceViewController::toolbarItemLabel() const {
@@ -234,7 +234,15 @@ void BackupPreferenceViewController::build() {
     layout->addWidget(listTitle);
     layout->addWidget(table_, 1);
     layout->addLayout(buttons);
-    setMinimumSize(620, 520);
+    setMinimumSize(620, 500);
+}
+
+void BackupPreferenceViewController::showEvent(QShowEvent* event) {
+    PreferencesViewController::showEvent(event);
+    // The window grows to show the whole pane (the list and its buttons) when it opens smaller.
+    QWidget* preferences = window();
+    if (preferences != this && preferences->layout())
+        preferences->resize(preferences->size().expandedTo(preferences->layout()->minimumSize()));
 }
 
 void BackupPreferenceViewController::refreshSettings() {

@@ -70,6 +70,9 @@ public:
     // Reads the folder again (the watch calls it on every change inside the folder).
     void refreshList();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void build();
     void refreshSettings();

@@ -78,9 +78,19 @@ bool showSheet(QDialog* sheet, QObject* parentWindow) {
     return shown;
 }
 
-void tell(const QString& title, const QString& message, QObject* window, std::function<void()> done) {
+namespace {
+void alert(const QString& title, const QString& message, QObject* window, std::function<void()> done, int style) {
     WindowManager::sharedInstance().displayInformation(title, message, AlertButton{translated("OK"), std::move(done)},
-                                                       std::nullopt, WindowManager::Warning, window);
+                                                       std::nullopt, style, window);
+}
+} // namespace
+
+void tell(const QString& title, const QString& message, QObject* window, std::function<void()> done) {
+    alert(title, message, window, std::move(done), WindowManager::Warning);
+}
+
+void inform(const QString& title, const QString& message, QObject* window, std::function<void()> done) {
+    alert(title, message, window, std::move(done), WindowManager::Informational);
 }
 
 void askToContinue(const QString& title, const QString& message, QObject* window, std::function<void()> onContinue) {

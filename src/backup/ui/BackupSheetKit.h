@@ -31,8 +31,10 @@ void setProgress(QProgressBar* bar, double value);
 // `parentWindow` (the main window when none). False, with the dialog deleted, when the window manager refused it
 // (it said why).
 bool showSheet(QDialog* sheet, QObject* parentWindow = nullptr);
-// An alert with one "OK" button in the window; `done` runs when it is answered.
+// An alert with one "OK" button in the window; `done` runs when it is answered. `tell` warns, `inform` reports
+// something that went well.
 void tell(const QString& title, const QString& message, QObject* window, std::function<void()> done = {});
+void inform(const QString& title, const QString& message, QObject* window, std::function<void()> done = {});
 // An alert with "Continue" and "Cancel"; `onContinue` runs only on Continue.
 void askToContinue(const QString& title, const QString& message, QObject* window, std::function<void()> onContinue);
 

@@ -107,7 +107,7 @@ void ExportBackupWindowController::runChecks(ExportBackupWorkflow::Check from) {
     using Check = ExportBackupWorkflow::Check;
     switch (workflow_.check(from)) {
     case Check::NoDataInSection:
-        BackupSheetKit::tell(translated("Notice"), translated("There is no data to save in this section"), this);
+        BackupSheetKit::inform(translated("Notice"), translated("There is no data to save in this section"), this);
         return;
     case Check::AllStoresEmpty:
         BackupSheetKit::askToContinue(
@@ -190,15 +190,26 @@ void ExportBackupWindowController::popupFileChooser() {
 }
 
 void ExportBackupWindowController::saveTo(const QString& chosen) {
-    QString error;
+    QString title;
+    QString message;
+    bool saved = false;
     if (!chosen.isEmpty()) {
         const QFileInfo info(chosen);
         const QString target =
             QDir(info.absolutePath()).filePath(ExportBackupWorkflow::fileNameWithBackupSuffix(info.fileName()));
-        (void)workflow_.moveArchiveTo(target, &error);
+        saved = workflow_.moveArchiveTo(target, &message);
+        if (saved) {
+            title = translated("Notice");
+            message = translated("Your backup was saved as \"%1\".").arg(QDir::toNativeSeparators(target));
+        } else {
+            title = translated("Unexpected Error");
+        }
     }
-    // Saved or not, the sheet's work is over; a failed move is told over the main window.
+    // Saved or not, the sheet's work is over; the outcome is told over the window it was on.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     WindowManager::sharedInstance().closeSheet();
-    if (!error.isEmpty())
-        BackupSheetKit::tell(translated("Unexpected Error"), error, nullptr);
+    if (saved)
+        BackupSheetKit::inform(title, message, owner);
+    else if (!message.isEmpty())
+        BackupSheetKit::tell(title, message, owner);
 }

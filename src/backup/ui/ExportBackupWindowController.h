@@ -12,7 +12,7 @@ class QPushButton;
 
 // The backup sheet: a section, a password typed twice, Backup. The checks are told in alerts over the sheet;
 // while the archive is written the progress shows and Cancel stops it; then a save panel asks where the archive
-// goes and the sheet closes, telling the user when the archive could not be put there.
+// goes and the sheet closes, telling the user where the archive went or why it could not be put there.
 class ExportBackupWindowController : public QDialog {
     Q_OBJECT
 public:
@@ -33,13 +33,14 @@ public:
 
     void openBackupPressed();
     void cancelPressed();
+    // While the archive is written: the progress shows and only Cancel takes input.
+    void setInProgressViews(bool running);
 
 private:
     void refresh();
     // The checks from `from` on, each alert's Continue going on with the next.
     void runChecks(ExportBackupWorkflow::Check from);
     void exportBackup();
-    void setInProgressViews(bool running);
     void written(const ImportExportResult& result);
     void popupFileChooser();
     void saveTo(const QString& chosen);

@@ -45,7 +45,7 @@ ImportBackupWindowController::ImportBackupWindowController(QWidget* parent) : QD
     connect(&workflow_, &RestoreWorkflow::failed, this,
             [this](const QString& title, const QString& message) { BackupSheetKit::tell(title, message, this); });
     connect(&workflow_, &RestoreWorkflow::restored, this, [this](const QString& message) {
-        BackupSheetKit::tell(translated("Notice"), message, this, [this] { cancelPressed(); });
+        BackupSheetKit::inform(translated("Notice"), message, this, [this] { cancelPressed(); });
     });
     // However the sheet ends (Cancel, the success alert, a lock), the workflow ends with it.
     connect(this, &QDialog::finished, this, [this] {
