@@ -49,10 +49,7 @@ AutomaticBackupSettingWindowController::AutomaticBackupSettingWindowController(D
         keep_->addItem(row.toMap().value(QStringLiteral("description")).toString());
     keep_->setCurrentIndex(util.maxNbBackupFileIndex());
 
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setHorizontalSpacing(12);
-    form->setVerticalSpacing(10);
+    QFormLayout* form = BackupSheetKit::formLayout();
     form->addRow(translated("Password:"), passwordRow);
     form->addRow(translated("Strength:"), securityLevel_);
     form->addRow(translated("Backups to keep:"), keep_);
@@ -62,19 +59,13 @@ AutomaticBackupSettingWindowController::AutomaticBackupSettingWindowController(D
     save_->setDefault(true);
     connect(cancel_, &QPushButton::clicked, this, &AutomaticBackupSettingWindowController::cancelButtonPressed);
     connect(save_, &QPushButton::clicked, this, &AutomaticBackupSettingWindowController::saveButtonPressed);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(save_);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(26, 22, 26, 18);
-    layout->setSpacing(14);
+    QVBoxLayout* layout = BackupSheetKit::sheetLayout(this);
     layout->addWidget(title);
     layout->addWidget(explanation);
     layout->addLayout(form);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(BackupSheetKit::buttonRow(cancel_, save_));
     setFixedWidth(480);
 
     connect(password_, &QLineEdit::textChanged, this, &AutomaticBackupSettingWindowController::refresh);

@@ -4,9 +4,12 @@
 #include "store/resources/LocaleManager.h"
 
 #include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace BackupSheetKit {
 
@@ -37,6 +40,29 @@ QPushButton* button(const QString& text, const QString& objectName, QWidget* par
     result->setMinimumWidth(100);
     result->setAutoDefault(false);
     return result;
+}
+
+QVBoxLayout* sheetLayout(QWidget* sheet) {
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(26, 22, 26, 18);
+    layout->setSpacing(14);
+    return layout;
+}
+
+QFormLayout* formLayout() {
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(10);
+    return form;
+}
+
+QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* action) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(action);
+    return row;
 }
 
 QProgressBar* strengthGauge(const QString& objectName, QWidget* parent) {

@@ -5,10 +5,13 @@
 #include <functional>
 
 class QDialog;
+class QFormLayout;
+class QHBoxLayout;
 class QLabel;
 class QObject;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // The pieces the backup windows share: their look (title, texts, buttons, the strength gauge) and the way they
@@ -20,6 +23,11 @@ namespace BackupSheetKit {
 [[nodiscard]] QLabel* titleLabel(const QString& text, QWidget* parent);
 [[nodiscard]] QLabel* textLabel(const QString& text, const QString& objectName, QWidget* parent);
 [[nodiscard]] QPushButton* button(const QString& text, const QString& objectName, QWidget* parent);
+// The sheets' layouts: the whole sheet (its margins and spacing), a form of labelled fields, and the button row
+// with Cancel before the action on the right.
+[[nodiscard]] QVBoxLayout* sheetLayout(QWidget* sheet);
+[[nodiscard]] QFormLayout* formLayout();
+[[nodiscard]] QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* action);
 // A bar of five steps for PasswordCheckerManager's rating.
 [[nodiscard]] QProgressBar* strengthGauge(const QString& objectName, QWidget* parent);
 // A sheet's progress bar, hidden until work runs.

@@ -24,9 +24,7 @@ CSVExportWindowController::CSVExportWindowController(const QString& fileURL, qin
         QStringLiteral("exportExplanation"), this);
     explanation_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(26, 22, 26, 18);
-    layout->setSpacing(12);
+    QVBoxLayout* layout = BackupSheetKit::sheetLayout(this);
     layout->addWidget(title);
     layout->addWidget(explanation_);
     if (!skipped.isEmpty()) {

@@ -45,10 +45,7 @@ ExportBackupWindowController::ExportBackupWindowController(QWidget* parent) : QD
             [this](const QString& text) { workflow_.setConfirmation(text); });
     securityLevel_ = BackupSheetKit::strengthGauge(QStringLiteral("securityLevel"), this);
 
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setHorizontalSpacing(12);
-    form->setVerticalSpacing(10);
+    QFormLayout* form = BackupSheetKit::formLayout();
     form->addRow(translated("Section:"), sections_);
     form->addRow(translated("Password:"), password_);
     form->addRow(translated("Confirmation:"), confirmation_);
@@ -60,20 +57,14 @@ ExportBackupWindowController::ExportBackupWindowController(QWidget* parent) : QD
     backupButton_->setDefault(true);
     connect(cancelButton_, &QPushButton::clicked, this, &ExportBackupWindowController::cancelPressed);
     connect(backupButton_, &QPushButton::clicked, this, &ExportBackupWindowController::openBackupPressed);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancelButton_);
-    buttons->addWidget(backupButton_);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(26, 22, 26, 18);
-    layout->setSpacing(14);
+    QVBoxLayout* layout = BackupSheetKit::sheetLayout(this);
     layout->addWidget(title);
     layout->addWidget(explanation);
     layout->addLayout(form);
     layout->addWidget(progress_);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(BackupSheetKit::buttonRow(cancelButton_, backupButton_));
     setFixedWidth(500);
 
     connect(&workflow_, &ExportBackupWorkflow::changed, this, &ExportBackupWindowController::refresh);

@@ -16,26 +16,13 @@
 
 using BackupSheetKit::translated;
 
-namespace {
-
-QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* action) {
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(cancel);
-    row->addWidget(action);
-    return row;
-}
-
-} // namespace
-
 ImportBackupWindowController::ImportBackupWindowController(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ImportBackupWindowController"));
     setWindowTitle(translated("Restore a Backup"));
     steps_ = new QStackedWidget(this);
     steps_->addWidget(buildOpenStep());
     steps_->addWidget(buildImportStep());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(26, 22, 26, 18);
+    QVBoxLayout* layout = BackupSheetKit::sheetLayout(this);
     layout->addWidget(steps_);
     setFixedWidth(500);
 
@@ -107,7 +94,7 @@ QWidget* ImportBackupWindowController::buildOpenStep() {
     layout->addWidget(password_);
     layout->addWidget(openProgress_);
     layout->addStretch(1);
-    layout->addLayout(buttonRow(openCancel_, openButton_));
+    layout->addLayout(BackupSheetKit::buttonRow(openCancel_, openButton_));
     return page;
 }
 
@@ -144,7 +131,7 @@ QWidget* ImportBackupWindowController::buildImportStep() {
     layout->addWidget(replace_);
     layout->addWidget(importProgress_);
     layout->addStretch(1);
-    layout->addLayout(buttonRow(importCancel_, importButton_));
+    layout->addLayout(BackupSheetKit::buttonRow(importCancel_, importButton_));
     return page;
 }
 
