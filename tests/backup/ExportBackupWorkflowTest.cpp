@@ -69,8 +69,19 @@ TEST_F(ExportBackupWorkflowTest, ChecksComeInTheirOrderAndOnlyAMatchingConfirmat
         EXPECT_EQ(workflow.check(ExportBackupWorkflow::Check::UnpairedItems), ExportBackupWorkflow::Check::Ready);
     }
     makeCommittedItem(category, QStringLiteral("secret"));
+    {
+        ExportBackupWorkflow workflow;
+        EXPECT_EQ(workflow.check(), ExportBackupWorkflow::Check::Ready);
+    }
+    // An item of another device whose key is not here: told, and Continue goes on to the writing.
+    ManagedObjectPtr foreign = moc_->insertNewObject(QStringLiteral("ITEM"));
+    foreign->setValue(QStringLiteral("ITEM_ID"), CryptoHelper::getUUID());
+    foreign->setValue(QStringLiteral("CAT_NAME"), category->catID().value());
+    foreign->setValue(QStringLiteral("ENCRYPT_DEVICE"), CryptoHelper::getUUID());
+    save();
     ExportBackupWorkflow workflow;
-    EXPECT_EQ(workflow.check(), ExportBackupWorkflow::Check::Ready);
+    EXPECT_EQ(workflow.check(), ExportBackupWorkflow::Check::UnpairedItems);
+    EXPECT_EQ(workflow.check(ExportBackupWorkflow::Check::Ready), ExportBackupWorkflow::Check::Ready);
     EXPECT_FALSE(workflow.isBackupEnabled());
     workflow.setPassword(QStringLiteral("one"));
     EXPECT_TRUE(workflow.isBackupEnabled());
