@@ -247,19 +247,29 @@ TEST_F(BackupSheetsTest, TheSheetsChecksAreToldBeforeAnythingIsWritten) {
     }
 }
 
-TEST_F(BackupSheetsTest, CancelStopsTheWriteAndLeavesNothing) {
+TEST_F(BackupSheetsTest, CancelOrALockStopsTheWriteAndLeavesNothing) {
     fillCategory(QStringLiteral("Home"), 3);
-    port().showExportSheet();
-    auto* sheet = this->sheet<ExportBackupWindowController>();
-    ASSERT_TRUE(sheet);
-    QTest::keyClicks(sheet->passwordField(), kPassword);
-    QTest::keyClicks(sheet->confirmationField(), kPassword);
-    click(sheet->backupButton());
-    ASSERT_TRUE(sheet->workflow().isBusy());
-    click(sheet->cancelButton());
-    ASSERT_TRUE(testsupport::waitUntil([this] { return manager().sheet() == nullptr; }, std::chrono::seconds(30)));
-    EXPECT_TRUE(panels_->asked.isEmpty()) << "no save panel after a cancel";
-    EXPECT_FALSE(manager().hasAlert()) << alertText().toStdString();
+    for (const bool lock : {false, true}) {
+        SCOPED_TRACE(lock ? "lock" : "Cancel");
+        panels_->asked.clear();
+        port().showExportSheet();
+        auto* sheet = this->sheet<ExportBackupWindowController>();
+        ASSERT_TRUE(sheet);
+        QTest::keyClicks(sheet->passwordField(), kPassword);
+        QTest::keyClicks(sheet->confirmationField(), kPassword);
+        click(sheet->backupButton());
+        ASSERT_TRUE(sheet->workflow().isBusy());
+        if (lock)
+            manager().closeAll(); // what a lock does to every sheet
+        else
+            click(sheet->cancelButton());
+        ASSERT_TRUE(testsupport::waitUntil([this] { return manager().sheet() == nullptr; }, std::chrono::seconds(30)));
+        // The writer stops at its next step and removes what it wrote.
+        testsupport::processEventsFor(std::chrono::milliseconds(500));
+        EXPECT_TRUE(panels_->asked.isEmpty()) << "no save panel after a cancel";
+        EXPECT_FALSE(manager().hasAlert()) << alertText().toStdString();
+        EXPECT_TRUE(QDir(EncFileManagement::dirBackup()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+    }
 }
 
 } // namespace
