@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "backup/ui/AutomatedBackupServices.h"
+#include "backup/ui/BackupPreferenceViewController.h"
 
 #include "model/items/ItemInterationController.h"
 #include "model/services/ModelServicesProvider.h"
@@ -118,8 +119,10 @@ bool Application::start(const QStringList& arguments) {
     SharingPackagerQVIS::install();
     AppSharingServices::install();
 
-    // Backups answer the shell at unlock: the backup folder's check and the due automatic backup.
+    // Backups answer the shell at unlock (the backup folder's check, the due automatic backup) and from the menus
+    // (the backup and restore sheets, the CSV export); their pane joins the preferences.
     AutomatedBackupServices::install();
+    BackupPreferenceViewController::registerInPreferences();
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     installShell();

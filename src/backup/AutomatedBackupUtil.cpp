@@ -1,7 +1,8 @@
 #include "backup/AutomatedBackupUtil.h"
 
+#include "model/periods/TimePickerModel.h"
+
 #include "backup/ImportExportUtil.h"
-#include "backup/TimePickerTable.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "store/crypto/CryptoHelper.h"
@@ -147,8 +148,34 @@ bool AutomatedBackupUtil::resetBackupDirectoryIfUnusable() {
     return true;
 }
 
+namespace {
+
+// The pop-up rows as the period tables' own type, for their look-ups.
+TimePeriodTable periodTable(const QVariantList& rows) {
+    TimePeriodTable table;
+    for (const QVariant& row : rows) {
+        const QVariantMap map = row.toMap();
+        table.append(
+            {map.value(QStringLiteral("time")).toString(), map.value(QStringLiteral("description")).toString()});
+    }
+    return table;
+}
+
+// The value of the row at `index`; nothing for an index outside the rows.
+std::optional<int> valueAtIndex(int index, const QVariantList& rows) {
+    if (index < 0 || index >= rows.size())
+        return std::nullopt;
+    return int(TimePickerModel::timeIntervalAtIndex(index, periodTable(rows)));
+}
+
+} // namespace
+
 QVariantList AutomatedBackupUtil::backupFrequencyAvailable() {
-    return TimePickerTable::longPeriodRows(false);
+    QVariantList rows;
+    for (const TimePeriod& period : TimePickerModel::timePickerLongPeriodWithNever(false))
+        rows.append(
+            QVariantMap{{QStringLiteral("description"), period.description}, {QStringLiteral("time"), period.time}});
+    return rows;
 }
 
 QVariantList AutomatedBackupUtil::maxNbBackupFileAvailable() {
@@ -161,21 +188,21 @@ QVariantList AutomatedBackupUtil::maxNbBackupFileAvailable() {
 }
 
 int AutomatedBackupUtil::backupFrequencyIndex() const {
-    return TimePickerTable::indexForInterval(backupFrequency(), backupFrequencyAvailable());
+    return TimePickerModel::indexForInterval(backupFrequency(), periodTable(backupFrequencyAvailable()));
 }
 
 void AutomatedBackupUtil::setBackupFrequencyIndex(int index) {
-    if (const std::optional<qint64> days = TimePickerTable::timeIntervalAtIndex(index, backupFrequencyAvailable()))
-        setBackupFrequency(int(*days));
+    if (const std::optional<int> days = valueAtIndex(index, backupFrequencyAvailable()))
+        setBackupFrequency(*days);
 }
 
 int AutomatedBackupUtil::maxNbBackupFileIndex() const {
-    return TimePickerTable::indexForInterval(maxNbBackupFile(), maxNbBackupFileAvailable());
+    return TimePickerModel::indexForInterval(maxNbBackupFile(), periodTable(maxNbBackupFileAvailable()));
 }
 
 void AutomatedBackupUtil::setMaxNbBackupFileIndex(int index) {
-    if (const std::optional<qint64> count = TimePickerTable::timeIntervalAtIndex(index, maxNbBackupFileAvailable()))
-        setMaxNbBackupFile(int(*count));
+    if (const std::optional<int> count = valueAtIndex(index, maxNbBackupFileAvailable()))
+        setMaxNbBackupFile(*count);
 }
 
 QString AutomatedBackupUtil::localizedDescriptionOfLastBackupDate() const {

@@ -82,6 +82,7 @@ TEST_F(AutomatedBackupServicesTest, AWaitingBackupFileIsOfferedOnceASheetCanShow
     const QDir waiting(EncFileManagement::dirTempImported());
     for (const char* name : {"notes.txt", "b.qvbx", "a.qvbu", "c.QVBX"})
         ASSERT_TRUE(testsupport::writeBytes(waiting.filePath(QString::fromUtf8(name)), "backup"));
+    port().setRestoreSheetOpener({}); // the installed port opens the restore sheet; here none can show it
     EXPECT_TRUE(port().pendingRestoreFile().isEmpty()) << "without a restore sheet the file keeps waiting";
 
     QStringList opened;

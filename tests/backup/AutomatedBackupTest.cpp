@@ -2,7 +2,6 @@
 
 #include "backup/AutomatedBackupUtil.h"
 #include "backup/BackupFileInfo.h"
-#include "backup/TimePickerTable.h"
 #include "store/util/DateUtilities.h"
 
 #include <QDir>
@@ -279,17 +278,25 @@ TEST_F(AutomatedBackupTest, ABackupWhoseNameIsTakenIsNotPublished) {
     EXPECT_FALSE(util().lastTimeBackupStamp().isValid());
 }
 
-TEST(TimePickerTable, NeverComesLastAndLookUpsStayInsideTheRows) {
-    const QVariantList rows = TimePickerTable::longPeriodRows(true);
-    ASSERT_EQ(rows.size(), 7);
-    EXPECT_EQ(rows.last().toMap().value(QStringLiteral("time")).toString(), QStringLiteral("0"));
-    EXPECT_EQ(rows.last().toMap().value(QStringLiteral("description")).toString(), QStringLiteral("Never"));
-    EXPECT_EQ(TimePickerTable::indexForInterval(0, rows), 6);
-    EXPECT_EQ(TimePickerTable::indexForInterval(14, rows), 2);
-    EXPECT_EQ(TimePickerTable::indexForInterval(14.5, rows), 0);
-    EXPECT_EQ(TimePickerTable::timeIntervalAtIndex(5, rows), 180);
-    EXPECT_EQ(TimePickerTable::timeIntervalAtIndex(7, rows), std::nullopt);
-    EXPECT_EQ(TimePickerTable::timeIntervalAtIndex(-1, rows), std::nullopt);
+TEST_F(AutomatedBackupTest, PopUpRowsComeFromThePeriodTablesAndLookUpsStayInsideThem) {
+    const QVariantList rows = AutomatedBackupUtil::backupFrequencyAvailable();
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows.first().toMap().value(QStringLiteral("description")).toString(), QStringLiteral("1 day"));
+    EXPECT_EQ(rows.last().toMap().value(QStringLiteral("time")).toString(), QStringLiteral("180"));
+    util().setBackupFrequencyIndex(2);
+    EXPECT_EQ(util().backupFrequency(), 14);
+    EXPECT_EQ(util().backupFrequencyIndex(), 2);
+    for (const int outside : {6, -1}) {
+        util().setBackupFrequencyIndex(outside);
+        EXPECT_EQ(util().backupFrequency(), 14) << "an index outside the rows changes nothing";
+    }
+    util().setBackupFrequency(3); // a value no row has shows as the first row
+    EXPECT_EQ(util().backupFrequencyIndex(), 0);
+    util().setMaxNbBackupFileIndex(3);
+    EXPECT_EQ(util().maxNbBackupFile(), 0);
+    EXPECT_EQ(util().maxNbBackupFileIndex(), 3);
+    util().setMaxNbBackupFileIndex(4);
+    EXPECT_EQ(util().maxNbBackupFile(), 0);
 }
 
 } // namespace

@@ -2,17 +2,25 @@
 
 #include "backup/AutomatedBackupUtil.h"
 #include "backup/BackupFileRepresentation.h"
+#include "backup/csv/CSVManager.h"
+#include "backup/ui/CSVExportWindowController.h"
+#include "backup/ui/ExportBackupWindowController.h"
+#include "backup/ui/ImportBackupWindowController.h"
 #include "shell/logic/WindowManager.h"
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
 #include "store/resources/LocaleManager.h"
+
+#include "platform/Log.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 
 void AutomatedBackupServices::install() {
-    BackupServices::setInstance(std::make_shared<AutomatedBackupServices>());
+    auto services = std::make_shared<AutomatedBackupServices>();
+    services->setRestoreSheetOpener([](const QString& file) { (void)ImportBackupWindowController::showSheet(file); });
+    BackupServices::setInstance(services);
 }
 
 QString AutomatedBackupServices::locationChangedTitle() {
@@ -56,6 +64,35 @@ QString AutomatedBackupServices::pendingRestoreFile() const {
 }
 
 void AutomatedBackupServices::showRestoreSheet(const QString& file) {
-    if (openRestoreSheet_ && !file.isEmpty())
+    if (file.isEmpty()) {
+        (void)ImportBackupWindowController::showSheet(QString());
+        return;
+    }
+    if (openRestoreSheet_)
         openRestoreSheet_(file);
+}
+
+void AutomatedBackupServices::showExportSheet() {
+    (void)ExportBackupWindowController::showSheet();
+}
+
+QString AutomatedBackupServices::csvFileNameForItemsCount(int count) const {
+    return CSVManager::getFileNameForItemsCount(count);
+}
+
+void AutomatedBackupServices::exportItemsToCSV(
+    const QList<std::shared_ptr<ItemInterationController>>& items, const QString& path,
+    std::function<void(bool ok, int count, const QString& path)> completion) {
+    CSVManager::exportItems(items, path, [this, completion](const CSVManager::ExportResult& result) {
+        if (result.success)
+            csvSkipped_.insert(result.path, result.skipped);
+        else if (!result.errorMessage.isEmpty())
+            QV_WARN(QStringLiteral("CSV export failed: %1").arg(result.errorMessage));
+        if (completion)
+            completion(result.success, result.itemCount, result.path);
+    });
+}
+
+void AutomatedBackupServices::showCSVExportDone(const QString& path, int count) {
+    (void)CSVExportWindowController::showSheet(path, count, csvSkipped_.take(path));
 }

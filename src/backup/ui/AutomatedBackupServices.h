@@ -2,18 +2,20 @@
 
 #include "shell/services/BackupServices.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
-// The backup subsystem's answers to the shell at unlock: the backup folder's check (with an alert when it had to
-// go back to the default folder while automatic backups are on), the due automatic backup, and a backup file
-// opened while the safe was locked.
+// The backup subsystem's answers to the shell: at unlock the backup folder's check (with an alert when it had to
+// go back to the default folder while automatic backups are on), the due automatic backup and a backup file
+// opened while the safe was locked; from the menus the restore and backup sheets and the CSV export.
 class AutomatedBackupServices : public BackupServices {
 public:
     using RestoreSheetOpener = std::function<void(const QString& file)>;
 
-    // Installs an instance as the shell's backup port.
+    // Installs an instance as the shell's backup port, the restore sheet as its way to open a file.
     static void install();
 
     // The shell asks this once per successful unlock, before anything else of the backups: the folder is checked
@@ -23,7 +25,15 @@ public:
     // The first backup file waiting in the import folder; empty while no restore sheet can show it, so that the
     // file waits for a later unlock instead of being dropped.
     [[nodiscard]] QString pendingRestoreFile() const override;
+    // With no file the sheet lets the user choose one.
     void showRestoreSheet(const QString& file) override;
+    void showExportSheet() override;
+
+    [[nodiscard]] QString csvFileNameForItemsCount(int count) const override;
+    void exportItemsToCSV(const QList<std::shared_ptr<ItemInterationController>>& items, const QString& path,
+                          std::function<void(bool ok, int count, const QString& path)> completion) override;
+    // The export's sheet, listing the items the export of that file left out.
+    void showCSVExportDone(const QString& path, int count) override;
 
     // The restore sheet registers how it opens a file.
     void setRestoreSheetOpener(RestoreSheetOpener opener) { openRestoreSheet_ = std::move(opener); }
@@ -34,4 +44,6 @@ public:
 
 private:
     RestoreSheetOpener openRestoreSheet_;
+    // Items left out of each exported file, until its sheet is shown.
+    QHash<QString, QStringList> csvSkipped_;
 };

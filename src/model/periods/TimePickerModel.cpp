@@ -1,4 +1,4 @@
-#include "shell/logic/TimePickerModel.h"
+#include "model/periods/TimePickerModel.h"
 
 #include "platform/UserDefaults.h"
 #include "store/resources/LocaleManager.h"

@@ -1,0 +1,275 @@
+#include "BackupWindowsFixture.h"
+
+#include "backup/ui/ExportBackupWindowController.h"
+#include "backup/ui/ImportBackupWindowController.h"
+#include "model/items/FieldInteractionController.h"
+#include "shell/services/OpenedItemRouter.h"
+#include "store/ExternalTools.h"
+#include "store/resources/BuiltInSettings.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+#include <map>
+
+namespace {
+
+const QString kPassword = QStringLiteral("family backup 2026");
+
+// Every item of the user stores: title -> the values of its fields, in field order.
+std::map<QString, QStringList> safeContents() {
+    std::map<QString, QStringList> contents;
+    for (const ManagedObjectPtr& record : ContextManagement::sharedInstance().getAllItems()) {
+        ItemICPtr item = ItemInterationController::ItemInterationControllerWithItem(record);
+        if (!item)
+            continue;
+        QStringList values;
+        for (const FieldICPtr& field : item->FieldInteractionControllers())
+            values << field->name() + QLatin1Char('=') + field->value().value_or(QStringLiteral("<none>"));
+        contents[item->title().value_or(QString())] = values;
+    }
+    return contents;
+}
+
+class BackupSheetsTest : public BackupWindowsFixture {
+protected:
+    // Makes a backup through the sheet the menu opens, saving it under `name` outside the safe's home.
+    QString backUpFromMenu(const QString& name) {
+        panels_->asked.clear();
+        port().showExportSheet();
+        auto* sheet = this->sheet<ExportBackupWindowController>();
+        EXPECT_TRUE(sheet);
+        if (!sheet)
+            return QString();
+        QTest::keyClicks(sheet->passwordField(), kPassword);
+        QTest::keyClicks(sheet->confirmationField(), kPassword);
+        EXPECT_GT(sheet->securityLevel()->value(), 0);
+        panels_->answers.push_back(QDir(outside_.path()).filePath(name));
+        click(sheet->backupButton());
+        EXPECT_TRUE(sheet->progressBar()->isVisible());
+        EXPECT_FALSE(sheet->passwordField()->isEnabled()) << "input waits while the archive is written";
+        EXPECT_TRUE(testsupport::waitUntil([this] { return manager().sheet() == nullptr; }, std::chrono::seconds(30)));
+        EXPECT_EQ(panels_->asked, QStringList{QStringLiteral("save")});
+        const QString saved = QDir(outside_.path()).filePath(ExportBackupWorkflow::fileNameWithBackupSuffix(name));
+        EXPECT_EQ(alertText(),
+                  QStringLiteral("Notice / Your backup was saved as \"%1\".").arg(QDir::toNativeSeparators(saved)));
+        EXPECT_TRUE(answerAlert(QStringLiteral("OK")));
+        return saved;
+    }
+
+    // Opens the backup in the restore sheet with the password; answers the sheet, now on its import step.
+    ImportBackupWindowController* openInRestoreSheet(const QString& file, const QString& password) {
+        port().showRestoreSheet(QString());
+        auto* sheet = this->sheet<ImportBackupWindowController>();
+        EXPECT_TRUE(sheet);
+        if (!sheet)
+            return nullptr;
+        EXPECT_FALSE(sheet->passwordField()->isEnabled()) << "no file chosen yet";
+        EXPECT_FALSE(sheet->openBackupButton()->isEnabled());
+        panels_->answers.push_back(file);
+        QTest::mouseClick(sheet->chooseFileButton(), Qt::LeftButton);
+        EXPECT_EQ(sheet->fileTitle()->text(), QFileInfo(file).fileName());
+        EXPECT_TRUE(sheet->passwordField()->isEnabled());
+        EXPECT_FALSE(sheet->openBackupButton()->isEnabled()) << "no password yet";
+        QTest::keyClicks(sheet->passwordField(), password);
+        QTest::mouseClick(sheet->openBackupButton(), Qt::LeftButton);
+        EXPECT_FALSE(sheet->openCancelButton()->isEnabled()) << "no Cancel while the backup opens";
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->workflow().isBusy(); }, std::chrono::seconds(30)));
+        return sheet;
+    }
+
+    // Leaves this safe for a new, empty one in another home (a second computer).
+    void moveToSecondHome() {
+        WindowManager::setSharedInstance(nullptr);
+        presenter_.reset();
+        mainWindow_.reset();
+        ModelServicesProvider::uninstall();
+        AutomatedBackupUtil::resetSharedInstance();
+        moc_.reset();
+        local_.reset();
+        resetShared();
+        home_.reset(); // before the next is made: its end forgets the home
+        home_ = std::make_unique<testsupport::ScopedHome>();
+        SetUp();
+        ASSERT_TRUE(safeContents().empty());
+    }
+};
+
+TEST_F(BackupSheetsTest, ABackupFromTheMenuIsAStandardEncryptedArchive) {
+    fillCategory(QStringLiteral("Home"), 2);
+    const QString saved = backUpFromMenu(QStringLiteral("family"));
+    EXPECT_TRUE(QFileInfo::exists(saved)) << saved.toStdString();
+    EXPECT_TRUE(panels_->proposed.endsWith(QStringLiteral("_(2_items).qvbx"))) << panels_->proposed.toStdString();
+    if (externaltools::available(QStringLiteral("unzip"))) {
+        const auto tested =
+            externaltools::run(QStringLiteral("unzip"),
+                               {QStringLiteral("-P"), BuiltInSettings::archivePassword(), QStringLiteral("-t"), saved});
+        EXPECT_EQ(tested.exitCode, 0) << tested.output.toStdString();
+    }
+    // Nothing is left behind in the temporary backup folder once the archive is saved.
+    EXPECT_TRUE(QDir(EncFileManagement::dirBackup()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(BackupSheetsTest, RestoredInASecondHomeAppendAndReplaceBringTheItemsBack) {
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append ? "append" : "replace");
+        if (!append)
+            moveToSecondHome(); // the backup of the first home is still outside
+        fillCategory(QStringLiteral("Home"), 2);
+        fillCategory(QStringLiteral("Work"), 1);
+        const auto original = safeContents();
+        ASSERT_EQ(original.size(), 3u);
+        const QString saved = backUpFromMenu(append ? QStringLiteral("a.qvbx") : QStringLiteral("r.qvbx"));
+
+        moveToSecondHome();
+        if (!append)
+            fillCategory(QStringLiteral("Local only"), 1); // replaced by the backup's
+        ImportBackupWindowController* sheet = openInRestoreSheet(saved, kPassword);
+        ASSERT_TRUE(sheet);
+        ASSERT_EQ(sheet->workflow().step(), RestoreWorkflow::Step::Import) << alertText().toStdString();
+        EXPECT_EQ(sheet->steps()->currentIndex(), 1);
+        EXPECT_EQ(sheet->backupInfo()->text(), QStringLiteral("Your backup contains:\n• 2 categories\n• 3 cards"))
+            << sheet->backupInfo()->text().toStdString();
+        click(append ? static_cast<QAbstractButton*>(sheet->appendButton()) : sheet->replaceButton());
+        click(sheet->importButton());
+        ASSERT_TRUE(testsupport::waitUntil([this] { return manager().hasAlert(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(alertText(), QStringLiteral("Notice / Your collection of items has been restored"));
+        ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
+        EXPECT_EQ(manager().sheet(), nullptr) << "the success alert's OK ends the sheet";
+        EXPECT_EQ(safeContents(), original) << ContextManagement::itemCountInManagedContext(moc_) << " items, "
+                                            << ContextManagement::categoryCountInManagedContext(moc_) << " categories";
+    }
+}
+
+TEST_F(BackupSheetsTest, AWrongPasswordIsToldAndChangesNothing) {
+    fillCategory(QStringLiteral("Home"), 1);
+    const QString saved = backUpFromMenu(QStringLiteral("w.qvbx"));
+    const QByteArray keys = backuptest::fileBytes(EncFileManagement::fileAppKeys());
+    const auto before = safeContents();
+
+    ImportBackupWindowController* sheet = openInRestoreSheet(saved, QStringLiteral("not the password"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(alertText(), QStringLiteral("The Encryption Key is invalid. / Please, try again"));
+    EXPECT_EQ(sheet->workflow().step(), RestoreWorkflow::Step::Open);
+    EXPECT_EQ(backuptest::fileBytes(EncFileManagement::fileAppKeys()), keys);
+    EXPECT_EQ(safeContents(), before);
+    ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
+    // The user may try again at once.
+    EXPECT_TRUE(sheet->passwordField()->isEnabled());
+    EXPECT_TRUE(sheet->openBackupButton()->isEnabled());
+    click(sheet->openCancelButton());
+    EXPECT_EQ(manager().sheet(), nullptr);
+}
+
+TEST_F(BackupSheetsTest, ABackupHandedOverWhileLockedIsOfferedOnceAfterUnlock) {
+    fillCategory(QStringLiteral("Home"), 1);
+    const QString saved = backUpFromMenu(QStringLiteral("later.qvbx"));
+    ASSERT_TRUE(OpenedItemRouter::keepForLater(saved));
+
+    // What the unlock asks: the waiting copy opens in the restore sheet.
+    const QString waiting = port().pendingRestoreFile();
+    ASSERT_FALSE(waiting.isEmpty());
+    EXPECT_EQ(QFileInfo(waiting).fileName(), QStringLiteral("later.qvbx"));
+    port().showRestoreSheet(waiting);
+    auto* sheet = this->sheet<ImportBackupWindowController>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->fileTitle()->text(), QStringLiteral("later.qvbx"));
+    EXPECT_TRUE(sheet->passwordField()->hasFocus() || sheet->passwordField()->isEnabled());
+
+    // A lock closes the sheet through its cancel path: the copy is gone and the next unlock offers nothing.
+    manager().closeAll();
+    EXPECT_EQ(manager().sheet(), nullptr);
+    EXPECT_TRUE(port().pendingRestoreFile().isEmpty());
+    EXPECT_TRUE(QDir(EncFileManagement::dirTempImported())
+                    .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(saved)) << "the user's own file stays";
+}
+
+TEST_F(BackupSheetsTest, TheSheetsChecksAreToldBeforeAnythingIsWritten) {
+    struct Case {
+        const char* label;
+        int items; // in the local section
+        QString confirmation;
+        QStringList answers; // alert buttons pressed in turn
+        QString told;        // the alert seen last
+        bool writes;
+    };
+    const std::vector<Case> cases = {
+        {"no category", -1, kPassword, {}, QStringLiteral("Notice / There is no data to save in this section"), false},
+        {"empty categories, cancelled", 0, kPassword, {QStringLiteral("Cancel")}, QString(), false},
+        {"empty categories, continued", 0, kPassword, {QStringLiteral("Continue")}, QString(), true},
+        {"confirmation differs",
+         1,
+         QStringLiteral("other"),
+         {},
+         QStringLiteral("Please, try again / The confirmation password does not match"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.items >= 0 && ContextManagement::categoryCountInManagedContext(moc_) == 0)
+            fillCategory(QStringLiteral("Home"), 0);
+        if (c.items > 0 && ContextManagement::itemCountInManagedContext(moc_) == 0)
+            fillCategory(QStringLiteral("Full"), c.items);
+        panels_->asked.clear();
+        port().showExportSheet();
+        auto* sheet = this->sheet<ExportBackupWindowController>();
+        ASSERT_TRUE(sheet);
+        EXPECT_FALSE(sheet->backupButton()->isEnabled()) << "no password yet";
+        QTest::keyClicks(sheet->passwordField(), kPassword);
+        QTest::keyClicks(sheet->confirmationField(), c.confirmation);
+        click(sheet->backupButton());
+        for (const QString& answer : c.answers) {
+            EXPECT_TRUE(alertText().startsWith(QStringLiteral("Warning / All your categories are empty")))
+                << alertText().toStdString();
+            ASSERT_TRUE(answerAlert(answer));
+        }
+        EXPECT_EQ(alertText(), c.told);
+        if (manager().hasAlert()) {
+            ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
+        }
+        EXPECT_EQ(sheet->workflow().isBusy() || !sheet->workflow().archive().isEmpty() || !panels_->asked.isEmpty() ||
+                      manager().sheet() == nullptr,
+                  c.writes);
+        if (manager().sheet()) {
+            (void)testsupport::waitUntil([&] { return !sheet->workflow().isBusy(); }, std::chrono::seconds(30));
+            if (manager().sheet())
+                click(sheet->cancelButton());
+        }
+        ASSERT_EQ(manager().sheet(), nullptr);
+    }
+}
+
+TEST_F(BackupSheetsTest, CancelOrALockStopsTheWriteAndLeavesNothing) {
+    fillCategory(QStringLiteral("Home"), 3);
+    for (const bool lock : {false, true}) {
+        SCOPED_TRACE(lock ? "lock" : "Cancel");
+        panels_->asked.clear();
+        port().showExportSheet();
+        auto* sheet = this->sheet<ExportBackupWindowController>();
+        ASSERT_TRUE(sheet);
+        QTest::keyClicks(sheet->passwordField(), kPassword);
+        QTest::keyClicks(sheet->confirmationField(), kPassword);
+        click(sheet->backupButton());
+        ASSERT_TRUE(sheet->workflow().isBusy());
+        if (lock)
+            manager().closeAll(); // what a lock does to every sheet
+        else
+            click(sheet->cancelButton());
+        ASSERT_TRUE(testsupport::waitUntil([this] { return manager().sheet() == nullptr; }, std::chrono::seconds(30)));
+        // The writer stops at its next step and removes what it wrote.
+        testsupport::processEventsFor(std::chrono::milliseconds(500));
+        EXPECT_TRUE(panels_->asked.isEmpty()) << "no save panel after a cancel";
+        EXPECT_FALSE(manager().hasAlert()) << alertText().toStdString();
+        EXPECT_TRUE(QDir(EncFileManagement::dirBackup()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+    }
+}
+
+} // namespace

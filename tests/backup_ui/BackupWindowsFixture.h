@@ -1,0 +1,143 @@
+#pragma once
+
+#include "backup/BackupFixture.h"
+
+#include "backup/AutomatedBackupUtil.h"
+#include "backup/ui/AutomatedBackupServices.h"
+#include "backup/ui/BackupFilePanels.h"
+#include "model/services/ModelServicesProvider.h"
+#include "shell/logic/WindowManager.h"
+#include "shell/windows/WidgetModalPresenter.h"
+
+#include <QAbstractButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+
+namespace backupui {
+
+// The application's presenter (real sheets and alerts, offscreen), remembering the alert it shows last.
+class SheetPresenter : public WidgetModalPresenter {
+public:
+    using WidgetModalPresenter::WidgetModalPresenter;
+    AlertSpec lastAlert;
+    void showAlert(const AlertSpec& alert, QObject* window) override {
+        lastAlert = alert;
+        WidgetModalPresenter::showAlert(alert, window);
+    }
+};
+
+// Answers the file panels from a queue the test fills, and writes down what was asked.
+class FakePanels : public BackupFilePanels {
+public:
+    std::deque<QString> answers;
+    QStringList asked;
+    QStringList shown;
+
+    void chooseBackupFile(QWidget*, const Answer& answer) override { reply(QStringLiteral("open"), answer); }
+    void chooseSaveLocation(QWidget*, const QString&, const QString& proposedPath, const QString&,
+                            const Answer& answer) override {
+        proposed = proposedPath;
+        reply(QStringLiteral("save"), answer);
+    }
+    void chooseFolder(QWidget*, const QString&, const Answer& answer) override {
+        reply(QStringLiteral("folder"), answer);
+    }
+    void showInFileManager(const QString& path) override { shown << path; }
+
+    QString proposed;
+
+private:
+    void reply(const QString& kind, const Answer& answer) {
+        asked << kind;
+        QString path;
+        if (!answers.empty()) {
+            path = answers.front();
+            answers.pop_front();
+        }
+        answer(path);
+    }
+};
+
+} // namespace backupui
+
+// An open safe, the backup port installed as the application installs it, a window manager that records what it
+// shows, and file panels answered by the test.
+class BackupWindowsFixture : public BackupFixture {
+protected:
+    void SetUp() override {
+        BackupFixture::SetUp();
+        ModelServicesProvider::install();
+        WindowManager::setSharedInstance(nullptr);
+        presenter_ = std::make_shared<backupui::SheetPresenter>(WindowManager::sharedInstance());
+        WindowManager::sharedInstance().setPresenter(presenter_);
+        mainWindow_ = std::make_unique<QWidget>();
+        mainWindow_->setObjectName(QStringLiteral("main"));
+        mainWindow_->resize(900, 640);
+        WindowManager::sharedInstance().setMainWindow(mainWindow_.get(), mainWindow_.get());
+        AutomatedBackupServices::install();
+        BackupFilePanels::setInstance(panels_);
+    }
+    ~BackupWindowsFixture() override {
+        WindowManager::setSharedInstance(nullptr);
+        presenter_.reset();
+        mainWindow_.reset();
+        BackupFilePanels::setInstance(nullptr);
+        BackupServices::setInstance(nullptr);
+        ModelServicesProvider::uninstall();
+        AutomatedBackupUtil::resetSharedInstance();
+    }
+
+    static WindowManager& manager() { return WindowManager::sharedInstance(); }
+    static BackupServices& port() { return *BackupServices::instance(); }
+
+    // The sheet on screen, as its class.
+    template <class Sheet> Sheet* sheet() const { return qobject_cast<Sheet*>(manager().sheet()); }
+
+    // Presses the button of the alert on screen that has this label; false when there is none.
+    bool answerAlert(const QString& label) {
+        if (!manager().hasAlert())
+            return false;
+        const qsizetype index = presenter_->lastAlert.buttons.indexOf(label);
+        if (index < 0)
+            return false;
+        manager().alertDidEnd(presenter_->lastAlert.id, WindowManager::kFirstButtonReturn + int(index));
+        return true;
+    }
+    [[nodiscard]] QString alertText() const {
+        return manager().hasAlert()
+                   ? presenter_->lastAlert.title + QStringLiteral(" / ") + presenter_->lastAlert.message
+                   : QString();
+    }
+    static void click(QAbstractButton* button) {
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // A category with `count` web accounts whose passwords are "secret <title>".
+    CatICPtr fillCategory(const QString& name, int count) {
+        CatICPtr category = makeCategory(name);
+        for (int i = 0; i < count; ++i) {
+            ItemICPtr item = makeCommittedItem(category, QStringLiteral("secret %1 %2").arg(name).arg(i));
+            if (item) {
+                item->setTitle(QStringLiteral("%1 %2").arg(name).arg(i));
+                EXPECT_TRUE(item->commitChangesWithChangeNotification(false));
+            }
+        }
+        // As the application does: the category's file and this device's key file are in the store's tree.
+        EXPECT_TRUE(category->writeCategoryFile());
+        const QString device = CryptoHelper::getDeviceID();
+        EXPECT_NE(local_->writeKeyFileWithDataKey(DataKeyFactory::sharedInstance().getDataKeyForDevice(device).value(),
+                                                  device, QStringLiteral("Mac"), QStringLiteral("Mac"),
+                                                  QStringLiteral("Mac")),
+                  ContextObject::KeyFileWrite::Failed);
+        return category;
+    }
+
+    std::shared_ptr<backupui::SheetPresenter> presenter_;
+    std::shared_ptr<backupui::FakePanels> panels_ = std::make_shared<backupui::FakePanels>();
+    std::unique_ptr<QWidget> mainWindow_;
+    // Files the test keeps outside the safe's home.
+    QTemporaryDir outside_;
+};
