@@ -193,6 +193,7 @@ TEST_F(UpgradeManagerTest, ASingleDropboxStoreBecomesTheStoreOfTheLinkedAccount)
         {"nothing at the target", nullptr, false, true},
         {"empty folders left by an earlier attempt", nullptr, true, true},
         {"data of the account at the target", "UserQuiVern.sqlite", true, false},
+        {"only a hidden file at the target", "contextKeys/.pending", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +215,7 @@ TEST_F(UpgradeManagerTest, ASingleDropboxStoreBecomesTheStoreOfTheLinkedAccount)
         EXPECT_EQ(QFileInfo::exists(legacy), !c.moved);
         if (!c.moved) {
             EXPECT_FALSE(defaults().contains(QStringLiteral("DropboxAccountIDS")));
-            EXPECT_EQ(readFile(QDir(target).filePath(QStringLiteral("UserQuiVern.sqlite"))),
+            EXPECT_EQ(readFile(QDir(target).filePath(QString::fromLatin1(c.fileAtTarget))),
                       QByteArray("account store"));
             continue;
         }
