@@ -130,6 +130,46 @@ TEST_F(ItemControllerPicturesTest, QueueRegeneratesARealItemAndLockClearsEveryth
     EXPECT_FALSE(QFileInfo::exists(item->temporaryDirectory()));
 }
 
+// A missing picture: an item whose files have all arrived is queued for a new one (a list's rows once its layout
+// pass is over), with the stale picture or the "to be made" card meanwhile; one whose files are still missing gets
+// the card that says so and is never queued, since its regeneration could only fail.
+TEST_F(ItemControllerPicturesTest, AMissingPictureIsQueuedOnlyWhenTheItemsFilesAreComplete) {
+    const struct {
+        const char* name;
+        bool filesComplete;
+        bool listMode;
+    } cases[] = {
+        {"complete, grid", true, false},
+        {"complete, list", true, true},
+        {"incomplete, grid", false, false},
+        {"incomplete, list", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemStatusManager::setSharedInstance(nullptr);
+        const ItemICPtr item = makeWebAccount(makeCategory(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(item->setValueForFieldName(QStringLiteral("s3cret"), QStringLiteral("Password")));
+        ASSERT_TRUE(item->commitChangesWithChangeNotification(false));
+        ASSERT_TRUE(item->isBundleFileComplete());
+        if (!c.filesComplete) {
+            ASSERT_TRUE(QFile::remove(item->urlForFileType(EncFileManagement::FileTypeItemInfo)));
+        }
+        int announced = 0;
+        auto observer = NotificationCenter::defaultCenter().addObserver(Notifications::StatusItemChanged,
+                                                                        [&](const Notification&) { ++announced; });
+
+        const QImage shown = item->errorThumbnailAndTriggerNecessaryActionInListMode(c.listMode);
+        const int expectedCard = c.filesComplete ? ItemStatusManager::CacheThumbnailNeedToBeGenerated
+                                                 : ItemStatusManager::CacheThumbnailErrorInGeneration;
+        EXPECT_EQ(shown, item->errorCardStatus(expectedCard, false));
+        // A list's row is not queued during the call itself.
+        EXPECT_EQ(announced > 0, c.filesComplete && !c.listMode);
+        const bool queued = testsupport::waitUntil([&] { return announced > 0; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(queued, c.filesComplete);
+    }
+}
+
 } // namespace
 
 namespace {

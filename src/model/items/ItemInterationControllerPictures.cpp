@@ -27,6 +27,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 
@@ -213,10 +214,22 @@ QImage ItemInterationController::cardThumbnailWithStatus(int status, bool listMo
 }
 
 QImage ItemInterationController::errorThumbnailAndTriggerNecessaryActionInListMode(bool listMode) {
+    // Files that have not all arrived yet would only make the regeneration fail again and again: the card says so
+    // and nothing is queued until they are there.
+    if (!isBundleFileComplete()) {
+        return errorCardStatus(ItemStatusManager::CacheThumbnailErrorInGeneration, false);
+    }
     if (!isEncryptionKeyAvailable()) {
         return errorCardStatus(ItemStatusManager::MissingKey, false);
     }
-    ItemStatusManager::sharedInstance().queueItemForThumbnailGeneration(ItemICThumbnail::forItem(shared_from_this()));
+    const ThumbnailItemPtr thumbnail = ItemICThumbnail::forItem(shared_from_this());
+    ItemStatusManager* queue = &ItemStatusManager::sharedInstance();
+    if (listMode) {
+        // A list asks for many rows while it lays itself out: they are queued once that pass is over.
+        QTimer::singleShot(10, queue, [queue, thumbnail] { queue->queueItemForThumbnailGeneration(thumbnail); });
+    } else {
+        queue->queueItemForThumbnailGeneration(thumbnail);
+    }
     const QImage stale = pictures().deprecateImageForListMode(listMode);
     return stale.isNull() ? errorCardStatus(ItemStatusManager::CacheThumbnailNeedToBeGenerated, false) : stale;
 }
