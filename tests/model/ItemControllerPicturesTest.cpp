@@ -56,9 +56,15 @@ TEST_F(ItemControllerPicturesTest, WebAccountThumbnailsFromItsCard) {
     EXPECT_TRUE(grid.startsWith(local_->contextCacheRootDirectoryPath())) << qPrintable(grid);
     EXPECT_FALSE(grid.startsWith(local_->contextRootDirectoryPath()));
 
+    EXPECT_EQ(item->urlCardThumbnailExplainingErrorInCaseCannotBeRead(), QString());
+
     ASSERT_TRUE(AuthenticationManagement::logOut());
     EXPECT_EQ(item->status(), ItemStatusManager::UnknownAsNotAuthenticated);
     EXPECT_EQ(item->thumbnailCard(), ItemPictures::errorCardStatus(1, false));
+    // The explaining picture is the large form of the status's card, shipped with the application.
+    const QString explaining = item->urlCardThumbnailExplainingErrorInCaseCannotBeRead();
+    EXPECT_EQ(QFileInfo(explaining).fileName(), QStringLiteral("CardStatusUnknowAsNotAuthenticated_iPad.png"));
+    EXPECT_TRUE(QFileInfo(explaining).isFile()) << qPrintable(explaining);
 }
 
 TEST_F(ItemControllerPicturesTest, PasteboardEntryAndClearCopiesOfACard) {

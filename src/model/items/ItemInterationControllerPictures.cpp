@@ -205,6 +205,12 @@ QImage ItemInterationController::errorCardStatus(int status, bool iPhone) {
     return ItemPictures::errorCardStatus(status, iPhone, context_ ? context_->thumbnailDifferenciator() : QString());
 }
 
+QString ItemInterationController::urlCardThumbnailExplainingErrorInCaseCannotBeRead() {
+    const QString name = ItemPictures::errorFileResourceForStatus(
+        status(), false, context_ ? context_->thumbnailDifferenciator() : QString());
+    return name.isEmpty() ? QString() : BundleResources::pathForImageNamed(name);
+}
+
 QImage ItemInterationController::cardThumbnailWithStatus(int status, bool listMode) {
     if (status != ItemStatusManager::OK) {
         return errorCardStatus(status, false);
