@@ -226,6 +226,40 @@ TEST_F(ItemControllerPicturesTest, DocumentItemPreviewAndExport) {
     EXPECT_EQ(copy.readAll(), pdf);
 }
 
+// A scanned picture keeps the generic name it was taken under; it leaves the safe under the item's title instead,
+// and the process never hands out the same export name twice.
+TEST_F(ItemControllerPicturesTest, AScannedPictureIsExportedUnderTheItemsTitle) {
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Scans")));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->setTitle(QStringLiteral("Passport")));
+    ASSERT_TRUE(item->setFileName(QStringLiteral("scan.jpg")));
+    save();
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        ASSERT_TRUE(picture.save(&buffer, "JPG"));
+    }
+    const QString stored = item->pictures().pathForFileType(EncFileManagement::FileTypeFileDocument);
+    QDir().mkpath(QFileInfo(stored).path());
+    ASSERT_TRUE(FileStructure::encryptAndWrite(stored, jpeg, item->deviceID()));
+
+    EXPECT_EQ(item->exportFileName(), QStringLiteral("Passport.jpg"));
+    const QString out = home_->filePath(QStringLiteral("Documents"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const auto results = item->exportFileInExternalDirectory(out);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].path, out + QStringLiteral("/Passport.jpg"));
+    EXPECT_EQ(QFileInfo(item->previewItemURL().value_or(QString())).fileName(), QStringLiteral("Passport.jpg"));
+
+    EncFileManagement& layout = EncFileManagement::sharedInstance();
+    const QString first = layout.fileNameForItem(item->dbItem());
+    EXPECT_TRUE(first.endsWith(QStringLiteral("Passport.jpg"))) << qPrintable(first);
+    EXPECT_NE(layout.fileNameForItem(item->dbItem()), first);
+}
+
 // A package is previewed as its folder, unpacked inside the item's temporary folder; a damaged archive gives no
 // location and leaves nothing behind.
 TEST_F(ItemControllerPicturesTest, PackageDocumentPreviewIsItsFolder) {

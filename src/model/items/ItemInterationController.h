@@ -173,6 +173,9 @@ public:
     [[nodiscard]] bool titleMustBeEditedOnNextEdition() const;
     void setTitleMustBeEditedOnNextEdition(bool mustBeEdited);
     [[nodiscard]] std::optional<QString> fileName() const;
+    // The name the item's document (or, without one, its card picture) takes when it leaves the safe: exports,
+    // clear copies for previews and drags.
+    [[nodiscard]] QString exportFileName();
     bool setFileName(const QString& name);
     // The document kind from the file name alone; a standard card without one.
     [[nodiscard]] DocumentType documentType() const;

@@ -592,10 +592,12 @@ QString ItemInterationController::temporaryDirectory() {
     return ItemTemporaryFiles::temporaryDirectory(itemID());
 }
 
+QString ItemInterationController::exportFileName() {
+    return EncFileManagement::exportNameForItem(fileName().value_or(QString()), title().value_or(QString()));
+}
+
 QString ItemInterationController::temporaryPath() {
-    const QString document = fileName().value_or(QString());
-    return document.isEmpty() ? ItemTemporaryFiles::temporaryPath(itemID(), title().value_or(QString()), false)
-                              : ItemTemporaryFiles::temporaryPath(itemID(), document, true);
+    return ItemTemporaryFiles::temporaryPath(itemID(), exportFileName(), true);
 }
 
 QString ItemInterationController::fileNameForCardExportInMail() {
@@ -620,7 +622,7 @@ std::optional<QString> ItemInterationController::previewItemURL() {
         return existing; // the same file until the temporary folder is cleared
     }
     const QByteArray png = iOSMacImage::imagePNGRepresentation(generateCardFullSize());
-    return ItemTemporaryFiles::writeClearCopy(itemID(), title().value_or(QString()), false, png);
+    return ItemTemporaryFiles::writeClearCopy(itemID(), exportFileName(), true, png);
 }
 
 void ItemInterationController::clearFileNotEncryptedOnDiskIfNecessary() {
@@ -636,7 +638,8 @@ std::optional<QString> ItemInterationController::fileNotEncryptedOnDisk(bool sec
         return std::nullopt;
     }
     const int type = secondFace ? EncFileManagement::FileTypeFileDocument2 : EncFileManagement::FileTypeFileDocument;
-    const QString name = secondFace ? QStringLiteral("2-") + ItemTemporaryFiles::sanitizedFileName(document) : document;
+    const QString exported = exportFileName();
+    const QString name = secondFace ? QStringLiteral("2-") + ItemTemporaryFiles::sanitizedFileName(exported) : exported;
     QDateTime modified;
     if (!informationIsNotAvailable()) {
         modified = dbItem()->dateValue(QStringLiteral("MODIFIED_DATE"));
@@ -697,9 +700,10 @@ static ExportJob exportJobFor(ItemInterationController& item) {
     if (!item.informationIsNotAvailable()) {
         job.modified = item.dbItem()->dateValue(QStringLiteral("MODIFIED_DATE"));
     }
-    job.faces.append({document, item.pictures().pathForFileType(EncFileManagement::FileTypeFileDocument)});
+    const QString exported = item.exportFileName();
+    job.faces.append({exported, item.pictures().pathForFileType(EncFileManagement::FileTypeFileDocument)});
     if (item.docType() == DocumentType::ScanDoubleImage) {
-        job.faces.append({QStringLiteral("2-") + ItemTemporaryFiles::sanitizedFileName(document),
+        job.faces.append({QStringLiteral("2-") + ItemTemporaryFiles::sanitizedFileName(exported),
                           item.pictures().pathForFileType(EncFileManagement::FileTypeFileDocument2)});
     }
     return job;

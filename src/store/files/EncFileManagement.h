@@ -143,6 +143,12 @@ public:
     // The text itself for index 0, "<index>_<text>" otherwise, from the given index upward, never the same
     // result twice in this process.
     [[nodiscard]] QString availableNameWithText(const QString& text, int index);
+    // The name under which an item's document is exported: its stored file name; the title with that name's
+    // extension when the name is one of the generic names of a scanned or taken picture ("scan.jpg", "image.jpg");
+    // the title followed by ".png" (its card) when the item holds no document. A missing title reads "item".
+    [[nodiscard]] static QString exportNameForItem(const QString& storedFileName, const QString& title);
+    // The export name of the record's decrypted file name and title, never handed out twice in this process.
+    [[nodiscard]] QString fileNameForItem(const ManagedObjectPtr& item);
 
     // ---- Database saves and record helpers -----------------------------------------------------------------
     // (implemented in EncFileManagementDatabase.cpp)
