@@ -465,6 +465,26 @@ TEST_F(LayoutMigrationTest, MissingCategoryFilesAreWrittenOnce) {
     EXPECT_FALSE(UpgradeManager::needUpgradeCategoryInfoMissingForContext(store));
 }
 
+// Migrating an iCloud store that holds data means the user's other devices must migrate theirs too: the flag that
+// says so is raised then, and only then.
+TEST_F(UpgradeManagerTest, MigratingAnICloudStoreWithDataAsksToWarnOfTheOtherDevices) {
+    for (const bool withData : {false, true}) {
+        SCOPED_TRACE(withData ? "with a category" : "empty");
+        (void)defaults().removeObjectForKey(QStringLiteral("NeedWarningUserOfUpgradingOtherDevice"));
+        const ContextObjectPtr store = ContextObjectFactory::fileContextiCloudWithName(
+            withData ? QStringLiteral("iCloud1") : QStringLiteral("iCloud2"));
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(ContextManagement::sharedInstance().managedObjectContextForType(store, true));
+        if (withData) {
+            const ManagedObjectPtr category = store->moc()->insertNewObject("CATEGORY");
+            ASSERT_TRUE(category->setValue("categoryId", CryptoHelper::getUUID()));
+            ASSERT_NE(store->moc()->save(), ManagedObjectContext::SaveResult::Failed);
+        }
+        ASSERT_TRUE(UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(store, true));
+        EXPECT_EQ(defaults().boolForKey(QStringLiteral("NeedWarningUserOfUpgradingOtherDevice")), withData);
+    }
+}
+
 TEST_F(UpgradeManagerTest, ANewEmptyStoreIsMarkedMigratedWhenItFirstOpens) {
     const ContextObjectPtr store = ContextObjectFactory::fileContextDefault();
     ASSERT_TRUE(ContextManagement::sharedInstance().managedObjectContextForType(store, true));
