@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "backup/EmergencyBackupWriter.h"
 #include "backup/ui/AutomatedBackupServices.h"
 
 #include "model/items/ItemInterationController.h"
@@ -120,6 +121,7 @@ bool Application::start(const QStringList& arguments) {
 
     // Backups answer the shell at unlock: the backup folder's check and the due automatic backup.
     AutomatedBackupServices::install();
+    EmergencyBackupWriter::install();
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     installShell();

@@ -189,6 +189,12 @@ public:
     [[nodiscard]] static QImage resizeImage(const QImage& image, int documentType);
 
     void promptEncryptionError() const;
+    // Saves what the user has before the damaged database of the current iCloud store is thrown away: a backup of
+    // every user store (under the emergency backup password) is moved into the documents folder, and only then are
+    // that store's database and cache removed, so that the store is built again from its files. Tells the user the
+    // outcome; nothing is removed when the backup or its move fails.
+    void createEmergencyBackupForiCloudContext();
+    [[nodiscard]] bool emergencyBackupInProgress() const;
 
     // One difference between two categories: the attribute, the imported record and the local one.
     struct CategoryDifference {
@@ -212,4 +218,5 @@ private:
     mutable QMutex mutex_;
     QHash<QString, bool> nameGiven_;
     StoreKeyWriter storeKeyWriter_;
+    bool emergencyBackupInProgress_ = false;
 };
