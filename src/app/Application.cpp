@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "backup/EmergencyBackupWriter.h"
 #include "backup/ui/AutomatedBackupServices.h"
 #include "backup/ui/BackupPreferenceViewController.h"
 
@@ -123,6 +124,7 @@ bool Application::start(const QStringList& arguments) {
     // (the backup and restore sheets, the CSV export); their pane joins the preferences.
     AutomatedBackupServices::install();
     BackupPreferenceViewController::registerInPreferences();
+    EmergencyBackupWriter::install();
 
     QV_LOG(QStringLiteral("ApplicationDidFinishLaunching"));
     installShell();

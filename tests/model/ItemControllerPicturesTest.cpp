@@ -56,9 +56,15 @@ TEST_F(ItemControllerPicturesTest, WebAccountThumbnailsFromItsCard) {
     EXPECT_TRUE(grid.startsWith(local_->contextCacheRootDirectoryPath())) << qPrintable(grid);
     EXPECT_FALSE(grid.startsWith(local_->contextRootDirectoryPath()));
 
+    EXPECT_EQ(item->urlCardThumbnailExplainingErrorInCaseCannotBeRead(), QString());
+
     ASSERT_TRUE(AuthenticationManagement::logOut());
     EXPECT_EQ(item->status(), ItemStatusManager::UnknownAsNotAuthenticated);
     EXPECT_EQ(item->thumbnailCard(), ItemPictures::errorCardStatus(1, false));
+    // The explaining picture is the large form of the status's card, shipped with the application.
+    const QString explaining = item->urlCardThumbnailExplainingErrorInCaseCannotBeRead();
+    EXPECT_EQ(QFileInfo(explaining).fileName(), QStringLiteral("CardStatusUnknowAsNotAuthenticated_iPad.png"));
+    EXPECT_TRUE(QFileInfo(explaining).isFile()) << qPrintable(explaining);
 }
 
 TEST_F(ItemControllerPicturesTest, PasteboardEntryAndClearCopiesOfACard) {
@@ -130,6 +136,46 @@ TEST_F(ItemControllerPicturesTest, QueueRegeneratesARealItemAndLockClearsEveryth
     EXPECT_FALSE(QFileInfo::exists(item->temporaryDirectory()));
 }
 
+// A missing picture: an item whose files have all arrived is queued for a new one (a list's rows once its layout
+// pass is over), with the stale picture or the "to be made" card meanwhile; one whose files are still missing gets
+// the card that says so and is never queued, since its regeneration could only fail.
+TEST_F(ItemControllerPicturesTest, AMissingPictureIsQueuedOnlyWhenTheItemsFilesAreComplete) {
+    const struct {
+        const char* name;
+        bool filesComplete;
+        bool listMode;
+    } cases[] = {
+        {"complete, grid", true, false},
+        {"complete, list", true, true},
+        {"incomplete, grid", false, false},
+        {"incomplete, list", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemStatusManager::setSharedInstance(nullptr);
+        const ItemICPtr item = makeWebAccount(makeCategory(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(item->setValueForFieldName(QStringLiteral("s3cret"), QStringLiteral("Password")));
+        ASSERT_TRUE(item->commitChangesWithChangeNotification(false));
+        ASSERT_TRUE(item->isBundleFileComplete());
+        if (!c.filesComplete) {
+            ASSERT_TRUE(QFile::remove(item->urlForFileType(EncFileManagement::FileTypeItemInfo)));
+        }
+        int announced = 0;
+        auto observer = NotificationCenter::defaultCenter().addObserver(Notifications::StatusItemChanged,
+                                                                        [&](const Notification&) { ++announced; });
+
+        const QImage shown = item->errorThumbnailAndTriggerNecessaryActionInListMode(c.listMode);
+        const int expectedCard = c.filesComplete ? ItemStatusManager::CacheThumbnailNeedToBeGenerated
+                                                 : ItemStatusManager::CacheThumbnailErrorInGeneration;
+        EXPECT_EQ(shown, item->errorCardStatus(expectedCard, false));
+        // A list's row is not queued during the call itself.
+        EXPECT_EQ(announced > 0, c.filesComplete && !c.listMode);
+        const bool queued = testsupport::waitUntil([&] { return announced > 0; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(queued, c.filesComplete);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -178,6 +224,40 @@ TEST_F(ItemControllerPicturesTest, DocumentItemPreviewAndExport) {
     QFile copy(*preview);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), pdf);
+}
+
+// A scanned picture keeps the generic name it was taken under; it leaves the safe under the item's title instead,
+// and the process never hands out the same export name twice.
+TEST_F(ItemControllerPicturesTest, AScannedPictureIsExportedUnderTheItemsTitle) {
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Scans")));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->setTitle(QStringLiteral("Passport")));
+    ASSERT_TRUE(item->setFileName(QStringLiteral("scan.jpg")));
+    save();
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        ASSERT_TRUE(picture.save(&buffer, "JPG"));
+    }
+    const QString stored = item->pictures().pathForFileType(EncFileManagement::FileTypeFileDocument);
+    QDir().mkpath(QFileInfo(stored).path());
+    ASSERT_TRUE(FileStructure::encryptAndWrite(stored, jpeg, item->deviceID()));
+
+    EXPECT_EQ(item->exportFileName(), QStringLiteral("Passport.jpg"));
+    const QString out = home_->filePath(QStringLiteral("Documents"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const auto results = item->exportFileInExternalDirectory(out);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].path, out + QStringLiteral("/Passport.jpg"));
+    EXPECT_EQ(QFileInfo(item->previewItemURL().value_or(QString())).fileName(), QStringLiteral("Passport.jpg"));
+
+    EncFileManagement& layout = EncFileManagement::sharedInstance();
+    const QString first = layout.fileNameForItem(item->dbItem());
+    EXPECT_TRUE(first.endsWith(QStringLiteral("Passport.jpg"))) << qPrintable(first);
+    EXPECT_NE(layout.fileNameForItem(item->dbItem()), first);
 }
 
 // A package is previewed as its folder, unpacked inside the item's temporary folder; a damaged archive gives no

@@ -1,7 +1,11 @@
 #include "StoreFixture.h"
 
+#include "common/TestSupport.h"
 #include "platform/UserDefaults.h"
 #include "store/crypto/CryptoHelper.h"
+#include "store/files/EncFileManagement.h"
+#include "store/services/BackupWriterService.h"
+#include "store/services/ShellServices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -172,6 +176,67 @@ TEST_F(ContextObjectFactoryTest, ICloudStoreKeepsTheTokenItWasFirstBuiltWith) {
     const auto linked = ContextObjectFactory::currentlyLinkediCloudContext();
     ASSERT_TRUE(linked);
     EXPECT_EQ(linked->name(), QStringLiteral("FileContextiCloud0"));
+}
+
+// The emergency backup of a damaged iCloud database: the backup must reach the documents folder (beside, never over,
+// a file of the user's) before the database and its cache go; a backup that fails removes nothing.
+TEST_F(ContextObjectFactoryTest, TheDamagedICloudDatabaseGoesOnlyOnceItsEmergencyBackupIsSafe) {
+    struct Writer : BackupWriterService {
+        QString archive; // empty: the backup fails
+        QString password;
+        void createCrossPlatformBackup(const QString& given, const Completion& completion) override {
+            password = given;
+            completion(!archive.isEmpty(), archive);
+        }
+    };
+    struct Messages : ShellServices {
+        QStringList shown;
+        void displayCriticalWithTitle(const QString&, const QString& message) override { shown << message; }
+    };
+    ASSERT_TRUE(ContextManagement::sharedInstance().useriCloudManagedObjectContextWithName(QStringLiteral("iCloud0")));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [] { return ContextManagement::sharedInstance().userAvailableFileContext().size() == 1; }));
+    const ContextObjectPtr store = ContextObjectFactory::currentlyLinkediCloudContext();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(QFileInfo::exists(store->dataBasePath()));
+    ASSERT_TRUE(QDir().mkpath(store->cacheDirectoryPath()));
+    UserDefaults::sharedInstance().setValue(QStringLiteral("iCloudActivated"), true);
+
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "backup written" : "backup failed");
+        auto writer = std::make_shared<Writer>();
+        auto messages = std::make_shared<Messages>();
+        BackupWriterService::setInstance(writer);
+        ShellServices::setInstance(messages);
+        const QString documents = EncFileManagement::dirPublicDocument();
+        const QString name = QStringLiteral("Emergency.qvbx");
+        QFile mine(QDir(documents).filePath(name));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        ASSERT_EQ(mine.write("the user's own file"), 19);
+        mine.close();
+        if (written) {
+            writer->archive = QDir(EncFileManagement::dirBackup()).filePath(name);
+            QFile archive(writer->archive);
+            ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+            ASSERT_EQ(archive.write("backup"), 6);
+        }
+
+        EncFileManagement::sharedInstance().createEmergencyBackupForiCloudContext();
+
+        EXPECT_FALSE(EncFileManagement::sharedInstance().emergencyBackupInProgress());
+        EXPECT_FALSE(writer->password.isEmpty());
+        ASSERT_EQ(messages->shown.size(), 1);
+        EXPECT_EQ(messages->shown.first().startsWith(QStringLiteral("Your iCloud DB has been corrupted")), written);
+        EXPECT_EQ(QFileInfo::exists(store->dataBasePath()), !written);
+        EXPECT_EQ(QFileInfo::exists(store->cacheDirectoryPath()), !written);
+        EXPECT_TRUE(UserDefaults::sharedInstance().boolForKey(QStringLiteral("iCloudActivated")));
+        QFile kept(QDir(documents).filePath(name));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("the user's own file"));
+        EXPECT_EQ(QFileInfo::exists(QDir(documents).filePath(QStringLiteral("Emergency - Copy.qvbx"))), written);
+    }
+    BackupWriterService::setInstance(nullptr);
+    ShellServices::setInstance(nullptr);
 }
 
 } // namespace

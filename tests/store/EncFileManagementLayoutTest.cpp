@@ -274,6 +274,22 @@ TEST_F(EncFileManagementLayoutTest, GeneratedNames) {
     EXPECT_EQ(layout.availableNameWithText(text, 0), text);
     EXPECT_EQ(layout.availableNameWithText(text, 0), QStringLiteral("1_") + text);
     EXPECT_EQ(layout.availableNameWithText(text, 3), QStringLiteral("3_") + text);
+    const struct {
+        const char* stored;
+        const char* title;
+        const char* exported;
+    } exportNames[] = {
+        {"lease.pdf", "Lease", "lease.pdf"},
+        {"scan.jpg", "Passport", "Passport.jpg"},
+        {"image.jpg", "Receipt", "Receipt.jpg"},
+        {"scan.png", "Card", "scan.png"},
+        {"", "Bank", "Bank.png"},
+        {"", "", "item.png"},
+    };
+    for (const auto& c : exportNames)
+        EXPECT_EQ(EncFileManagement::exportNameForItem(QString::fromUtf8(c.stored), QString::fromUtf8(c.title)),
+                  QString::fromUtf8(c.exported))
+            << c.stored << " / " << c.title;
     EXPECT_EQ(EncFileManagement::mimeTypeForFileAtPath(QStringLiteral("a.pdf")), QStringLiteral("application/pdf"));
     EXPECT_EQ(EncFileManagement::mimeTypeForFileAtPath(QStringLiteral("a.unknownext")),
               QStringLiteral("application/octet-stream"));

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void writeFile(const QString& path, qint64 size) {
@@ -18,7 +21,75 @@ void writeFile(const QString& path, qint64 size) {
     ASSERT_TRUE(file.resize(size)); // sparse: no disk space needed
 }
 
+// Runs `body` with a folder that this process cannot list. Root lists every folder whatever its mode, so as root
+// the body runs under the effective identity of an unprivileged user, which root takes back afterwards.
+template <typename Body> void withUnreadableFolder(const QString& folder, Body body) {
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    body();
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+}
+
 } // namespace
+
+TEST(FileInformation, OnlyATreeProvedToHoldNoFileIsRemoved) {
+    const struct {
+        const char* name;
+        std::vector<const char*> files; // relative paths of files to make ("dir/" only makes a folder)
+        std::optional<qint64> count;    // nothing: the tree cannot be read
+        bool unreadableSubfolder;
+    } cases[] = {
+        {"truly empty", {}, 0, false},
+        {"empty folders only", {"contextKeys/", "RootUserDocument/c_1/"}, 0, false},
+        {"a hidden file only", {"contextKeys/", ".keep"}, 1, false},
+        {"a hidden file in a hidden folder", {".cache/.state"}, 1, false},
+        {"a link", {"contextKeys/"}, 1, false},
+        {"an unreadable subfolder", {"locked/"}, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString tree = dir.filePath(QStringLiteral("target"));
+        ASSERT_TRUE(QDir().mkpath(tree));
+        for (const char* file : c.files) {
+            const QString path = tree + QLatin1Char('/') + QString::fromLatin1(file);
+            if (path.endsWith(QLatin1Char('/'))) {
+                ASSERT_TRUE(QDir().mkpath(path));
+            } else {
+                writeFile(path, 1);
+            }
+        }
+        if (QString::fromLatin1(c.name) == QLatin1String("a link")) {
+            ASSERT_TRUE(QFile::link(dir.path(), tree + QStringLiteral("/contextKeys/link")));
+        }
+        const auto check = [&] {
+            EXPECT_EQ(FileInformation::nbFilesIncludingHidden(tree), c.count);
+            if (c.count == qint64(0))
+                return;
+            EXPECT_FALSE(FileInformation::removeEmptyFolderTree(tree));
+        };
+        if (c.unreadableSubfolder)
+            withUnreadableFolder(tree + QStringLiteral("/locked"), check);
+        else
+            check();
+        if (c.count == qint64(0)) {
+            EXPECT_TRUE(FileInformation::removeEmptyFolderTree(tree));
+            EXPECT_FALSE(QFileInfo::exists(tree));
+            continue;
+        }
+        EXPECT_TRUE(QFileInfo(tree).isDir());
+        for (const char* file : c.files)
+            EXPECT_TRUE(QFileInfo::exists(tree + QLatin1Char('/') + QString::fromLatin1(file))) << file;
+    }
+    EXPECT_EQ(FileInformation::nbFilesIncludingHidden(QStringLiteral("/nonexistent/quivern")), qint64(0));
+}
 
 TEST(FileInformation, SizeTexts) {
     const std::vector<std::pair<qint64, const char*>> cases = {

@@ -193,6 +193,7 @@ TEST_F(UpgradeManagerTest, ASingleDropboxStoreBecomesTheStoreOfTheLinkedAccount)
         {"nothing at the target", nullptr, false, true},
         {"empty folders left by an earlier attempt", nullptr, true, true},
         {"data of the account at the target", "UserQuiVern.sqlite", true, false},
+        {"only a hidden file at the target", "contextKeys/.pending", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +215,7 @@ TEST_F(UpgradeManagerTest, ASingleDropboxStoreBecomesTheStoreOfTheLinkedAccount)
         EXPECT_EQ(QFileInfo::exists(legacy), !c.moved);
         if (!c.moved) {
             EXPECT_FALSE(defaults().contains(QStringLiteral("DropboxAccountIDS")));
-            EXPECT_EQ(readFile(QDir(target).filePath(QStringLiteral("UserQuiVern.sqlite"))),
+            EXPECT_EQ(readFile(QDir(target).filePath(QString::fromLatin1(c.fileAtTarget))),
                       QByteArray("account store"));
             continue;
         }
@@ -462,6 +463,26 @@ TEST_F(LayoutMigrationTest, MissingCategoryFilesAreWrittenOnce) {
     EXPECT_TRUE(UpgradeManager::upgradeCategoryInfoMissingForContext(store));
     EXPECT_EQ(FileStructure::readDict(info)->value("categoryId"), category->stringValue("categoryId"));
     EXPECT_FALSE(UpgradeManager::needUpgradeCategoryInfoMissingForContext(store));
+}
+
+// Migrating an iCloud store that holds data means the user's other devices must migrate theirs too: the flag that
+// says so is raised then, and only then.
+TEST_F(UpgradeManagerTest, MigratingAnICloudStoreWithDataAsksToWarnOfTheOtherDevices) {
+    for (const bool withData : {false, true}) {
+        SCOPED_TRACE(withData ? "with a category" : "empty");
+        (void)defaults().removeObjectForKey(QStringLiteral("NeedWarningUserOfUpgradingOtherDevice"));
+        const ContextObjectPtr store = ContextObjectFactory::fileContextiCloudWithName(
+            withData ? QStringLiteral("iCloud1") : QStringLiteral("iCloud2"));
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(ContextManagement::sharedInstance().managedObjectContextForType(store, true));
+        if (withData) {
+            const ManagedObjectPtr category = store->moc()->insertNewObject("CATEGORY");
+            ASSERT_TRUE(category->setValue("categoryId", CryptoHelper::getUUID()));
+            ASSERT_NE(store->moc()->save(), ManagedObjectContext::SaveResult::Failed);
+        }
+        ASSERT_TRUE(UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(store, true));
+        EXPECT_EQ(defaults().boolForKey(QStringLiteral("NeedWarningUserOfUpgradingOtherDevice")), withData);
+    }
 }
 
 TEST_F(UpgradeManagerTest, ANewEmptyStoreIsMarkedMigratedWhenItFirstOpens) {

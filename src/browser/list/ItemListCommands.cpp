@@ -416,7 +416,7 @@ QStringList ItemListCommands::namesOfPromisedFilesDroppedAtDestination(const QSt
             continue;
         // The name comes from item data, which may come from shares or CSV: only its last component counts.
         const QString name =
-            ItemListDropRules::exportFileName(item->fileName().value_or(QString()), QFileInfo(*clearCopy).fileName());
+            ItemListDropRules::exportFileName(item->exportFileName(), QFileInfo(*clearCopy).fileName());
         const QString target = ItemListDropRules::uniqueExportPath(folder, name);
         if (FileStructure::moveToURL(*clearCopy, target))
             names.append(QFileInfo(target).fileName());

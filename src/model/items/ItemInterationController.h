@@ -173,6 +173,9 @@ public:
     [[nodiscard]] bool titleMustBeEditedOnNextEdition() const;
     void setTitleMustBeEditedOnNextEdition(bool mustBeEdited);
     [[nodiscard]] std::optional<QString> fileName() const;
+    // The name the item's document (or, without one, its card picture) takes when it leaves the safe: exports,
+    // clear copies for previews and drags.
+    [[nodiscard]] QString exportFileName();
     bool setFileName(const QString& name);
     // The document kind from the file name alone; a standard card without one.
     [[nodiscard]] DocumentType documentType() const;
@@ -262,12 +265,16 @@ public:
     // The same card with every value replaced by the same fixed row of bullets.
     [[nodiscard]] QImage generateProtectedCardFullSizeMac();
     [[nodiscard]] QImage errorCardStatus(int status, bool iPhone);
+    // Where the application's resources hold the picture that explains the item's current status (its large form);
+    // "" when the status needs no explanation (100) or the picture is not shipped.
+    [[nodiscard]] QString urlCardThumbnailExplainingErrorInCaseCannotBeRead();
     // The decrypted grid (or list-mode) picture with status 100, else the status's error card.
     [[nodiscard]] QImage cardThumbnailWithStatus(int status, bool listMode);
     [[nodiscard]] QImage thumbnailCard() { return cardThumbnailWithStatus(status(), false); }
     [[nodiscard]] QImage thumbnailListModeCard() { return cardThumbnailWithStatus(status(), true); }
-    // No current picture: the item is queued for regeneration and its stale picture (else the error card 60) is
-    // shown; without its key the error card 2.
+    // No current picture: the item is queued for regeneration (a list's row a moment later) and its stale picture
+    // (else the error card 60) is shown; without its key the error card 2; with files still missing the error
+    // card 62, and nothing is queued.
     [[nodiscard]] QImage errorThumbnailAndTriggerNecessaryActionInListMode(bool listMode);
     // Sets (or, with a null picture, removes) the custom icon; written at the next commit. A picture whose address
     // is the current one is ignored; an empty address is never taken for the current one. False when nothing

@@ -27,6 +27,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 
@@ -204,6 +205,12 @@ QImage ItemInterationController::errorCardStatus(int status, bool iPhone) {
     return ItemPictures::errorCardStatus(status, iPhone, context_ ? context_->thumbnailDifferenciator() : QString());
 }
 
+QString ItemInterationController::urlCardThumbnailExplainingErrorInCaseCannotBeRead() {
+    const QString name = ItemPictures::errorFileResourceForStatus(
+        status(), false, context_ ? context_->thumbnailDifferenciator() : QString());
+    return name.isEmpty() ? QString() : BundleResources::pathForImageNamed(name);
+}
+
 QImage ItemInterationController::cardThumbnailWithStatus(int status, bool listMode) {
     if (status != ItemStatusManager::OK) {
         return errorCardStatus(status, false);
@@ -213,10 +220,22 @@ QImage ItemInterationController::cardThumbnailWithStatus(int status, bool listMo
 }
 
 QImage ItemInterationController::errorThumbnailAndTriggerNecessaryActionInListMode(bool listMode) {
+    // Files that have not all arrived yet would only make the regeneration fail again and again: the card says so
+    // and nothing is queued until they are there.
+    if (!isBundleFileComplete()) {
+        return errorCardStatus(ItemStatusManager::CacheThumbnailErrorInGeneration, false);
+    }
     if (!isEncryptionKeyAvailable()) {
         return errorCardStatus(ItemStatusManager::MissingKey, false);
     }
-    ItemStatusManager::sharedInstance().queueItemForThumbnailGeneration(ItemICThumbnail::forItem(shared_from_this()));
+    const ThumbnailItemPtr thumbnail = ItemICThumbnail::forItem(shared_from_this());
+    ItemStatusManager* queue = &ItemStatusManager::sharedInstance();
+    if (listMode) {
+        // A list asks for many rows while it lays itself out: they are queued once that pass is over.
+        QTimer::singleShot(10, queue, [queue, thumbnail] { queue->queueItemForThumbnailGeneration(thumbnail); });
+    } else {
+        queue->queueItemForThumbnailGeneration(thumbnail);
+    }
     const QImage stale = pictures().deprecateImageForListMode(listMode);
     return stale.isNull() ? errorCardStatus(ItemStatusManager::CacheThumbnailNeedToBeGenerated, false) : stale;
 }
@@ -573,10 +592,12 @@ QString ItemInterationController::temporaryDirectory() {
     return ItemTemporaryFiles::temporaryDirectory(itemID());
 }
 
+QString ItemInterationController::exportFileName() {
+    return EncFileManagement::exportNameForItem(fileName().value_or(QString()), title().value_or(QString()));
+}
+
 QString ItemInterationController::temporaryPath() {
-    const QString document = fileName().value_or(QString());
-    return document.isEmpty() ? ItemTemporaryFiles::temporaryPath(itemID(), title().value_or(QString()), false)
-                              : ItemTemporaryFiles::temporaryPath(itemID(), document, true);
+    return ItemTemporaryFiles::temporaryPath(itemID(), exportFileName(), true);
 }
 
 QString ItemInterationController::fileNameForCardExportInMail() {
@@ -601,7 +622,7 @@ std::optional<QString> ItemInterationController::previewItemURL() {
         return existing; // the same file until the temporary folder is cleared
     }
     const QByteArray png = iOSMacImage::imagePNGRepresentation(generateCardFullSize());
-    return ItemTemporaryFiles::writeClearCopy(itemID(), title().value_or(QString()), false, png);
+    return ItemTemporaryFiles::writeClearCopy(itemID(), exportFileName(), true, png);
 }
 
 void ItemInterationController::clearFileNotEncryptedOnDiskIfNecessary() {
@@ -617,7 +638,8 @@ std::optional<QString> ItemInterationController::fileNotEncryptedOnDisk(bool sec
         return std::nullopt;
     }
     const int type = secondFace ? EncFileManagement::FileTypeFileDocument2 : EncFileManagement::FileTypeFileDocument;
-    const QString name = secondFace ? QStringLiteral("2-") + ItemTemporaryFiles::sanitizedFileName(document) : document;
+    const QString exported = exportFileName();
+    const QString name = secondFace ? QStringLiteral("2-") + ItemTemporaryFiles::sanitizedFileName(exported) : exported;
     QDateTime modified;
     if (!informationIsNotAvailable()) {
         modified = dbItem()->dateValue(QStringLiteral("MODIFIED_DATE"));
@@ -678,9 +700,10 @@ static ExportJob exportJobFor(ItemInterationController& item) {
     if (!item.informationIsNotAvailable()) {
         job.modified = item.dbItem()->dateValue(QStringLiteral("MODIFIED_DATE"));
     }
-    job.faces.append({document, item.pictures().pathForFileType(EncFileManagement::FileTypeFileDocument)});
+    const QString exported = item.exportFileName();
+    job.faces.append({exported, item.pictures().pathForFileType(EncFileManagement::FileTypeFileDocument)});
     if (item.docType() == DocumentType::ScanDoubleImage) {
-        job.faces.append({QStringLiteral("2-") + ItemTemporaryFiles::sanitizedFileName(document),
+        job.faces.append({QStringLiteral("2-") + ItemTemporaryFiles::sanitizedFileName(exported),
                           item.pictures().pathForFileType(EncFileManagement::FileTypeFileDocument2)});
     }
     return job;

@@ -7,6 +7,7 @@
 #include "store/crypto/CryptoHelper.h"
 #include "store/errors/Error.h"
 #include "store/errors/ErrorManagement.h"
+#include "store/records/ManagedObject.h"
 #include "store/services/SyncServices.h"
 
 #include <QCoreApplication>
@@ -527,6 +528,24 @@ QString EncFileManagement::temporaryPathFileWithPath(const QString& relativePath
     if (withDirectoryCreation)
         checkDirectoryExistence(QFileInfo(path).absolutePath(), true);
     return path;
+}
+
+QString EncFileManagement::exportNameForItem(const QString& storedFileName, const QString& title) {
+    const QString base = title.isEmpty() ? QStringLiteral("item") : title;
+    if (storedFileName.isEmpty())
+        return base + QStringLiteral(".png");
+    if (storedFileName == u"scan.jpg" || storedFileName == u"image.jpg")
+        return base + QLatin1Char('.') + QFileInfo(storedFileName).suffix();
+    return storedFileName;
+}
+
+QString EncFileManagement::fileNameForItem(const ManagedObjectPtr& item) {
+    if (!item)
+        return QString();
+    return availableNameWithText(
+        exportNameForItem(item->decryptedText(QStringLiteral("ENC_FILE_NAME")).value_or(QString()),
+                          item->decryptedText(QStringLiteral("ENC_ITEM_NAME")).value_or(QString())),
+        0);
 }
 
 QString EncFileManagement::availableNameWithText(const QString& text, int index) {

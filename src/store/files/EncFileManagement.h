@@ -143,6 +143,12 @@ public:
     // The text itself for index 0, "<index>_<text>" otherwise, from the given index upward, never the same
     // result twice in this process.
     [[nodiscard]] QString availableNameWithText(const QString& text, int index);
+    // The name under which an item's document is exported: its stored file name; the title with that name's
+    // extension when the name is one of the generic names of a scanned or taken picture ("scan.jpg", "image.jpg");
+    // the title followed by ".png" (its card) when the item holds no document. A missing title reads "item".
+    [[nodiscard]] static QString exportNameForItem(const QString& storedFileName, const QString& title);
+    // The export name of the record's decrypted file name and title, never handed out twice in this process.
+    [[nodiscard]] QString fileNameForItem(const ManagedObjectPtr& item);
 
     // ---- Database saves and record helpers -----------------------------------------------------------------
     // (implemented in EncFileManagementDatabase.cpp)
@@ -183,6 +189,12 @@ public:
     [[nodiscard]] static QImage resizeImage(const QImage& image, int documentType);
 
     void promptEncryptionError() const;
+    // Saves what the user has before the damaged database of the current iCloud store is thrown away: a backup of
+    // every user store (under the emergency backup password) is moved into the documents folder, and only then are
+    // that store's database and cache removed, so that the store is built again from its files. Tells the user the
+    // outcome; nothing is removed when the backup or its move fails.
+    void createEmergencyBackupForiCloudContext();
+    [[nodiscard]] bool emergencyBackupInProgress() const;
 
     // One difference between two categories: the attribute, the imported record and the local one.
     struct CategoryDifference {
@@ -206,4 +218,5 @@ private:
     mutable QMutex mutex_;
     QHash<QString, bool> nameGiven_;
     StoreKeyWriter storeKeyWriter_;
+    bool emergencyBackupInProgress_ = false;
 };

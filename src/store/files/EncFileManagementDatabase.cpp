@@ -3,14 +3,25 @@
 
 #include "platform/Log.h"
 #include "platform/OperationQueue.h"
+#include "platform/UserDefaults.h"
 #include "store/crypto/Crypto.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/errors/ErrorManagement.h"
+#include "store/files/FileInformation.h"
+#include "store/files/FileStructure.h"
 #include "store/records/FileRepresentation.h"
+#include "store/resources/BuiltInSettings.h"
+#include "store/services/BackupWriterService.h"
+#include "store/stores/ContextObject.h"
+#include "store/stores/ContextObjectFactory.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace {
 
@@ -162,6 +173,59 @@ QImage EncFileManagement::resizeImage(const QImage& image, int documentType) {
 void EncFileManagement::promptEncryptionError() const {
     ErrorManagement::displayCriticalErrorMessage(
         QCoreApplication::translate("Localizable", "An error occured during encryption operation"));
+}
+
+bool EncFileManagement::emergencyBackupInProgress() const {
+    QMutexLocker lock(&mutex_);
+    return emergencyBackupInProgress_;
+}
+
+void EncFileManagement::createEmergencyBackupForiCloudContext() {
+    {
+        QMutexLocker lock(&mutex_);
+        if (emergencyBackupInProgress_)
+            return;
+        emergencyBackupInProgress_ = true;
+    }
+    const auto finish = [this] {
+        QMutexLocker lock(&mutex_);
+        emergencyBackupInProgress_ = false;
+    };
+    BackupWriterService::instance()->createCrossPlatformBackup(
+        BuiltInSettings::emergencyBackupPassword(), [finish](bool written, const QString& archive) {
+            if (!written || archive.isEmpty() || !QFileInfo(archive).isFile()) {
+                finish();
+                ErrorManagement::displayCriticalErrorMessage(QCoreApplication::translate(
+                    "Localizable", "Unrecovered Error in emergency Backup Process. iCloud has been disabled"));
+                return;
+            }
+            // A free name: a file of the user's that happens to bear the archive's name stays as it is.
+            const QString target = FileInformation::URLAppendedByCopyIfAlreadyExisting(
+                QDir(dirPublicDocument()).filePath(QFileInfo(archive).fileName()));
+            if (!FileStructure::moveToURL(archive, target)) {
+                ErrorManagement::displayCriticalError(
+                    Error::fileError(EIO, QStringLiteral("The emergency backup could not be moved to %1.").arg(target),
+                                     archive),
+                    QStringLiteral("ermergency Backup"));
+                finish();
+                return;
+            }
+            // The data is safe in the backup: the damaged database and its cache go, and the store is built again
+            // from its files the next time it opens.
+            UserDefaults& defaults = UserDefaults::sharedInstance();
+            defaults.setValue(QStringLiteral("iCloudActivated"), false);
+            if (const ContextObjectPtr store = ContextObjectFactory::currentlyLinkediCloudContext()) {
+                (void)QFile::remove(store->dataBasePath());
+                (void)QDir(store->cacheDirectoryPath()).removeRecursively();
+            }
+            defaults.setValue(QStringLiteral("iCloudActivated"), true);
+            finish();
+            ErrorManagement::promptMessage(QCoreApplication::translate(
+                "Localizable",
+                "Your iCloud DB has been corrupted. The system tried to recover it and did an emergency backup in your "
+                "iTunes Sharing Folder to protect your data. Please contact the support if you cannot access your data "
+                "anymore"));
+        });
 }
 
 QList<EncFileManagement::CategoryDifference> EncFileManagement::compareCat(const ManagedObjectPtr& imported,

@@ -12,6 +12,10 @@
 #include <QMimeData>
 
 #include <cerrno>
+#include <dirent.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace FileInformation {
 
@@ -153,6 +157,74 @@ qint64 nbFiles(const QString& path) {
     for (const QFileInfo& entry : visibleEntries(path))
         count += entry.isDir() && !entry.isSymLink() ? nbFiles(entry.filePath()) : 1;
     return count;
+}
+
+namespace {
+
+// Lists a folder with the process's effective rights (QFileInfo's readability test asks with the real ones).
+// Each entry comes with whether it is a folder (a link to one is not). False when the folder cannot be opened.
+bool forEachEntry(const QByteArray& folder, const std::function<bool(const QByteArray&, bool)>& visit) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    bool ok = true;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = folder + '/' + name;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!visit(path, isFolder)) {
+            ok = false;
+            break;
+        }
+        errno = 0;
+    }
+    if (ok && errno != 0)
+        ok = false;
+    ::closedir(dir);
+    return ok;
+}
+
+bool countFiles(const QByteArray& folder, qint64& count) {
+    return forEachEntry(folder, [&count](const QByteArray& path, bool isFolder) {
+        if (!isFolder) {
+            ++count;
+            return true;
+        }
+        return countFiles(path, count);
+    });
+}
+
+bool removeEmptyFolders(const QByteArray& folder) {
+    return forEachEntry(folder,
+                        [](const QByteArray& path, bool isFolder) { return isFolder && removeEmptyFolders(path); }) &&
+           ::rmdir(folder.constData()) == 0;
+}
+
+} // namespace
+
+std::optional<qint64> nbFilesIncludingHidden(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return 0;
+    if (!info.isDir() || info.isSymLink())
+        return 1;
+    qint64 count = 0;
+    if (!countFiles(QFile::encodeName(path), count))
+        return std::nullopt;
+    return count;
+}
+
+bool removeEmptyFolderTree(const QString& path) {
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink() && nbFilesIncludingHidden(path) == qint64(0) &&
+           removeEmptyFolders(QFile::encodeName(path));
 }
 
 bool isIniCloud(const QString& path) {

@@ -49,6 +49,12 @@ bool copyItemToURL(const QString& path, const QString& target);
 [[nodiscard]] std::optional<QString> localizedModificationDate(const QString& path);
 // Recursive file count below the path; a plain file counts as 1, a missing path as 0.
 [[nodiscard]] qint64 nbFiles(const QString& path);
+// Every entry below the path that is not a folder, hidden ones and links included; a missing path holds 0.
+// Nothing when any folder below it cannot be listed: an unknown count is never taken for an empty tree.
+[[nodiscard]] std::optional<qint64> nbFilesIncludingHidden(const QString& path);
+// Removes the folder and the folders below it when the whole tree is proved to hold no file (as above). The
+// folders then go one empty folder at a time, so a file that arrives meanwhile stops the removal and stays.
+[[nodiscard]] bool removeEmptyFolderTree(const QString& path);
 
 // --- cloud folders ---
 // Whether the path lies in the cloud container (its last component appears in the path).

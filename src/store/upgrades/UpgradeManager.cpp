@@ -493,8 +493,9 @@ bool UpgradeManager::moveSingleDropboxStore(const QString& legacyDirectory, cons
         return false;
     if (QFileInfo::exists(target)) {
         // Folders without a single file are what an earlier failed attempt left behind; anything else is data
-        // that must not be overwritten.
-        if (!QFileInfo(target).isDir() || FileInformation::nbFiles(target) != 0 || !QDir(target).removeRecursively())
+        // that must not be overwritten. Hidden files count, a folder that cannot be read proves nothing, and the
+        // folders go one empty folder at a time, so that no file can be lost even if one arrives meanwhile.
+        if (!QFileInfo(target).isDir() || !FileInformation::removeEmptyFolderTree(target))
             return false;
     }
     return QDir().rename(legacyDirectory, target);
