@@ -257,8 +257,9 @@ void ImportExportUtil::restoreSharingFromData(const QByteArray& data, const QStr
                                           .arg(name));
                     if (const auto reader = ItemFileObject::fileObjectAtURL(target, moc, store))
                         reader->updateOrCreateInDBWithNotification(false);
+                    ++k;
                     if (progress)
-                        progress(double(n + ++k) / double(2 * n + 2));
+                        progress(double(n + k) / double(2 * n + 2));
                 }
             }
             // All or nothing: every shared item must have become a record of the new category.
