@@ -1,5 +1,6 @@
 // Entry points for the readers of files that other people and other machines hand to the program: CSV files,
-// vCard books, the names inside backup archives, and whole backups and share packages read from their bytes.
+// vCard books, the names inside backup archives, whole backups and share packages read from their bytes, and the
+// sharing backend's answers.
 #include "FuzzEntries.h"
 
 #include "backup/BackupEntryNames.h"
@@ -8,6 +9,7 @@
 #include "backup/csv/CSVReader.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "sharing/BackendClient.h"
 #include "sharing/VCardBook.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
@@ -20,6 +22,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -136,6 +142,65 @@ void wholeRestore(const uint8_t* data, size_t size) {
         registry.releaseMOCForType(store);
 }
 
+// A server on the loopback address that answers every request with the input as its body: the first byte picks
+// the status (odd: 200, even: 400), the rest is the body.
+class AnsweringServer {
+public:
+    AnsweringServer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    request_[socket] += socket->readAll();
+                    if (!request_[socket].contains("\r\n\r\n"))
+                        return;
+                    request_.remove(socket);
+                    const bool ok = answer_.isEmpty() || (uchar(answer_.at(0)) & 1);
+                    const QByteArray body = answer_.mid(1);
+                    socket->write(QByteArray(ok ? "HTTP/1.1 200 OK" : "HTTP/1.1 400 Bad Request") +
+                                  "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    void setAnswer(const QByteArray& answer) { answer_ = answer; }
+    [[nodiscard]] QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort())); }
+
+private:
+    QTcpServer server_;
+    QByteArray answer_;
+    QHash<QTcpSocket*, QByteArray> request_;
+};
+
+// The sharing backend's answers as the client reads them: a record, a function's result, a file.
+void serverAnswers(const uint8_t* data, size_t size) {
+    (void)restoreEnvironment();
+    static AnsweringServer server;
+    server.setAnswer(bytes(data, size));
+    BackendClient::Config config;
+    config.baseUrl = server.url();
+    config.applicationId = QStringLiteral("fuzz");
+    config.clientKey = QStringLiteral("fuzz");
+    config.timeoutMs = 5000;
+    BackendClient client(config);
+    int pending = 3;
+    client.fetchRecord(QStringLiteral("SharedItems"), QStringLiteral("abc123"), QStringLiteral("a@example.org"),
+                       [&pending](const QJsonObject&, const QString&) { --pending; });
+    client.callFunction(QStringLiteral("getShareInfo"), QJsonObject{{QStringLiteral("objectId"), QStringLiteral("a")}},
+                        [&pending](const QJsonValue&, const QString&) { --pending; });
+    client.downloadFile(QJsonObject{{QStringLiteral("id"), QStringLiteral("items.qvis")}}, QStringLiteral("abc123"),
+                        QStringLiteral("a@example.org"), nullptr,
+                        [&pending](const QByteArray&, const QString&) { --pending; });
+    QDeadlineTimer deadline(30000);
+    while (pending > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (pending > 0)
+        std::abort(); // every request must end, with an answer or an error
+}
+
 } // namespace
 
 const std::vector<Target>& outsideReaderTargets() {
@@ -144,6 +209,7 @@ const std::vector<Target>& outsideReaderTargets() {
         {"vcard", vcardBook},
         {"backupnames", backupEntryNames},
         {"restore", wholeRestore},
+        {"serveranswers", serverAnswers},
     };
     return all;
 }
