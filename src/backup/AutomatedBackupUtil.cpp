@@ -1,8 +1,8 @@
 #include "backup/AutomatedBackupUtil.h"
 
-#include "model/periods/TimePickerModel.h"
-
+#include "backup/FilePublish.h"
 #include "backup/ImportExportUtil.h"
+#include "model/periods/TimePickerModel.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "store/crypto/CryptoHelper.h"
@@ -261,17 +261,21 @@ void AutomatedBackupUtil::performAutomatedBackupWithCompletion(const Completion&
             };
             if (!result.success)
                 return finish(false, QStringLiteral("createUniversalBackupFailed"));
+            // The archive in the temporary folder is removed whatever happens next: it holds the whole safe.
+            auto abandon = [&](const QString& error) {
+                QFile::remove(result.path);
+                finish(false, error);
+            };
             const QString folder = URLBackupDirectory();
             if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable())
-                return finish(false, QStringLiteral("Cannot access secured URL %1").arg(folder));
+                return abandon(QStringLiteral("Cannot access secured URL %1").arg(folder));
             const QString name = QFileInfo(result.path).fileName();
             const QString target = QDir(folder).filePath(name);
             if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-                return finish(false,
-                              QStringLiteral("Cannot save backup because a file already exist at URL %1").arg(target));
+                return abandon(QStringLiteral("Cannot save backup because a file already exist at URL %1").arg(target));
             QString error;
             if (!publish(result.path, target, &error))
-                return finish(false, error);
+                return abandon(error);
             setLastTimeBackupStamp(now());
             setLastBackupFileName(name);
             finish(true, QString());
@@ -279,19 +283,22 @@ void AutomatedBackupUtil::performAutomatedBackupWithCompletion(const Completion&
 }
 
 bool AutomatedBackupUtil::publish(const QString& archive, const QString& target, QString* error) {
+    // On the same disk one rename publishes the archive; it never replaces a file of that name.
+    bool crossDevice = false;
+    if (FilePublish::renameFile(archive, target, false, error, &crossDevice))
+        return true;
+    if (!crossDevice)
+        return false;
+    // The backup folder lies on another disk: a copy beside the target, synced, then renamed to its name.
     const QString temporary =
         QDir(QFileInfo(target).path())
             .filePath(QStringLiteral(".%1.partial-%2").arg(QFileInfo(target).fileName(), CryptoHelper::getUUID()));
-    // The backup folder may lie on another file system: copy beside the target, then one rename publishes it.
-    if (!QFile::copy(archive, temporary)) {
+    const bool published = QFile::copy(archive, temporary) && FilePublish::syncFile(temporary, error) &&
+                           FilePublish::renameFile(temporary, target, false, error);
+    if (!published) {
         QFile::remove(temporary);
-        *error = QStringLiteral("The backup could not be copied into %1.").arg(QFileInfo(target).path());
-        return false;
-    }
-    if (QFileInfo::exists(target) ||
-        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temporary);
-        *error = QStringLiteral("Cannot save backup because a file already exist at URL %1").arg(target);
+        if (error->isEmpty())
+            *error = QStringLiteral("The backup could not be copied into %1.").arg(QFileInfo(target).path());
         return false;
     }
     QFile::remove(archive);

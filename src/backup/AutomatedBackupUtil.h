@@ -89,7 +89,8 @@ signals:
 private:
     AutomatedBackupUtil() = default;
     [[nodiscard]] QDateTime now() const;
-    // Copies the archive into the folder under a hidden temporary name, then renames it to `target`.
+    // Gives the archive the name `target` by one rename that never replaces a file; across disks a synced copy
+    // under a hidden name is renamed instead. On failure nothing is left under `target`.
     [[nodiscard]] static bool publish(const QString& archive, const QString& target, QString* error);
 
     std::function<QDateTime()> now_;

@@ -1,5 +1,6 @@
 #include "backup/ImportExportUtil.h"
 
+#include "backup/FilePublish.h"
 #include "platform/Log.h"
 #include "platform/OperationQueue.h"
 #include "store/crypto/CryptoHelper.h"
@@ -7,11 +8,15 @@
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
 #include "store/files/FileStructure.h"
+#include "store/stores/ContextFileObject.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
+#include "store/stores/ItemFileObject.h"
+#include "store/stores/TreeRecordWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QThreadPool>
 
 namespace {
@@ -163,22 +168,8 @@ std::optional<QString> ImportExportUtil::restoreFiles(const QVariantMap& userInf
 
 bool ImportExportUtil::unzipBackupAtPath(const QString& path, const QString& password, const QString& toPath,
                                          const EntryFilter& acceptName, QString* error) {
-    ZipArchive zip;
-    if (acceptName)
-        zip.setEntryNameFilter(acceptName);
-    const bool extracted = zip.unzipOpenFile(path, password) && zip.unzipFileTo(toPath, true);
-    if (!extracted) {
-        if (error)
-            *error = zip.lastError();
-        return false;
-    }
-    zip.unzipCloseFile();
-    if (FileInformation::sizeInBytes(toPath) <= 10) {
-        if (error)
-            *error = QStringLiteral("The archive holds nothing to restore.");
-        return false;
-    }
-    return true;
+    return extractOutsideArchive(path, password, toPath, archiveCaps().backup, acceptName, StickyCancel{}, nullptr, 0.0,
+                                 0.0, error);
 }
 
 // ---- Locations --------------------------------------------------------------------------------------------------
@@ -224,8 +215,10 @@ void ImportExportUtil::showFailure(const QString& message) {
 
 void ImportExportUtil::failAtOnce(const Completion& completion, const QString& message) {
     showFailure(message);
+    ImportExportResult result = ImportExportResult::failed(message);
+    result.alerted = true;
     if (completion)
-        completion(ImportExportResult::failed(message));
+        completion(result);
 }
 
 bool ImportExportUtil::readyToRestoreInto(const ContextPtr& intoContext, const Completion& completion) {
@@ -239,11 +232,127 @@ bool ImportExportUtil::readyToRestoreInto(const ContextPtr& intoContext, const C
     return true;
 }
 
-void ImportExportUtil::failRestore(const Completion& completion, const QString& error, bool show) {
+void ImportExportUtil::failRestore(const Completion& completion, const QString& error, bool show, bool cancelled) {
     (void)FileStructure::clearDirIfNecessary(crossPlateformDirRestore());
-    if (show)
+    ImportExportResult result = ImportExportResult::failed(cancelled ? QStringLiteral("Cancelled.") : error);
+    result.cancelled = cancelled;
+    result.alerted = show && !cancelled;
+    if (result.alerted)
         showFailure(error);
-    postCompletion(completion, ImportExportResult::failed(error));
+    postCompletion(completion, std::move(result));
+}
+
+ImportExportUtil::ArchiveCaps& ImportExportUtil::archiveCaps() {
+    static ArchiveCaps caps;
+    return caps;
+}
+
+bool ImportExportUtil::extractOutsideArchive(const QString& path, const QString& password, const QString& toPath,
+                                             const ZipArchive::Limits& limits, const EntryFilter& acceptName,
+                                             const StickyCancel& cancel, const ProgressBlock& progress, double from,
+                                             double to, QString* error, bool* wrongPassword) {
+    ZipArchive zip;
+    zip.setLimits(limits);
+    if (acceptName)
+        zip.setEntryNameFilter(acceptName);
+    zip.setCancel(cancel);
+    // A step every few megabytes: enough for a bar to move, few enough not to flood the main thread.
+    constexpr qint64 step = qint64(4) << 20;
+    auto next = std::make_shared<qint64>(step);
+    zip.setProgress([progress, from, to, next](qint64 done, qint64 total) {
+        if (total <= 0 || done < *next)
+            return;
+        *next = done + step;
+        postProgress(progress, from + (to - from) * double(done) / double(total));
+    });
+    const bool extracted = zip.unzipOpenFile(path, password) && zip.unzipFileTo(toPath, true);
+    zip.unzipCloseFile();
+    if (wrongPassword)
+        *wrongPassword = zip.passwordRejected();
+    QString reason = zip.lastError();
+    if (extracted && FileInformation::sizeInBytes(toPath) <= 10)
+        reason = QStringLiteral("The archive holds nothing to restore.");
+    else if (extracted)
+        return true;
+    if (error)
+        *error = reason;
+    return false;
+}
+
+std::optional<QString> ImportExportUtil::unreadableEntryOfTree(const QString& tree, bool flat) {
+    const QString root = QFileInfo(tree).fileName();
+    auto unreadable = [](const QString& file, const QString& shown) -> std::optional<QString> {
+        if (!QFileInfo(file).isFile())
+            return QStringLiteral("\"%1\" is missing from the archive, so its item cannot be restored; nothing was "
+                                  "restored.")
+                .arg(shown);
+        if (!FileStructure::readDict(file))
+            return QStringLiteral("\"%1\" cannot be read; nothing was restored.").arg(shown);
+        return std::nullopt;
+    };
+    auto checkItems = [&](const QString& directory, const QString& shownDirectory) -> std::optional<QString> {
+        for (const QString& item : FileInformation::listDirectory(directory).value_or(QStringList())) {
+            const QString name = QFileInfo(item).fileName();
+            if (!QFileInfo(item).isDir() || !TreeRecordWriter::idFromDirectoryName(name, QStringLiteral("i_")))
+                continue;
+            if (auto failure =
+                    unreadable(QDir(item).filePath(QStringLiteral("item-info.plist")),
+                               shownDirectory + QLatin1Char('/') + name + QStringLiteral("/item-info.plist")))
+                return failure;
+        }
+        return std::nullopt;
+    };
+    if (flat)
+        return checkItems(tree, root);
+    for (const QString& category : FileInformation::listDirectory(tree).value_or(QStringList())) {
+        const QString name = QFileInfo(category).fileName();
+        if (!QFileInfo(category).isDir() || !TreeRecordWriter::idFromDirectoryName(name, QStringLiteral("c_")))
+            continue;
+        const QString shown = root + QLatin1Char('/') + name;
+        if (auto failure = unreadable(QDir(category).filePath(QStringLiteral("category-info.plist")),
+                                      shown + QStringLiteral("/category-info.plist")))
+            return failure;
+        if (auto failure = checkItems(category, shown))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+bool ImportExportUtil::rebuildRestoredTree(const ContextPtr& store, const QString& tree, QString* error) {
+    const auto moc = ContextManagement::sharedInstance().managedObjectContextForType(store, true);
+    if (!moc) {
+        *error = QStringLiteral("The restored store cannot be opened.");
+        return false;
+    }
+    {
+        const ItemFileObject::BatchedSaves batch(moc);
+        if (const auto reader = ContextFileObject::fileObjectAtURL(tree, moc, store))
+            reader->updateOrCreateInDBWithNotification(false);
+    }
+    auto idsOf = [&moc](const QString& entity, const QString& key) {
+        QSet<QString> ids;
+        for (const ManagedObjectPtr& record :
+             moc->executeFetchRequest(FetchRequest{entity, Predicate(), {}, 0, 0}).value_or(QList<ManagedObjectPtr>()))
+            ids.insert(record->stringValue(key));
+        return ids;
+    };
+    const QSet<QString> items = idsOf(QStringLiteral("ITEM"), QStringLiteral("ITEM_ID"));
+    const QString root = QFileInfo(tree).fileName();
+    for (const QString& category : FileInformation::listDirectory(tree).value_or(QStringList())) {
+        const QString categoryName = QFileInfo(category).fileName();
+        if (!TreeRecordWriter::idFromDirectoryName(categoryName, QStringLiteral("c_")) || !QFileInfo(category).isDir())
+            continue;
+        for (const QString& item : FileInformation::listDirectory(category).value_or(QStringList())) {
+            const QString itemName = QFileInfo(item).fileName();
+            const auto itemId = TreeRecordWriter::idFromDirectoryName(itemName, QStringLiteral("i_"));
+            if (itemId && QFileInfo(item).isDir() && !items.contains(*itemId)) {
+                *error = QStringLiteral("\"%1/%2/%3/item-info.plist\" could not be restored; nothing was restored.")
+                             .arg(root, categoryName, itemName);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 ImportExportResult ImportExportUtil::finishArchive(const QString& partial, const QString& target,
@@ -252,14 +361,12 @@ ImportExportResult ImportExportUtil::finishArchive(const QString& partial, const
     ImportExportResult result;
     result.cancelled = cancelled;
     QString reason = failure;
-    if (reason.isEmpty() && !cancelled) {
-        QFile::remove(target);
-        if (QFile::rename(partial, target)) {
-            result.success = true;
-            result.path = target;
-            return result;
-        }
-        reason = QStringLiteral("%1 could not be given its name.").arg(QFileInfo(target).fileName());
+    // Synced, then one rename: the name holds the complete archive or what it held before, never a copy.
+    if (reason.isEmpty() && !cancelled && FilePublish::syncFile(partial, &reason) &&
+        FilePublish::renameFile(partial, target, true, &reason)) {
+        result.success = true;
+        result.path = target;
+        return result;
     }
     QFile::remove(partial);
     if (cancelled) {

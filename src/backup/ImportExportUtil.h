@@ -79,6 +79,23 @@ public:
     [[nodiscard]] static bool unzipBackupAtPath(const QString& path, const QString& password, const QString& toPath,
                                                 const EntryFilter& acceptName = {}, QString* error = nullptr);
 
+    // ---- Bounds on archives from outside ---------------------------------------------------------------------------
+    // What an archive of each kind may hold; an archive whose directory declares more is refused before anything
+    // is written. The entries must also fit in the free space of the restore folder's disk.
+    struct ArchiveCaps {
+        ZipArchive::Limits backup;
+        // A share may hold no more than this, the package and the sum of its entries alike.
+        qint64 shareCap = 10485760;
+        [[nodiscard]] ZipArchive::Limits sharing() const {
+            ZipArchive::Limits limits = backup;
+            limits.maxEntrySize = shareCap;
+            limits.maxTotalSize = shareCap;
+            return limits;
+        }
+    };
+    // The bounds in force (tests lower them).
+    [[nodiscard]] static ArchiveCaps& archiveCaps();
+
     // ---- Locations --------------------------------------------------------------------------------------------
     [[nodiscard]] static QString crossPlateformDirRestore();   // the "RESTORE" temporary folder
     [[nodiscard]] static QString crossPlateformDirStructure(); // RESTORE/FileStructure
@@ -179,8 +196,10 @@ public:
                                         const ProgressBlock& progress, const Completion& completion);
     // The data keys of an older backup's keys file, read with the first of the key forms older versions wrote
     // that opens it: the password's salted SHA-256 text as a legacy text key, the same text's bytes as a binary
-    // key, then the built-in fallback text key. Nothing when none opens it.
-    [[nodiscard]] static std::optional<DataKeyTable> olderBackupKeys(const QString& keysFile, const QString& password);
+    // key, then the built-in fallback text key (`fallbackOnly` then tells that the password played no part).
+    // Nothing when none opens it.
+    [[nodiscard]] static std::optional<DataKeyTable> olderBackupKeys(const QString& keysFile, const QString& password,
+                                                                     bool* fallbackOnly = nullptr);
     // Those keys added to the store's keys as restoreCrossPlateformKeys does.
     [[nodiscard]] static bool restoreKeysWithUserPassword(const QString& password, const QString& keysFile,
                                                           const ContextPtr& toContext, QString* error = nullptr);
@@ -225,6 +244,10 @@ private:
         }
     };
 
+    // Why a merge of keys was refused: the devices whose backed-up key differs from the one this safe knows.
+    [[nodiscard]] static QString keyConflictMessage(const QStringList& devices);
+    // The same refusal, found early against the keys loaded in memory (the merge itself still decides).
+    [[nodiscard]] static std::optional<QString> keyConflictWithLoadedKeys(const DataKeyTable& keys);
     // Failures that are not the user's answer (a wrong password, a cancel) are shown whatever the settings.
     static void showFailure(const QString& message);
     // Shows the failure and completes at once, on the calling thread (checks made before the work starts).
@@ -233,7 +256,29 @@ private:
     // closed, as its database lies in the folder the reader empties.
     [[nodiscard]] static bool readyToRestoreInto(const ContextPtr& intoContext, const Completion& completion);
     // Ends a failed read: empties the restore folder, shows the failure when asked and completes on the main thread.
-    static void failRestore(const Completion& completion, const QString& error, bool show);
+    // A cancelled read shows nothing.
+    static void failRestore(const Completion& completion, const QString& error, bool show, bool cancelled = false);
+    // Extracts an archive from outside under `limits`: the cancel block is asked between entries and chunks, and
+    // progress runs from `from` to `to` while large archives are extracted.
+    [[nodiscard]] static bool extractOutsideArchive(const QString& path, const QString& password, const QString& toPath,
+                                                    const ZipArchive::Limits& limits, const EntryFilter& acceptName,
+                                                    const StickyCancel& cancel, const ProgressBlock& progress,
+                                                    double from, double to, QString* error,
+                                                    bool* wrongPassword = nullptr);
+    // The last step of the older readers, on the main thread: opens the restored store (a database this version
+    // cannot open refuses the backup), runs `convert` when given, closes the store, then adds the keys.
+    // `unprotected`: the keys opened with the built-in fallback key only, which the user is told.
+    static void finishRestoreOfDatabase(const ContextPtr& store, const ContextPtr& mergeKeyInContext,
+                                        const std::shared_ptr<DataKeyTable>& keys, const QString& path,
+                                        const std::function<bool(QString*)>& convert, bool unprotected,
+                                        const ProgressBlock& progress, const Completion& completion);
+    // The first information file of a restored tree that cannot become a record (unreadable, or missing for an
+    // item folder), as a message naming it; nothing when every one reads. `flat`: item folders lie directly in
+    // the tree (a sharing package), else inside category folders.
+    [[nodiscard]] static std::optional<QString> unreadableEntryOfTree(const QString& tree, bool flat);
+    // Reads a restored tree into the store's records (the store is opened on the main thread) and checks that
+    // every category and item folder became a record; false, with a message naming the first that did not.
+    [[nodiscard]] static bool rebuildRestoredTree(const ContextPtr& store, const QString& tree, QString* error);
     // Ends the writing of an archive: gives the finished file its name, or removes it after a failure or a cancel
     // (the failure is shown, prefixed with `failurePrefix`).
     [[nodiscard]] static ImportExportResult finishArchive(const QString& partial, const QString& target,

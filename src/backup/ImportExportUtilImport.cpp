@@ -48,11 +48,13 @@ struct AppendRun {
     int timeoutMs = 0;
     int step = -1;
     bool finished = false;
+    bool succeeded = false;
 
     void finish(bool success, const QString& error) {
         if (finished)
             return;
         finished = true;
+        succeeded = success;
         if (!success) {
             // Nothing half-done stays in the target.
             for (const ManagedObjectPtr& category : std::as_const(created))
@@ -79,8 +81,12 @@ void importNext(const std::shared_ptr<AppendRun>& run) {
     });
     ContextManagement::sharedInstance().createCategory(
         source, 0, 1, run->target, [run, step](const ManagedObjectPtr& category, bool ok) {
-            if (run->finished || run->step != step)
+            if (run->finished || run->step != step) {
+                // A copy that reports after the append ended (it timed out) must not stay behind in the target.
+                if (ok && category && !run->succeeded)
+                    (void)ModelServices::instance()->deleteCategory(run->target, category, true, true);
                 return;
+            }
             if (!ok || !category)
                 return run->finish(false, QStringLiteral("A category of the backup could not be copied; nothing was "
                                                          "added."));

@@ -140,72 +140,83 @@ void ImportExportUtil::createCrossPlateformBackupOfStores(const QList<StoreFolde
 
 void ImportExportUtil::restoreCrossPlateformBackupFromPath(const QString& path, bool fromWindows,
                                                            const ContextPtr& intoContext, const QString& password,
-                                                           const ContextPtr& mergeKeyInContext, const CancelBlock&,
-                                                           const ProgressBlock& progress,
+                                                           const ContextPtr& mergeKeyInContext,
+                                                           const CancelBlock& cancel, const ProgressBlock& progress,
                                                            const Completion& completion) {
     if (!readyToRestoreInto(intoContext, completion))
         return;
     const QString tree = intoContext->contextRootDirectoryPath();
     const QString keysDirectory = intoContext->dataKeyDirectory();
     auto backupKey = std::make_shared<SecureBytes>(backupEncryptionKeyWithPassword(password));
+    const StickyCancel asked{cancel};
 
-    QThreadPool::globalInstance()->start(
-        [path, fromWindows, intoContext, mergeKeyInContext, tree, keysDirectory, backupKey, progress, completion] {
-            const QString restore = crossPlateformDirRestore();
-            auto fail = [&](const QString& error, bool show) { failRestore(completion, error, show); };
-            (void)FileStructure::clearDirIfNecessary(restore);
-            postProgress(progress, 0.1);
+    QThreadPool::globalInstance()->start([path, fromWindows, intoContext, mergeKeyInContext, tree, keysDirectory,
+                                          backupKey, asked, progress, completion] {
+        const QString restore = crossPlateformDirRestore();
+        auto fail = [&](const QString& error, bool show) { failRestore(completion, error, show, asked()); };
+        (void)FileStructure::clearDirIfNecessary(restore);
+        postProgress(progress, 0.1);
+        QString error;
+        if (!extractOutsideArchive(path, fromWindows ? QString() : BuiltInSettings::archivePassword(), restore,
+                                   archiveCaps().backup, BackupEntryNames::isCrossPlatformBackupEntry, asked, progress,
+                                   0.1, 0.5, &error))
+            return fail(QStringLiteral("The backup %1 cannot be opened: %2").arg(QFileInfo(path).fileName(), error),
+                        true);
+        postProgress(progress, 0.5);
+
+        const QVariantMap stored = FileStructure::readDict(dataKeyURLWithRoot(restore)).value_or(QVariantMap());
+        DataKeyTable keys = DataKeyFactory::decryptKeys(stored, backupKey->view());
+        if (keys.empty())
+            return fail(QStringLiteral("The password does not open this backup."), false);
+        // A key that the merge at the end would refuse refuses the backup now, before the long part.
+        if (mergeKeyInContext)
+            if (const std::optional<QString> conflict = keyConflictWithLoadedKeys(keys))
+                return fail(*conflict, true);
+        const QString restoredTree = userDataURLWithRoot(restore);
+        if (!QFileInfo::exists(restoredTree))
+            return fail(QStringLiteral("The backup holds no items."), true);
+        // Every item of the backup must become an item: one that cannot be read refuses the whole backup.
+        if (const std::optional<QString> unreadable = unreadableEntryOfTree(restoredTree, false))
+            return fail(*unreadable, true);
+        if (asked())
+            return fail(QStringLiteral("Cancelled."), false);
+
+        if (!FileStructure::moveToURL(restoredTree, tree))
+            return fail(QStringLiteral("The restored items could not be moved into place."), true);
+        const QString restoredKeys = userContextKeysURLWithRoot(restore);
+        if (QFileInfo::exists(restoredKeys)) {
+            FileStructure::removeFile(keysDirectory);
+            if (!FileStructure::moveToURL(restoredKeys, keysDirectory))
+                return fail(QStringLiteral("The restored key files could not be moved into place."), true);
+        }
+        if (fromWindows)
+            updateFileStructureToUppercaseFromPath(tree);
+
+        auto held = std::make_shared<DataKeyTable>(std::move(keys));
+        MainQueue::async([intoContext, mergeKeyInContext, tree, held, progress, completion] {
             QString error;
-            if (!unzipBackupAtPath(path, fromWindows ? QString() : BuiltInSettings::archivePassword(), restore,
-                                   BackupEntryNames::isCrossPlatformBackupEntry, &error))
-                return fail(QStringLiteral("The backup %1 cannot be opened: %2").arg(QFileInfo(path).fileName(), error),
-                            true);
-            postProgress(progress, 0.5);
-
-            const QVariantMap stored = FileStructure::readDict(dataKeyURLWithRoot(restore)).value_or(QVariantMap());
-            DataKeyTable keys = DataKeyFactory::decryptKeys(stored, backupKey->view());
-            if (keys.empty())
-                return fail(QStringLiteral("The password does not open this backup."), false);
+            if (!rebuildRestoredTree(intoContext, tree, &error)) {
+                intoContext->releaseMoc();
+                return failRestore(completion, error, true);
+            }
+            intoContext->releaseMoc();
+            // The safe's keys change last, once everything else of the backup was read: a refused backup leaves
+            // them as they were.
             ImportExportResult result;
             if (!mergeKeyInContext)
-                result.keys = std::make_shared<const DataKeyTable>(std::move(keys));
-            else if (!restoreCrossPlateformKeys(keys, mergeKeyInContext, &error))
-                return fail(error, true);
-            postProgress(progress, 0.8);
-            postProgress(progress, 1.0);
-
-            const QString restoredTree = userDataURLWithRoot(restore);
-            bool treeMoved = false;
-            if (!QFileInfo::exists(restoredTree))
-                result.error = QStringLiteral("The backup holds no items.");
-            else if (!(treeMoved = FileStructure::moveToURL(restoredTree, tree)))
-                result.error = QStringLiteral("The restored items could not be moved into place.");
-            bool keysMoved = true;
-            const QString restoredKeys = userContextKeysURLWithRoot(restore);
-            if (QFileInfo::exists(restoredKeys)) {
-                FileStructure::removeFile(keysDirectory);
-                keysMoved = FileStructure::moveToURL(restoredKeys, keysDirectory);
-                if (!keysMoved)
-                    result.error = QStringLiteral("The restored key files could not be moved into place.");
+                result.keys = std::make_shared<const DataKeyTable>(std::move(*held));
+            else if (!restoreCrossPlateformKeys(*held, mergeKeyInContext, &error))
+                return failRestore(completion, error, true);
+            if (progress) {
+                progress(0.8);
+                progress(1.0);
             }
-            if (fromWindows && treeMoved)
-                updateFileStructureToUppercaseFromPath(tree);
-            if (QFileInfo::exists(restoredTree) && !result.error.isEmpty())
-                showFailure(result.error);
-
-            result.success = treeMoved && keysMoved;
+            result.success = true;
             result.path = crossPlateformDirStructure();
-            MainQueue::async([intoContext, tree, result, completion] {
-                ContextManagement& registry = ContextManagement::sharedInstance();
-                const auto moc = registry.managedObjectContextForType(intoContext, true);
-                if (moc)
-                    if (const auto reader = ContextFileObject::fileObjectAtURL(tree, moc, intoContext))
-                        reader->updateOrCreateInDBWithNotification(false);
-                intoContext->releaseMoc();
-                if (completion)
-                    completion(result);
-            });
+            if (completion)
+                completion(result);
         });
+    });
 }
 
 void ImportExportUtil::restoreBackupFromPath(const QString& path, const ContextPtr& intoContext,
@@ -242,15 +253,30 @@ bool ImportExportUtil::restoreCrossPlateformKeys(const DataKeyTable& keys, const
     Error failure;
     if (!factory.mergeDataKeyAtPathKeepingExistingKeys(file, master->view(), keys, &conflicts, &failure)) {
         if (!conflicts.isEmpty())
-            return setError(QStringLiteral("The backup holds a different key for a device this safe already knows "
-                                           "(%1). Restoring it would make that device's items unreadable, so "
-                                           "nothing was restored.")
-                                .arg(conflicts.join(QStringLiteral(", "))));
+            return setError(keyConflictMessage(conflicts));
         return setError(QStringLiteral("The backup's keys could not be added to the safe's keys."));
     }
     if (!factory.loadDataKeyAtPath(file, master->view()))
         return setError(QStringLiteral("The safe's keys could not be read again after the restore."));
     return true;
+}
+
+QString ImportExportUtil::keyConflictMessage(const QStringList& devices) {
+    return QStringLiteral("The backup holds a different key for a device this safe already knows (%1). Restoring it "
+                          "would make that device's items unreadable, so nothing was restored.")
+        .arg(devices.join(QStringLiteral(", ")));
+}
+
+std::optional<QString> ImportExportUtil::keyConflictWithLoadedKeys(const DataKeyTable& keys) {
+    QStringList conflicts;
+    for (const auto& [device, key] : keys) {
+        const std::optional<SecureBytes> known = DataKeyFactory::sharedInstance().getDataKeyForDevice(device);
+        if (known && !known->equals(key.view()))
+            conflicts << device;
+    }
+    if (conflicts.isEmpty())
+        return std::nullopt;
+    return keyConflictMessage(conflicts);
 }
 
 void ImportExportUtil::updateFileStructureToUppercaseFromPath(const QString& tree) {

@@ -177,8 +177,11 @@ void ImportExportUtil::prepareSharingForItems(const QList<ItemPtr>& items, const
 }
 
 void ImportExportUtil::restoreSharingFromData(const QByteArray& data, const QString& salt, const QString& accessKey,
-                                              const CancelBlock&, const ProgressBlock& progress,
+                                              const CancelBlock& cancel, const ProgressBlock& progress,
                                               const Completion& completion) {
+    if (data.size() > archiveCaps().shareCap)
+        return failAtOnce(completion, QStringLiteral("The shared package is larger than a share may hold; nothing was "
+                                                     "received."));
     const QString deviceId = CryptoHelper::getDeviceID();
     std::optional<SecureBytes> deviceKey = DataKeyFactory::sharedInstance().getDataKeyForDevice(deviceId);
     if (!deviceKey || deviceKey->isEmpty())
@@ -189,18 +192,21 @@ void ImportExportUtil::restoreSharingFromData(const QByteArray& data, const QStr
         registry.releaseMOCForType(store);
     auto keys = std::make_shared<std::pair<SecureBytes, SecureBytes>>(sharingEncryptionKeyWithSalt(salt, accessKey),
                                                                       std::move(*deviceKey));
+    const StickyCancel asked{cancel};
 
-    QThreadPool::globalInstance()->start([data, keys, store, deviceId, progress, completion] {
+    QThreadPool::globalInstance()->start([data, keys, store, deviceId, asked, progress, completion] {
         const QString restore = sharingDirRestore();
-        auto fail = [&](const QString& error, bool show) { failRestore(completion, error, show); };
+        auto fail = [&](const QString& error, bool show) { failRestore(completion, error, show, asked()); };
         // The downloaded bytes go to a file of their own name, removed when done.
         QTemporaryFile package(QDir(EncFileManagement::dirTemp()).filePath(QStringLiteral("items-XXXXXX.qvis")));
         if (!package.open() || package.write(data) != data.size() || !package.flush())
             return fail(QStringLiteral("The shared items could not be saved for reading."), true);
         (void)FileStructure::clearDirIfNecessary(restore);
         QString error;
-        if (!unzipBackupAtPath(package.fileName(), BuiltInSettings::archivePassword(), restore,
-                               BackupEntryNames::isSharingPackageEntry, &error))
+        // What the package declares is checked against the share cap before anything is written.
+        if (!extractOutsideArchive(package.fileName(), BuiltInSettings::archivePassword(), restore,
+                                   archiveCaps().sharing(), BackupEntryNames::isSharingPackageEntry, asked, nullptr,
+                                   0.0, 0.0, &error))
             return fail(QStringLiteral("The shared items cannot be opened: %1")
                             .arg(error.replace(package.fileName(), QStringLiteral("the package"))),
                         true);
@@ -215,50 +221,59 @@ void ImportExportUtil::restoreSharingFromData(const QByteArray& data, const QStr
         if (!itemKey || !DataKeyFactory::isDataConsistent(itemKey->view()) ||
             !CryptoHelper::isUUIDString(QString::fromUtf8(itemKey->view())))
             return fail(QStringLiteral("The access key does not open these shared items."), false);
+        const QString received = userDataURLWithRoot(restore);
+        if (const std::optional<QString> unreadable = unreadableEntryOfTree(received, true))
+            return fail(*unreadable, true);
         postProgress(progress, 0.1);
 
-        const QString received = userDataURLWithRoot(restore);
         const qsizetype n = FileInformation::listDirectory(received).value_or(QStringList()).size();
         if (!reencryptAllItemsInPath(received, itemKey->view(), keys->second.view(), progress))
             return fail(QStringLiteral("The shared items are damaged and could not be read."), true);
+        if (asked())
+            return fail(QString(), false);
         const QString tree = store->contextRootDirectoryPath();
         QDir().mkpath(tree);
 
         MainQueue::async([store, tree, received, n, deviceId, progress, completion] {
-            ImportExportResult result;
+            auto refuse = [&](const QString& error) {
+                store->releaseMoc();
+                failRestore(completion, error, true);
+            };
             const auto moc = ContextManagement::sharedInstance().managedObjectContextForType(store, true);
             const CatICPtr category = CategoryInteractionController::CatICNewinMoc(moc, 0.0);
             const std::optional<QString> categoryId = category ? category->catID() : std::nullopt;
-            if (!categoryId || !category->commitChangesWithChangeNotification(false)) {
-                result.error = QStringLiteral("The category for the shared items could not be made.");
-                showFailure(result.error);
-                if (completion)
-                    completion(result);
-                return;
-            }
+            if (!categoryId || !category->commitChangesWithChangeNotification(false))
+                return refuse(QStringLiteral("The category for the shared items could not be made."));
             const QString directory = FileStructure::URLForCategoryDir(*categoryId, tree);
-            QStringList failed;
             qsizetype k = 0;
-            for (const QString& item : CategoryFileRepresentation::itemsFileRepresentation(received)) {
-                const QString target = QDir(directory).filePath(QFileInfo(item).fileName());
-                if (!FileStructure::moveToURL(item, target)) {
-                    failed << QFileInfo(item).fileName();
-                    continue;
+            {
+                const ItemFileObject::BatchedSaves batch(moc);
+                for (const QString& item : CategoryFileRepresentation::itemsFileRepresentation(received)) {
+                    const QString name = QFileInfo(item).fileName();
+                    const QString target = QDir(directory).filePath(name);
+                    if (!FileStructure::moveToURL(item, target))
+                        return refuse(QStringLiteral("The shared item \"%1\" could not be received; nothing was "
+                                                     "received.")
+                                          .arg(name));
+                    if (const auto reader = ItemFileObject::fileObjectAtURL(target, moc, store))
+                        reader->updateOrCreateInDBWithNotification(false);
+                    ++k;
+                    if (progress)
+                        progress(double(n + k) / double(2 * n + 2));
                 }
-                if (const auto reader = ItemFileObject::fileObjectAtURL(target, moc, store))
-                    reader->updateOrCreateInDBWithNotification(false);
-                if (progress)
-                    progress(double(n + ++k) / double(2 * n + 2));
             }
-            for (const ItemICPtr& item : category->itemICInCategory())
+            // All or nothing: every shared item must have become a record of the new category.
+            const QList<ItemICPtr> items = category->itemICInCategory();
+            if (items.size() != k)
+                return refuse(QStringLiteral("%1 of the %2 shared items could not be read; nothing was received.")
+                                  .arg(k - items.size())
+                                  .arg(k));
+            for (const ItemICPtr& item : items)
                 item->setDeviceID(deviceId);
             (void)ContextManagement::saveDBForMOC(moc);
-            result.success = failed.isEmpty();
+            ImportExportResult result;
+            result.success = true;
             result.path = directory;
-            if (!failed.isEmpty()) {
-                result.error = QStringLiteral("%1 of the shared items could not be received.").arg(failed.size());
-                showFailure(result.error);
-            }
             if (completion)
                 completion(result);
         });

@@ -77,10 +77,12 @@ void RestoreWorkflow::open() {
         return;
     setBusy(true);
     const std::shared_ptr<bool> alive = alive_;
+    stop_ = std::make_shared<std::atomic_bool>(false);
     QTimer::singleShot(startDelayMs, this, [this, alive] {
         // No store receives the keys yet: they wait in the result until the user chooses.
         ImportExportUtil::restoreBackupFromPath(
-            url_, ContextObjectFactory::fileContextImportBackup(), password_, nullptr, [] { return false; },
+            url_, ContextObjectFactory::fileContextImportBackup(), password_, nullptr,
+            [stop = stop_] { return stop->load(); },
             [this, alive](double value) {
                 if (*alive)
                     emit progressChanged(value);
@@ -95,6 +97,9 @@ void RestoreWorkflow::open() {
 void RestoreWorkflow::opened(const ImportExportResult& result) {
     if (!result.success) {
         setBusy(false);
+        // The engine already showed why (one alert is enough), or the user stopped it.
+        if (result.alerted || result.cancelled)
+            return;
         if (automatic_)
             emit failed(translated("The Encryption Key has changed."),
                         translated("Please, enter the key used to encrypt this backup"));
@@ -157,6 +162,7 @@ void RestoreWorkflow::import(Mode mode) {
 }
 
 void RestoreWorkflow::cancel() {
+    stop_->store(true);
     keys_.reset();
     (void)EncFileManagement::removeContentOfDirectoryAtPath(EncFileManagement::dirTempImported());
 }

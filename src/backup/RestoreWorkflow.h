@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 // What the restore sheet does, without its widgets: a backup file and its key are chosen and the backup is opened
@@ -46,7 +47,8 @@ public:
     void open();
     // Brings the open backup into the local store.
     void import(Mode mode);
-    // Ends the workflow: the waiting-for-import folder is emptied; the backup's keys are forgotten.
+    // Ends the workflow: a backup being opened stops (nothing of it is kept), the waiting-for-import folder is
+    // emptied and the backup's keys are forgotten.
     void cancel();
 
 signals:
@@ -69,4 +71,6 @@ private:
     QString contents_;
     std::shared_ptr<const DataKeyTable> keys_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Read by the engine's cancel block while a backup is opened.
+    std::shared_ptr<std::atomic_bool> stop_ = std::make_shared<std::atomic_bool>(false);
 };

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QTimer>
 
 using backuptest::Outcome;
 
@@ -82,6 +83,42 @@ TEST_F(AppendReplaceTest, InformationCountsTheRestoredStore) {
     EXPECT_EQ(info->second.value(QStringLiteral("itemCount")).toInt(), 0);
     EXPECT_EQ(info->second.value(QStringLiteral("itemLocalCount")).toString(), QStringLiteral("No card"));
     EXPECT_FALSE(info->second.value(QStringLiteral("fileSize")).toString().isEmpty());
+}
+
+// Item copies that succeed but report only after the append has given up on them.
+class LateImports : public ModelServicesProvider {
+public:
+    void importItems(const std::shared_ptr<ContextObject>& targetStore, const ManagedObjectPtr& targetCategory,
+                     const QList<ManagedObjectPtr>& items, int copyOption,
+                     const ImportCompletion& completion) override {
+        ModelServicesProvider::importItems(targetStore, targetCategory, items, copyOption, [completion](bool all) {
+            QTimer::singleShot(300, [completion, all] { completion(all); });
+        });
+    }
+};
+
+TEST_F(AppendReplaceTest, ACopyThatReportsAfterTheTimeOutLeavesNothingBehind) {
+    category(QStringLiteral("A"), 1.0, 1);
+    backUpAndRestore();
+    const qint64 categoriesBefore = ContextManagement::categoryCountInManagedContext(moc_);
+    const qint64 itemsBefore = ContextManagement::itemCountInManagedContext(moc_);
+    const auto late = std::make_shared<LateImports>();
+    ModelServices::setInstance(late);
+
+    std::optional<std::pair<bool, QString>> done;
+    ImportExportUtil::importInAppendModeFromBackupContext(
+        importStore(), local_,
+        [&done](bool ok, const QStringList&, const QString& error) {
+            done = {ok, error};
+        },
+        nullptr, 50);
+    ASSERT_TRUE(testsupport::waitUntil([&done] { return done.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(done->first);
+    EXPECT_TRUE(done->second.contains(QStringLiteral("too long"))) << done->second.toStdString();
+    // The late copy arrives, and is taken away again.
+    testsupport::processEventsFor(std::chrono::milliseconds(800));
+    EXPECT_EQ(ContextManagement::categoryCountInManagedContext(moc_), categoriesBefore);
+    EXPECT_EQ(ContextManagement::itemCountInManagedContext(moc_), itemsBefore);
 }
 
 TEST_F(AppendReplaceTest, AppendPutsTheBackupsCategoriesOnTopInItsOrder) {

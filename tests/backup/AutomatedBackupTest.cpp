@@ -2,11 +2,14 @@
 
 #include "backup/AutomatedBackupUtil.h"
 #include "backup/BackupFileInfo.h"
+#include "backup/FilePublish.h"
 #include "store/util/DateUtilities.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+
+#include <cerrno>
 
 namespace {
 
@@ -27,6 +30,11 @@ protected:
         QStringList names = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         names.sort();
         return names;
+    }
+    static QStringList backupsLeftInTemporaryFolder() {
+        return QDir(EncFileManagement::dirBackup())
+            .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+            .filter(QStringLiteral(".qvbx"));
     }
     void put(const QString& name) { ASSERT_TRUE(testsupport::writeBytes(QDir(folder_).filePath(name), "backup")); }
 
@@ -275,6 +283,28 @@ TEST_F(AutomatedBackupTest, ABackupWhoseNameIsTakenIsNotPublished) {
     for (const QString& name : before)
         EXPECT_EQ(backuptest::fileBytes(QDir(folder_).filePath(name)), QByteArray("backup"))
             << "replaced: " << name.toStdString();
+    EXPECT_FALSE(util().lastTimeBackupStamp().isValid());
+    EXPECT_TRUE(backupsLeftInTemporaryFolder().isEmpty());
+}
+
+// A rename that fails at publishing (a full disk): nothing under the new name, the older backups as they were,
+// and the archive is not left behind in the temporary folder.
+TEST_F(AutomatedBackupTest, APublishThatFailsLeavesNothingAndKeepsTheOlderBackups) {
+    makeCommittedItem(makeCategory(QStringLiteral("Bank")), QStringLiteral("secret"));
+    util().setBackupPassword(QStringLiteral("automatic password"));
+    put(QStringLiteral("2020-01-01_10-00-00_(1_items).qvbx"));
+    const QStringList before = folderFiles();
+    FilePublish::setRenameForTesting([](const QByteArray&, const QByteArray&, bool) { return ENOSPC; });
+    std::optional<std::pair<bool, QString>> outcome;
+    util().performAutomatedBackupWithCompletion(
+        [&outcome](bool success, const QString& error) { outcome = std::make_pair(success, error); });
+    const bool ended = testsupport::waitUntil([&outcome] { return outcome.has_value(); }, std::chrono::seconds(30));
+    FilePublish::setRenameForTesting(nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(outcome->first);
+    EXPECT_EQ(folderFiles(), before);
+    EXPECT_EQ(backuptest::fileBytes(QDir(folder_).filePath(before.first())), QByteArray("backup"));
+    EXPECT_TRUE(backupsLeftInTemporaryFolder().isEmpty());
     EXPECT_FALSE(util().lastTimeBackupStamp().isValid());
 }
 

@@ -132,6 +132,9 @@ TEST_F(UniversalBackupTest, EachOlderKeyFormOpensTheBackup) {
         const ImportExportResult result = restoreOlder(universalBackup(form), kPassword, read);
         ASSERT_TRUE(result.success) << result.error.toStdString();
         EXPECT_EQ(read.progress, (std::vector<double>{0.1, 0.8, 1.0}));
+        // Keys that only the built-in fallback key opens were never protected by the password: the user is told.
+        EXPECT_EQ(result.notice.contains(QStringLiteral("not protected by its password")), form == KeyForm::Fallback);
+        EXPECT_EQ(alerts_->messages().size(), form == KeyForm::Fallback ? 1 : 0);
         ASSERT_TRUE(result.keys);
         EXPECT_TRUE(result.keys->at(device_).equals("0123456789abcdefOLDERKEY01234567"));
         EXPECT_EQ(importedRecords(QStringLiteral("CATEGORY")).size(), 1);

@@ -31,6 +31,21 @@ protected:
     }
 };
 
+// A backup the engine refuses for a reason of its own: that one alert, and not the key message on top of it.
+TEST_F(RestoreWorkflowTest, ARefusedBackupShowsTheEnginesReasonOnce) {
+    RestoreWorkflow workflow;
+    QSignalSpy failures(&workflow, &RestoreWorkflow::failed);
+    workflow.setUrl(fixture(QStringLiteral("hostile/unreadable-item.qvbx")));
+    workflow.setPassword(kFixturePassword);
+    workflow.open();
+    ASSERT_TRUE(settle(workflow));
+    EXPECT_EQ(workflow.step(), RestoreWorkflow::Step::Open);
+    EXPECT_EQ(failures.size(), 0);
+    ASSERT_EQ(alerts_->messages().size(), 1);
+    EXPECT_TRUE(alerts_->messages().first().contains(QStringLiteral("item-info.plist")))
+        << alerts_->messages().first().toStdString();
+}
+
 TEST_F(RestoreWorkflowTest, OpenNeedsAFileAndAKey) {
     RestoreWorkflow workflow;
     EXPECT_FALSE(workflow.canOpen());

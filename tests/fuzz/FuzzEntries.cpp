@@ -132,10 +132,15 @@ void urlFixUp(const uint8_t* data, size_t size) {
 } // namespace
 
 const std::vector<Target>& targets() {
-    static const std::vector<Target> all = {
-        {"plist", propertyList},   {"zip", zipArchive},        {"keys", keysFile}, {"devicekeys", deviceKeyFile},
-        {"tree", treeInformation}, {"pasteboard", pasteboard}, {"url", urlFixUp},
-    };
+    static const std::vector<Target> all = [] {
+        std::vector<Target> list = {
+            {"plist", propertyList},   {"zip", zipArchive},        {"keys", keysFile}, {"devicekeys", deviceKeyFile},
+            {"tree", treeInformation}, {"pasteboard", pasteboard}, {"url", urlFixUp},
+        };
+        const std::vector<Target>& outside = outsideReaderTargets();
+        list.insert(list.end(), outside.begin(), outside.end());
+        return list;
+    }();
     return all;
 }
 

@@ -15,6 +15,8 @@ struct Target {
 };
 
 [[nodiscard]] const std::vector<Target>& targets();
+// The readers of files handed over by other people and machines (FuzzEntriesOutside.cpp); part of targets().
+[[nodiscard]] const std::vector<Target>& outsideReaderTargets();
 [[nodiscard]] const Target* find(std::string_view name);
 
 } // namespace fuzzentries

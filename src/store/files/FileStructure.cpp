@@ -20,7 +20,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
 #include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace FileStructure {
 
@@ -430,16 +437,94 @@ bool coordonateMoveAndEncryptFile(const QString& path, const QString& source, co
                        : moveAndEncryptFile(path, source, deviceId, completion);
 }
 
-bool reencryptFileWithOldKey(const QString& path, QByteArrayView oldKey, QByteArrayView newKey, bool coordinated) {
-    const auto data = readDataCoordinated(path, coordinated);
-    if (!data || data->isEmpty())
+namespace {
+
+struct CipherContextFree {
+    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+CipherContext startCipher(QByteArrayView key, bool encrypt) {
+    unsigned char formatted[Crypto::keySize] = {};
+    Crypto::formatDataKey(key, formatted);
+    const unsigned char iv[16] = {};
+    CipherContext context(EVP_CIPHER_CTX_new());
+    const bool started =
+        context && EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, formatted, iv, encrypt ? 1 : 0) == 1;
+    OPENSSL_cleanse(formatted, sizeof formatted);
+    return started ? std::move(context) : nullptr;
+}
+
+// Decrypts `path` with the old key and encrypts it with the new one chunk by chunk into a new file that replaces
+// it only when complete: memory stays at a few chunks whatever the file's size.
+bool reencryptStream(const QString& path, QByteArrayView oldKey, QByteArrayView newKey) {
+    // As for every read of a tree that may come from outside: a regular file, never what a link points to.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const QByteArray reencrypted = Encryption::reencryptDataWithOldKey(*data, oldKey, newKey);
-    if (reencrypted.isEmpty()) {
+    const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* owned) {
+        ::close(*owned);
+        delete owned;
+    });
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
+        return false;
+    const CipherContext decrypt = startCipher(oldKey, false);
+    const CipherContext encrypt = startCipher(newKey, true);
+    if (!decrypt || !encrypt)
+        return false;
+    AtomicFile target(path);
+    if (!target.open())
+        return false;
+    constexpr int blockSize = 16;
+    SecureBytes in(std::size_t(Crypto::chunkSize));
+    SecureBytes plain(std::size_t(Crypto::chunkSize + blockSize));
+    SecureBytes out(std::size_t(Crypto::chunkSize + 2 * blockSize));
+    auto encryptAndWrite = [&](int plainLength) {
+        int produced = 0;
+        return EVP_CipherUpdate(encrypt.get(), out.data(), &produced, plain.data(), plainLength) == 1 &&
+               target.write(QByteArrayView(reinterpret_cast<const char*>(out.data()), produced));
+    };
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, in.data(), std::size_t(Crypto::chunkSize));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        int produced = 0;
+        ok = EVP_CipherUpdate(decrypt.get(), plain.data(), &produced, in.data(), int(n)) == 1 &&
+             encryptAndWrite(produced);
+        if (!ok)
+            break;
+    }
+    int produced = 0;
+    // The padding check of the last block tells a wrong old key.
+    ok = ok && EVP_CipherFinal_ex(decrypt.get(), plain.data(), &produced) == 1 && encryptAndWrite(produced);
+    produced = 0;
+    ok = ok && EVP_CipherFinal_ex(encrypt.get(), out.data(), &produced) == 1 &&
+         target.write(QByteArrayView(reinterpret_cast<const char*>(out.data()), produced));
+    if (!ok) {
+        target.cancel();
         QV_WARN(QStringLiteral("%1 was not re-encrypted: the old key does not decrypt it").arg(path));
         return false;
     }
-    return writeData(path, reencrypted, coordinated);
+    return target.commit();
+}
+
+} // namespace
+
+bool reencryptFileWithOldKey(const QString& path, QByteArrayView oldKey, QByteArrayView newKey, bool coordinated) {
+    if (!coordinated)
+        return reencryptStream(path, oldKey, newKey);
+    if (!FileOperations::exists(path))
+        return false;
+    return writeCoordinated(path, QStringLiteral("reencryptFileWithOldKey"),
+                            [&](const QString& location) { return reencryptStream(location, oldKey, newKey); });
 }
 
 // ---- Pictures ----------------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
@@ -84,7 +85,19 @@ struct ZipArchive::Private {
     std::vector<Entry> entries;
     Limits limits;
     std::function<bool(const QString&)> acceptName;
+    std::function<bool()> cancel;
+    std::function<void(qint64, qint64)> progress;
+    bool wasCancelled = false;
+    bool wrongPassword = false;
+    qint64 extractedBytes = 0;
+    qint64 bytesToExtract = 0;
     QString error;
+
+    bool askCancel() {
+        if (!wasCancelled && cancel && cancel())
+            wasCancelled = true;
+        return wasCancelled;
+    }
 
     bool fail(const QString& message) {
         error = message;
@@ -107,6 +120,22 @@ ZipArchive::~ZipArchive() {
 
 void ZipArchive::setLimits(const Limits& limits) {
     d->limits = limits;
+}
+
+void ZipArchive::setCancel(std::function<bool()> cancel) {
+    d->cancel = std::move(cancel);
+}
+
+void ZipArchive::setProgress(std::function<void(qint64, qint64)> progress) {
+    d->progress = std::move(progress);
+}
+
+bool ZipArchive::cancelled() const {
+    return d->wasCancelled;
+}
+
+bool ZipArchive::passwordRejected() const {
+    return d->wrongPassword;
 }
 
 void ZipArchive::setEntryNameFilter(std::function<bool(const QString&)> accept) {
@@ -397,6 +426,7 @@ bool ZipArchive::Private::extract(const Entry& entry, const std::function<bool(c
             PkwareCipher::checkByte(uint32_t(entry.crc), uint32_t(entry.dosDate), entry.flag & flagDataDescriptor);
         if (n != PkwareCipher::headerSize || !cipher.checkHeader(header, check)) {
             unzCloseCurrentFile(reader);
+            wrongPassword = true;
             return fail(QStringLiteral("The password is wrong."));
         }
     }
@@ -419,7 +449,10 @@ bool ZipArchive::Private::extract(const Entry& entry, const std::function<bool(c
             return;
         }
         crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes), uInt(n));
-        ok = sink(bytes, n);
+        ok = sink(bytes, n) && !askCancel();
+        extractedBytes += n;
+        if (ok && progress)
+            progress(extractedBytes, bytesToExtract);
     };
     for (int n; ok && (n = unzReadCurrentFile(reader, in.data(), unsigned(in.size()))) != 0;) {
         if (n < 0) {
@@ -449,11 +482,16 @@ bool ZipArchive::Private::extract(const Entry& entry, const std::function<bool(c
     if (deflated)
         inflateEnd(&stream);
     unzCloseCurrentFile(reader);
-    if (!ok || !streamEnded || total != entry.uncompressedSize || crc != entry.crc)
+    if (wasCancelled)
+        return fail(QStringLiteral("Cancelled."));
+    if (!ok || !streamEnded || total != entry.uncompressedSize || crc != entry.crc) {
+        // With the traditional cipher one wrong password in 256 passes the header check.
+        wrongPassword = encrypted;
         return fail(encrypted ? QStringLiteral("\"%1\" cannot be decrypted: the password is wrong or the archive "
                                                "is damaged.")
                                     .arg(entry.name)
                               : QStringLiteral("\"%1\" is damaged.").arg(entry.name));
+    }
     return true;
 }
 
@@ -473,8 +511,27 @@ bool ZipArchive::unzipFileTo(const QString& directory, bool overwrite) {
     QHash<QString, std::size_t> lastIndex;
     for (std::size_t index = 0; index < d->entries.size(); ++index)
         lastIndex.insert(d->entries[index].name, index);
+    auto extracted = [&](std::size_t index) {
+        const Entry& entry = d->entries[index];
+        return lastIndex.value(entry.name) == index && !entry.isDirectory() &&
+               (!d->acceptName || d->acceptName(entry.name));
+    };
+    // Everything that will be written must fit on the target's disk: refused before the first byte otherwise.
+    d->bytesToExtract = 0;
+    d->extractedBytes = 0;
+    for (std::size_t index = 0; index < d->entries.size(); ++index)
+        if (extracted(index))
+            d->bytesToExtract += qint64(d->entries[index].uncompressedSize);
+    const qint64 available =
+        d->limits.availableBytes ? d->limits.availableBytes(root) : QStorageInfo(root).bytesAvailable();
+    if (d->bytesToExtract > available - d->limits.reserveBytes)
+        return d->fail(QStringLiteral("The archive's content (%1 MB) does not fit in the free space of the disk; "
+                                      "nothing was extracted.")
+                           .arg(QString::number(double(d->bytesToExtract) / 1e6, 'f', 1)));
     for (std::size_t index = 0; index < d->entries.size(); ++index) {
         const Entry& entry = d->entries[index];
+        if (d->askCancel())
+            return d->fail(QStringLiteral("Cancelled."));
         if (lastIndex.value(entry.name) != index)
             continue;
         if (d->acceptName && !d->acceptName(entry.name)) {

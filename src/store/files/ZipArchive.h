@@ -44,16 +44,31 @@ public:
 
     // --- reading ---
     // Bounds on what an archive may hold, checked against its directory before anything is extracted (and while
-    // extracting: an entry that inflates past its announced size fails).
+    // extracting: an entry that inflates past its announced size fails). An entry of 2 GiB or more is refused:
+    // nothing this program writes into an archive is that large. The entries to extract must also fit in the free
+    // space of the target folder, less `reserveBytes`.
     struct Limits {
-        qint64 maxEntries = 200000;
-        qint64 maxEntrySize = qint64(4) << 30;
-        qint64 maxTotalSize = qint64(32) << 30;
+        Limits(qint64 entries = 200000, qint64 entrySize = (qint64(2) << 30) - 1, qint64 total = qint64(32) << 30)
+            : maxEntries(entries), maxEntrySize(entrySize), maxTotalSize(total) {}
+        qint64 maxEntries;
+        qint64 maxEntrySize;
+        qint64 maxTotalSize;
+        qint64 reserveBytes = qint64(64) << 20;
+        // The free bytes of a folder; unset, the file system is asked.
+        std::function<qint64(const QString& directory)> availableBytes;
     };
     void setLimits(const Limits& limits);
     // When set, unzipFileTo() extracts only the entries whose name (a backslash read as "/") passes it; the others
     // are left out. Unsafe names refuse the archive as a whole all the same.
     void setEntryNameFilter(std::function<bool(const QString& name)> accept);
+
+    // Asked before each entry and between chunks while extracting: true stops the extraction (cancelled() then
+    // tells it from a failure). The progress block receives the bytes extracted so far and the total to extract.
+    void setCancel(std::function<bool()> cancel);
+    void setProgress(std::function<void(qint64 done, qint64 total)> progress);
+    [[nodiscard]] bool cancelled() const;
+    // The last failure came from an entry that the password does not decrypt.
+    [[nodiscard]] bool passwordRejected() const;
 
     [[nodiscard]] bool unzipOpenFile(const QString& path, const QString& password = QString());
     // The entry names of the opened archive, in archive order (names that are not valid UTF-8 are read as

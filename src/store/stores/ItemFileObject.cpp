@@ -13,6 +13,31 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+thread_local ItemFileObject::BatchedSaves* currentBatch = nullptr;
+} // namespace
+
+ItemFileObject::BatchedSaves::BatchedSaves(std::shared_ptr<ManagedObjectContext> moc, int every)
+    : moc_(std::move(moc)), every_(every > 0 ? every : 1), previous_(currentBatch) {
+    currentBatch = this;
+}
+
+ItemFileObject::BatchedSaves::~BatchedSaves() {
+    currentBatch = previous_;
+    if (pending_ > 0)
+        (void)ContextManagement::saveDBForMOC(moc_);
+}
+
+bool ItemFileObject::BatchedSaves::counted(const std::shared_ptr<ManagedObjectContext>& moc) {
+    if (moc != moc_)
+        return false;
+    if (++pending_ >= every_) {
+        pending_ = 0;
+        (void)ContextManagement::saveDBForMOC(moc_);
+    }
+    return true;
+}
+
 std::unique_ptr<ItemFileObject> ItemFileObject::fileObjectAtURL(const QString& url,
                                                                 const std::shared_ptr<ManagedObjectContext>& moc,
                                                                 const ContextObjectPtr& context) {
@@ -48,7 +73,8 @@ bool ItemFileObject::itemUpdateProcessWithItemID(const QString& itemId, const QS
         TreeRecordWriter::updateOrCreateItem(*moc(), categoryId, itemId, itemInfo);
     if (!outcome.record || !(outcome.created || outcome.changed))
         return false;
-    (void)ContextManagement::saveDBForMOC(moc());
+    if (!(currentBatch && currentBatch->counted(moc())))
+        (void)ContextManagement::saveDBForMOC(moc());
     ModelServices::instance()->deprecateThumbnailInformation(context(), outcome.record);
     if (notify && AuthenticationManagement::isAuthenticated()) {
         NotificationCenter& center = NotificationCenter::defaultCenter();

@@ -22,6 +22,27 @@ public:
                                      bool notify);
     void updateOrCreateInDBWithNotification(bool notify) override;
 
+    // While one lives on this thread, the items read into its context are saved together, one transaction every
+    // `every` items and one for the rest when it ends, instead of a save (and a sync to disk) per item. A crash
+    // in between loses only the items of the batch not yet saved: the database stays whole and can be read again.
+    class BatchedSaves {
+    public:
+        explicit BatchedSaves(std::shared_ptr<ManagedObjectContext> moc, int every = 500);
+        ~BatchedSaves();
+        BatchedSaves(const BatchedSaves&) = delete;
+        BatchedSaves& operator=(const BatchedSaves&) = delete;
+
+    private:
+        friend class ItemFileObject;
+        // True when the batch took the save of a change in `moc` over.
+        bool counted(const std::shared_ptr<ManagedObjectContext>& moc);
+
+        std::shared_ptr<ManagedObjectContext> moc_;
+        int every_;
+        int pending_ = 0;
+        BatchedSaves* previous_;
+    };
+
 private:
     ItemFileObject(QString url, std::shared_ptr<ManagedObjectContext> moc, ContextObjectPtr context, QString itemId,
                    QString categoryId)
