@@ -14,7 +14,7 @@ seconds="${1:-60}"
 shift || true
 readers=("$@")
 if [ "${#readers[@]}" -eq 0 ]; then
-    readers=(plist zip keys devicekeys tree pasteboard url)
+    readers=(plist zip keys devicekeys tree pasteboard url journal marker)
 fi
 
 "$root/scripts/setup.sh"
