@@ -14,7 +14,7 @@ seconds="${1:-60}"
 shift || true
 readers=("$@")
 if [ "${#readers[@]}" -eq 0 ]; then
-    readers=(plist zip keys devicekeys tree pasteboard url csv vcard backupnames restore serveranswers)
+    readers=(plist zip keys devicekeys tree pasteboard url journal marker csv vcard backupnames restore serveranswers)
 fi
 
 "$root/scripts/setup.sh"

@@ -7,6 +7,7 @@
 #include "sync/dropbox/DropboxLinkingUtil.h"
 #include "sync/icloud/iCloudSynchronisationManager.h"
 
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "store/stores/ContextManagement.h"
@@ -46,7 +47,14 @@ std::shared_ptr<SyncJournal> SyncContext::journalForStore(const std::shared_ptr<
     if (!journal) {
         journal =
             std::make_shared<SyncJournal>(SyncJournal::pathForStoreInformation(store->contextInfoDirectoryPath()));
-        journal->load();
+        // Without its journal nothing counts as agreed on: the next reconcile must not delete or overwrite on the
+        // strength of an empty one, so it runs as a first use, which merges both sides and keeps every file.
+        if (!journal->load()) {
+            QV_WARN(QStringLiteral("The synchronisation journal of %1 was lost; the next synchronisation keeps the "
+                                   "files of both sides")
+                        .arg(store->name()));
+            DropboxStoreLookup::markFirstUse(store);
+        }
     }
     return journal;
 }

@@ -59,7 +59,8 @@ public:
 
     // The Dropbox store of the linked account; nothing while no account is linked.
     [[nodiscard]] std::shared_ptr<ContextObject> linkedDropboxStore() const;
-    // The journal of a store, loaded on first use and kept for the context's life.
+    // The journal of a store, loaded on first use and kept for the context's life. A journal that could not be read
+    // puts the store back into first use.
     [[nodiscard]] std::shared_ptr<SyncJournal> journalForStore(const std::shared_ptr<ContextObject>& store);
     // Drops the kept journal of a store whose files were removed; the next use reads it again.
     void forgetJournal(const std::shared_ptr<ContextObject>& store);

@@ -11,8 +11,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +28,20 @@ const QString kPath = QStringLiteral("path");
 const QString kSize = QStringLiteral("size");
 const QString kModified = QStringLiteral("modified");
 const QString kChange = QStringLiteral("change");
+
+// The largest whole number a JSON number (a double) holds exactly: sizes and times beyond it were never written here.
+constexpr double kLargestExact = 9007199254740992.0; // 2^53
+
+// A whole number within [lowest, kLargestExact], or nothing: a value out of range, with a fraction, not finite or
+// not a number at all is refused before it is converted, since the conversion of such a double is undefined.
+std::optional<qint64> wholeNumber(const QJsonValue& value, double lowest) {
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number < lowest || number > kLargestExact || std::trunc(number) != number)
+        return std::nullopt;
+    return static_cast<qint64>(number);
+}
 
 template <typename Table> QStringList sortedPaths(const Table& table) {
     QStringList paths;
@@ -51,8 +70,12 @@ bool SyncJournal::apply(const QJsonObject& line) {
     if (!path.startsWith(QLatin1Char('/')))
         return false;
     if (op == QLatin1String("agreed")) {
-        synchronised_.insert(
-            key(path), {path, State{qint64(line.value(kSize).toDouble()), qint64(line.value(kModified).toDouble())}});
+        // A size is never negative; a modification time may be (a file dated before 1970).
+        const std::optional<qint64> size = wholeNumber(line.value(kSize), 0);
+        const std::optional<qint64> modified = wholeNumber(line.value(kModified), -kLargestExact);
+        if (!size || !modified)
+            return false;
+        synchronised_.insert(key(path), {path, State{*size, *modified}});
     } else if (op == QLatin1String("forget")) {
         const QString prefix = key(path);
         synchronised_.removeIf([&prefix](const auto& entry) { return CloudPath::isAtOrBelow(entry.key(), prefix); });
@@ -82,14 +105,17 @@ bool SyncJournal::load(QString* error) {
     pending_.clear();
     unsaved_.clear();
     lines_ = 0;
+    snapshotDue_ = false;
     QFile file(filePath_);
     if (!file.exists())
         return true;
     bool readable = file.open(QIODevice::ReadOnly);
-    const QList<QByteArray> lines = readable ? file.readAll().split('\n') : QList<QByteArray>();
+    const QByteArray content = readable ? file.readAll() : QByteArray();
     file.close();
-    readable = readable && !lines.isEmpty() &&
-               QJsonDocument::fromJson(lines.first()).object().value(kVersion).toInt() == kFormat;
+    const QList<QByteArray> lines = content.split('\n');
+    readable = readable && QJsonDocument::fromJson(lines.first()).object().value(kVersion).toInt() == kFormat;
+    // A file that does not end with a whole line would have the next appended line glued onto its last one.
+    bool cut = !content.endsWith('\n');
     for (qsizetype i = 1; readable && i < lines.size(); ++i) {
         if (lines.at(i).trimmed().isEmpty())
             continue;
@@ -97,6 +123,7 @@ bool SyncJournal::load(QString* error) {
         if (!line.isObject() || !apply(line.object())) {
             // Only the last line may be cut short (a crash while appending); anything else is damage.
             readable = i == lines.size() - 1 || (i == lines.size() - 2 && lines.last().isEmpty());
+            cut = true;
             break;
         }
         ++lines_;
@@ -113,12 +140,18 @@ bool SyncJournal::load(QString* error) {
         QV_WARN(QStringLiteral("The synchronisation journal %1 could not be read and was set aside").arg(filePath_));
         if (error)
             *error = QStringLiteral("The synchronisation journal could not be read");
-        (void)QFile::rename(filePath_, aside);
+        // Should it stay where it is, the next save replaces it rather than appending to it.
+        snapshotDue_ = !QFile::rename(filePath_, aside);
         return false;
     }
-    // Many appended changes: one snapshot again.
-    if (lines_ > 2 * (synchronised_.size() + pending_.size()) + 64)
-        (void)writeSnapshot(nullptr);
+    // A cut last line goes, and many appended changes become one snapshot again.
+    if (cut || lines_ > 2 * (synchronised_.size() + pending_.size()) + 64) {
+        QString why;
+        if (!writeSnapshot(&why)) {
+            QV_WARN(QStringLiteral("The synchronisation journal %1 could not be rewritten: %2").arg(filePath_, why));
+            snapshotDue_ = cut;
+        }
+    }
     return true;
 }
 
@@ -144,27 +177,44 @@ bool SyncJournal::writeSnapshot(QString* error) const {
     if (saved) {
         unsaved_.clear();
         lines_ = synchronised_.size() + pending_.size();
+        snapshotDue_ = false;
     }
     return saved;
 }
 
+bool SyncJournal::append(const QByteArray& lines, QString* error) const {
+    QFile file(filePath_);
+    // Unbuffered: a failed write leaves nothing behind in a buffer that would keep the file from being cut back.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const qint64 before = file.size();
+    // Synced before the save counts as done: the engine acts on what the journal says it has recorded.
+    const bool written = file.write(lines) == lines.size() && file.flush();
+    if (written && ::fdatasync(file.handle()) == 0)
+        return true;
+    if (error)
+        *error =
+            written ? QStringLiteral("The synchronisation journal could not be written to disk") : file.errorString();
+    // The part that did get written comes out again; failing that, the next save writes a snapshot.
+    if (!file.resize(before))
+        snapshotDue_ = true;
+    return false;
+}
+
 bool SyncJournal::save(QString* error) const {
     QMutexLocker lock(&mutex_);
-    if (!QFileInfo::exists(filePath_) || lines_ > 2 * (synchronised_.size() + pending_.size()) + 64)
+    if (snapshotDue_ || !QFileInfo::exists(filePath_) || lines_ > 2 * (synchronised_.size() + pending_.size()) + 64)
         return writeSnapshot(error);
     if (unsaved_.isEmpty())
         return true;
     QByteArray content;
     for (const QJsonObject& line : std::as_const(unsaved_))
         content += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-    QFile file(filePath_);
-    const bool saved =
-        file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(content) == content.size() && file.flush();
-    if (!saved) {
-        if (error)
-            *error = file.errorString();
+    if (!append(content, error))
         return false;
-    }
     lines_ += unsaved_.size();
     unsaved_.clear();
     return true;

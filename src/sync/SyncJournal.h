@@ -15,8 +15,13 @@
 // over. It decides what a reconcile may delete or overwrite. Paths are compared without letter case, as peers
 // do. Kept in the store's information folder, which is never synchronised, readable by the user only: a snapshot
 // written atomically followed by one line per later change, appended at each save, so that a save costs the
-// changes since the last one, not the whole journal. A line cut short by a crash is left out when reading; losing
-// the last changes only makes files look not yet agreed on, which keeps them on both sides.
+// changes since the last one, not the whole journal.
+//
+// Crashes: a save that succeeded is on disk (the appended lines are synced before save() answers), so a power loss
+// cannot take back what the engine already acted on. A save that fails takes its partial lines back out of the
+// file and keeps the changes for the next save. A line cut short by a crash is left out when reading and the file
+// is then written again as a snapshot, so that later lines never land behind the cut bytes. Losing the last
+// changes only makes files look not yet agreed on, which keeps them on both sides.
 class SyncJournal {
 public:
     struct State {
@@ -38,10 +43,10 @@ public:
     [[nodiscard]] static QString pathForStoreInformation(const QString& informationDirectory);
     [[nodiscard]] QString filePath() const { return filePath_; }
 
-    // Reads the file (and rewrites it as one snapshot when the changes appended outweigh it); a missing file is an
-    // empty journal. A damaged one is set aside (kept beside it), the journal
+    // Reads the file (and rewrites it as one snapshot when the changes appended outweigh it, or when its last line
+    // was cut short); a missing file is an empty journal. A damaged one is set aside (kept beside it), the journal
     // starts empty and false is answered, so the caller knows nothing counts as synchronised.
-    bool load(QString* error = nullptr);
+    [[nodiscard]] bool load(QString* error = nullptr);
     [[nodiscard]] bool save(QString* error = nullptr) const;
 
     [[nodiscard]] std::optional<State> synchronisedState(const QString& path) const;
@@ -67,6 +72,7 @@ private:
     bool apply(const QJsonObject& change);
     void change(const QJsonObject& line);
     [[nodiscard]] bool writeSnapshot(QString* error) const;
+    [[nodiscard]] bool append(const QByteArray& lines, QString* error) const;
 
     const QString filePath_;
     mutable QMutex mutex_;
@@ -75,4 +81,7 @@ private:
     // Change lines not yet saved, and how many lines the file holds.
     mutable QList<QJsonObject> unsaved_;
     mutable qsizetype lines_ = 0;
+    // The file may end in bytes that are not a whole line (a repair or a take-back that failed): the next save
+    // replaces it with a snapshot instead of appending.
+    mutable bool snapshotDue_ = false;
 };

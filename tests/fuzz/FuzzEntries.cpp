@@ -12,13 +12,18 @@
 #include "store/records/RecordStore.h"
 #include "store/stores/ContextObject.h"
 #include "store/stores/TreeRecordWriter.h"
+#include "sync/SyncJournal.h"
+#include "sync/cloud/CloudMarker.h"
+#include "sync/cloud/CloudPath.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 
 namespace fuzzentries {
@@ -47,8 +52,9 @@ struct Environment {
     }
 
     // The input as a file of its own, for the readers that take a path.
-    QString inputFile(const uint8_t* data, size_t size) {
-        const QString path = home.filePath(QStringLiteral("input"));
+    QString inputFile(const uint8_t* data, size_t size, const QString& name = QStringLiteral("input")) {
+        const QString path = home.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
@@ -129,13 +135,42 @@ void urlFixUp(const uint8_t* data, size_t size) {
     (void)StringUtil::makeUsableUrl(QString::fromUtf8(bytes(data, size)));
 }
 
+// The synchronisation journal: what reads must save and read back the same, whatever the reading repaired.
+void syncJournal(const uint8_t* data, size_t size) {
+    Environment& env = environment();
+    const QString path = env.inputFile(data, size, QStringLiteral("journal/syncJournal.json"));
+    SyncJournal journal(path);
+    if (journal.load()) {
+        journal.recordSynchronised(QStringLiteral("/fuzz"), {1, 1});
+        if (journal.save()) {
+            SyncJournal again(path);
+            if (!again.load() || again.synchronisedPaths() != journal.synchronisedPaths() ||
+                again.pendingPaths() != journal.pendingPaths())
+                std::abort();
+        }
+    }
+    // A damaged journal is set aside beside it: every input starts in an empty folder.
+    QDir(QFileInfo(path).path()).removeRecursively();
+}
+
+// The marker file at the root of a cloud folder, written by whoever shares the folder.
+void cloudMarker(const uint8_t* data, size_t size) {
+    Environment& env = environment();
+    const QString folder = env.home.filePath(QStringLiteral("cloud"));
+    (void)env.inputFile(data, size, QStringLiteral("cloud/") + CloudPath::markerName);
+    const std::optional<CloudMarker::Content> marker = CloudMarker::read(folder);
+    if (marker && !CloudMarker::isValidAccountId(marker->accountId))
+        std::abort();
+}
+
 } // namespace
 
 const std::vector<Target>& targets() {
     static const std::vector<Target> all = [] {
         std::vector<Target> list = {
             {"plist", propertyList},   {"zip", zipArchive},        {"keys", keysFile}, {"devicekeys", deviceKeyFile},
-            {"tree", treeInformation}, {"pasteboard", pasteboard}, {"url", urlFixUp},
+            {"tree", treeInformation}, {"pasteboard", pasteboard}, {"url", urlFixUp},  {"journal", syncJournal},
+            {"marker", cloudMarker},
         };
         const std::vector<Target>& outside = outsideReaderTargets();
         list.insert(list.end(), outside.begin(), outside.end());

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QThreadPool>
 
 #include <vector>
 
@@ -124,10 +125,33 @@ protected:
         ModelServices::setInstance(model_);
     }
     ~WatchFixture() override {
+        QList<ContextObjectPtr> stores = registry().userAvailableFileContext();
+        if (local_)
+            stores.append(local_);
+        for (const ContextObjectPtr& store : std::as_const(stores))
+            finishFileWork(store);
         if (local_)
             local_->stopSynchronization();
         SyncBridge::setInstance(nullptr);
         ModelServices::setInstance(nullptr);
+    }
+
+    // Nothing of this test may still run when the next one swaps the shared file coordinator and registries: no
+    // more changes are presented to the store, work queued on a suspended queue is dropped, and what runs on its
+    // file queue (and what that work started on the thread pool) is waited for, with the main loop turning for
+    // work that waits on it.
+    static void finishFileWork(const ContextObjectPtr& store) {
+        store->unregisterFilePresenter();
+        OperationQueue* queue = store->presentedItemOperationQueue();
+        if (queue && queue->isSuspended())
+            queue->cancelAllOperations();
+        EXPECT_TRUE(testsupport::waitUntil(
+            [queue] {
+                return (!queue || queue->operationCount() == 0) &&
+                       QThreadPool::globalInstance()->activeThreadCount() == 0;
+            },
+            std::chrono::seconds(30)))
+            << "file work of " << store->name().toStdString() << " still runs";
     }
 
     ContextManagement& registry() { return ContextManagement::sharedInstance(); }

@@ -3,6 +3,8 @@
 #include "shell/logic/JWSetupWindow.h"
 #include "shell/workflows/PasscodeSetup.h"
 
+#include <QVariantMap>
+
 #include <functional>
 #include <memory>
 

@@ -4,6 +4,7 @@
 #include "store/resources/BundleResources.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>

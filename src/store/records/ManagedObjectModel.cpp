@@ -1,5 +1,8 @@
 #include "store/records/ManagedObjectModel.h"
 
+#include <QDateTime>
+#include <QVariant>
+
 #include <utility>
 
 EntityDescription::EntityDescription(QString name, std::vector<AttributeDescription> attributes,

@@ -19,6 +19,7 @@
 #include "store/stores/ContextObject.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
