@@ -2,6 +2,7 @@
 
 #include "sync/StoreFileWriter.h"
 #include "sync/SyncContext.h"
+#include "sync/SyncJournal.h"
 #include "sync/cloud/CloudFile.h"
 #include "sync/cloud/CloudFileSystem.h"
 #include "sync/dropbox/CoordinationManager.h"
@@ -66,6 +67,10 @@ void DbxDirectoryPathListener::processDirectory(CloudFileSystem& fileSystem, con
                 continue;
             }
             file.reset();
+            // Kept here, so the copy may go: the deletion must not take it for a peer's unseen edit.
+            if (const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(store))
+                journal->recordSynchronised(DbxFileInfo::formatPath(entry.path),
+                                            SyncJournal::State::of(info->size, info->modified));
             CoordinationManager::notifyLinkedStore(sync_, CoordinationManager::LocalSide, CoordinationManager::Delete,
                                                    std::make_shared<DbxFileInfo>(*info));
         } else {

@@ -24,10 +24,6 @@ namespace {
 // Fewer local deletions than this never need a confirmation.
 constexpr int kMassDeletionFloor = 10;
 
-bool isDatabaseFile(const QString& path) {
-    return QFileInfo(path).suffix().contains(QLatin1String("sqlite"), Qt::CaseInsensitive);
-}
-
 bool isPrivateFolder(const QString& path) {
     return path.endsWith(QLatin1String(".nosync"));
 }
@@ -37,6 +33,10 @@ bool isPrivateFolder(const QString& path) {
 DbxFileManager::DbxFileManager(SyncContext& sync, std::shared_ptr<CloudFileSystem> fileSystem)
     : sync_(sync), dbxPathService_(sync.pathService()), fileSystem_(std::move(fileSystem)),
       store_(sync.linkedDropboxStore()), journal_(sync.journalForStore(store_)) {}
+
+bool DbxFileManager::isDatabaseFile(const QString& path) {
+    return QFileInfo(path).suffix().contains(QLatin1String("sqlite"), Qt::CaseInsensitive);
+}
 
 int DbxFileManager::countLocalDeletions() const {
     int count = 0;
@@ -182,6 +182,8 @@ void DbxFileManager::reconcileFile(const QString& cloudPath, const LiveLocalFile
             QV_WARN(QStringLiteral("%1 differs on both sides and is left as it is").arg(cloudPath));
             return;
         }
+        // The cloud's version is safe here now: ours may replace it.
+        journal_->recordSynchronised(cloudPath, cloudState);
         notifyWithEvent(CoordinationManager::LocalSide, CoordinationManager::Modify, localInfo);
         dbxPathService_.setStatusValue(0, local.path() + QStringLiteral("first"));
         return;

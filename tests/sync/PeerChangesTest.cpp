@@ -1,0 +1,138 @@
+#include "TwoDevices.h"
+
+#include <functional>
+
+namespace {
+
+const QString kCategory = QStringLiteral("/RootUserDocument/c_0C0C0C0C-1111-4111-8111-0C0C0C0C0C0C");
+const QString kItem = kCategory + QStringLiteral("/i_0A0A0A0A-2222-4222-8222-0A0A0A0A0A0A");
+const QString kInfo = kItem + QStringLiteral("/item-info.plist");
+
+QDateTime at(qint64 seconds) {
+    return QDateTime::fromSecsSinceEpoch(1700000000 + seconds, Qt::UTC);
+}
+
+// A small item information file: a property list the store can read.
+QByteArray itemInfo(const char* title) {
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>title</key>"
+                      "<string>") +
+           title + "</string></dict></plist>\n";
+}
+
+// Two running devices on one cloud folder, in sync over one item.
+class PeerChangesTest : public ::testing::Test {
+protected:
+    void SetUp() override { startFresh(QStringLiteral("main")); }
+
+    void startFresh(const QString& folder) {
+        cloud_ = home_.filePath(folder + QStringLiteral("/Cloud"));
+        ASSERT_TRUE(QDir().mkpath(cloud_));
+        a_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("A"));
+        b_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("B"));
+        a_->writeQuietly(kInfo, itemInfo("agreed"), at(0));
+        a_->link(cloud_);
+        ASSERT_TRUE(a_->reconcile(true));
+        b_->link(cloud_);
+        ASSERT_TRUE(b_->reconcile(true));
+        ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+        ASSERT_EQ(b_->read(kInfo), itemInfo("agreed"));
+    }
+    [[nodiscard]] QByteArray cloudFile(const QString& relative) const {
+        QFile file(cloud_ + relative);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    void expectConverged() {
+        const QMap<QString, QString> cloud = treeOf(cloud_);
+        EXPECT_EQ(treeOf(a_->store()->directoryPath()), cloud);
+        EXPECT_EQ(treeOf(b_->store()->directoryPath()), cloud);
+    }
+
+    testsupport::ScopedHome home_;
+    QString cloud_;
+    std::unique_ptr<SimulatedDevice> a_;
+    std::unique_ptr<SimulatedDevice> b_;
+};
+
+// Both devices change the one file, and the second change is handed over before its device looked at the cloud
+// folder again (the hand-over is queued ahead of the scan). Whatever the order, no version is lost: the first
+// to reach the cloud stays there and on both devices, the other is kept aside on the device that made it.
+TEST_F(PeerChangesTest, ConcurrentChangesKeepBothVersions) {
+    struct Case {
+        const char* name;
+        // What the first device does (its change reaches the cloud at once), then the second, unaware.
+        std::function<void(SimulatedDevice& first)> first;
+        std::function<void(SimulatedDevice& second)> second;
+        QByteArray expectedEverywhere;
+        QByteArray keptAsideBySecond;
+    };
+    const Case cases[] = {
+        {"edit, then an edit of the old version",
+         [](SimulatedDevice& d) { d.write(kInfo, itemInfo("first edit"), at(10)); },
+         [](SimulatedDevice& d) { d.write(kInfo, itemInfo("second edit"), at(20)); }, itemInfo("first edit"),
+         itemInfo("second edit")},
+        {"edit, then a newer edit of the old version, saved as a new file",
+         [](SimulatedDevice& d) { d.write(kInfo, itemInfo("first edit"), at(30)); },
+         [](SimulatedDevice& d) {
+             d.writeQuietly(kInfo, itemInfo("second edit, longer"), at(40));
+             d.handOver(kInfo, CoordinationManager::Create);
+         },
+         itemInfo("first edit"), itemInfo("second edit, longer")},
+        {"edit, then a deletion of the old version: the edit comes back",
+         [](SimulatedDevice& d) { d.write(kInfo, itemInfo("first edit"), at(10)); },
+         [](SimulatedDevice& d) { d.remove(kInfo); },
+         itemInfo("first edit"),
+         {}},
+        {"edit, then a deletion of the item's folder: the item comes back",
+         [](SimulatedDevice& d) { d.write(kInfo, itemInfo("first edit"), at(10)); },
+         [](SimulatedDevice& d) {
+             ASSERT_TRUE(QDir(d.storeFile(kItem)).removeRecursively());
+             d.handOver(kItem, CoordinationManager::Delete);
+         },
+         itemInfo("first edit"),
+         {}},
+        {"deletion, then an edit of the old version: the edit goes up again",
+         [](SimulatedDevice& d) { d.remove(kInfo); },
+         [](SimulatedDevice& d) { d.write(kInfo, itemInfo("second edit"), at(20)); },
+         itemInfo("second edit"),
+         {}},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        for (const bool aFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (aFirst ? " (A first)" : " (B first)"));
+            startFresh(QStringLiteral("row%1").arg(++row));
+            SimulatedDevice& first = aFirst ? *a_ : *b_;
+            SimulatedDevice& second = aFirst ? *b_ : *a_;
+            c.first(first);
+            c.second(second);
+            ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+            EXPECT_EQ(cloudFile(kInfo).toStdString(), c.expectedEverywhere.toStdString());
+            EXPECT_EQ(a_->read(kInfo).toStdString(), c.expectedEverywhere.toStdString());
+            EXPECT_EQ(b_->read(kInfo).toStdString(), c.expectedEverywhere.toStdString());
+            EXPECT_EQ(second.conflictContent().toStdString(), c.keptAsideBySecond.toStdString());
+            EXPECT_TRUE(first.conflictCopies().isEmpty());
+            expectConverged();
+        }
+    }
+}
+
+// A deletion that could not reach the cloud waits in the journal; when a peer edited the file meanwhile, the
+// next start brings the peer's version here instead of deleting it in the cloud.
+TEST_F(PeerChangesTest, AWaitingDeletionYieldsToAPeerEdit) {
+    ASSERT_TRUE(QDir().rename(cloud_, cloud_ + QStringLiteral("-away")));
+    b_->remove(kInfo);
+    ASSERT_EQ(b_->sync().journalForStore(b_->store())->pendingChange(kInfo), SyncJournal::Delete);
+    ASSERT_TRUE(QDir().rename(cloud_ + QStringLiteral("-away"), cloud_));
+    a_->write(kInfo, itemInfo("edited by A"), at(50));
+    ASSERT_TRUE(syncUntilIdle({a_.get()}));
+
+    b_->restart();
+    ASSERT_TRUE(b_->reconcile(false));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(cloudFile(kInfo).toStdString(), itemInfo("edited by A").toStdString());
+    EXPECT_EQ(b_->read(kInfo).toStdString(), itemInfo("edited by A").toStdString());
+    EXPECT_FALSE(b_->sync().journalForStore(b_->store())->pendingChange(kInfo));
+    expectConverged();
+}
+
+} // namespace
