@@ -3,6 +3,7 @@
 #include "sync/DropboxStoreLookup.h"
 #include "sync/SyncJournal.h"
 #include "sync/cloud/CloudAccountManager.h"
+#include "sync/dropbox/DbxFileManager.h"
 #include "sync/dropbox/DbxPathService.h"
 #include "sync/dropbox/DropboxLinkingUtil.h"
 #include "sync/icloud/iCloudSynchronisationManager.h"
@@ -23,6 +24,8 @@ SyncContext::SyncContext(Options options) : options_(std::move(options)) {
                                                       options_.protectedRoot, options_.executor);
     pathService_ = std::make_unique<DbxPathService>(*this);
     syncManager_ = std::make_shared<iCloudSynchronisationManager>(options_.sharedStoreOpen);
+    accounts_->setDeletionGate(
+        [this](const QStringList& removedPaths) { return DbxFileManager::admitRemovals(*this, removedPaths); });
 }
 
 SyncContext::~SyncContext() = default;

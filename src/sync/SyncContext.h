@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/DeletionBrake.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -55,6 +57,8 @@ public:
     [[nodiscard]] CloudAccountManager& accounts() const { return *accounts_; }
     [[nodiscard]] DbxPathService& pathService() const { return *pathService_; }
     [[nodiscard]] iCloudSynchronisationManager& syncManager() const { return *syncManager_; }
+    // The hold on deletions of most of the linked store, at start-up and while running.
+    [[nodiscard]] DeletionBrake& deletionBrake() { return deletionBrake_; }
     [[nodiscard]] const Options& options() const { return options_; }
 
     // The Dropbox store of the linked account; nothing while no account is linked.
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<DbxPathService> pathService_;
     std::shared_ptr<iCloudSynchronisationManager> syncManager_;
     CoordinationTable coordination_;
+    DeletionBrake deletionBrake_;
     QMutex journalsMutex_;
     QHash<QString, std::shared_ptr<SyncJournal>> journals_;
 };

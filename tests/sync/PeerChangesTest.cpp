@@ -135,4 +135,36 @@ TEST_F(PeerChangesTest, AWaitingDeletionYieldsToAPeerEdit) {
     expectConverged();
 }
 
+// A peer that empties the cloud folder (its marker kept) while both devices run: nothing is deleted here, the
+// pause is reported once, and only the user's confirmation applies the deletion.
+TEST_F(PeerChangesTest, APeerEmptyingTheFolderDeletesNothingUntilConfirmed) {
+    for (int i = 0; i < 14; ++i)
+        a_->write(kCategory +
+                      QStringLiteral("/i_0B0B0B0B-3333-4333-8333-%1/item-info.plist").arg(i, 12, 10, QLatin1Char('0')),
+                  itemInfo("item"), at(i));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    const QMap<QString, QString> before = treeOf(b_->store()->directoryPath());
+    ASSERT_EQ(before.size(), 15);
+    QList<DeletionBrake::Pause> reported;
+    b_->sync().deletionBrake().setReport([&reported](const DeletionBrake::Pause& pause) { reported << pause; });
+
+    for (const char* top : {"/RootUserDocument", "/contextKeys"}) {
+        QDir folder(cloud_ + QLatin1String(top));
+        ASSERT_TRUE(folder.removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+    }
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    EXPECT_EQ(treeOf(b_->store()->directoryPath()), before);
+    EXPECT_EQ(treeOf(a_->store()->directoryPath()), before);
+    EXPECT_EQ(reported, (QList<DeletionBrake::Pause>{{15, 15}}));
+    EXPECT_TRUE(b_->sync().deletionBrake().paused());
+
+    DropboxLinkingUtil::confirmPausedDeletions(b_->sync());
+    ASSERT_TRUE(syncUntilIdle({b_.get()}));
+    EXPECT_TRUE(treeOf(b_->store()->directoryPath()).isEmpty());
+    EXPECT_FALSE(b_->sync().deletionBrake().paused());
+    EXPECT_EQ(treeOf(a_->store()->directoryPath()), before);
+}
+
 } // namespace

@@ -339,6 +339,11 @@ void CloudFileSystem::setAvailabilityHandler(AvailabilityHandler handler) {
     availabilityHandler_ = std::move(handler);
 }
 
+void CloudFileSystem::setDeletionGate(DeletionGate gate) {
+    QMutexLocker lock(&mutex_);
+    deletionGate_ = std::move(gate);
+}
+
 void CloudFileSystem::setScanHandler(std::function<void()> handler) {
     QMutexLocker lock(&mutex_);
     scanHandler_ = std::move(handler);
@@ -378,14 +383,17 @@ bool CloudFileSystem::scanNow() {
     QMutexLocker lock(&mutex_);
     if (shutDown_)
         return false;
-    std::optional<QStringList> changed;
+    std::optional<TreeScanner::Snapshot> now;
     if (isAvailable())
-        changed = scanner_.scan();
-    setAvailable(changed.has_value());
-    if (!changed)
+        now = scanner_.read();
+    setAvailable(now.has_value());
+    if (!now)
         return false;
+    if (deletionGate_ && scanner_.isPrimed() && !deletionGate_(TreeScanner::removed(scanner_.lastReading(), *now)))
+        return true;
+    const QStringList changed = scanner_.take(std::move(*now));
     firstSyncCompleted_ = true;
-    for (const QString& path : std::as_const(*changed))
+    for (const QString& path : changed)
         announce(path, 1);
     if (scanHandler_)
         executor_->post(scanHandler_);

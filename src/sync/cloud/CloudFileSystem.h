@@ -34,6 +34,9 @@ public:
     using Callback = std::function<void(const QString& changedPath)>;
     enum class Delivery { Batched, EveryPath };
     using AvailabilityHandler = std::function<void(bool available)>;
+    // Asked by every scan with the paths it found gone; false holds the whole scan back (nothing is reported and
+    // the next scan finds the same changes again).
+    using DeletionGate = std::function<bool(const QStringList& removedPaths)>;
 
     CloudFileSystem(const QString& root, QString accountId, std::shared_ptr<SyncExecutor> executor);
     ~CloudFileSystem();
@@ -64,6 +67,7 @@ public:
                                           Delivery delivery = Delivery::Batched);
     void removeObserver(const void* owner);
     void setAvailabilityHandler(AvailabilityHandler handler);
+    void setDeletionGate(DeletionGate gate);
     // Called through the executor after the callbacks of every scan of the available folder.
     void setScanHandler(std::function<void()> handler);
 
@@ -100,6 +104,7 @@ private:
     QSet<QString> open_;
     AvailabilityHandler availabilityHandler_;
     std::function<void()> scanHandler_;
+    DeletionGate deletionGate_;
     bool available_ = true;
     bool firstSyncCompleted_ = false;
     bool shutDown_ = false;

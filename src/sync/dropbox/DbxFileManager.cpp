@@ -21,9 +21,6 @@
 
 namespace {
 
-// Fewer local deletions than this never need a confirmation.
-constexpr int kMassDeletionFloor = 10;
-
 bool isPrivateFolder(const QString& path) {
     return path.endsWith(QLatin1String(".nosync"));
 }
@@ -36,6 +33,21 @@ DbxFileManager::DbxFileManager(SyncContext& sync, std::shared_ptr<CloudFileSyste
 
 bool DbxFileManager::isDatabaseFile(const QString& path) {
     return QFileInfo(path).suffix().contains(QLatin1String("sqlite"), Qt::CaseInsensitive);
+}
+
+bool DbxFileManager::admitRemovals(SyncContext& sync, const QStringList& removedPaths) {
+    if (removedPaths.isEmpty())
+        return sync.deletionBrake().admit(0, 0);
+    const std::shared_ptr<SyncJournal> journal = sync.journalForStore(sync.linkedDropboxStore());
+    if (!journal)
+        return true;
+    int deletions = 0;
+    for (const QString& path : removedPaths) {
+        const QString cloudPath = DbxFileInfo::formatPath(path);
+        if (journal->synchronisedState(cloudPath) && sync.pathService().findByPath(cloudPath))
+            ++deletions;
+    }
+    return sync.deletionBrake().admit(deletions, int(journal->synchronisedPaths().size()));
 }
 
 int DbxFileManager::countLocalDeletions() const {
@@ -58,17 +70,9 @@ bool DbxFileManager::forceSync(const QString& path, bool keepAll, bool allowMass
     // The client's first look at the folder comes before anything is compared with it.
     if (!fileSystem_->isFirstSyncCompleted() && !fileSystem_->scanNow())
         return false;
-    if (!keepAll && !allowMassDeletion) {
-        const int deletions = countLocalDeletions();
-        const int known = int(journal_->synchronisedPaths().size());
-        if (deletions >= kMassDeletionFloor && deletions * 2 > known) {
-            QV_WARN(QStringLiteral("Synchronisation paused: the cloud folder lacks %1 of the %2 files it had; "
-                                   "nothing is deleted until this is confirmed")
-                        .arg(deletions)
-                        .arg(known));
-            return false;
-        }
-    }
+    if (!keepAll && !allowMassDeletion &&
+        !sync_.deletionBrake().admit(countLocalDeletions(), int(journal_->synchronisedPaths().size())))
+        return false;
     initFirstTime();
     reconcileDbPath(path, true, keepAll);
     (void)journal_->save();

@@ -30,6 +30,9 @@ public:
     bool forceSync(const QString& path, bool keepAll, bool allowMassDeletion = false);
     // Database files (an extension holding "sqlite") never travel.
     [[nodiscard]] static bool isDatabaseFile(const QString& path);
+    // Whether a look at the cloud folder that found these paths gone may go on: when most of the store's agreed
+    // files would be deleted here, the brake holds it until the user confirms.
+    [[nodiscard]] static bool admitRemovals(SyncContext& sync, const QStringList& removedPaths);
     // The files agreed on before that the cloud folder no longer has but this store still does.
     [[nodiscard]] int countLocalDeletions() const;
     void initFirstTime();

@@ -1,6 +1,7 @@
 #include "sync/dropbox/DropboxLinkingUtil.h"
 
 #include "sync/SyncContext.h"
+#include "sync/SyncExecutor.h"
 #include "sync/SyncJournal.h"
 #include "sync/cloud/CloudAccountManager.h"
 #include "sync/cloud/CloudFileSystem.h"
@@ -186,6 +187,15 @@ void DropboxLinkingUtil::rebuildDropboxContext(SyncContext& sync) {
     store->removeAllContextFilesData();
     sync.forgetJournal(store);
     (void)ContextManagement::sharedInstance().userDropboxManagedObjectContextWithAccountID(accountId, true);
+}
+
+void DropboxLinkingUtil::confirmPausedDeletions(SyncContext& sync) {
+    sync.deletionBrake().confirm();
+    std::weak_ptr<CloudFileSystem> weak = sync.accounts().currentFileSystem();
+    sync.executor().post([weak] {
+        if (const std::shared_ptr<CloudFileSystem> fileSystem = weak.lock())
+            (void)fileSystem->scanNow();
+    });
 }
 
 bool DropboxLinkingUtil::resetDropboxContextWithCompletion(SyncContext& sync, bool confirmedByUser,
