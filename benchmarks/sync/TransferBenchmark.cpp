@@ -54,7 +54,10 @@ static void BM_ThousandItemsReachAnotherDevice(benchmark::State& state) {
         }
         const QString category =
             QStringLiteral("/RootUserDocument/c_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        const QByteArray info = randomBytes(1024);
+        // An information file must read as a property list to be taken in.
+        const QByteArray info = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                           "<key>data</key><data>") +
+                                randomBytes(720).toBase64() + "</data></dict></plist>\n";
         const QByteArray icon = randomBytes(4096);
         state.ResumeTiming();
 

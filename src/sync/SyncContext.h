@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,11 @@ public:
     [[nodiscard]] CloudAccountManager& accounts() const { return *accounts_; }
     [[nodiscard]] DbxPathService& pathService() const { return *pathService_; }
     [[nodiscard]] iCloudSynchronisationManager& syncManager() const { return *syncManager_; }
+    // Cloud files larger than this are never brought into a store: far above the item documents and pictures a store
+    // writes, and it keeps a hostile or damaged file from filling the disk here.
+    static constexpr qint64 kLargestCloudFile = qint64(1) << 30;
+    [[nodiscard]] qint64 largestCloudFile() const { return largestCloudFile_.load(); }
+    void setLargestCloudFile(qint64 bytes) { largestCloudFile_.store(bytes); }
     // The hold on deletions of most of the linked store, at start-up and while running.
     [[nodiscard]] DeletionBrake& deletionBrake() { return deletionBrake_; }
     [[nodiscard]] const Options& options() const { return options_; }
@@ -82,6 +88,7 @@ private:
     std::shared_ptr<iCloudSynchronisationManager> syncManager_;
     CoordinationTable coordination_;
     DeletionBrake deletionBrake_;
+    std::atomic<qint64> largestCloudFile_{kLargestCloudFile};
     QMutex journalsMutex_;
     QHash<QString, std::shared_ptr<SyncJournal>> journals_;
 };

@@ -144,7 +144,7 @@ TEST_F(CloudFileSystemTest, OwnChangesAreAnnouncedOnceAndNotEchoed) {
     ASSERT_TRUE(info);
     EXPECT_EQ(info->modified, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
     EXPECT_EQ(info->size, 14);
-    EXPECT_EQ(file->readContent().value_or(QByteArray()), QByteArray("document bytes"));
+    EXPECT_EQ(file->readContent(1024).value_or(QByteArray()), QByteArray("document bytes"));
     EXPECT_EQ(QDir(cloud_ + kItem).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("file"), QStringLiteral("item-info.plist")}));
     file.reset();

@@ -1,5 +1,7 @@
 #include "TwoDevices.h"
 
+#include "sync/StoreLayout.h"
+
 #include <functional>
 
 namespace {
@@ -12,13 +14,6 @@ QDateTime at(qint64 seconds) {
     return QDateTime::fromSecsSinceEpoch(1700000000 + seconds, Qt::UTC);
 }
 
-// A small item information file: a property list the store can read.
-QByteArray itemInfo(const char* title) {
-    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>title</key>"
-                      "<string>") +
-           title + "</string></dict></plist>\n";
-}
-
 // Two running devices on one cloud folder, in sync over one item.
 class PeerChangesTest : public ::testing::Test {
 protected:
@@ -29,13 +24,13 @@ protected:
         ASSERT_TRUE(QDir().mkpath(cloud_));
         a_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("A"));
         b_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("B"));
-        a_->writeQuietly(kInfo, itemInfo("agreed"), at(0));
+        a_->writeQuietly(kInfo, propertyList("agreed"), at(0));
         a_->link(cloud_);
         ASSERT_TRUE(a_->reconcile(true));
         b_->link(cloud_);
         ASSERT_TRUE(b_->reconcile(true));
         ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-        ASSERT_EQ(b_->read(kInfo), itemInfo("agreed"));
+        ASSERT_EQ(b_->read(kInfo), propertyList("agreed"));
     }
     [[nodiscard]] QByteArray cloudFile(const QString& relative) const {
         QFile file(cloud_ + relative);
@@ -67,33 +62,33 @@ TEST_F(PeerChangesTest, ConcurrentChangesKeepBothVersions) {
     };
     const Case cases[] = {
         {"edit, then an edit of the old version",
-         [](SimulatedDevice& d) { d.write(kInfo, itemInfo("first edit"), at(10)); },
-         [](SimulatedDevice& d) { d.write(kInfo, itemInfo("second edit"), at(20)); }, itemInfo("first edit"),
-         itemInfo("second edit")},
+         [](SimulatedDevice& d) { d.write(kInfo, propertyList("first edit"), at(10)); },
+         [](SimulatedDevice& d) { d.write(kInfo, propertyList("second edit"), at(20)); }, propertyList("first edit"),
+         propertyList("second edit")},
         {"edit, then a newer edit of the old version, saved as a new file",
-         [](SimulatedDevice& d) { d.write(kInfo, itemInfo("first edit"), at(30)); },
+         [](SimulatedDevice& d) { d.write(kInfo, propertyList("first edit"), at(30)); },
          [](SimulatedDevice& d) {
-             d.writeQuietly(kInfo, itemInfo("second edit, longer"), at(40));
+             d.writeQuietly(kInfo, propertyList("second edit, longer"), at(40));
              d.handOver(kInfo, CoordinationManager::Create);
          },
-         itemInfo("first edit"), itemInfo("second edit, longer")},
+         propertyList("first edit"), propertyList("second edit, longer")},
         {"edit, then a deletion of the old version: the edit comes back",
-         [](SimulatedDevice& d) { d.write(kInfo, itemInfo("first edit"), at(10)); },
+         [](SimulatedDevice& d) { d.write(kInfo, propertyList("first edit"), at(10)); },
          [](SimulatedDevice& d) { d.remove(kInfo); },
-         itemInfo("first edit"),
+         propertyList("first edit"),
          {}},
         {"edit, then a deletion of the item's folder: the item comes back",
-         [](SimulatedDevice& d) { d.write(kInfo, itemInfo("first edit"), at(10)); },
+         [](SimulatedDevice& d) { d.write(kInfo, propertyList("first edit"), at(10)); },
          [](SimulatedDevice& d) {
              ASSERT_TRUE(QDir(d.storeFile(kItem)).removeRecursively());
              d.handOver(kItem, CoordinationManager::Delete);
          },
-         itemInfo("first edit"),
+         propertyList("first edit"),
          {}},
         {"deletion, then an edit of the old version: the edit goes up again",
          [](SimulatedDevice& d) { d.remove(kInfo); },
-         [](SimulatedDevice& d) { d.write(kInfo, itemInfo("second edit"), at(20)); },
-         itemInfo("second edit"),
+         [](SimulatedDevice& d) { d.write(kInfo, propertyList("second edit"), at(20)); },
+         propertyList("second edit"),
          {}},
     };
     int row = 0;
@@ -123,14 +118,14 @@ TEST_F(PeerChangesTest, AWaitingDeletionYieldsToAPeerEdit) {
     b_->remove(kInfo);
     ASSERT_EQ(b_->sync().journalForStore(b_->store())->pendingChange(kInfo), SyncJournal::Delete);
     ASSERT_TRUE(QDir().rename(cloud_ + QStringLiteral("-away"), cloud_));
-    a_->write(kInfo, itemInfo("edited by A"), at(50));
+    a_->write(kInfo, propertyList("edited by A"), at(50));
     ASSERT_TRUE(syncUntilIdle({a_.get()}));
 
     b_->restart();
     ASSERT_TRUE(b_->reconcile(false));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-    EXPECT_EQ(cloudFile(kInfo).toStdString(), itemInfo("edited by A").toStdString());
-    EXPECT_EQ(b_->read(kInfo).toStdString(), itemInfo("edited by A").toStdString());
+    EXPECT_EQ(cloudFile(kInfo).toStdString(), propertyList("edited by A").toStdString());
+    EXPECT_EQ(b_->read(kInfo).toStdString(), propertyList("edited by A").toStdString());
     EXPECT_FALSE(b_->sync().journalForStore(b_->store())->pendingChange(kInfo));
     expectConverged();
 }
@@ -141,7 +136,7 @@ TEST_F(PeerChangesTest, APeerEmptyingTheFolderDeletesNothingUntilConfirmed) {
     for (int i = 0; i < 14; ++i)
         a_->write(kCategory +
                       QStringLiteral("/i_0B0B0B0B-3333-4333-8333-%1/item-info.plist").arg(i, 12, 10, QLatin1Char('0')),
-                  itemInfo("item"), at(i));
+                  propertyList("item"), at(i));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
     const QMap<QString, QString> before = treeOf(b_->store()->directoryPath());
     ASSERT_EQ(before.size(), 15);
@@ -165,6 +160,95 @@ TEST_F(PeerChangesTest, APeerEmptyingTheFolderDeletesNothingUntilConfirmed) {
     EXPECT_TRUE(treeOf(b_->store()->directoryPath()).isEmpty());
     EXPECT_FALSE(b_->sync().deletionBrake().paused());
     EXPECT_EQ(treeOf(a_->store()->directoryPath()), before);
+}
+
+// Every file below a store's folder (its private information folder aside) with its content; a folder that does
+// not fit the store's layout is listed too.
+QMap<QString, QByteArray> wholeTree(const QString& root) {
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size());
+        if (relative.startsWith(QLatin1String("/contextInformation.nosync")))
+            continue;
+        QFile file(path);
+        if (it.fileInfo().isDir()) {
+            if (!StoreLayout::fits(relative, true))
+                entries.insert(relative, "<strange folder>");
+        } else {
+            entries.insert(relative, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+        }
+    }
+    return entries;
+}
+
+// What a hostile or broken peer puts in the cloud folder: an information file that does not read, or a name
+// outside the store's layout. Neither device's store changes; the cloud folder keeps what the peer put there.
+TEST_F(PeerChangesTest, GarbageAndStrangeNamesFromAPeerChangeNothingHere) {
+    const QString newItem = kCategory + QStringLiteral("/i_0D0D0D0D-4444-4444-8444-0D0D0D0D0D0D");
+    const struct {
+        const char* name;
+        QString path;
+        QByteArray content;
+    } cases[] = {
+        {"unreadable information file over a readable one", kInfo, "\x00\x01 not a property list"},
+        {"information file that is no dictionary", kInfo, "<plist version=\"1.0\"><string>x</string></plist>"},
+        {"unreadable information file of a new item", newItem + QStringLiteral("/item-info.plist"), "garbage"},
+        {"folder that is no category", QStringLiteral("/RootUserDocument/notauuid/item-info.plist"), propertyList("x")},
+        {"over-long name", kCategory + QLatin1Char('/') + QString(200, QLatin1Char('x')), "long"},
+        {"category name with dots", QStringLiteral("/RootUserDocument/c_../item-info.plist"), propertyList("x")},
+        {"unknown file in an item", kItem + QStringLiteral("/script.sh"), "echo"},
+        {"stray file at the top", QStringLiteral("/stray.txt"), "stray"},
+        {"key file of another form", QStringLiteral("/contextKeys/a key.plist"), propertyList("x")},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFresh(QStringLiteral("garbage%1").arg(++row));
+        const QMap<QString, QByteArray> beforeA = wholeTree(a_->store()->directoryPath());
+        const QMap<QString, QByteArray> beforeB = wholeTree(b_->store()->directoryPath());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(cloud_ + c.path).path()));
+        ASSERT_TRUE(testsupport::writeBytes(cloud_ + c.path, c.content));
+        ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+        // A later start reconciles the same folder and takes nothing either.
+        b_->restart();
+        ASSERT_TRUE(b_->reconcile(false));
+        ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+        EXPECT_EQ(wholeTree(a_->store()->directoryPath()), beforeA);
+        EXPECT_EQ(wholeTree(b_->store()->directoryPath()), beforeB);
+        EXPECT_EQ(cloudFile(c.path), c.content);
+    }
+}
+
+// A file above the size cap (a huge sparse file a peer put there) is refused without being read, new or in place
+// of a file here; below the cap a large file is copied in pieces, whole.
+TEST_F(PeerChangesTest, FilesAboveTheSizeCapAreRefused) {
+    b_->sync().setLargestCloudFile(1 << 20);
+    const QString document = kItem + QStringLiteral("/file");
+    a_->write(document, "small document", at(5));
+    ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    ASSERT_EQ(b_->read(document), QByteArray("small document"));
+
+    const QString fresh = kCategory + QStringLiteral("/i_0E0E0E0E-5555-4555-8555-0E0E0E0E0E0E/file");
+    for (const QString& path : {document, fresh}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(cloud_ + path).path()));
+        QFile sparse(cloud_ + path);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(sparse.resize(qint64(64) << 20));
+    }
+    ASSERT_TRUE(syncUntilIdle({b_.get()}));
+    EXPECT_EQ(b_->read(document), QByteArray("small document"));
+    EXPECT_FALSE(QFileInfo::exists(b_->storeFile(fresh)));
+
+    // Under the cap, a file of many pieces arrives whole.
+    QByteArray large(3 << 20, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 % 251);
+    b_->sync().setLargestCloudFile(SyncContext::kLargestCloudFile);
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + fresh, large));
+    ASSERT_TRUE(syncUntilIdle({b_.get()}));
+    EXPECT_TRUE(b_->read(fresh) == large);
 }
 
 } // namespace

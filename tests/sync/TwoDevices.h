@@ -78,6 +78,13 @@ inline QMap<QString, QString> treeOf(const QString& root) {
     return files;
 }
 
+// A small information or key file: a property list, as such files must be to travel.
+inline QByteArray propertyList(const char* value) {
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>value</key>"
+                      "<string>") +
+           value + "</string></dict></plist>\n";
+}
+
 inline bool syncUntilIdle(std::initializer_list<SimulatedDevice*> devices, int bound = 30) {
     return SyncDevice::syncUntilIdle(QList<SyncDevice*>(devices.begin(), devices.end()), bound);
 }

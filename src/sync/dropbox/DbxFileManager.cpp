@@ -17,6 +17,7 @@
 #include "store/stores/ContextObject.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -180,9 +181,11 @@ void DbxFileManager::reconcileFile(const QString& cloudPath, const LiveLocalFile
     if (keepAll && cloudState.modified < localState.modified) {
         // First use: the newer local file goes up; the cloud's version is kept aside here first.
         std::unique_ptr<CloudFile> file = fileSystem_->openFile(cloudPath);
-        const std::optional<QByteArray> theirs = file ? file->readContent() : std::nullopt;
+        const qint64 limit = sync_.largestCloudFile();
+        const std::unique_ptr<QFile> theirs = file ? file->openForReading(limit) : nullptr;
+        const bool kept = theirs && !StoreFileWriter::keepConflictCopy(*store_, *theirs, limit, cloudPath).isEmpty();
         file.reset();
-        if (!theirs || StoreFileWriter::keepConflictCopy(*store_, *theirs, cloudPath).isEmpty()) {
+        if (!kept) {
             QV_WARN(QStringLiteral("%1 differs on both sides and is left as it is").arg(cloudPath));
             return;
         }
