@@ -13,6 +13,8 @@
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObject.h"
 
+#include <QThread>
+
 SyncContext::SyncContext(Options options) : options_(std::move(options)) {
     if (!options_.dropboxStoreForAccount)
         options_.dropboxStoreForAccount = &DropboxStoreLookup::storeForAccount;
@@ -29,6 +31,13 @@ SyncContext::SyncContext(Options options) : options_(std::move(options)) {
 }
 
 SyncContext::~SyncContext() = default;
+
+void SyncContext::waitBeforeRetry() const {
+    if (retryWait_)
+        retryWait_();
+    else
+        QThread::sleep(2);
+}
 
 UserDefaults& SyncContext::settings() const {
     return options_.settings ? *options_.settings : UserDefaults::sharedInstance();

@@ -63,6 +63,10 @@ public:
     static constexpr qint64 kLargestCloudFile = qint64(1) << 30;
     [[nodiscard]] qint64 largestCloudFile() const { return largestCloudFile_.load(); }
     void setLargestCloudFile(qint64 bytes) { largestCloudFile_.store(bytes); }
+    // The pause between two attempts to open a cloud file the client still holds (2 seconds); tests set their own
+    // before any work runs.
+    void waitBeforeRetry() const;
+    void setRetryWait(std::function<void()> wait) { retryWait_ = std::move(wait); }
     // The hold on deletions of most of the linked store, at start-up and while running.
     [[nodiscard]] DeletionBrake& deletionBrake() { return deletionBrake_; }
     [[nodiscard]] const Options& options() const { return options_; }
@@ -89,6 +93,7 @@ private:
     CoordinationTable coordination_;
     DeletionBrake deletionBrake_;
     std::atomic<qint64> largestCloudFile_{kLargestCloudFile};
+    std::function<void()> retryWait_;
     QMutex journalsMutex_;
     QHash<QString, std::shared_ptr<SyncJournal>> journals_;
 };

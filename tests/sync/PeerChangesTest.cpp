@@ -1,6 +1,7 @@
 #include "TwoDevices.h"
 
 #include "sync/StoreLayout.h"
+#include "sync/cloud/CloudFile.h"
 
 #include <functional>
 
@@ -249,6 +250,51 @@ TEST_F(PeerChangesTest, FilesAboveTheSizeCapAreRefused) {
     ASSERT_TRUE(testsupport::writeBytes(cloud_ + fresh, large));
     ASSERT_TRUE(syncUntilIdle({b_.get()}));
     EXPECT_TRUE(b_->read(fresh) == large);
+}
+
+// A change of a file the cloud client still holds open is tried again, a few times: when the client lets go in
+// time the change goes up; when it never does, the change waits in the journal (the item shows "needs upload")
+// and the next start sends it.
+TEST_F(PeerChangesTest, AFileHeldOpenIsTriedAgainThenLeftPending) {
+    const struct {
+        const char* name;
+        int releaseAfterWaits; // 0: never
+        int expectedWaits;
+        bool uploadedAtOnce;
+    } cases[] = {
+        {"released after two waits", 2, 2, true},
+        {"never released", 0, 4, false},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFresh(QStringLiteral("held%1").arg(++row));
+        std::unique_ptr<CloudFile> held = b_->fileSystem()->openFile(kInfo);
+        ASSERT_TRUE(held);
+        int waits = 0;
+        b_->sync().setRetryWait([&] {
+            if (++waits == c.releaseAfterWaits)
+                held.reset();
+        });
+        b_->sync().pathService().setStatusValue(DropboxItemStatusManager::NeedsUpload, b_->storeFile(kInfo));
+        b_->write(kInfo, propertyList("edit on B"), at(30));
+        EXPECT_EQ(waits, c.expectedWaits);
+        EXPECT_EQ(cloudFile(kInfo) == propertyList("edit on B"), c.uploadedAtOnce);
+        const std::shared_ptr<SyncJournal> journal = b_->sync().journalForStore(b_->store());
+        EXPECT_EQ(journal->pendingChange(kInfo).has_value(), !c.uploadedAtOnce);
+        if (!c.uploadedAtOnce) {
+            EXPECT_EQ(b_->sync().pathService().getStatusValueForKey(b_->storeFile(kInfo)),
+                      DropboxItemStatusManager::NeedsUpload);
+        }
+
+        held.reset();
+        b_->restart();
+        ASSERT_TRUE(b_->reconcile(false));
+        ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+        EXPECT_EQ(cloudFile(kInfo).toStdString(), propertyList("edit on B").toStdString());
+        EXPECT_EQ(a_->read(kInfo).toStdString(), propertyList("edit on B").toStdString());
+        expectConverged();
+    }
 }
 
 } // namespace

@@ -23,7 +23,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 
@@ -105,12 +104,13 @@ bool DbxLocalCoordinationConsumer::upload(const QString& localPath, const QStrin
                                           bool createNew) {
     CloudError error;
     std::unique_ptr<CloudFile> file;
-    for (int attempt = 0; attempt < kOpenAttempts && !file; ++attempt) {
+    // A file the client still holds is tried again a few times; after that the change waits in the journal.
+    for (int attempt = 1; !file; ++attempt) {
         file = createNew ? fileSystem_->createFile(cloudPath, &error) : fileSystem_->openFile(cloudPath, &error);
-        if (file || error.code != CloudError::AlreadyOpen)
+        if (file || error.code != CloudError::AlreadyOpen || attempt == kOpenAttempts)
             break;
         QV_LOG(QStringLiteral("Warning file already open will retry in 2 seconds %1").arg(cloudPath));
-        QThread::sleep(2);
+        sync_.waitBeforeRetry();
     }
     bool written = file && file->writeFromLocalFile(localPath, &error);
     std::optional<CloudEntryInfo> info = written ? file->info(&error) : std::nullopt;
