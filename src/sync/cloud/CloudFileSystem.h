@@ -93,6 +93,9 @@ private:
     // Posts the callbacks of a change at `path`, `times` times each; called with mutex_ held.
     void announce(const QString& path, int times);
     void setAvailable(bool available);
+    // Tells the folder index of an entry the client made or removed (a "/"-rooted cloud path).
+    void noteCreated(const QString& cloudPath);
+    void noteRemoved(const QString& cloudPath);
     static QString openKey(const QString& cloudPath) { return cloudPath.toLower(); }
 
     const QString root_;
@@ -100,6 +103,8 @@ private:
     const std::shared_ptr<SyncExecutor> executor_;
     mutable QRecursiveMutex mutex_;
     TreeScanner scanner_;
+    // Cleared by every scan, kept up to date by the client's own changes.
+    mutable CloudPath::FolderIndex index_;
     QList<Observer> observers_;
     QSet<QString> open_;
     AvailabilityHandler availabilityHandler_;
