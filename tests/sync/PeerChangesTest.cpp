@@ -16,37 +16,16 @@ QDateTime at(qint64 seconds) {
 }
 
 // Two running devices on one cloud folder, in sync over one item.
-class PeerChangesTest : public ::testing::Test {
+class PeerChangesTest : public TwoDeviceFixture {
 protected:
     void SetUp() override { startFresh(QStringLiteral("main")); }
 
     void startFresh(const QString& folder) {
-        cloud_ = home_.filePath(folder + QStringLiteral("/Cloud"));
-        ASSERT_TRUE(QDir().mkpath(cloud_));
-        a_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("A"));
-        b_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("B"));
+        makeDevices(folder);
         a_->writeQuietly(kInfo, propertyList("agreed"), at(0));
-        a_->link(cloud_);
-        ASSERT_TRUE(a_->reconcile(true));
-        b_->link(cloud_);
-        ASSERT_TRUE(b_->reconcile(true));
-        ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+        startBoth();
         ASSERT_EQ(b_->read(kInfo), propertyList("agreed"));
     }
-    [[nodiscard]] QByteArray cloudFile(const QString& relative) const {
-        QFile file(cloud_ + relative);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-    void expectConverged() {
-        const QMap<QString, QString> cloud = treeOf(cloud_);
-        EXPECT_EQ(treeOf(a_->store()->directoryPath()), cloud);
-        EXPECT_EQ(treeOf(b_->store()->directoryPath()), cloud);
-    }
-
-    testsupport::ScopedHome home_;
-    QString cloud_;
-    std::unique_ptr<SimulatedDevice> a_;
-    std::unique_ptr<SimulatedDevice> b_;
 };
 
 // Both devices change the one file, and the second change is handed over before its device looked at the cloud
@@ -102,7 +81,7 @@ TEST_F(PeerChangesTest, ConcurrentChangesKeepBothVersions) {
             c.first(first);
             c.second(second);
             ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-            EXPECT_EQ(cloudFile(kInfo).toStdString(), c.expectedEverywhere.toStdString());
+            EXPECT_EQ(cloudBytes(kInfo).toStdString(), c.expectedEverywhere.toStdString());
             EXPECT_EQ(a_->read(kInfo).toStdString(), c.expectedEverywhere.toStdString());
             EXPECT_EQ(b_->read(kInfo).toStdString(), c.expectedEverywhere.toStdString());
             EXPECT_EQ(second.conflictContent().toStdString(), c.keptAsideBySecond.toStdString());
@@ -125,7 +104,7 @@ TEST_F(PeerChangesTest, AWaitingDeletionYieldsToAPeerEdit) {
     b_->restart();
     ASSERT_TRUE(b_->reconcile(false));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-    EXPECT_EQ(cloudFile(kInfo).toStdString(), propertyList("edited by A").toStdString());
+    EXPECT_EQ(cloudBytes(kInfo).toStdString(), propertyList("edited by A").toStdString());
     EXPECT_EQ(b_->read(kInfo).toStdString(), propertyList("edited by A").toStdString());
     EXPECT_FALSE(b_->sync().journalForStore(b_->store())->pendingChange(kInfo));
     expectConverged();
@@ -218,7 +197,7 @@ TEST_F(PeerChangesTest, GarbageAndStrangeNamesFromAPeerChangeNothingHere) {
         ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
         EXPECT_EQ(wholeTree(a_->store()->directoryPath()), beforeA);
         EXPECT_EQ(wholeTree(b_->store()->directoryPath()), beforeB);
-        EXPECT_EQ(cloudFile(c.path), c.content);
+        EXPECT_EQ(cloudBytes(c.path), c.content);
     }
 }
 
@@ -279,7 +258,7 @@ TEST_F(PeerChangesTest, AFileHeldOpenIsTriedAgainThenLeftPending) {
         b_->sync().pathService().setStatusValue(DropboxItemStatusManager::NeedsUpload, b_->storeFile(kInfo));
         b_->write(kInfo, propertyList("edit on B"), at(30));
         EXPECT_EQ(waits, c.expectedWaits);
-        EXPECT_EQ(cloudFile(kInfo) == propertyList("edit on B"), c.uploadedAtOnce);
+        EXPECT_EQ(cloudBytes(kInfo) == propertyList("edit on B"), c.uploadedAtOnce);
         const std::shared_ptr<SyncJournal> journal = b_->sync().journalForStore(b_->store());
         EXPECT_EQ(journal->pendingChange(kInfo).has_value(), !c.uploadedAtOnce);
         if (!c.uploadedAtOnce) {
@@ -291,7 +270,7 @@ TEST_F(PeerChangesTest, AFileHeldOpenIsTriedAgainThenLeftPending) {
         b_->restart();
         ASSERT_TRUE(b_->reconcile(false));
         ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-        EXPECT_EQ(cloudFile(kInfo).toStdString(), propertyList("edit on B").toStdString());
+        EXPECT_EQ(cloudBytes(kInfo).toStdString(), propertyList("edit on B").toStdString());
         EXPECT_EQ(a_->read(kInfo).toStdString(), propertyList("edit on B").toStdString());
         expectConverged();
     }

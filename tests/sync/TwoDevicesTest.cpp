@@ -14,39 +14,12 @@ QDateTime at(qint64 seconds) {
     return QDateTime::fromSecsSinceEpoch(1700000000 + seconds, Qt::UTC);
 }
 
-// Two devices, each with its own store, journal and engine, on one cloud folder.
-class TwoDevicesTest : public ::testing::Test {
+class TwoDevicesTest : public TwoDeviceFixture {
 public:
-    QString cloudFile(const QString& relative) const {
-        QFile file(cloud_ + relative);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
-    }
+    QString cloudFile(const QString& relative) const { return QString::fromUtf8(cloudBytes(relative)); }
 
 protected:
-    void SetUp() override {
-        cloud_ = home_.filePath(QStringLiteral("Cloud"));
-        ASSERT_TRUE(QDir().mkpath(cloud_));
-        a_ = std::make_unique<SimulatedDevice>(home_.path(), QStringLiteral("A"));
-        b_ = std::make_unique<SimulatedDevice>(home_.path(), QStringLiteral("B"));
-    }
-
-    // Both linked and reconciled for the first time, with what their stores already held.
-    void startBoth() {
-        a_->link(cloud_);
-        ASSERT_TRUE(a_->reconcile(true));
-        b_->link(cloud_);
-        ASSERT_TRUE(b_->reconcile(true));
-        ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-    }
-    void expectConverged() {
-        const QMap<QString, QString> cloud = treeOf(cloud_);
-        EXPECT_EQ(treeOf(a_->store()->directoryPath()), cloud);
-        EXPECT_EQ(treeOf(b_->store()->directoryPath()), cloud);
-    }
-    testsupport::ScopedHome home_;
-    QString cloud_;
-    std::unique_ptr<SimulatedDevice> a_;
-    std::unique_ptr<SimulatedDevice> b_;
+    void SetUp() override { makeDevices(QStringLiteral("main")); }
 };
 
 // Changes made on one running device reach the other, file for file, with the same modification times.
@@ -167,11 +140,7 @@ TEST_F(TwoDevicesTest, TheJournalDecidesWhatAReconcileDoes) {
     int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString folder = QStringLiteral("row%1").arg(++row);
-        cloud_ = home_.filePath(folder + QStringLiteral("/Cloud"));
-        ASSERT_TRUE(QDir().mkpath(cloud_));
-        a_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("A"));
-        b_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("B"));
+        makeDevices(QStringLiteral("row%1").arg(++row));
         a_->writeQuietly(kItemFile, "item", at(0));
         startBoth();
         ASSERT_EQ(b_->read(kItemFile), QByteArray("item"));
