@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kItems = 1000;
-
 int countFiles(const QString& root) {
     int count = 0;
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
@@ -35,10 +33,11 @@ QByteArray randomBytes(int size) {
 
 } // namespace
 
-// 1,000 items (an information file of 1 KiB and an icon of 4 KiB each) made on device A reach device B through
-// one cloud folder: A writes and uploads them, B finds them and downloads them. The same run copies A's tree
-// with `cp -r` for comparison ("ratio" is the synchronisation's time over the copy's).
-static void BM_ThousandItemsReachAnotherDevice(benchmark::State& state) {
+// Items (an information file of 1 KiB and an icon of 4 KiB each) made on device A reach device B through one cloud
+// folder: A writes and uploads them, B finds them and downloads them. The same run copies A's tree with `cp -r`
+// followed by `sync` as the floor ("ratio" is the synchronisation's time over the floor's).
+static void BM_ItemsReachAnotherDevice(benchmark::State& state) {
+    const int items = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir home;
@@ -54,11 +53,16 @@ static void BM_ThousandItemsReachAnotherDevice(benchmark::State& state) {
         }
         const QString category =
             QStringLiteral("/RootUserDocument/c_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        const QByteArray info = randomBytes(1024);
+        // An information file must read as a property list to be taken in.
+        const QByteArray info = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                           "<key>data</key><data>") +
+                                randomBytes(720).toBase64() + "</data></dict></plist>\n";
         const QByteArray icon = randomBytes(4096);
         state.ResumeTiming();
+        QElapsedTimer transfer;
+        transfer.start();
 
-        for (int i = 0; i < kItems; ++i) {
+        for (int i = 0; i < items; ++i) {
             const QString item =
                 category + QStringLiteral("/i_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
             if (!a.writeFile(item + QStringLiteral("/item-info.plist"), info) ||
@@ -68,18 +72,21 @@ static void BM_ThousandItemsReachAnotherDevice(benchmark::State& state) {
         if (!SyncDevice::syncUntilIdle({&a, &b}, 100))
             state.SkipWithError("the devices did not settle");
 
+        const double transferSeconds = transfer.nsecsElapsed() / 1e9;
         state.PauseTiming();
         const int moved = countFiles(b.storeFile(QStringLiteral("/RootUserDocument")));
         QElapsedTimer copy;
         copy.start();
         QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), a.storeFile(QStringLiteral("/RootUserDocument")),
                                                  home.filePath(QStringLiteral("copy"))});
+        QProcess::execute(QStringLiteral("sync"), {});
         const double copySeconds = copy.nsecsElapsed() / 1e9;
         state.counters["files_on_B"] = moved;
-        state.counters["cp_r_seconds"] = copySeconds;
+        state.counters["cp_r_sync_seconds"] = copySeconds;
+        state.counters["ratio"] = transferSeconds / copySeconds;
         UserDefaults::resetSharedInstance();
         Paths::setHome(QString());
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ThousandItemsReachAnotherDevice)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ItemsReachAnotherDevice)->Arg(1000)->Arg(5000)->Unit(benchmark::kSecond)->Iterations(1);

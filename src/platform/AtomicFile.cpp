@@ -23,6 +23,8 @@ int openDirectory(const QString& directory) {
 
 } // namespace
 
+AtomicFile::FolderSync AtomicFile::folderSync = &::fsync;
+
 AtomicFile::AtomicFile(QString path, Access access) : path_(std::move(path)), access_(access) {}
 
 AtomicFile::~AtomicFile() {
@@ -135,12 +137,21 @@ bool AtomicFile::commit() {
         return fail(QStringLiteral("the new content cannot replace the old"), code);
     }
     temporary_.clear();
-    // The rename itself lasts once the directory is synced; a failure here leaves either file whole.
-    const int directory = sync_ ? openDirectory(QFileInfo(path_).absolutePath()) : -1;
-    if (directory >= 0) {
-        (void)::fsync(directory);
-        ::close(directory);
-    }
+    if (!sync_)
+        return true;
+    // The rename itself lasts once the folder is synced. When that fails the new content is in place but a crash
+    // may still bring the old one back: the caller hears of it, as of any other failure to make it last.
+    const int directory = openDirectory(QFileInfo(path_).absolutePath());
+    // A folder this process may write in but not read cannot be synced from here; that is no failure of the write.
+    if (directory < 0 && errno == EACCES)
+        return true;
+    if (directory < 0)
+        return fail(QStringLiteral("its folder cannot be opened to make the change last"), errno);
+    const int synced = folderSync(directory);
+    const int code = errno;
+    ::close(directory);
+    if (synced != 0 && code != EINVAL && code != EROFS)
+        return fail(QStringLiteral("the change may not survive a crash"), code);
     return true;
 }
 

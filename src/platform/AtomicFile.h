@@ -23,12 +23,18 @@ public:
     [[nodiscard]] bool open();
     // False when not every byte reached the file; the file can then only be cancelled.
     [[nodiscard]] bool write(QByteArrayView bytes);
-    // Syncs, closes and renames the new file over the target; false (and the target untouched) on any failure.
+    // Syncs, closes and renames the new file over the target, then syncs the target's folder so that the rename
+    // lasts. False on any failure: before the rename the target is untouched; when only the folder's sync failed the
+    // new content is in place, but the change may not survive a crash.
     [[nodiscard]] bool commit();
     void cancel();
     // Scratch files (archives unpacked into a temporary folder) skip the syncs to disk: thousands of them made a
     // restore crawl, and a crash loses nothing there. Every write and the close are still checked.
     void setSyncToDisk(bool sync) { sync_ = sync; }
+
+    // How a folder is synced (fsync); tests put a failing one in its place, as real disks rarely fail on demand.
+    using FolderSync = int (*)(int fd);
+    static FolderSync folderSync;
 
     // What went wrong, with the path, in plain words.
     [[nodiscard]] QString errorString() const { return error_; }

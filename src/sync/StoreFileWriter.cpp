@@ -1,10 +1,12 @@
 #include "sync/StoreFileWriter.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FileCoordinator.h"
 #include "platform/Log.h"
 #include "store/files/FileStructure.h"
 #include "store/stores/ContextObject.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,17 +26,57 @@ bool coordinated(const ContextObject& store, const QString& path, const std::fun
     return granted && done;
 }
 
+// Copies at most `limit` bytes of the source into the file, replacing it as a whole; more than that is refused.
+bool copyInto(QIODevice& source, const QString& location, qint64 limit, QString* error) {
+    AtomicFile target(location);
+    if (!target.open()) {
+        if (error)
+            *error = target.errorString();
+        return false;
+    }
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 count = source.read(buffer.data(), buffer.size());
+        if (count < 0 || (total += count) > limit) {
+            if (error)
+                *error =
+                    count < 0 ? source.errorString() : QStringLiteral("more than the %1 bytes accepted").arg(limit);
+            return false;
+        }
+        if (count == 0)
+            break;
+        if (!target.write(QByteArrayView(buffer.constData(), count))) {
+            if (error)
+                *error = target.errorString();
+            return false;
+        }
+    }
+    if (target.commit())
+        return true;
+    if (error)
+        *error = target.errorString();
+    return false;
+}
+
 } // namespace
 
 bool StoreFileWriter::writeFile(const ContextObject& store, const QString& path, const QByteArray& data,
                                 const QDateTime& modified, QString* error) {
+    QBuffer source;
+    source.setData(data);
+    return source.open(QIODevice::ReadOnly) && copyFile(store, path, source, data.size(), modified, error);
+}
+
+bool StoreFileWriter::copyFile(const ContextObject& store, const QString& path, QIODevice& source, qint64 limit,
+                               const QDateTime& modified, QString* error) {
     return coordinated(store, path, [&](const QString& location) {
         if (!QDir().mkpath(QFileInfo(location).path())) {
             if (error)
                 *error = QStringLiteral("Cannot create the folder of %1").arg(location);
             return false;
         }
-        if (!FileStructure::writeDataAtomically(location, data, error))
+        if (!copyInto(source, location, limit, error))
             return false;
         QFile file(location);
         if (modified.isValid() &&
@@ -66,13 +108,21 @@ bool StoreFileWriter::remove(const ContextObject& store, const QString& path) {
 
 QString StoreFileWriter::keepConflictCopy(const ContextObject& store, const QByteArray& data,
                                           const QString& relativePath) {
+    QBuffer source;
+    source.setData(data);
+    return source.open(QIODevice::ReadOnly) ? keepConflictCopy(store, source, data.size(), relativePath) : QString();
+}
+
+QString StoreFileWriter::keepConflictCopy(const ContextObject& store, QIODevice& source, qint64 limit,
+                                          const QString& relativePath) {
     if (store.contextInfoDirectoryPath().isEmpty())
         return {};
     const QString target = store.contextInfoDirectoryPath() + QStringLiteral("/Conflicts/") +
                            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
                            relativePath;
-    if (!QDir().mkpath(QFileInfo(target).path()) || !FileStructure::writeDataAtomically(target, data)) {
-        QV_WARN(QStringLiteral("The conflicting copy of %1 could not be kept").arg(relativePath));
+    QString why;
+    if (!QDir().mkpath(QFileInfo(target).path()) || !copyInto(source, target, limit, &why)) {
+        QV_WARN(QStringLiteral("The conflicting copy of %1 could not be kept: %2").arg(relativePath, why));
         return {};
     }
     QV_LOG(QStringLiteral("Conflicting version of %1 kept at %2").arg(relativePath, target));

@@ -3,6 +3,7 @@
 #include "sync/DropboxStoreLookup.h"
 #include "sync/SyncJournal.h"
 #include "sync/cloud/CloudAccountManager.h"
+#include "sync/dropbox/DbxFileManager.h"
 #include "sync/dropbox/DbxPathService.h"
 #include "sync/dropbox/DropboxLinkingUtil.h"
 #include "sync/icloud/iCloudSynchronisationManager.h"
@@ -12,6 +13,8 @@
 #include "platform/UserDefaults.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObject.h"
+
+#include <QThread>
 
 SyncContext::SyncContext(Options options) : options_(std::move(options)) {
     if (!options_.dropboxStoreForAccount)
@@ -24,9 +27,18 @@ SyncContext::SyncContext(Options options) : options_(std::move(options)) {
                                                       options_.protectedRoot, options_.executor);
     pathService_ = std::make_unique<DbxPathService>(*this);
     syncManager_ = std::make_shared<iCloudSynchronisationManager>(options_.sharedStoreOpen);
+    accounts_->setDeletionGate(
+        [this](const QStringList& removedPaths) { return DbxFileManager::admitRemovals(*this, removedPaths); });
 }
 
 SyncContext::~SyncContext() = default;
+
+void SyncContext::waitBeforeRetry() const {
+    if (retryWait_)
+        retryWait_();
+    else
+        QThread::sleep(2);
+}
 
 UserDefaults& SyncContext::settings() const {
     return options_.settings ? *options_.settings : UserDefaults::sharedInstance();

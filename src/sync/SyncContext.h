@@ -1,9 +1,12 @@
 #pragma once
 
+#include "sync/DeletionBrake.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -55,6 +58,17 @@ public:
     [[nodiscard]] CloudAccountManager& accounts() const { return *accounts_; }
     [[nodiscard]] DbxPathService& pathService() const { return *pathService_; }
     [[nodiscard]] iCloudSynchronisationManager& syncManager() const { return *syncManager_; }
+    // Cloud files larger than this are never brought into a store: far above the item documents and pictures a store
+    // writes, and it keeps a hostile or damaged file from filling the disk here.
+    static constexpr qint64 kLargestCloudFile = qint64(1) << 30;
+    [[nodiscard]] qint64 largestCloudFile() const { return largestCloudFile_.load(); }
+    void setLargestCloudFile(qint64 bytes) { largestCloudFile_.store(bytes); }
+    // The pause between two attempts to open a cloud file the client still holds (2 seconds); tests set their own
+    // before any work runs.
+    void waitBeforeRetry() const;
+    void setRetryWait(std::function<void()> wait) { retryWait_ = std::move(wait); }
+    // The hold on deletions of most of the linked store, at start-up and while running.
+    [[nodiscard]] DeletionBrake& deletionBrake() { return deletionBrake_; }
     [[nodiscard]] const Options& options() const { return options_; }
 
     // The Dropbox store of the linked account; nothing while no account is linked.
@@ -78,6 +92,9 @@ private:
     std::unique_ptr<DbxPathService> pathService_;
     std::shared_ptr<iCloudSynchronisationManager> syncManager_;
     CoordinationTable coordination_;
+    DeletionBrake deletionBrake_;
+    std::atomic<qint64> largestCloudFile_{kLargestCloudFile};
+    std::function<void()> retryWait_;
     QMutex journalsMutex_;
     QHash<QString, std::shared_ptr<SyncJournal>> journals_;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace {
@@ -113,4 +114,31 @@ TEST(AtomicFile, CancelledOrFailedWritesLeaveNothingBehind) {
     EXPECT_FALSE(notOpen.write("x"));
     EXPECT_FALSE(notOpen.commit());
     EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
+}
+
+// A folder that cannot be synced after the rename (an I/O error of the disk) is reported: the write used to
+// answer true although the change might not survive a crash.
+TEST(AtomicFile, AFailedSyncOfTheFolderIsReported) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal"));
+    const AtomicFile::FolderSync real = AtomicFile::folderSync;
+    AtomicFile::folderSync = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    QString error;
+    const bool written = AtomicFile::writeFile(path, "content", &error);
+    AtomicFile::folderSync = real;
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+
+    // A file system that cannot sync folders at all is no failure.
+    AtomicFile::folderSync = [](int) {
+        errno = EINVAL;
+        return -1;
+    };
+    const bool unsupported = AtomicFile::writeFile(path, "content", &error);
+    AtomicFile::folderSync = real;
+    EXPECT_TRUE(unsupported) << error.toStdString();
+    EXPECT_TRUE(AtomicFile::writeFile(path, "content", &error)) << error.toStdString();
 }

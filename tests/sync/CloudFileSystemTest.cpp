@@ -144,7 +144,7 @@ TEST_F(CloudFileSystemTest, OwnChangesAreAnnouncedOnceAndNotEchoed) {
     ASSERT_TRUE(info);
     EXPECT_EQ(info->modified, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
     EXPECT_EQ(info->size, 14);
-    EXPECT_EQ(file->readContent().value_or(QByteArray()), QByteArray("document bytes"));
+    EXPECT_EQ(file->readContent(1024).value_or(QByteArray()), QByteArray("document bytes"));
     EXPECT_EQ(QDir(cloud_ + kItem).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("file"), QStringLiteral("item-info.plist")}));
     file.reset();
@@ -299,6 +299,37 @@ TEST_F(CloudFileSystemTest, OneOpenFilePerPathAndMissingFilesAreNotOpened) {
     EXPECT_EQ(error.code, CloudError::NotExist);
     EXPECT_FALSE(fs_->deleteEntry(QStringLiteral("/"), &error));
     EXPECT_TRUE(QFileInfo(cloud_).isDir());
+}
+
+} // namespace
+
+namespace {
+
+// Folder listings for the letter-case rule are read once and kept: the client's own new and removed entries are
+// found in them at once, and what changed outside is found after the next scan. No twin is ever made.
+TEST_F(CloudFileSystemTest, LetterCaseTwinsAreFoundThroughTheKeptListings) {
+    const QString local = home_.filePath(QStringLiteral("local"));
+    ASSERT_TRUE(testsupport::writeBytes(local, "x"));
+    const auto writeAt = [&](const QString& path) {
+        std::unique_ptr<CloudFile> file = fs_->createFile(path);
+        return file && file->writeFromLocalFile(local) ? file->path() : QString();
+    };
+    const auto itemsOf = [&] { return QDir(cloud_ + kCategory).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+
+    // A name missing from the category is looked up once; a folder the client made is then found in any case.
+    EXPECT_EQ(writeAt(kCategory + QStringLiteral("/i_new/file")), kCategory + QStringLiteral("/i_new/file"));
+    EXPECT_EQ(writeAt(kCategory + QStringLiteral("/I_NEW/icon")), kCategory + QStringLiteral("/i_new/icon"));
+    EXPECT_EQ(itemsOf(), (QStringList{QStringLiteral("i_BB"), QStringLiteral("i_new")}));
+
+    // Removed by the client: a later write makes the folder anew, in the case asked for.
+    ASSERT_TRUE(fs_->deleteEntry(kCategory + QStringLiteral("/i_new")));
+    EXPECT_EQ(writeAt(kCategory + QStringLiteral("/I_NEW/file")), kCategory + QStringLiteral("/I_NEW/file"));
+
+    // Made outside: found once a scan has looked.
+    ASSERT_TRUE(QDir().mkpath(cloud_ + kCategory + QStringLiteral("/I_EXT")));
+    (void)scanAndCollect();
+    EXPECT_EQ(writeAt(kCategory + QStringLiteral("/i_ext/file")), kCategory + QStringLiteral("/I_EXT/file"));
+    EXPECT_EQ(itemsOf(), (QStringList{QStringLiteral("i_BB"), QStringLiteral("I_EXT"), QStringLiteral("I_NEW")}));
 }
 
 } // namespace

@@ -78,6 +78,47 @@ inline QMap<QString, QString> treeOf(const QString& root) {
     return files;
 }
 
+// A small information or key file: a property list, as such files must be to travel.
+inline QByteArray propertyList(const char* value) {
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>value</key>"
+                      "<string>") +
+           value + "</string></dict></plist>\n";
+}
+
 inline bool syncUntilIdle(std::initializer_list<SimulatedDevice*> devices, int bound = 30) {
     return SyncDevice::syncUntilIdle(QList<SyncDevice*>(devices.begin(), devices.end()), bound);
 }
+
+// Two devices, each with its own store, journal and engine, on one cloud folder of a test's home.
+class TwoDeviceFixture : public ::testing::Test {
+protected:
+    // Two new devices and a new cloud folder below `folder` of the home; nothing is linked yet.
+    void makeDevices(const QString& folder) {
+        cloud_ = home_.filePath(folder + QStringLiteral("/Cloud"));
+        ASSERT_TRUE(QDir().mkpath(cloud_));
+        a_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("A"));
+        b_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("B"));
+    }
+    // Both linked and reconciled for the first time, with what their stores already held.
+    void startBoth() {
+        a_->link(cloud_);
+        ASSERT_TRUE(a_->reconcile(true));
+        b_->link(cloud_);
+        ASSERT_TRUE(b_->reconcile(true));
+        ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+    }
+    void expectConverged() {
+        const QMap<QString, QString> cloud = treeOf(cloud_);
+        EXPECT_EQ(treeOf(a_->store()->directoryPath()), cloud);
+        EXPECT_EQ(treeOf(b_->store()->directoryPath()), cloud);
+    }
+    [[nodiscard]] QByteArray cloudBytes(const QString& relative) const {
+        QFile file(cloud_ + relative);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    testsupport::ScopedHome home_;
+    QString cloud_;
+    std::unique_ptr<SimulatedDevice> a_;
+    std::unique_ptr<SimulatedDevice> b_;
+};

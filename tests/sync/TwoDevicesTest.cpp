@@ -4,65 +4,40 @@
 
 namespace {
 
-const QString kInfo = QStringLiteral("/RootUserDocument/c_AA/i_BB/item-info.plist");
-const QString kFile = QStringLiteral("/RootUserDocument/c_AA/i_BB/file");
+const QString kItem =
+    QStringLiteral("/RootUserDocument/c_AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA/i_BBBBBBBB-BBBB-4BBB-8BBB-BBBBBBBBBBBB");
+const QString kItemFile = kItem + QStringLiteral("/file2");
+const QString kFile = kItem + QStringLiteral("/file");
 const QString kKey = QStringLiteral("/contextKeys/DEVICE-A.plist");
 
 QDateTime at(qint64 seconds) {
     return QDateTime::fromSecsSinceEpoch(1700000000 + seconds, Qt::UTC);
 }
 
-// Two devices, each with its own store, journal and engine, on one cloud folder.
-class TwoDevicesTest : public ::testing::Test {
+class TwoDevicesTest : public TwoDeviceFixture {
 public:
-    QString cloudFile(const QString& relative) const {
-        QFile file(cloud_ + relative);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
-    }
+    QString cloudFile(const QString& relative) const { return QString::fromUtf8(cloudBytes(relative)); }
 
 protected:
-    void SetUp() override {
-        cloud_ = home_.filePath(QStringLiteral("Cloud"));
-        ASSERT_TRUE(QDir().mkpath(cloud_));
-        a_ = std::make_unique<SimulatedDevice>(home_.path(), QStringLiteral("A"));
-        b_ = std::make_unique<SimulatedDevice>(home_.path(), QStringLiteral("B"));
-    }
-
-    // Both linked and reconciled for the first time, with what their stores already held.
-    void startBoth() {
-        a_->link(cloud_);
-        ASSERT_TRUE(a_->reconcile(true));
-        b_->link(cloud_);
-        ASSERT_TRUE(b_->reconcile(true));
-        ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-    }
-    void expectConverged() {
-        const QMap<QString, QString> cloud = treeOf(cloud_);
-        EXPECT_EQ(treeOf(a_->store()->directoryPath()), cloud);
-        EXPECT_EQ(treeOf(b_->store()->directoryPath()), cloud);
-    }
-    testsupport::ScopedHome home_;
-    QString cloud_;
-    std::unique_ptr<SimulatedDevice> a_;
-    std::unique_ptr<SimulatedDevice> b_;
+    void SetUp() override { makeDevices(QStringLiteral("main")); }
 };
 
 // Changes made on one running device reach the other, file for file, with the same modification times.
 TEST_F(TwoDevicesTest, CreateEditAndDeleteTravelBothWays) {
-    a_->writeQuietly(kKey, "key of A", at(0));
+    a_->writeQuietly(kKey, propertyList("key of A"), at(0));
     startBoth();
     expectConverged();
-    EXPECT_EQ(b_->read(kKey), QByteArray("key of A"));
+    EXPECT_EQ(b_->read(kKey), propertyList("key of A"));
 
-    a_->write(kInfo, "item v1", at(10));
+    a_->write(kItemFile, "item v1", at(10));
     a_->write(kFile, "document", at(11));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-    EXPECT_EQ(b_->read(kInfo), QByteArray("item v1"));
+    EXPECT_EQ(b_->read(kItemFile), QByteArray("item v1"));
     expectConverged();
 
-    b_->write(kInfo, "item v2 from B", at(20));
+    b_->write(kItemFile, "item v2 from B", at(20));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-    EXPECT_EQ(a_->read(kInfo), QByteArray("item v2 from B"));
+    EXPECT_EQ(a_->read(kItemFile), QByteArray("item v2 from B"));
     expectConverged();
 
     a_->remove(kFile);
@@ -80,14 +55,14 @@ TEST_F(TwoDevicesTest, CreateEditAndDeleteTravelBothWays) {
 // Upload bookkeeping of a new item document: uploading while it goes, nothing once the client stored it.
 TEST_F(TwoDevicesTest, AnItemUploadEndsWithItsTwoCalls) {
     startBoth();
-    a_->writeQuietly(kInfo, "item", at(5));
-    a_->handOver(kInfo, CoordinationManager::Create);
-    const QString local = a_->storeFile(kInfo);
+    a_->writeQuietly(kItemFile, "item", at(5));
+    a_->handOver(kItemFile, CoordinationManager::Create);
+    const QString local = a_->storeFile(kItemFile);
     EXPECT_EQ(a_->sync().pathService().getStatusValueForKey(local), DropboxItemStatusManager::Uploading);
     EXPECT_EQ(DropboxItemStatusManager::statusForFiles(a_->sync(), {local}), DropboxItemStatusManager::Uploading);
     ASSERT_TRUE(syncUntilIdle({a_.get()}));
     EXPECT_TRUE(a_->sync().pathService().statusTable().isEmpty());
-    EXPECT_EQ(QFileInfo(local).lastModified(), QFileInfo(cloud_ + kInfo).lastModified());
+    EXPECT_EQ(QFileInfo(local).lastModified(), QFileInfo(cloud_ + kItemFile).lastModified());
 }
 
 // What a device finds when it starts again after time away: the journal says what each difference means.
@@ -112,67 +87,63 @@ TEST_F(TwoDevicesTest, TheJournalDecidesWhatAReconcileDoes) {
              EXPECT_EQ(t.cloudFile(kFile), QStringLiteral("new on B"));
          }},
         {"deleted in the cloud, unchanged here: deleted here",
-         [](SimulatedDevice& a, SimulatedDevice&) { a.remove(kInfo); }, false,
+         [](SimulatedDevice& a, SimulatedDevice&) { a.remove(kItemFile); }, false,
          [](TwoDevicesTest&, SimulatedDevice&, SimulatedDevice& b) {
-             EXPECT_FALSE(QFileInfo::exists(b.storeFile(kInfo)));
+             EXPECT_FALSE(QFileInfo::exists(b.storeFile(kItemFile)));
          }},
         {"deleted in the cloud, edited here meanwhile: sent up again",
          [](SimulatedDevice& a, SimulatedDevice& b) {
-             a.remove(kInfo);
-             b.writeQuietly(kInfo, "edited offline on B", at(40));
+             a.remove(kItemFile);
+             b.writeQuietly(kItemFile, "edited offline on B", at(40));
          },
          false,
          [](TwoDevicesTest& t, SimulatedDevice& a, SimulatedDevice&) {
-             EXPECT_EQ(t.cloudFile(kInfo), QStringLiteral("edited offline on B"));
-             EXPECT_EQ(a.read(kInfo), QByteArray("edited offline on B"));
+             EXPECT_EQ(t.cloudFile(kItemFile), QStringLiteral("edited offline on B"));
+             EXPECT_EQ(a.read(kItemFile), QByteArray("edited offline on B"));
          }},
         {"edited on both sides: the cloud's version stays, ours is kept aside",
          [](SimulatedDevice& a, SimulatedDevice& b) {
-             a.write(kInfo, "edit of A", at(50));
-             b.writeQuietly(kInfo, "edit of B", at(60));
+             a.write(kItemFile, "edit of A", at(50));
+             b.writeQuietly(kItemFile, "edit of B", at(60));
          },
          false,
          [](TwoDevicesTest& t, SimulatedDevice& a, SimulatedDevice& b) {
-             EXPECT_EQ(t.cloudFile(kInfo), QStringLiteral("edit of A"));
-             EXPECT_EQ(b.read(kInfo), QByteArray("edit of A"));
+             EXPECT_EQ(t.cloudFile(kItemFile), QStringLiteral("edit of A"));
+             EXPECT_EQ(b.read(kItemFile), QByteArray("edit of A"));
              EXPECT_EQ(b.conflictContent(), QByteArray("edit of B"));
              EXPECT_TRUE(a.conflictCopies().isEmpty());
          }},
         {"edited here only: our version goes up even when older",
-         [](SimulatedDevice&, SimulatedDevice& b) { b.writeQuietly(kInfo, "older edit of B", at(-100)); }, false,
+         [](SimulatedDevice&, SimulatedDevice& b) { b.writeQuietly(kItemFile, "older edit of B", at(-100)); }, false,
          [](TwoDevicesTest& t, SimulatedDevice& a, SimulatedDevice&) {
-             EXPECT_EQ(t.cloudFile(kInfo), QStringLiteral("older edit of B"));
-             EXPECT_EQ(a.read(kInfo), QByteArray("older edit of B"));
+             EXPECT_EQ(t.cloudFile(kItemFile), QStringLiteral("older edit of B"));
+             EXPECT_EQ(a.read(kItemFile), QByteArray("older edit of B"));
          }},
         {"edited in the cloud only: the cloud's version comes down",
-         [](SimulatedDevice& a, SimulatedDevice&) { a.write(kInfo, "newer from A", at(70)); }, false,
+         [](SimulatedDevice& a, SimulatedDevice&) { a.write(kItemFile, "newer from A", at(70)); }, false,
          [](TwoDevicesTest&, SimulatedDevice&, SimulatedDevice& b) {
-             EXPECT_EQ(b.read(kInfo), QByteArray("newer from A"));
+             EXPECT_EQ(b.read(kItemFile), QByteArray("newer from A"));
              EXPECT_TRUE(b.conflictCopies().isEmpty());
          }},
         {"one local-only and one cloud-only file in one folder: both handled",
          [](SimulatedDevice& a, SimulatedDevice& b) {
              a.write(kFile, "cloud only", at(80));
-             b.writeQuietly(QStringLiteral("/RootUserDocument/c_AA/i_BB/icon"), "local only", at(81));
+             b.writeQuietly(kItem + QStringLiteral("/icon"), "local only", at(81));
          },
          false,
          [](TwoDevicesTest& t, SimulatedDevice& a, SimulatedDevice& b) {
              EXPECT_EQ(b.read(kFile), QByteArray("cloud only"));
-             EXPECT_EQ(t.cloudFile(QStringLiteral("/RootUserDocument/c_AA/i_BB/icon")), QStringLiteral("local only"));
-             EXPECT_EQ(a.read(QStringLiteral("/RootUserDocument/c_AA/i_BB/icon")), QByteArray("local only"));
+             EXPECT_EQ(t.cloudFile(kItem + QStringLiteral("/icon")), QStringLiteral("local only"));
+             EXPECT_EQ(a.read(kItem + QStringLiteral("/icon")), QByteArray("local only"));
          }},
     };
     int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString folder = QStringLiteral("row%1").arg(++row);
-        cloud_ = home_.filePath(folder + QStringLiteral("/Cloud"));
-        ASSERT_TRUE(QDir().mkpath(cloud_));
-        a_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("A"));
-        b_ = std::make_unique<SimulatedDevice>(home_.filePath(folder), QStringLiteral("B"));
-        a_->writeQuietly(kInfo, "item", at(0));
+        makeDevices(QStringLiteral("row%1").arg(++row));
+        a_->writeQuietly(kItemFile, "item", at(0));
         startBoth();
-        ASSERT_EQ(b_->read(kInfo), QByteArray("item"));
+        ASSERT_EQ(b_->read(kItemFile), QByteArray("item"));
 
         c.whileBIsAway(*a_, *b_);
         ASSERT_TRUE(syncUntilIdle({a_.get()}));
@@ -193,24 +164,26 @@ class TwoDevicesEdgeTest : public TwoDevicesTest {};
 // A peer that writes our tree in lower case, or a cloud client's conflict copy, adds nothing to the store: the
 // file lands on its tree name, and the copy is kept aside here and removed from the cloud.
 TEST_F(TwoDevicesEdgeTest, LetterCaseTwinsAndConflictCopies) {
-    a_->writeQuietly(kInfo, "item", at(0));
+    a_->writeQuietly(kItemFile, "item", at(0));
     startBoth();
 
     // A peer names a key file in lower case: each store gets it under the tree's name, and later writes go to
     // the one file the cloud holds.
-    ASSERT_TRUE(testsupport::writeBytes(cloud_ + QStringLiteral("/contextKeys/device-b.plist"), "peer key"));
+    ASSERT_TRUE(
+        testsupport::writeBytes(cloud_ + QStringLiteral("/contextKeys/device-b.plist"), propertyList("peer key")));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
     const QString treeName = QStringLiteral("/contextKeys/DEVICE-B.plist");
-    EXPECT_EQ(a_->read(treeName), QByteArray("peer key"));
-    EXPECT_EQ(b_->read(treeName), QByteArray("peer key"));
-    a_->write(treeName, "peer key, new", at(20));
+    EXPECT_EQ(a_->read(treeName), propertyList("peer key"));
+    EXPECT_EQ(b_->read(treeName), propertyList("peer key"));
+    a_->write(treeName, propertyList("peer key, new"), at(20));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
     EXPECT_EQ(QDir(cloud_ + QStringLiteral("/contextKeys")).entryList(QDir::Files),
               QStringList{QStringLiteral("device-b.plist")});
-    EXPECT_EQ(cloudFile(QStringLiteral("/contextKeys/device-b.plist")), QStringLiteral("peer key, new"));
-    EXPECT_EQ(b_->read(treeName), QByteArray("peer key, new"));
+    EXPECT_EQ(cloudFile(QStringLiteral("/contextKeys/device-b.plist")),
+              QString::fromUtf8(propertyList("peer key, new")));
+    EXPECT_EQ(b_->read(treeName), propertyList("peer key, new"));
 
-    const QString copy = QStringLiteral("/RootUserDocument/c_AA/i_BB/item-info (Conflicted Copy 2024).plist");
+    const QString copy = kItem + QStringLiteral("/item-info (Conflicted Copy 2024).plist");
     ASSERT_TRUE(testsupport::writeBytes(cloud_ + copy, "their version"));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
     EXPECT_FALSE(QFileInfo::exists(cloud_ + copy));
@@ -222,9 +195,9 @@ TEST_F(TwoDevicesEdgeTest, LetterCaseTwinsAndConflictCopies) {
 
 // A cloud folder that goes away during a run is never read as "everything was deleted".
 TEST_F(TwoDevicesEdgeTest, CloudRootRenamedMidRunDeletesNothingLocally) {
-    a_->writeQuietly(kInfo, "item", at(0));
+    a_->writeQuietly(kItemFile, "item", at(0));
     a_->writeQuietly(kFile, "document", at(1));
-    a_->writeQuietly(kKey, "key", at(2));
+    a_->writeQuietly(kKey, propertyList("key"), at(2));
     startBoth();
     const QMap<QString, QString> before = treeOf(b_->store()->directoryPath());
     ASSERT_EQ(before.size(), 3);
@@ -232,7 +205,7 @@ TEST_F(TwoDevicesEdgeTest, CloudRootRenamedMidRunDeletesNothingLocally) {
     ASSERT_TRUE(QDir().rename(cloud_, cloud_ + QStringLiteral("-moved")));
     EXPECT_FALSE(b_->reconcile(false));
     EXPECT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-    b_->write(kInfo, "edit while the folder is away", at(10));
+    b_->write(kItemFile, "edit while the folder is away", at(10));
     EXPECT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
     EXPECT_EQ(treeOf(b_->store()->directoryPath()).size(), 3);
     EXPECT_EQ(treeOf(a_->store()->directoryPath()), treeOf(cloud_ + QStringLiteral("-moved")));
@@ -250,7 +223,7 @@ TEST_F(TwoDevicesEdgeTest, CloudRootRenamedMidRunDeletesNothingLocally) {
     b_->restart();
     ASSERT_TRUE(b_->reconcile(false));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-    EXPECT_EQ(a_->read(kInfo), QByteArray("edit while the folder is away"));
+    EXPECT_EQ(a_->read(kItemFile), QByteArray("edit while the folder is away"));
     expectConverged();
 }
 
@@ -258,53 +231,62 @@ TEST_F(TwoDevicesEdgeTest, CloudRootRenamedMidRunDeletesNothingLocally) {
 TEST_F(TwoDevicesEdgeTest, AFailedUploadIsSentAfterARestart) {
     startBoth();
     ASSERT_TRUE(QDir().rename(cloud_, cloud_ + QStringLiteral("-away")));
-    b_->writeQuietly(kInfo, "made while the folder was away", at(5));
-    b_->handOver(kInfo, CoordinationManager::Create);
-    EXPECT_EQ(b_->sync().pathService().getStatusValueForKey(b_->storeFile(kInfo)),
+    b_->writeQuietly(kItemFile, "made while the folder was away", at(5));
+    b_->handOver(kItemFile, CoordinationManager::Create);
+    EXPECT_EQ(b_->sync().pathService().getStatusValueForKey(b_->storeFile(kItemFile)),
               DropboxItemStatusManager::NeedsUpload);
-    EXPECT_EQ(b_->sync().journalForStore(b_->store())->pendingChange(kInfo), SyncJournal::Create);
+    EXPECT_EQ(b_->sync().journalForStore(b_->store())->pendingChange(kItemFile), SyncJournal::Create);
 
     ASSERT_TRUE(QDir().rename(cloud_ + QStringLiteral("-away"), cloud_));
     b_->restart();
-    EXPECT_EQ(b_->sync().journalForStore(b_->store())->pendingChange(kInfo), SyncJournal::Create);
+    EXPECT_EQ(b_->sync().journalForStore(b_->store())->pendingChange(kItemFile), SyncJournal::Create);
     ASSERT_TRUE(b_->reconcile(false));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-    EXPECT_EQ(a_->read(kInfo), QByteArray("made while the folder was away"));
-    EXPECT_FALSE(b_->sync().journalForStore(b_->store())->pendingChange(kInfo));
+    EXPECT_EQ(a_->read(kItemFile), QByteArray("made while the folder was away"));
+    EXPECT_FALSE(b_->sync().journalForStore(b_->store())->pendingChange(kItemFile));
     expectConverged();
 }
 
 // Unlinking stops the traffic; linking the same folder again merges what each side did meanwhile.
 TEST_F(TwoDevicesEdgeTest, UnlinkAndLinkAgainMergesWithoutLoss) {
-    a_->writeQuietly(kInfo, "item", at(0));
+    a_->writeQuietly(kItemFile, "item", at(0));
     startBoth();
     b_->unlink();
 
     a_->write(kFile, "new on A", at(10));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
     EXPECT_FALSE(QFileInfo::exists(b_->storeFile(kFile)));
-    b_->write(QStringLiteral("/RootUserDocument/c_AA/i_CC/item-info.plist"), "new on B", at(11));
-    EXPECT_EQ(cloudFile(QStringLiteral("/RootUserDocument/c_AA/i_CC/item-info.plist")), QStringLiteral("<missing>"));
+    b_->write(
+        QStringLiteral(
+            "/RootUserDocument/c_AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA/i_CCCCCCCC-CCCC-4CCC-8CCC-CCCCCCCCCCCC/file2"),
+        "new on B", at(11));
+    EXPECT_EQ(
+        cloudFile(QStringLiteral(
+            "/RootUserDocument/c_AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA/i_CCCCCCCC-CCCC-4CCC-8CCC-CCCCCCCCCCCC/file2")),
+        QStringLiteral("<missing>"));
 
     b_->link(cloud_);
     ASSERT_TRUE(b_->reconcile(true));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
     EXPECT_EQ(b_->read(kFile), QByteArray("new on A"));
-    EXPECT_EQ(a_->read(QStringLiteral("/RootUserDocument/c_AA/i_CC/item-info.plist")), QByteArray("new on B"));
+    EXPECT_EQ(
+        a_->read(QStringLiteral(
+            "/RootUserDocument/c_AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA/i_CCCCCCCC-CCCC-4CCC-8CCC-CCCCCCCCCCCC/file2")),
+        QByteArray("new on B"));
     expectConverged();
 }
 
 // First use with a file on both sides: the newer one wins and the other is kept aside.
 TEST_F(TwoDevicesEdgeTest, FirstUseKeepsTheNewerVersionAndTheOtherAside) {
-    a_->writeQuietly(kInfo, "older on A", at(0));
+    a_->writeQuietly(kItemFile, "older on A", at(0));
     a_->link(cloud_);
     ASSERT_TRUE(a_->reconcile(true));
-    b_->writeQuietly(kInfo, "newer on B", at(100));
+    b_->writeQuietly(kItemFile, "newer on B", at(100));
     b_->link(cloud_);
     ASSERT_TRUE(b_->reconcile(true));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-    EXPECT_EQ(cloudFile(kInfo), QStringLiteral("newer on B"));
-    EXPECT_EQ(a_->read(kInfo), QByteArray("newer on B"));
+    EXPECT_EQ(cloudFile(kItemFile), QStringLiteral("newer on B"));
+    EXPECT_EQ(a_->read(kItemFile), QByteArray("newer on B"));
     EXPECT_EQ(b_->conflictContent(), QByteArray("older on A"));
     expectConverged();
 }
@@ -318,8 +300,8 @@ class TwoDevicesTroubleshootingTest : public TwoDevicesTest {};
 // A reset erases the store here and in the cloud (so on the other device too), only when confirmed, and
 // completes once.
 TEST_F(TwoDevicesTroubleshootingTest, ResetClearsBothSidesOnceConfirmed) {
-    a_->writeQuietly(kInfo, "item", at(0));
-    a_->writeQuietly(kKey, "key", at(1));
+    a_->writeQuietly(kItemFile, "item", at(0));
+    a_->writeQuietly(kKey, propertyList("key"), at(1));
     startBoth();
     int completions = 0;
     EXPECT_FALSE(DropboxLinkingUtil::resetDropboxContextWithCompletion(b_->sync(), false, [&] { ++completions; }));
@@ -339,13 +321,17 @@ TEST_F(TwoDevicesTroubleshootingTest, ResetClearsBothSidesOnceConfirmed) {
 // until that is confirmed.
 TEST_F(TwoDevicesTroubleshootingTest, AMassDeletionWaitsForConfirmation) {
     for (int i = 0; i < 12; ++i)
-        a_->writeQuietly(QStringLiteral("/RootUserDocument/c_AA/i_%1/item-info.plist").arg(i, 2, 10, QLatin1Char('0')),
-                         "item", at(i));
+        a_->writeQuietly(
+            QStringLiteral(
+                "/RootUserDocument/c_AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA/i_00000000-0000-4000-8000-0000000000%1/file2")
+                .arg(i, 2, 10, QLatin1Char('0')),
+            "item", at(i));
     startBoth();
     ASSERT_EQ(treeOf(b_->store()->directoryPath()).size(), 12);
 
     // While B is away the folder is emptied behind everyone's back (A is away too).
-    ASSERT_TRUE(QDir(cloud_ + QStringLiteral("/RootUserDocument/c_AA")).removeRecursively());
+    ASSERT_TRUE(
+        QDir(cloud_ + QStringLiteral("/RootUserDocument/c_AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA")).removeRecursively());
     b_->restart();
     EXPECT_FALSE(b_->reconcile(false));
     EXPECT_EQ(treeOf(b_->store()->directoryPath()).size(), 12);
@@ -364,12 +350,12 @@ class TwoDevicesTimingTest : public TwoDevicesTest {};
 // Times compare to the second: an edit of the same size within the same second is still told apart.
 TEST_F(TwoDevicesTimingTest, AnEditAlikeInSizeAndSecondStillTravels) {
     startBoth();
-    a_->write(kInfo, "AAAA", at(30));
+    a_->write(kItemFile, "AAAA", at(30));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-    ASSERT_EQ(b_->read(kInfo), QByteArray("AAAA"));
-    b_->write(kInfo, "BBBB", at(30));
+    ASSERT_EQ(b_->read(kItemFile), QByteArray("AAAA"));
+    b_->write(kItemFile, "BBBB", at(30));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-    EXPECT_EQ(a_->read(kInfo), QByteArray("BBBB"));
+    EXPECT_EQ(a_->read(kItemFile), QByteArray("BBBB"));
     EXPECT_TRUE(a_->conflictCopies().isEmpty());
     expectConverged();
 }
@@ -384,17 +370,25 @@ class TwoDevicesReconcileTest : public TwoDevicesTest {};
 // first use.
 TEST_F(TwoDevicesReconcileTest, PrivateFilesStayAndLocalTreesGoUpWhole) {
     a_->writeQuietly(QStringLiteral("/UserQuiVern.sqlite"), "database", at(0));
-    a_->writeQuietly(QStringLiteral("/RootUserDocument/c_AA/notes.sqlite-wal"), "journal", at(0));
+    a_->writeQuietly(QStringLiteral("/RootUserDocument/c_AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA/notes.sqlite-wal"),
+                     "journal", at(0));
     a_->writeQuietly(QStringLiteral("/contextInformation.nosync/info.plist"), "private", at(0));
-    a_->writeQuietly(QStringLiteral("/RootUserDocument/c_AA/i_BB/item-info.plist"), "item", at(1));
-    a_->writeQuietly(QStringLiteral("/RootUserDocument/c_AA/i_CC/file"), "document", at(2));
+    a_->writeQuietly(kItem + QStringLiteral("/file2"), "item", at(1));
+    a_->writeQuietly(
+        QStringLiteral(
+            "/RootUserDocument/c_AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA/i_CCCCCCCC-CCCC-4CCC-8CCC-CCCCCCCCCCCC/file"),
+        "document", at(2));
     ASSERT_TRUE(testsupport::writeBytes(cloud_ + QStringLiteral("/peer.sqlite"), "peer database"));
     startBoth();
 
-    EXPECT_EQ(cloudFile(QStringLiteral("/RootUserDocument/c_AA/i_CC/file")), QStringLiteral("document"));
-    EXPECT_EQ(b_->read(QStringLiteral("/RootUserDocument/c_AA/i_BB/item-info.plist")), QByteArray("item"));
+    EXPECT_EQ(
+        cloudFile(QStringLiteral(
+            "/RootUserDocument/c_AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA/i_CCCCCCCC-CCCC-4CCC-8CCC-CCCCCCCCCCCC/file")),
+        QStringLiteral("document"));
+    EXPECT_EQ(b_->read(kItem + QStringLiteral("/file2")), QByteArray("item"));
     for (const char* path :
-         {"/UserQuiVern.sqlite", "/RootUserDocument/c_AA/notes.sqlite-wal", "/contextInformation.nosync/info.plist"}) {
+         {"/UserQuiVern.sqlite", "/RootUserDocument/c_AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA/notes.sqlite-wal",
+          "/contextInformation.nosync/info.plist"}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(QFileInfo::exists(cloud_ + QLatin1String(path)));
         EXPECT_FALSE(QFileInfo::exists(b_->storeFile(QLatin1String(path))));
@@ -405,12 +399,13 @@ TEST_F(TwoDevicesReconcileTest, PrivateFilesStayAndLocalTreesGoUpWhole) {
     ASSERT_TRUE(a_->reconcile(false));
     EXPECT_EQ(a_->read(QStringLiteral("/UserQuiVern.sqlite")), QByteArray("database"));
     EXPECT_EQ(a_->read(QStringLiteral("/contextInformation.nosync/info.plist")), QByteArray("private"));
-    EXPECT_EQ(a_->read(QStringLiteral("/RootUserDocument/c_AA/notes.sqlite-wal")), QByteArray("journal"));
+    EXPECT_EQ(a_->read(QStringLiteral("/RootUserDocument/c_AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA/notes.sqlite-wal")),
+              QByteArray("journal"));
 }
 
 // Observer calls already waiting when the folder goes away find it unavailable and delete nothing.
 TEST_F(TwoDevicesReconcileTest, TheFolderGoingAwayWhileCallsWaitDeletesNothing) {
-    a_->writeQuietly(kInfo, "item", at(0));
+    a_->writeQuietly(kItemFile, "item", at(0));
     a_->writeQuietly(kFile, "document", at(1));
     startBoth();
     a_->remove(kFile);
@@ -420,7 +415,7 @@ TEST_F(TwoDevicesReconcileTest, TheFolderGoingAwayWhileCallsWaitDeletesNothing) 
     ASSERT_TRUE(QDir().rename(cloud_, cloud_ + QStringLiteral("-away")));
     EXPECT_TRUE(syncUntilIdle({b_.get()}));
     EXPECT_EQ(b_->read(kFile), QByteArray("document"));
-    EXPECT_EQ(b_->read(kInfo), QByteArray("item"));
+    EXPECT_EQ(b_->read(kItemFile), QByteArray("item"));
 }
 
 } // namespace

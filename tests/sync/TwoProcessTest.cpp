@@ -56,7 +56,8 @@ TEST(TwoProcessTest, TwoDeviceProcessesShareOneCloudFolder) {
     DeviceProcess b(home.filePath(QStringLiteral("B")), cloud);
     ASSERT_TRUE(a.started());
     ASSERT_TRUE(b.started());
-    const QString item = QStringLiteral("/RootUserDocument/c_AA/i_BB/item-info.plist");
+    const QString item = QStringLiteral(
+        "/RootUserDocument/c_AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA/i_BBBBBBBB-BBBB-4BBB-8BBB-BBBBBBBBBBBB/file2");
 
     EXPECT_EQ(a.ask(QStringLiteral("link")), QStringLiteral("ok"));
     EXPECT_EQ(a.ask(QStringLiteral("reconcile first")), QStringLiteral("ok"));

@@ -122,9 +122,18 @@ std::shared_ptr<CloudFileSystem> CloudAccountManager::fileSystem() {
     QMutexLocker lock(&mutex_);
     if (!account_)
         return nullptr;
-    if (!fileSystem_ || fileSystem_->isShutDown())
+    if (!fileSystem_ || fileSystem_->isShutDown()) {
         fileSystem_ = std::make_shared<CloudFileSystem>(folder_, account_->accountId, executor_);
+        fileSystem_->setDeletionGate(deletionGate_);
+    }
     return fileSystem_;
+}
+
+void CloudAccountManager::setDeletionGate(std::function<bool(const QStringList&)> gate) {
+    QMutexLocker lock(&mutex_);
+    deletionGate_ = std::move(gate);
+    if (fileSystem_)
+        fileSystem_->setDeletionGate(deletionGate_);
 }
 
 std::shared_ptr<CloudFileSystem> CloudAccountManager::currentFileSystem() const {

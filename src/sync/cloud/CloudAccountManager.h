@@ -45,6 +45,9 @@ public:
     // The file system made last, without making one.
     [[nodiscard]] std::shared_ptr<CloudFileSystem> currentFileSystem() const;
 
+    // Given to the file system of the linked folder, now and after every new link.
+    void setDeletionGate(std::function<bool(const QStringList& removedPaths)> gate);
+
     void addObserver(const void* owner, Observer observer);
     void removeObserver(const void* owner);
 
@@ -60,5 +63,6 @@ private:
     QString folder_;
     std::optional<CloudMarker::Content> account_;
     std::shared_ptr<CloudFileSystem> fileSystem_;
+    std::function<bool(const QStringList&)> deletionGate_;
     QList<std::pair<const void*, Observer>> observers_;
 };

@@ -5,7 +5,7 @@
 // Why an operation of the cloud-folder client failed. Callers tell apart only the first four conditions; every
 // other failure is "other" and carries its text for the log.
 struct CloudError {
-    enum Code { None = 0, NotExist, AlreadyOpen, SpaceFull, Unavailable, Other };
+    enum Code { None = 0, NotExist, AlreadyOpen, SpaceFull, Unavailable, TooLarge, Other };
 
     Code code = None;
     QString message;

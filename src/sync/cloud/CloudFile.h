@@ -10,6 +10,7 @@
 #include <optional>
 
 class CloudFileSystem;
+class QFile;
 
 // One open file of the cloud folder; at most one per path at a time. Closed when destroyed.
 class CloudFile {
@@ -19,7 +20,11 @@ public:
     CloudFile& operator=(const CloudFile&) = delete;
 
     [[nodiscard]] QString path() const { return cloudPath_; }
-    [[nodiscard]] std::optional<QByteArray> readContent(CloudError* error = nullptr) const;
+    // The file for reading, opened without following a link; nothing when it is missing, not a regular file or
+    // larger than `limit` bytes (its size is checked before anything is read).
+    [[nodiscard]] std::unique_ptr<QFile> openForReading(qint64 limit, CloudError* error = nullptr) const;
+    // The whole content of a file of at most `limit` bytes.
+    [[nodiscard]] std::optional<QByteArray> readContent(qint64 limit, CloudError* error = nullptr) const;
     // The local file's content becomes this file's: written beside it under a hidden name, flushed to disk, given
     // the local file's modification time (whole seconds) and renamed over it. The local file stays as it is.
     [[nodiscard]] bool writeFromLocalFile(const QString& localPath, CloudError* error = nullptr);

@@ -127,7 +127,7 @@ std::optional<CloudPath::Resolved> CloudFileSystem::resolveAvailable(const QStri
     if (!isAvailable(error))
         return std::nullopt;
     QString why;
-    std::optional<CloudPath::Resolved> resolved = CloudPath::resolve(root_, path, &why);
+    std::optional<CloudPath::Resolved> resolved = CloudPath::resolve(root_, path, &why, &index_);
     if (!resolved)
         CloudError::fail(error, CloudError::Other, QStringLiteral("%1: %2").arg(path, why));
     return resolved;
@@ -183,6 +183,7 @@ bool CloudFileSystem::createFolder(const QString& path, CloudError* error) {
     const QString created = firstMissing(root_, resolved->cloudPath);
     if (!QDir().mkpath(resolved->absolute))
         return failFromErrno(error, QStringLiteral("Cannot create the folder %1").arg(path));
+    noteCreated(created);
     scanner_.absorb(created);
     announce(resolved->cloudPath, 1);
     return true;
@@ -230,6 +231,7 @@ bool CloudFileSystem::deleteEntry(const QString& path, CloudError* error) {
         return CloudError::fail(error, CloudError::Other, QStringLiteral("The cloud folder itself is not deleted"));
     const bool removed =
         resolved->isFolder ? QDir(resolved->absolute).removeRecursively() : QFile::remove(resolved->absolute);
+    noteRemoved(resolved->cloudPath);
     scanner_.absorb(resolved->cloudPath);
     if (!removed)
         return CloudError::fail(error, CloudError::Other, QStringLiteral("Cannot delete %1").arg(path));
@@ -254,6 +256,7 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
     const QString directory = QFileInfo(resolved->absolute).path();
     if (!QDir().mkpath(directory))
         return failFromErrno(error, QStringLiteral("Cannot create the folder of %1").arg(cloudPath));
+    noteCreated(created);
     const QString temporary =
         directory + QLatin1Char('/') + CloudPath::temporaryPrefix + QUuid::createUuid().toString(QUuid::Id128);
     const QByteArray temporaryName = QFile::encodeName(temporary);
@@ -286,6 +289,7 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
         scanner_.absorb(created);
         return failed;
     }
+    noteCreated(resolved->cloudPath);
     scanner_.absorb(created);
     // Written, then stored: the two calls observers of a written file hear.
     announce(resolved->cloudPath, 2);
@@ -305,6 +309,18 @@ bool CloudFileSystem::hasSameContent(const QString& path, const QString& localPa
             return false;
     }
     return true;
+}
+
+void CloudFileSystem::noteCreated(const QString& cloudPath) {
+    const qsizetype slash = cloudPath.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0 && cloudPath != QLatin1String("/"))
+        index_.noteAdded(root_ + cloudPath.left(slash), cloudPath.mid(slash + 1));
+}
+
+void CloudFileSystem::noteRemoved(const QString& cloudPath) {
+    const qsizetype slash = cloudPath.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0 && cloudPath != QLatin1String("/"))
+        index_.noteRemoved(root_ + cloudPath.left(slash), cloudPath.mid(slash + 1));
 }
 
 void CloudFileSystem::release(const QString& key) {
@@ -337,6 +353,11 @@ void CloudFileSystem::removeObserver(const void* owner) {
 void CloudFileSystem::setAvailabilityHandler(AvailabilityHandler handler) {
     QMutexLocker lock(&mutex_);
     availabilityHandler_ = std::move(handler);
+}
+
+void CloudFileSystem::setDeletionGate(DeletionGate gate) {
+    QMutexLocker lock(&mutex_);
+    deletionGate_ = std::move(gate);
 }
 
 void CloudFileSystem::setScanHandler(std::function<void()> handler) {
@@ -378,14 +399,19 @@ bool CloudFileSystem::scanNow() {
     QMutexLocker lock(&mutex_);
     if (shutDown_)
         return false;
-    std::optional<QStringList> changed;
+    // Whatever changed outside since the last look shows in the folders' listings again.
+    index_.clear();
+    std::optional<TreeScanner::Snapshot> now;
     if (isAvailable())
-        changed = scanner_.scan();
-    setAvailable(changed.has_value());
-    if (!changed)
+        now = scanner_.read();
+    setAvailable(now.has_value());
+    if (!now)
         return false;
+    if (deletionGate_ && scanner_.isPrimed() && !deletionGate_(TreeScanner::removed(scanner_.lastReading(), *now)))
+        return true;
+    const QStringList changed = scanner_.take(std::move(*now));
     firstSyncCompleted_ = true;
-    for (const QString& path : std::as_const(*changed))
+    for (const QString& path : changed)
         announce(path, 1);
     if (scanHandler_)
         executor_->post(scanHandler_);

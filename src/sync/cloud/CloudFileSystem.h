@@ -34,6 +34,9 @@ public:
     using Callback = std::function<void(const QString& changedPath)>;
     enum class Delivery { Batched, EveryPath };
     using AvailabilityHandler = std::function<void(bool available)>;
+    // Asked by every scan with the paths it found gone; false holds the whole scan back (nothing is reported and
+    // the next scan finds the same changes again).
+    using DeletionGate = std::function<bool(const QStringList& removedPaths)>;
 
     CloudFileSystem(const QString& root, QString accountId, std::shared_ptr<SyncExecutor> executor);
     ~CloudFileSystem();
@@ -64,6 +67,7 @@ public:
                                           Delivery delivery = Delivery::Batched);
     void removeObserver(const void* owner);
     void setAvailabilityHandler(AvailabilityHandler handler);
+    void setDeletionGate(DeletionGate gate);
     // Called through the executor after the callbacks of every scan of the available folder.
     void setScanHandler(std::function<void()> handler);
 
@@ -89,6 +93,9 @@ private:
     // Posts the callbacks of a change at `path`, `times` times each; called with mutex_ held.
     void announce(const QString& path, int times);
     void setAvailable(bool available);
+    // Tells the folder index of an entry the client made or removed (a "/"-rooted cloud path).
+    void noteCreated(const QString& cloudPath);
+    void noteRemoved(const QString& cloudPath);
     static QString openKey(const QString& cloudPath) { return cloudPath.toLower(); }
 
     const QString root_;
@@ -96,10 +103,13 @@ private:
     const std::shared_ptr<SyncExecutor> executor_;
     mutable QRecursiveMutex mutex_;
     TreeScanner scanner_;
+    // Cleared by every scan, kept up to date by the client's own changes.
+    mutable CloudPath::FolderIndex index_;
     QList<Observer> observers_;
     QSet<QString> open_;
     AvailabilityHandler availabilityHandler_;
     std::function<void()> scanHandler_;
+    DeletionGate deletionGate_;
     bool available_ = true;
     bool firstSyncCompleted_ = false;
     bool shutDown_ = false;

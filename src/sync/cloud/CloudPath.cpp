@@ -25,6 +25,18 @@ bool checkComponent(const QString& component, QString* why) {
     return true;
 }
 
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString listedTwin(const QString& folder, const QString& wanted) {
+    for (const QString& entry : entriesOf(folder)) {
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return {};
+}
+
 } // namespace
 
 std::optional<QStringList> CloudPath::components(const QString& path, QString* why) {
@@ -50,7 +62,44 @@ bool CloudPath::isPrivateName(const QString& name) {
     return name == markerName || name.startsWith(temporaryPrefix);
 }
 
-std::optional<CloudPath::Resolved> CloudPath::resolve(const QString& root, const QString& path, QString* why) {
+QString CloudPath::FolderIndex::twinOf(const QString& folder, const QString& name) {
+    QMutexLocker lock(&mutex_);
+    auto it = folders_.find(folder);
+    if (it == folders_.end()) {
+        QHash<QString, QString> names;
+        // Listed by name, so that of several twins the same one is found as by a listing.
+        const QStringList entries = entriesOf(folder);
+        for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry)
+            names.insert(entry->toLower(), *entry);
+        it = folders_.insert(folder, names);
+    }
+    return it->value(name.toLower());
+}
+
+void CloudPath::FolderIndex::noteAdded(const QString& folder, const QString& name) {
+    QMutexLocker lock(&mutex_);
+    const auto it = folders_.find(folder);
+    if (it != folders_.end() && !it->contains(name.toLower()))
+        it->insert(name.toLower(), name);
+}
+
+void CloudPath::FolderIndex::noteRemoved(const QString& folder, const QString& name) {
+    QMutexLocker lock(&mutex_);
+    const QString gone = folder + QLatin1Char('/') + name;
+    // What lay below a removed folder is gone with it.
+    folders_.removeIf([&](const auto& entry) { return CloudPath::isAtOrBelow(entry.key(), gone); });
+    const auto it = folders_.find(folder);
+    if (it != folders_.end() && it->value(name.toLower()) == name)
+        it->remove(name.toLower());
+}
+
+void CloudPath::FolderIndex::clear() {
+    QMutexLocker lock(&mutex_);
+    folders_.clear();
+}
+
+std::optional<CloudPath::Resolved> CloudPath::resolve(const QString& root, const QString& path, QString* why,
+                                                      FolderIndex* index) {
     const std::optional<QStringList> parts = components(path, why);
     if (!parts)
         return std::nullopt;
@@ -74,16 +123,7 @@ std::optional<CloudPath::Resolved> CloudPath::resolve(const QString& root, const
         struct stat st {};
         if (::lstat(QFile::encodeName(result.absolute + QLatin1Char('/') + name).constData(), &st) != 0) {
             // No exact entry: a name that differs only in letter case is the same file for peers.
-            const QStringList entries =
-                QDir(result.absolute)
-                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-            name.clear();
-            for (const QString& entry : entries) {
-                if (entry.compare(wanted, Qt::CaseInsensitive) == 0) {
-                    name = entry;
-                    break;
-                }
-            }
+            name = index ? index->twinOf(result.absolute, wanted) : listedTwin(result.absolute, wanted);
             if (name.isEmpty()) {
                 exists = false;
                 result.absolute += QLatin1Char('/') + wanted;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -25,8 +27,24 @@ public:
     // Resolves the path under `root`, each component to the entry on disk of the same name or, when there is none,
     // to one whose name differs only in letter case. Nothing (with the reason) for a refused path or when a symbolic
     // link, a special file or a file in place of a folder lies on the way.
+    // The entries of folders by their lower-case names, read once and then kept, so that looking for a letter-case
+    // twin does not list a large folder again for every path. Its owner clears it whenever the folder may have
+    // changed outside and tells it of its own changes.
+    class FolderIndex {
+    public:
+        // The name on disk of the entry of `folder` that is `name` in another letter case; empty when none is.
+        [[nodiscard]] QString twinOf(const QString& folder, const QString& name);
+        void noteAdded(const QString& folder, const QString& name);
+        void noteRemoved(const QString& folder, const QString& name);
+        void clear();
+
+    private:
+        QMutex mutex_;
+        QHash<QString, QHash<QString, QString>> folders_;
+    };
+    // With an index, the twins are looked up there instead of by listing the folder.
     [[nodiscard]] static std::optional<Resolved> resolve(const QString& root, const QString& path,
-                                                         QString* why = nullptr);
+                                                         QString* why = nullptr, FolderIndex* index = nullptr);
 
     // Whether `candidate` is `path` or lies below it ("/"-separated, compared as given).
     [[nodiscard]] static bool isAtOrBelow(const QString& candidate, const QString& path) {

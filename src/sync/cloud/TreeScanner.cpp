@@ -64,12 +64,25 @@ std::optional<QStringList> TreeScanner::scan() {
     std::optional<Snapshot> now = read();
     if (!now)
         return std::nullopt;
+    return take(std::move(*now));
+}
+
+QStringList TreeScanner::take(Snapshot now) {
     QStringList changed;
     if (primed_)
-        changed = diff(last_, *now);
-    last_ = std::move(*now);
+        changed = diff(last_, now);
+    last_ = std::move(now);
     primed_ = true;
     return changed;
+}
+
+QStringList TreeScanner::removed(const Snapshot& before, const Snapshot& after) {
+    QStringList gone;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            gone << it.key();
+    }
+    return gone;
 }
 
 void TreeScanner::absorb(const QString& path) {

@@ -32,6 +32,10 @@ public:
     // first scan only takes the reading. Nothing when the root is unavailable: the last reading is kept, so nothing
     // looks deleted while the folder is away.
     [[nodiscard]] std::optional<QStringList> scan();
+    // Takes a reading made by read() as the last one and answers what changed since the one before (nothing on the
+    // first); scan() is read() followed by this.
+    [[nodiscard]] QStringList take(Snapshot now);
+    [[nodiscard]] bool isPrimed() const { return primed_; }
     // Takes the present state of `path` and everything below it into the last reading, so that the next scan does
     // not report a change the owner made itself.
     void absorb(const QString& path);
@@ -39,6 +43,8 @@ public:
     [[nodiscard]] const Snapshot& lastReading() const { return last_; }
 
     [[nodiscard]] static QStringList diff(const Snapshot& before, const Snapshot& after);
+    // The paths of `before` that `after` no longer has.
+    [[nodiscard]] static QStringList removed(const Snapshot& before, const Snapshot& after);
 
 private:
     void readInto(const QString& relative, Snapshot& out) const;

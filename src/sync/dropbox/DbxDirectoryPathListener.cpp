@@ -2,6 +2,7 @@
 
 #include "sync/StoreFileWriter.h"
 #include "sync/SyncContext.h"
+#include "sync/SyncJournal.h"
 #include "sync/cloud/CloudFile.h"
 #include "sync/cloud/CloudFileSystem.h"
 #include "sync/dropbox/CoordinationManager.h"
@@ -10,7 +11,9 @@
 #include "sync/dropbox/DbxPathService.h"
 
 #include "platform/Log.h"
+
 #include "store/stores/ContextObject.h"
+#include <QFile>
 
 bool DbxDirectoryPathListener::isConflictedCopy(const QString& path) {
     return path.section(QLatin1Char('/'), -1).contains(QLatin1String("conflicted copy"), Qt::CaseInsensitive);
@@ -58,14 +61,20 @@ void DbxDirectoryPathListener::processDirectory(CloudFileSystem& fileSystem, con
             // The peer's version is kept here before the copy leaves the cloud folder.
             const std::shared_ptr<ContextObject> store = sync_.linkedDropboxStore();
             std::unique_ptr<CloudFile> file = fileSystem.openFile(entry.path);
-            const std::optional<QByteArray> content = file ? file->readContent() : std::nullopt;
+            const qint64 limit = sync_.largestCloudFile();
+            const std::unique_ptr<QFile> content = file ? file->openForReading(limit) : nullptr;
             if (!store || !content ||
-                StoreFileWriter::keepConflictCopy(*store, *content, DbxFileInfo::formatPath(entry.path)).isEmpty()) {
+                StoreFileWriter::keepConflictCopy(*store, *content, limit, DbxFileInfo::formatPath(entry.path))
+                    .isEmpty()) {
                 QV_WARN(QStringLiteral("The conflict copy %1 stays in the cloud folder: it could not be kept")
                             .arg(entry.path));
                 continue;
             }
             file.reset();
+            // Kept here, so the copy may go: the deletion must not take it for a peer's unseen edit.
+            if (const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(store))
+                journal->recordSynchronised(DbxFileInfo::formatPath(entry.path),
+                                            SyncJournal::State::of(info->size, info->modified));
             CoordinationManager::notifyLinkedStore(sync_, CoordinationManager::LocalSide, CoordinationManager::Delete,
                                                    std::make_shared<DbxFileInfo>(*info));
         } else {

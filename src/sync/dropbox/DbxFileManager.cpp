@@ -17,16 +17,10 @@
 #include "store/stores/ContextObject.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-// Fewer local deletions than this never need a confirmation.
-constexpr int kMassDeletionFloor = 10;
-
-bool isDatabaseFile(const QString& path) {
-    return QFileInfo(path).suffix().contains(QLatin1String("sqlite"), Qt::CaseInsensitive);
-}
 
 bool isPrivateFolder(const QString& path) {
     return path.endsWith(QLatin1String(".nosync"));
@@ -37,6 +31,25 @@ bool isPrivateFolder(const QString& path) {
 DbxFileManager::DbxFileManager(SyncContext& sync, std::shared_ptr<CloudFileSystem> fileSystem)
     : sync_(sync), dbxPathService_(sync.pathService()), fileSystem_(std::move(fileSystem)),
       store_(sync.linkedDropboxStore()), journal_(sync.journalForStore(store_)) {}
+
+bool DbxFileManager::isDatabaseFile(const QString& path) {
+    return QFileInfo(path).suffix().contains(QLatin1String("sqlite"), Qt::CaseInsensitive);
+}
+
+bool DbxFileManager::admitRemovals(SyncContext& sync, const QStringList& removedPaths) {
+    if (removedPaths.isEmpty())
+        return sync.deletionBrake().admit(0, 0);
+    const std::shared_ptr<SyncJournal> journal = sync.journalForStore(sync.linkedDropboxStore());
+    if (!journal)
+        return true;
+    int deletions = 0;
+    for (const QString& path : removedPaths) {
+        const QString cloudPath = DbxFileInfo::formatPath(path);
+        if (journal->synchronisedState(cloudPath) && sync.pathService().findByPath(cloudPath))
+            ++deletions;
+    }
+    return sync.deletionBrake().admit(deletions, int(journal->synchronisedPaths().size()));
+}
 
 int DbxFileManager::countLocalDeletions() const {
     int count = 0;
@@ -58,17 +71,9 @@ bool DbxFileManager::forceSync(const QString& path, bool keepAll, bool allowMass
     // The client's first look at the folder comes before anything is compared with it.
     if (!fileSystem_->isFirstSyncCompleted() && !fileSystem_->scanNow())
         return false;
-    if (!keepAll && !allowMassDeletion) {
-        const int deletions = countLocalDeletions();
-        const int known = int(journal_->synchronisedPaths().size());
-        if (deletions >= kMassDeletionFloor && deletions * 2 > known) {
-            QV_WARN(QStringLiteral("Synchronisation paused: the cloud folder lacks %1 of the %2 files it had; "
-                                   "nothing is deleted until this is confirmed")
-                        .arg(deletions)
-                        .arg(known));
-            return false;
-        }
-    }
+    if (!keepAll && !allowMassDeletion &&
+        !sync_.deletionBrake().admit(countLocalDeletions(), int(journal_->synchronisedPaths().size())))
+        return false;
     initFirstTime();
     reconcileDbPath(path, true, keepAll);
     (void)journal_->save();
@@ -176,12 +181,16 @@ void DbxFileManager::reconcileFile(const QString& cloudPath, const LiveLocalFile
     if (keepAll && cloudState.modified < localState.modified) {
         // First use: the newer local file goes up; the cloud's version is kept aside here first.
         std::unique_ptr<CloudFile> file = fileSystem_->openFile(cloudPath);
-        const std::optional<QByteArray> theirs = file ? file->readContent() : std::nullopt;
+        const qint64 limit = sync_.largestCloudFile();
+        const std::unique_ptr<QFile> theirs = file ? file->openForReading(limit) : nullptr;
+        const bool kept = theirs && !StoreFileWriter::keepConflictCopy(*store_, *theirs, limit, cloudPath).isEmpty();
         file.reset();
-        if (!theirs || StoreFileWriter::keepConflictCopy(*store_, *theirs, cloudPath).isEmpty()) {
+        if (!kept) {
             QV_WARN(QStringLiteral("%1 differs on both sides and is left as it is").arg(cloudPath));
             return;
         }
+        // The cloud's version is safe here now: ours may replace it.
+        journal_->recordSynchronised(cloudPath, cloudState);
         notifyWithEvent(CoordinationManager::LocalSide, CoordinationManager::Modify, localInfo);
         dbxPathService_.setStatusValue(0, local.path() + QStringLiteral("first"));
         return;

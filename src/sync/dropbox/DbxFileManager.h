@@ -28,6 +28,11 @@ public:
     // when the reconcile would delete most of the store here and `allowMassDeletion` is not given (a folder
     // emptied by mistake, or the wrong folder chosen, must not take the safe with it unasked).
     bool forceSync(const QString& path, bool keepAll, bool allowMassDeletion = false);
+    // Database files (an extension holding "sqlite") never travel.
+    [[nodiscard]] static bool isDatabaseFile(const QString& path);
+    // Whether a look at the cloud folder that found these paths gone may go on: when most of the store's agreed
+    // files would be deleted here, the brake holds it until the user confirms.
+    [[nodiscard]] static bool admitRemovals(SyncContext& sync, const QStringList& removedPaths);
     // The files agreed on before that the cloud folder no longer has but this store still does.
     [[nodiscard]] int countLocalDeletions() const;
     void initFirstTime();

@@ -4,8 +4,10 @@
 #include "sync/SyncJournal.h"
 #include "sync/cloud/CloudFile.h"
 #include "sync/cloud/CloudFileSystem.h"
+#include "sync/dropbox/CoordinationManager.h"
 #include "sync/dropbox/DbxDirectoryPathListener.h"
 #include "sync/dropbox/DbxFileInfo.h"
+#include "sync/dropbox/DbxFileManager.h"
 #include "sync/dropbox/DbxFilePathListener.h"
 #include "sync/dropbox/DbxPathService.h"
 #include "sync/dropbox/DropboxItemStatusManager.h"
@@ -22,7 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -102,12 +105,13 @@ bool DbxLocalCoordinationConsumer::upload(const QString& localPath, const QStrin
                                           bool createNew) {
     CloudError error;
     std::unique_ptr<CloudFile> file;
-    for (int attempt = 0; attempt < kOpenAttempts && !file; ++attempt) {
+    // A file the client still holds is tried again a few times; after that the change waits in the journal.
+    for (int attempt = 1; !file; ++attempt) {
         file = createNew ? fileSystem_->createFile(cloudPath, &error) : fileSystem_->openFile(cloudPath, &error);
-        if (file || error.code != CloudError::AlreadyOpen)
+        if (file || error.code != CloudError::AlreadyOpen || attempt == kOpenAttempts)
             break;
         QV_LOG(QStringLiteral("Warning file already open will retry in 2 seconds %1").arg(cloudPath));
-        QThread::sleep(2);
+        sync_.waitBeforeRetry();
     }
     bool written = file && file->writeFromLocalFile(localPath, &error);
     std::optional<CloudEntryInfo> info = written ? file->info(&error) : std::nullopt;
@@ -133,12 +137,49 @@ bool DbxLocalCoordinationConsumer::upload(const QString& localPath, const QStrin
     return true;
 }
 
+bool DbxLocalCoordinationConsumer::cloudChangedSinceAgreement(const CloudEntryInfo& entry,
+                                                              const QString& localPath) const {
+    const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(context_);
+    if (!journal)
+        return false;
+    if (entry.isFolder) {
+        CloudError error;
+        const std::optional<QList<CloudEntryInfo>> children = fileSystem_->listFolder(entry.path, &error);
+        // A folder that cannot be looked into may hold anything: it is not overwritten unseen.
+        if (!children)
+            return true;
+        return std::any_of(children->cbegin(), children->cend(), [this](const CloudEntryInfo& child) {
+            return !DbxFileManager::isDatabaseFile(child.path) && cloudChangedSinceAgreement(child, QString());
+        });
+    }
+    const std::optional<SyncJournal::State> agreed = journal->synchronisedState(DbxFileInfo::formatPath(entry.path));
+    if (agreed && *agreed == SyncJournal::State::of(entry.size, entry.modified))
+        return false;
+    // The same bytes as ours (our own upload whose record was lost) put nothing of a peer's at stake.
+    return localPath.isEmpty() || !fileSystem_->hasSameContent(entry.path, localPath);
+}
+
+bool DbxLocalCoordinationConsumer::yieldsToPeerEdit(const QString& localPath, const QString& cloudPath) {
+    const std::optional<CloudEntryInfo> current = fileSystem_->fileInfo(cloudPath);
+    if (!current || current->isFolder || !cloudChangedSinceAgreement(*current, localPath))
+        return false;
+    // A peer's version reached the cloud after the last agreement and before this side looked again: it stays
+    // there, and the remote side keeps ours aside before bringing it here.
+    QV_LOG(QStringLiteral("%1 changed in the cloud folder since it was last synchronised: this version is kept aside")
+               .arg(cloudPath));
+    CoordinationManager::notifyLinkedStore(sync_, CoordinationManager::RemoteSide, CoordinationManager::Modify,
+                                           std::make_shared<DbxFileInfo>(*current));
+    return true;
+}
+
 void DbxLocalCoordinationConsumer::createFile(const QvFileInfoPtr& fileInfo) {
     if (!fileSystem_ || fileInfo->path().isEmpty())
         return;
     const QString local = fileInfo->path();
     const QString cloud = cloudPathOf(*fileInfo);
     if (QFileInfo(local).dir().dirName().size() < 2)
+        return;
+    if (yieldsToPeerEdit(local, cloud))
         return;
     const bool itemDocument = DbxPathService::isItemDocument(local);
     sync_.syncManager().setNetworkActivityIndicatorVisible(true);
@@ -168,6 +209,8 @@ void DbxLocalCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
         markPending(local, cloud, SyncJournal::Modify);
         return;
     }
+    if (yieldsToPeerEdit(local, cloud))
+        return;
     const bool itemDocument = DbxPathService::isItemDocument(local);
     // A change the item model announced ("needs upload") shows as an upload; any other is made quietly and the
     // two calls it causes leave the statuses alone.
@@ -189,13 +232,33 @@ void DbxLocalCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
         sync_.syncManager().setNetworkActivityIndicatorVisible(false);
 }
 
+void DbxLocalCoordinationConsumer::keepPeerVersion(const CloudEntryInfo& entry) {
+    // Deleted here, changed by a peer since both last agreed: the peer's version wins and comes back here.
+    QV_LOG(QStringLiteral("%1 changed in the cloud folder since it was last synchronised: it is kept, not deleted")
+               .arg(entry.path));
+    if (const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(context_)) {
+        journal->removePending(DbxFileInfo::formatPath(entry.path));
+        (void)journal->save();
+    }
+    if (entry.isFolder)
+        DbxFileManager(sync_, fileSystem_).processNewDirectory(entry.path);
+    else
+        CoordinationManager::notifyLinkedStore(sync_, CoordinationManager::RemoteSide, CoordinationManager::Create,
+                                               std::make_shared<DbxFileInfo>(entry));
+}
+
 void DbxLocalCoordinationConsumer::remove(const QvFileInfoPtr& fileInfo) {
     if (!fileSystem_)
         return;
     const QString cloud = cloudPathOf(*fileInfo);
     sync_.syncManager().setNetworkActivityIndicatorVisible(true);
     CloudError error;
-    if (fileSystem_->fileInfo(cloud, &error)) {
+    if (const std::optional<CloudEntryInfo> current = fileSystem_->fileInfo(cloud, &error)) {
+        if (cloudChangedSinceAgreement(*current, QString())) {
+            keepPeerVersion(*current);
+            sync_.syncManager().setNetworkActivityIndicatorVisible(false);
+            return;
+        }
         if (!fileSystem_->deleteEntry(cloud, &error))
             QV_LOG(QStringLiteral("Error while deleting %1 in dbx : %2").arg(cloud, error.message));
     } else if (error.code == CloudError::NotExist) {

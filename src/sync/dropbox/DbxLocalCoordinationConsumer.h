@@ -6,12 +6,15 @@
 
 #include <memory>
 
+struct CloudEntryInfo;
 class CloudFileSystem;
 class ContextObject;
 class SyncContext;
 
 // Writes changes of the linked account's store to the cloud folder: creates folders and files, uploads changed
-// files, deletes entries, keeps the upload statuses of item documents and observes what it creates. A failed
+// files, deletes entries, keeps the upload statuses of item documents and observes what it creates. A cloud entry
+// that changed since the store's journal last saw both sides agree is never overwritten or deleted from here: an
+// edit yields to it (ours is kept aside, theirs comes down) and a deletion brings it back. A failed
 // upload is not forgotten: the file shows "needs upload" again and stays pending in the store's journal, so the
 // next reconcile sends it.
 class DbxLocalCoordinationConsumer : public CoordinationConsumer {
@@ -35,6 +38,12 @@ private:
     // Copies the local file into the open cloud file; on success the journal and the local time follow.
     bool upload(const QString& localPath, const QString& cloudPath, int kind, bool createNew);
     void markPending(const QString& localPath, const QString& cloudPath, int kind);
+    // Whether the cloud holds, at or below the entry, a version this store never agreed on (a peer's edit or new
+    // file), unless it holds the very bytes of `localPath`.
+    [[nodiscard]] bool cloudChangedSinceAgreement(const CloudEntryInfo& entry, const QString& localPath) const;
+    // A local version about to go up over a peer's newer one yields: true when the remote side takes it over.
+    [[nodiscard]] bool yieldsToPeerEdit(const QString& localPath, const QString& cloudPath);
+    void keepPeerVersion(const CloudEntryInfo& entry);
 
     SyncContext& sync_;
     const std::shared_ptr<CloudFileSystem> fileSystem_;

@@ -1,13 +1,15 @@
 #include "sync/dropbox/DropboxLinkingUtil.h"
 
 #include "sync/SyncContext.h"
+#include "sync/SyncExecutor.h"
+#include "sync/SyncJournal.h"
 #include "sync/cloud/CloudAccountManager.h"
 #include "sync/cloud/CloudFileSystem.h"
+#include "sync/dropbox/DbxFileInfo.h"
 #include "sync/dropbox/DbxPathService.h"
 
 #include "sync/DropboxStoreLookup.h"
 #include "sync/dropbox/CoordinationManager.h"
-#include "sync/dropbox/LiveLocalFileInfo.h"
 #include "sync/icloud/iCloudSynchronisationManager.h"
 
 #include "platform/Log.h"
@@ -24,15 +26,26 @@ namespace {
 
 const QString kLastLinked = QStringLiteral("lastDropboxIDLinked");
 
-// Removes each entry of the folder and hands its deletion to the cloud side.
-void removeEntriesAndHandOver(SyncContext& sync, const ContextObject& store, const QString& folder) {
+// Removes each entry of the folder here and in the cloud folder. The user chose to erase everything, so the cloud's
+// entries go whatever a peer did to them since (a hand-over of the deletions would keep a peer's unseen edits).
+void removeEntriesEverywhere(SyncContext& sync, const std::shared_ptr<ContextObject>& store, const QString& folder) {
     const QStringList names =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         const QString entry = folder + QLatin1Char('/') + name;
-        FileStructure::removeFileCoordinated(entry, store.synchronized(), [&sync, entry] {
-            CoordinationManager::notifyLinkedStore(sync, CoordinationManager::LocalSide, CoordinationManager::Delete,
-                                                   LiveLocalFileInfo::initWithFilePath(entry));
+        FileStructure::removeFileCoordinated(entry, store->synchronized(), [&sync, store, entry] {
+            const QString cloud =
+                DbxFileInfo::formatPath(DbxPathService::cloudPathForLocalPath(store->directoryPath(), entry));
+            const std::shared_ptr<CloudFileSystem> fileSystem = sync.accounts().fileSystem();
+            CloudError error;
+            const bool gone =
+                fileSystem && (fileSystem->deleteEntry(cloud, &error) || error.code == CloudError::NotExist);
+            if (const std::shared_ptr<SyncJournal> journal = sync.journalForStore(store)) {
+                journal->forget(cloud);
+                if (!gone)
+                    journal->addPending(cloud, SyncJournal::Delete);
+                (void)journal->save();
+            }
         });
     }
 }
@@ -176,6 +189,15 @@ void DropboxLinkingUtil::rebuildDropboxContext(SyncContext& sync) {
     (void)ContextManagement::sharedInstance().userDropboxManagedObjectContextWithAccountID(accountId, true);
 }
 
+void DropboxLinkingUtil::confirmPausedDeletions(SyncContext& sync) {
+    sync.deletionBrake().confirm();
+    std::weak_ptr<CloudFileSystem> weak = sync.accounts().currentFileSystem();
+    sync.executor().post([weak] {
+        if (const std::shared_ptr<CloudFileSystem> fileSystem = weak.lock())
+            (void)fileSystem->scanNow();
+    });
+}
+
 bool DropboxLinkingUtil::resetDropboxContextWithCompletion(SyncContext& sync, bool confirmedByUser,
                                                            const std::function<void()>& completion) {
     if (!confirmedByUser) {
@@ -184,8 +206,8 @@ bool DropboxLinkingUtil::resetDropboxContextWithCompletion(SyncContext& sync, bo
     }
     const std::shared_ptr<ContextObject> store = sync.linkedDropboxStore();
     if (store) {
-        removeEntriesAndHandOver(sync, *store, store->dataKeyDirectory());
-        removeEntriesAndHandOver(sync, *store, store->contextRootDirectoryPath());
+        removeEntriesEverywhere(sync, store, store->dataKeyDirectory());
+        removeEntriesEverywhere(sync, store, store->contextRootDirectoryPath());
         if (!store->cacheDirectoryPath().isEmpty())
             FileStructure::removeFileCoordinated(store->cacheDirectoryPath(), false, {});
         store->regenerateAllContextPath();

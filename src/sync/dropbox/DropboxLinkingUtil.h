@@ -46,6 +46,10 @@ public:
     static bool resetDropboxContextWithCompletion(SyncContext& sync, bool confirmedByUser,
                                                   const std::function<void()>& completion);
 
+    // The user agreed to the deletion the synchronisation paused on (DeletionBrake): the cloud folder is looked at
+    // again and the deletion applied.
+    static void confirmPausedDeletions(SyncContext& sync);
+
     // The item files ("item-info.plist", "icon", "file", "file2") at any depth below the cloud folder path; a
     // folder that cannot be listed counts 0.
     [[nodiscard]] static int numberOfDropboxItemsInFolder(SyncContext& sync, const QString& path);

@@ -1,6 +1,7 @@
 #include "sync/dropbox/RemoteCoordinationConsumer.h"
 
 #include "sync/StoreFileWriter.h"
+#include "sync/StoreLayout.h"
 #include "sync/SyncContext.h"
 #include "sync/SyncJournal.h"
 #include "sync/cloud/CloudAccountManager.h"
@@ -18,10 +19,11 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
-#include "store/files/FileStructure.h"
+#include "platform/PropertyList.h"
 #include "store/stores/ContextObject.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 const QString RemoteCoordinationConsumer::DropboxItemDownloaded = QStringLiteral("DropboxItemDownloaded");
@@ -70,6 +72,14 @@ std::optional<RemoteCoordinationConsumer::Target> RemoteCoordinationConsumer::ta
     return Target{*local, CloudPath::join(CloudPath::components(DbxFileInfo::formatPath(cloud)).value())};
 }
 
+bool RemoteCoordinationConsumer::fitsLayout(const Target& target, bool isFolder) const {
+    QString why;
+    if (StoreLayout::fits(target.cloud, isFolder, &why))
+        return true;
+    QV_WARN(QStringLiteral("%1 from the cloud folder was refused: %2").arg(target.cloud, why));
+    return false;
+}
+
 bool RemoteCoordinationConsumer::download(const Target& target) {
     const std::shared_ptr<CloudFileSystem> fileSystem = sync_.accounts().fileSystem();
     CloudError error;
@@ -79,14 +89,30 @@ bool RemoteCoordinationConsumer::download(const Target& target) {
         return false;
     }
     const std::optional<CloudEntryInfo> info = file->info(&error);
-    const std::optional<QByteArray> content = info ? file->readContent(&error) : std::nullopt;
+    const qint64 limit = sync_.largestCloudFile();
+    const std::unique_ptr<QFile> content = info ? file->openForReading(limit, &error) : nullptr;
     if (!content) {
         QV_LOG(
             QStringLiteral("Error retrieving the data of the dropbox file %1 : %2").arg(target.cloud, error.message));
         return false;
     }
     QString why;
-    if (!StoreFileWriter::writeFile(*context_, target.local, *content, info->modified, &why)) {
+    bool written = false;
+    if (StoreLayout::isPropertyList(target.cloud)) {
+        // An information or key file must read before it replaces anything: a damaged one would leave the tree
+        // and the database disagreeing, or hide the readable version.
+        const QByteArray bytes = content->readAll();
+        const std::optional<QVariant> parsed = PropertyList::fromData(bytes, &why);
+        if (!parsed || parsed->typeId() != QMetaType::QVariantMap) {
+            QV_WARN(QStringLiteral("%1 from the cloud folder was refused: it does not read as a property list")
+                        .arg(target.cloud));
+            return false;
+        }
+        written = StoreFileWriter::writeFile(*context_, target.local, bytes, info->modified, &why);
+    } else {
+        written = StoreFileWriter::copyFile(*context_, target.local, *content, limit, info->modified, &why);
+    }
+    if (!written) {
         QV_LOG(QStringLiteral("Error: writing the file failed %1: %2").arg(target.local, why));
         return false;
     }
@@ -105,7 +131,7 @@ void RemoteCoordinationConsumer::sendUp(const QString& localPath, int kind) {
 
 void RemoteCoordinationConsumer::create(const QvFileInfoPtr& fileInfo) {
     const std::optional<Target> target = targetFor(*fileInfo);
-    if (!target)
+    if (!target || !fitsLayout(*target, fileInfo->isDirectory()))
         return;
     const Activity activity(sync_);
     if (fileInfo->isDirectory()) {
@@ -129,6 +155,8 @@ void RemoteCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
         QV_LOG(QStringLiteral("A directory cannot be modified"));
         return;
     }
+    if (!fitsLayout(*target, false))
+        return;
     const LiveLocalFileInfo local(target->local);
     if (local.isDirectory()) {
         QV_LOG(QStringLiteral("the file is a directory %1").arg(target->local));
@@ -161,8 +189,9 @@ void RemoteCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
         return;
     }
     if (verdict == SyncJournal::Verdict::BothChanged) {
-        const std::optional<QByteArray> mine = FileStructure::readData(target->local);
-        if (!mine || StoreFileWriter::keepConflictCopy(*context_, *mine, target->cloud).isEmpty()) {
+        QFile mine(target->local);
+        if (!mine.open(QIODevice::ReadOnly) ||
+            StoreFileWriter::keepConflictCopy(*context_, mine, mine.size(), target->cloud).isEmpty()) {
             QV_WARN(QStringLiteral("%1 changed on both sides and is left as it is here").arg(target->cloud));
             return;
         }

@@ -1,6 +1,7 @@
 #include "sync/icloud/iCloudItemStatusManager.h"
 
 #include "sync/StoreFileWriter.h"
+#include "sync/SyncContext.h"
 #include "sync/cloud/CloudFile.h"
 #include "sync/cloud/CloudFileSystem.h"
 #include "sync/dropbox/DbxDirectoryPathListener.h"
@@ -188,7 +189,8 @@ void iCloudItemStatusManager::solveConflictInKeepingCurrentVersionForURL(const Q
         return;
     CloudError error;
     std::unique_ptr<CloudFile> file = container->openFile(containerPath, &error);
-    const std::optional<QByteArray> content = file ? file->readContent(&error) : std::nullopt;
+    const std::optional<QByteArray> content =
+        file ? file->readContent(SyncContext::kLargestCloudFile, &error) : std::nullopt;
     file.reset();
     // The version is removed from the container only once it is kept here.
     if (!content || StoreFileWriter::keepConflictCopy(*store, *content, containerPath).isEmpty()) {

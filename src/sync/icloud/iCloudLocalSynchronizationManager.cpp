@@ -60,7 +60,7 @@ SyncJournal::State stateOfCloud(const CloudEntryInfo& entry) {
 std::optional<QByteArray> readContainerFile(CloudFileSystem& container, const QString& path) {
     CloudError error;
     std::unique_ptr<CloudFile> file = container.openFile(path, &error);
-    std::optional<QByteArray> content = file ? file->readContent(&error) : std::nullopt;
+    std::optional<QByteArray> content = file ? file->readContent(SyncContext::kLargestCloudFile, &error) : std::nullopt;
     if (!content)
         QV_LOG(QStringLiteral("Cannot read %1 in iCloud: %2").arg(path, error.message));
     return content;
