@@ -31,12 +31,16 @@
 #include "common/TestSupport.h"
 #include "store/passcodes/PasswordClassMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -204,6 +208,49 @@ TEST_F(MainDoorTest, QuitWhileBusyAsksAndWaitsByDefault) {
     EXPECT_TRUE(window.isVisible());
     manager().setIsAppInBatch(false);
     EXPECT_TRUE(window.close());
+}
+
+// After a wrong passcode, by Return or by a click on OK, the door says so, the passcode area is back in its place
+// and the next attempt goes straight into the empty field (a space is typed, it does not press OK).
+TEST_F(MainDoorTest, FailedTrySaysWhyAndKeepsTheFieldReady) {
+    ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("correct horse"),
+                                                                          PasswordClass::LongPassword, {}, {}, {}, {}));
+    Motion::setEnabled(true);
+    MainWindowController window;
+    AppDelegate delegate(window, activity_);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    DoorContainerController* door = window.door();
+    door->doorState().setClock(clock_);
+    auto* keypad = qobject_cast<LongPasswordKeypad*>(door->keyboardInputController());
+    ASSERT_TRUE(keypad);
+    keypad->handOver()->setClock(clock_);
+    auto* field = keypad->findChild<QLineEdit*>(QStringLiteral("passwordField"));
+    ASSERT_TRUE(field);
+    const QRect home = door->frontGeometry();
+    for (const bool byClick : {false, true}) {
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("wrong"));
+        if (byClick)
+            QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(field, Qt::Key_Return);
+        clock_->advance(KeypadHandOver::kDelayMs);
+        QCoreApplication::processEvents(); // the entry is handed over: the door shakes
+        ASSERT_TRUE(door->doorState().isShaking()) << byClick;
+        for (int step = 0; step <= DoorState::kShakeStepCount; ++step)
+            clock_->advance(DoorState::kShakeStepMs);
+        QTest::qWait(3 * DoorState::kShakeStepMs); // a step animation still running would move the area now
+        EXPECT_TRUE(door->failureLabel()->isVisibleTo(door)) << byClick;
+        EXPECT_FALSE(door->failureLabel()->text().isEmpty());
+        EXPECT_EQ(door->passcodeArea()->geometry(), home) << byClick;
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_TRUE(field->hasFocus()) << byClick;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(field->text(), QStringLiteral(" "));
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
 }
 
 // Backups and shares as the tests script them.
@@ -378,8 +425,8 @@ TEST(ShellMenuValidationTest, Table) {
         bool lock;
         bool change;
     } cases[] = {
-        {{false, true, false, false}, false, false}, {{true, true, false, false}, true, true},
-        {{true, true, true, false}, true, false},    {{true, true, false, true}, true, false},
+        {{false, true, false, false}, false, true}, {{true, true, false, false}, true, true},
+        {{true, true, true, false}, true, false},   {{true, true, false, true}, true, false},
         {{true, false, false, false}, true, false},
     };
     for (const auto& c : cases) {

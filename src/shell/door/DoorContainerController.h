@@ -13,6 +13,7 @@ class DoorState;
 class KeyboardInputViewController;
 class QLabel;
 class QProgressBar;
+class QPropertyAnimation;
 class TextureView;
 
 // The lock door around a content view: two textured panels with the passcode entry of the inside controller's
@@ -33,6 +34,11 @@ public:
     [[nodiscard]] KeyboardInputViewController* keyboardInputController() const { return keyboardInputController_; }
     [[nodiscard]] QWidget* content() const { return content_; }
     [[nodiscard]] QLabel* titleLabel() const { return titleLabel_; }
+    // The word under the title after a wrong passcode; hidden otherwise.
+    [[nodiscard]] QLabel* failureLabel() const { return failureLabel_; }
+    // Where the passcode area rests (it returns there after every shake).
+    [[nodiscard]] QRect frontGeometry() const;
+    [[nodiscard]] QWidget* passcodeArea() const { return rotatingView_; }
 
     void lockDoorWithAnimation(bool animated);
     void openDoorWithAnimation(bool animated);
@@ -80,6 +86,9 @@ private:
     QWidget* hiddableView_ = nullptr;
     QWidget* loginPlaceholder_ = nullptr;
     QLabel* titleLabel_ = nullptr;
+    QLabel* failureLabel_ = nullptr;
+    QPointer<QPropertyAnimation> shakeMove_;
+    int shakeOffset_ = 0;
     QWidget* activityView_ = nullptr;
     QLabel* activityText_ = nullptr;
     QProgressBar* spinningWheel_ = nullptr;

@@ -16,10 +16,14 @@
 #include "store/resources/LocaleManager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGraphicsOpacityEffect>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPropertyAnimation>
+#include <QTextEdit>
 #include <QToolBar>
 
 namespace {
@@ -92,8 +96,24 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
                      separator,
                      {MenuCommand::resetquiVernDataContainer, "resetquiVernDataContainer", "Erase All Content…", {}},
                      separator,
-                     {MenuCommand::openPreferences, "openPreferences", "Preferences…", QKeySequence::Preferences}});
-    addMenu("Edit", {{MenuCommand::search, "search", "Find", QKeySequence::Find}});
+                     {MenuCommand::openPreferences, "openPreferences", "Preferences…", QKeySequence::Preferences},
+                     separator,
+                     {MenuCommand::quit, "quit", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)}});
+    // The keys of Copy, Paste, Delete and Select All belong to the focused view (a text field, the outline, the
+    // item list): the menu only shows them, so that no window-wide shortcut competes with those views.
+    addMenu("Edit", {{MenuCommand::copy, "copy", "Copy", {}},
+                     {MenuCommand::paste, "paste", "Paste", {}},
+                     {MenuCommand::deleteSelection, "deleteSelection", "Delete", {}},
+                     {MenuCommand::selectAll, "selectAll", "Select All", {}},
+                     separator,
+                     {MenuCommand::search, "search", "Find", QKeySequence::Find}});
+    for (const auto& [command, keys] : {std::pair{MenuCommand::copy, QKeySequence(QKeySequence::Copy)},
+                                        std::pair{MenuCommand::paste, QKeySequence(QKeySequence::Paste)},
+                                        std::pair{MenuCommand::deleteSelection, QKeySequence(QKeySequence::Delete)},
+                                        std::pair{MenuCommand::selectAll, QKeySequence(QKeySequence::SelectAll)}}) {
+        QAction* action = commands_[command];
+        action->setText(action->text() + QLatin1Char('\t') + keys.toString(QKeySequence::NativeText));
+    }
     addMenu("View", {{MenuCommand::togglePreviewPanel, "togglePreviewPanel", "Open Quick Look panel", {}},
                      {MenuCommand::showHideHelpView, "showHideHelpView", "Show or Hide Help", {}}});
     addMenu("Help", {{MenuCommand::openOnlineUserGuide, "openOnlineUserGuide", "Online User Guide", {}},
@@ -159,8 +179,13 @@ void MainWindowController::setToolbarShown(bool shown) {
 
 void MainWindowController::validateMenus() {
     const WindowManager& manager = WindowManager::sharedInstance();
-    const ShellMenuState state{door_->isDoorOpen(), PasswordClassMain::isPasswordAlreadySetup(), manager.isAppInBatch(),
-                               manager.isWorkflowInProgress(), hasItemsSelected_};
+    QWidget* focus = QApplication::focusWidget();
+    const bool textFocused =
+        qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+    const ShellMenuState state{door_->isDoorOpen(),    PasswordClassMain::isPasswordAlreadySetup(),
+                               manager.isAppInBatch(), manager.isWorkflowInProgress(),
+                               hasItemsSelected_,      textFocused,
+                               categoryTakesItems()};
     for (const auto& [command, action] : commands_)
         action->setEnabled(ShellMenuValidation::isEnabled(command, state));
     validateToolbar();

@@ -62,6 +62,8 @@ public:
     // The toolbar's new-item command: nothing while the window is masked or the current category takes no new
     // items; otherwise the search ends and the new-item sheet opens.
     void newButtonPressed();
+    // Whether the current category accepts new items.
+    [[nodiscard]] static bool categoryTakesItems();
 
 protected:
     // Quitting while batch work runs asks first, waiting by default.
