@@ -15,8 +15,11 @@
 #include "store/passcodes/PasswordClassMain.h"
 #include "store/upgrades/UpgradeManager.h"
 
+#include "shell/windows/WidgetModalPresenter.h"
+
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileDialog>
 
 namespace {
 
@@ -102,6 +105,17 @@ TEST_P(LockRulesTest, ElementStaysAndABatchLockHappensWhenItEnds) {
     }
 }
 
+class OpenPanelsLockTest : public ShellFixture {
+protected:
+    void setPasscode() {
+        ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(kPasscode, PasswordClass::LongPassword,
+                                                                              {}, {}, {}, {}));
+        for (const char* seen : {"DropboxWelcomeScreenAlreadyShown", "ItemSharingWelcomeScreenAlreadyShown"})
+            (void)UserDefaults::sharedInstance().setValue(QLatin1String(seen), true);
+    }
+    std::shared_ptr<AppActivity> activity_ = std::make_shared<AppActivity>();
+};
+
 std::string caseName(const ::testing::TestParamInfo<std::tuple<Element, Trigger>>& info) {
     static const char* const elements[] = {"FirstSetUp", "ResetWhileLocked", "WaitingSheetDuringBatch"};
     static const char* const triggers[] = {"IdleLock", "ScreenLock"};
@@ -113,5 +127,44 @@ INSTANTIATE_TEST_SUITE_P(Table, LockRulesTest,
                                                               Element::WaitingSheetDuringBatch),
                                             ::testing::Values(Trigger::IdleLock, Trigger::ScreenLock)),
                          caseName);
+
+// A lock cancels every open file panel: one opened over the main window with its own dimming (as the item list
+// opens its export panels) and one shown as a sheet of the window manager; the dimming goes with them.
+TEST_F(OpenPanelsLockTest, LockCancelsOpenFilePanels) {
+    setPasscode();
+    manager().setPresenter(std::make_shared<WidgetModalPresenter>(manager()));
+    MainWindowController window;
+    AppDelegate delegate(window, activity_);
+    window.show();
+    window.mainSplit()->openDoorWithPassword(kPasscode, PasswordClass::LongPassword, window.door());
+    ASSERT_TRUE(window.door()->isDoorOpen());
+
+    auto* ownPanel = new QFileDialog(&window, QStringLiteral("Export to a Folder"));
+    ownPanel->setOption(QFileDialog::DontUseNativeDialog);
+    ownPanel->setWindowModality(Qt::WindowModal);
+    manager().addDisableView();
+    QStringList ended;
+    QObject::connect(ownPanel, &QDialog::finished, ownPanel, [&ended](int result) {
+        WindowManager::sharedInstance().removeDisableView();
+        ended << QStringLiteral("own:%1").arg(result);
+    });
+    ownPanel->open();
+    ASSERT_TRUE(ownPanel->isVisible());
+    window.lockSafe();
+    EXPECT_FALSE(window.door()->isDoorOpen());
+    EXPECT_FALSE(ownPanel->isVisible());
+    EXPECT_EQ(ended, QStringList{QStringLiteral("own:0")});
+    EXPECT_FALSE(manager().isMasked());
+
+    window.mainSplit()->openDoorWithPassword(kPasscode, PasswordClass::LongPassword, window.door());
+    auto* sheetPanel = new QFileDialog(&window, QStringLiteral("Export as CSV"));
+    sheetPanel->setOption(QFileDialog::DontUseNativeDialog);
+    ASSERT_TRUE(manager().displaySheet(sheetPanel));
+    ASSERT_TRUE(sheetPanel->isVisible());
+    window.lockSafe();
+    EXPECT_FALSE(sheetPanel->isVisible());
+    EXPECT_EQ(manager().sheet(), nullptr);
+    EXPECT_FALSE(manager().isMasked());
+}
 
 } // namespace

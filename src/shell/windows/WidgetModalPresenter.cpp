@@ -8,8 +8,10 @@
 
 #include "platform/Motion.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -79,6 +81,14 @@ void WidgetModalPresenter::dismissSheet(QObject* sheet, int returnCode) {
     disconnect(dialog, &QDialog::finished, &manager_, nullptr);
     dialog->done(returnCode);
     dialog->hide();
+}
+
+void WidgetModalPresenter::closeFilePanels() {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* panel = qobject_cast<QFileDialog*>(widget);
+        if (panel && panel->isVisible())
+            panel->reject();
+    }
 }
 
 void WidgetModalPresenter::showPopover(QObject* content, QObject* anchor, bool) {
