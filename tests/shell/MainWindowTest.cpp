@@ -146,7 +146,9 @@ TEST_F(MainDoorTest, WheelSafeOpensAndALockDuringTheSlideIsHonoured) {
     EXPECT_EQ(door->doorState().state(), DoorState::State::Closed);
 }
 
-TEST_F(MainDoorTest, SleepWipesTheKeysAtOnceAndABusyLockWaitsForTheWork) {
+// Sleep wipes the keys at once, also while batch work runs (the work's waiting sheet goes with the door); any
+// other lock waits for the work to end.
+TEST_F(MainDoorTest, SleepWipesTheKeysAtOnceEvenWhileBusyAndOtherLocksWaitForTheWork) {
     ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("correct horse"),
                                                                           PasswordClass::LongPassword, {}, {}, {}, {}));
     MainWindowController window;
@@ -156,11 +158,15 @@ TEST_F(MainDoorTest, SleepWipesTheKeysAtOnceAndABusyLockWaitsForTheWork) {
         window.mainSplit()->openDoorWithPassword(QStringLiteral("correct horse"), PasswordClass::LongPassword,
                                                  window.door());
     };
-    open();
-    ASSERT_TRUE(window.door()->isDoorOpen());
-    emit activity_->willSleep();
-    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
-    EXPECT_FALSE(window.door()->isDoorOpen());
+    for (const bool busy : {false, true}) {
+        open();
+        ASSERT_TRUE(window.door()->isDoorOpen());
+        manager().setIsAppInBatch(busy);
+        emit activity_->willSleep();
+        EXPECT_FALSE(AuthenticationManagement::isAuthenticated()) << busy;
+        EXPECT_FALSE(window.door()->isDoorOpen()) << busy;
+        manager().setIsAppInBatch(false);
+    }
 
     open();
     manager().setIsAppInBatch(true);

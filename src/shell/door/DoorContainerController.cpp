@@ -235,9 +235,9 @@ void DoorContainerController::setRotatingViewVisible(bool visible) {
     hiddableView_->setVisible(visible);
 }
 
-void DoorContainerController::lockDoorWithAnimation(bool animated) {
+void DoorContainerController::lockDoorWithAnimation(bool animated, bool evenWhileBusy) {
     setRotatingViewVisible(PasswordClassMain::isPasswordAlreadySetup());
-    (void)state_->lock(animated);
+    (void)state_->lock(animated, evenWhileBusy);
 }
 
 void DoorContainerController::openDoorWithAnimation(bool animated) {

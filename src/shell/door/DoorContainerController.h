@@ -40,7 +40,8 @@ public:
     [[nodiscard]] QRect frontGeometry() const;
     [[nodiscard]] QWidget* passcodeArea() const { return rotatingView_; }
 
-    void lockDoorWithAnimation(bool animated);
+    // `evenWhileBusy`: see DoorState::lock.
+    void lockDoorWithAnimation(bool animated, bool evenWhileBusy = false);
     void openDoorWithAnimation(bool animated);
     void authenticationFailedWithAnimation(bool animated);
     // A new entry for the inside controller's kind, replacing the one shown.

@@ -103,6 +103,7 @@ AppDelegate::AppDelegate(MainWindowController& window, std::shared_ptr<AppActivi
     // posts "lockTheApplication" like any other lock request.
     autoLock_ = std::make_unique<AutoLockManager>(activity_, nullptr);
     connect(autoLock_.get(), &AutoLockManager::lockNowRequested, this, &AppDelegate::lockNow);
+    connect(autoLock_.get(), &AutoLockManager::sleepLockRequested, this, &AppDelegate::lockForSleep);
     if (activity_) {
         connect(activity_.get(), &AppActivity::becameActive, this, [this] {
             if (!window_.door()->isDoorOpen())
@@ -213,16 +214,20 @@ void AppDelegate::lockNow() {
     lockWhenPossible(false);
 }
 
-void AppDelegate::lockWhenPossible(bool animated) {
+void AppDelegate::lockForSleep() {
+    lockWhenPossible(false, true);
+}
+
+void AppDelegate::lockWhenPossible(bool animated, bool evenWhileBusy) {
     // A closed safe has nothing to lock: what is on screen (the first set-up, the reset of a forgotten passcode,
     // the erase confirmation) stays as it is.
     if (!AuthenticationManagement::isAuthenticated())
         return;
     // Batch work, an unlock under way or a door still opening keep the lock pending, and nothing closes until it
     // is honoured; the door then closes every modal element before it wipes the keys (MainSplitController).
-    if (!canDoorBeClosed())
+    if (!canDoorBeClosed() && !evenWhileBusy)
         QV_LOG(QStringLiteral("Lock kept until the current work ends"));
-    window_.door()->lockDoorWithAnimation(animated);
+    window_.door()->lockDoorWithAnimation(animated, evenWhileBusy);
 }
 
 void AppDelegate::editCommand(MenuCommand command) {

@@ -39,8 +39,11 @@ public:
     // "lockTheApplication": only an open safe locks; while batch work runs or the unlock is still under way the
     // lock is kept and happens when that ends, closing nothing before.
     void lock();
-    // Sleep or screen lock: the same, without a slide.
+    // Screen lock: the same, without a slide.
     void lockNow();
+    // Sleep: the keys go now even while batch work runs (its store queues are paused with them, and its waiting
+    // sheet closes); the work's next steps find the safe closed and stop.
+    void lockForSleep();
     [[nodiscard]] AutoLockManager& autoLock() const { return *autoLock_; }
     // Erase everything: refused while batch work runs; otherwise a sheet asks for the typed confirmation, then
     // the stores and the settings are erased and the application quits.
@@ -49,7 +52,7 @@ public:
     void runCommand(MenuCommand command);
 
 private:
-    void lockWhenPossible(bool animated);
+    void lockWhenPossible(bool animated, bool evenWhileBusy = false);
     // Copy, Paste, Delete, Select All: the focused text field's, else the outline's, else the item list's.
     void editCommand(MenuCommand command);
     void createDefaultCategoriesWhenTheLocalStoreHasStarted();
