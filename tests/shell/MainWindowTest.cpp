@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -175,6 +176,25 @@ TEST_F(MainDoorTest, SleepWipesTheKeysAtOnceEvenWhileBusyAndOtherLocksWaitForThe
     EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
     manager().setIsAppInBatch(false);
     EXPECT_FALSE(window.door()->isDoorOpen()); // ... and happens when it ends
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+}
+
+// The toolbar's lock button leaves a fresh passcode entry behind the door, then locks.
+TEST_F(MainDoorTest, LockButtonRenewsThePasscodeEntryThenLocks) {
+    ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("correct horse"),
+                                                                          PasswordClass::LongPassword, {}, {}, {}, {}));
+    MainWindowController window;
+    AppDelegate delegate(window, activity_);
+    window.show();
+    window.mainSplit()->openDoorWithPassword(QStringLiteral("correct horse"), PasswordClass::LongPassword,
+                                             window.door());
+    ASSERT_TRUE(window.door()->isDoorOpen());
+    const QPointer<QWidget> before = window.door()->keyboardInputController();
+    window.lockButton()->click();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(before.isNull());
+    EXPECT_FALSE(window.door()->isDoorOpen());
     EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
 }
 

@@ -15,11 +15,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
 
 namespace {
+
+// Stands for the item browser's preview panel, which the shell knows only by its class name.
+class ItemPreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+};
 
 // The item browser's side of the shell's commands, as placeholders that write down what they were asked.
 class RecordingBrowser : public BrowserServices {
@@ -156,4 +164,25 @@ TEST_F(MenuCommandsTest, EditCommandsGoToTheFocusedField) {
     EXPECT_EQ(effects_, QStringList{QStringLiteral("posted:") + Notifications::selectAllItems});
 }
 
+// The Quick Look item says whether it opens or closes the panel; mouse moves over the window are announced in
+// window coordinates.
+TEST_F(MenuCommandsTest, QuickLookTitleFollowsThePanelAndMouseMovesAreAnnounced) {
+    QAction* quickLook = window_->commandAction(MenuCommand::togglePreviewPanel);
+    window_->validateMenus();
+    EXPECT_EQ(quickLook->text(), QStringLiteral("Open Quick Look panel"));
+    ItemPreviewDialog panel(window_.get());
+    panel.show();
+    window_->validateMenus();
+    EXPECT_EQ(quickLook->text(), QStringLiteral("Close Quick Look panel"));
+
+    QList<QPointF> points;
+    const NotificationObserver moves = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("mouseMovedPoint"), [&points](const Notification& note) { points << note.object.toPointF(); });
+    QTest::mouseMove(window_->centralWidget(), QPoint(40, 30));
+    ASSERT_FALSE(points.isEmpty());
+    EXPECT_EQ(points.last(), QPointF(window_->centralWidget()->mapTo(window_.get(), QPoint(40, 30))));
+}
+
 } // namespace
+
+#include "MenuCommandsTest.moc"

@@ -21,6 +21,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QTextEdit>
@@ -137,6 +138,7 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
     connect(&door_->doorState(), &DoorState::didClose, this, &MainWindowController::validateMenus);
 
     WindowManager::sharedInstance().setMainWindow(this, door_);
+    qApp->installEventFilter(this);
     restoreFrame();
     validateMenus();
 }
@@ -188,6 +190,12 @@ void MainWindowController::validateMenus() {
                                categoryTakesItems()};
     for (const auto& [command, action] : commands_)
         action->setEnabled(ShellMenuValidation::isEnabled(command, state));
+    // The Quick Look item says what it will do.
+    bool previewShown = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        previewShown = previewShown || (top->inherits("ItemPreviewDialog") && top->isVisible());
+    commands_[MenuCommand::togglePreviewPanel]->setText(LocaleManager::translate(
+        previewShown ? QStringLiteral("Close Quick Look panel") : QStringLiteral("Open Quick Look panel")));
     validateToolbar();
 }
 
@@ -199,6 +207,22 @@ QAction* MainWindowController::commandAction(MenuCommand command) const {
 void MainWindowController::setHasItemsSelected(bool selected) {
     hasItemsSelected_ = selected;
     validateMenus();
+}
+
+void MainWindowController::lockDoorButtonPressed() {
+    if (!lockAction_->isEnabled())
+        return;
+    door_->loadLoginController();
+    lockSafe();
+}
+
+bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const QPointF point = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition());
+        NotificationCenter::defaultCenter().post(QStringLiteral("mouseMovedPoint"), point);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindowController::lockSafe() {

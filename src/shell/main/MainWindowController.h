@@ -50,6 +50,8 @@ public:
     // Asks the application to lock (AppDelegate): every modal element closes through its cancel path, then the
     // door closes, the keys going as it starts.
     void lockSafe();
+    // The toolbar's lock button: a fresh passcode entry waits behind the door, then the lock is asked for.
+    void lockDoorButtonPressed();
     void changePasscode();
     // The unlock with a passcode that was just chosen (the door takes the new kind's keypad first).
     void openDoorWithPassword(const QString& passcode);
@@ -68,6 +70,9 @@ public:
 protected:
     // Quitting while batch work runs asks first, waiting by default.
     void closeEvent(QCloseEvent* event) override;
+    // Mouse moves over the window are announced ("mouseMovedPoint", in window coordinates) for the views that
+    // show a hover box.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setToolbarShown(bool shown);

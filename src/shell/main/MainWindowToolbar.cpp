@@ -115,10 +115,7 @@ void MainWindowController::buildToolbar() {
     toolbar_->addWidget(searchBar_);
     toolbar_->addWidget(gap(toolbar_, 6));
     lockToolbarAction_ = toolbarAction(toolbar_, "lockButton", "icon-lock");
-    connect(lockToolbarAction_, &QAction::triggered, this, [this] {
-        if (lockAction_->isEnabled())
-            lockAction_->trigger();
-    });
+    connect(lockToolbarAction_, &QAction::triggered, this, &MainWindowController::lockDoorButtonPressed);
 
     translateToolbar();
     showViewMode();
