@@ -43,6 +43,8 @@ protected:
         delegate_.reset();
         window_.reset();
         BrowserServices::setInstance(nullptr);
+        // The category shown here must not be the next test's.
+        CurrentCategoryManager::setSharedInstance(nullptr);
     }
     void unlock() {
         window_->mainSplit()->openDoorWithPassword(QStringLiteral("correct horse"), PasswordClass::LongPassword,
