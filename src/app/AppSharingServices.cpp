@@ -16,8 +16,9 @@ bool AppSharingServices::hasPendingShareImport() const {
 }
 
 void AppSharingServices::showShareImportSheet() {
-    // The sheet comes with the sharing windows; the share stays pending meanwhile.
+    // The sheet comes with the sharing windows; the share stays pending meanwhile, and the user is told.
     QV_LOG(QStringLiteral("A share import waits for its sheet"));
+    SharingServices::showShareImportSheet();
 }
 
 bool AppSharingServices::setPendingShareLink(const QString& link) {

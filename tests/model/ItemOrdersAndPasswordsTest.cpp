@@ -208,4 +208,35 @@ TEST_F(ItemOrdersAndPasswordsTest, StrengthInFieldStrip) {
     ContextManagement::sharedInstance().configManagedObjectContext()->rollback();
 }
 
+// Hovering the copy button of a secret names the field, never its value; other fields show what they copy.
+TEST_F(ItemOrdersAndPasswordsTest, CopyTooltipNeverHoldsASecret) {
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Web")));
+    const struct {
+        const char* field;
+        const char* value;
+        const char* tooltip;
+    } cases[] = {
+        {"Password", "s3cret-Pass!", "Copy \"Password\" in the clipboard."},
+        {"Username", "me", "Copy \"me\" in the clipboard."},
+    };
+    for (const auto& c : cases) {
+        const FieldICPtr field = item->getFieldInteractionControllerForFieldName(QLatin1String(c.field));
+        ASSERT_TRUE(field) << c.field;
+        ASSERT_TRUE(item->setValueForFieldIC(QLatin1String(c.value), field));
+        const ManagedObjectPtr definition = field->configField();
+        definition->setValue(QStringLiteral("mainInfoIsAvailable"), true);
+        definition->setValue(QStringLiteral("mainInfoLabelType"), 0);
+        definition->setValue(QStringLiteral("mainInfoActionCopy"), true);
+        definition->setValue(QStringLiteral("mainInfoActionShow"), false);
+        definition->setValue(QStringLiteral("mainInfoActionOpenURL"), false);
+        const QString tooltip =
+            field->mainInformationTooltipForIndentifier(QLatin1String(c.field) + QStringLiteral(",0")).toString();
+        EXPECT_EQ(tooltip, QLatin1String(c.tooltip)) << c.field;
+        if (QLatin1String(c.field) == QLatin1String("Password")) {
+            EXPECT_FALSE(tooltip.contains(QLatin1String(c.value)));
+        }
+    }
+    ContextManagement::sharedInstance().configManagedObjectContext()->rollback();
+}
+
 } // namespace

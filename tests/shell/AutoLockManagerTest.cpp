@@ -107,16 +107,18 @@ TEST_F(AutoLockManagerTest, ChoosingARowStoresItsSeconds) {
 
 TEST_F(AutoLockManagerTest, SleepAndScreenLockFollowTheirOptions) {
     QSignalSpy now(&autoLock_, &AutoLockManager::lockNowRequested);
+    QSignalSpy sleep(&autoLock_, &AutoLockManager::sleepLockRequested);
     autoLock_.setIsTimeAutoLockActivated(false);
     emit activity_->willSleep();
     emit activity_->screenLocked();
-    EXPECT_EQ(now.count(), 2);
+    EXPECT_EQ(sleep.count(), 1);
+    EXPECT_EQ(now.count(), 1);
     autoLock_.setIsSleepAutoLockActivated(false);
     emit activity_->willSleep();
-    EXPECT_EQ(now.count(), 2);
+    EXPECT_EQ(sleep.count(), 1);
     autoLock_.setIsScreenSaverAutoLockActivated(false);
     emit activity_->screenLocked();
-    EXPECT_EQ(now.count(), 2);
+    EXPECT_EQ(now.count(), 1);
     EXPECT_EQ(locks_, 0);
 }
 

@@ -31,13 +31,18 @@
 #include "common/TestSupport.h"
 #include "store/passcodes/PasswordClassMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -142,7 +147,9 @@ TEST_F(MainDoorTest, WheelSafeOpensAndALockDuringTheSlideIsHonoured) {
     EXPECT_EQ(door->doorState().state(), DoorState::State::Closed);
 }
 
-TEST_F(MainDoorTest, SleepWipesTheKeysAtOnceAndABusyLockWaitsForTheWork) {
+// Sleep wipes the keys at once, also while batch work runs (the work's waiting sheet goes with the door); any
+// other lock waits for the work to end.
+TEST_F(MainDoorTest, SleepWipesTheKeysAtOnceEvenWhileBusyAndOtherLocksWaitForTheWork) {
     ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("correct horse"),
                                                                           PasswordClass::LongPassword, {}, {}, {}, {}));
     MainWindowController window;
@@ -152,11 +159,15 @@ TEST_F(MainDoorTest, SleepWipesTheKeysAtOnceAndABusyLockWaitsForTheWork) {
         window.mainSplit()->openDoorWithPassword(QStringLiteral("correct horse"), PasswordClass::LongPassword,
                                                  window.door());
     };
-    open();
-    ASSERT_TRUE(window.door()->isDoorOpen());
-    emit activity_->willSleep();
-    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
-    EXPECT_FALSE(window.door()->isDoorOpen());
+    for (const bool busy : {false, true}) {
+        open();
+        ASSERT_TRUE(window.door()->isDoorOpen());
+        manager().setIsAppInBatch(busy);
+        emit activity_->willSleep();
+        EXPECT_FALSE(AuthenticationManagement::isAuthenticated()) << busy;
+        EXPECT_FALSE(window.door()->isDoorOpen()) << busy;
+        manager().setIsAppInBatch(false);
+    }
 
     open();
     manager().setIsAppInBatch(true);
@@ -165,6 +176,25 @@ TEST_F(MainDoorTest, SleepWipesTheKeysAtOnceAndABusyLockWaitsForTheWork) {
     EXPECT_TRUE(AuthenticationManagement::isAuthenticated());
     manager().setIsAppInBatch(false);
     EXPECT_FALSE(window.door()->isDoorOpen()); // ... and happens when it ends
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
+}
+
+// The toolbar's lock button leaves a fresh passcode entry behind the door, then locks.
+TEST_F(MainDoorTest, LockButtonRenewsThePasscodeEntryThenLocks) {
+    ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("correct horse"),
+                                                                          PasswordClass::LongPassword, {}, {}, {}, {}));
+    MainWindowController window;
+    AppDelegate delegate(window, activity_);
+    window.show();
+    window.mainSplit()->openDoorWithPassword(QStringLiteral("correct horse"), PasswordClass::LongPassword,
+                                             window.door());
+    ASSERT_TRUE(window.door()->isDoorOpen());
+    const QPointer<QWidget> before = window.door()->keyboardInputController();
+    window.lockButton()->click();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(before.isNull());
+    EXPECT_FALSE(window.door()->isDoorOpen());
     EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
 }
 
@@ -204,6 +234,49 @@ TEST_F(MainDoorTest, QuitWhileBusyAsksAndWaitsByDefault) {
     EXPECT_TRUE(window.isVisible());
     manager().setIsAppInBatch(false);
     EXPECT_TRUE(window.close());
+}
+
+// After a wrong passcode, by Return or by a click on OK, the door says so, the passcode area is back in its place
+// and the next attempt goes straight into the empty field (a space is typed, it does not press OK).
+TEST_F(MainDoorTest, FailedTrySaysWhyAndKeepsTheFieldReady) {
+    ASSERT_TRUE(PasswordClass::mainPassword()->setPasswordForTheFirstTime(QStringLiteral("correct horse"),
+                                                                          PasswordClass::LongPassword, {}, {}, {}, {}));
+    Motion::setEnabled(true);
+    MainWindowController window;
+    AppDelegate delegate(window, activity_);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    DoorContainerController* door = window.door();
+    door->doorState().setClock(clock_);
+    auto* keypad = qobject_cast<LongPasswordKeypad*>(door->keyboardInputController());
+    ASSERT_TRUE(keypad);
+    keypad->handOver()->setClock(clock_);
+    auto* field = keypad->findChild<QLineEdit*>(QStringLiteral("passwordField"));
+    ASSERT_TRUE(field);
+    const QRect home = door->frontGeometry();
+    for (const bool byClick : {false, true}) {
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("wrong"));
+        if (byClick)
+            QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(field, Qt::Key_Return);
+        clock_->advance(KeypadHandOver::kDelayMs);
+        QCoreApplication::processEvents(); // the entry is handed over: the door shakes
+        ASSERT_TRUE(door->doorState().isShaking()) << byClick;
+        for (int step = 0; step <= DoorState::kShakeStepCount; ++step)
+            clock_->advance(DoorState::kShakeStepMs);
+        QTest::qWait(3 * DoorState::kShakeStepMs); // a step animation still running would move the area now
+        EXPECT_TRUE(door->failureLabel()->isVisibleTo(door)) << byClick;
+        EXPECT_FALSE(door->failureLabel()->text().isEmpty());
+        EXPECT_EQ(door->passcodeArea()->geometry(), home) << byClick;
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_TRUE(field->hasFocus()) << byClick;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(field->text(), QStringLiteral(" "));
+    EXPECT_FALSE(AuthenticationManagement::isAuthenticated());
 }
 
 // Backups and shares as the tests script them.
@@ -378,8 +451,8 @@ TEST(ShellMenuValidationTest, Table) {
         bool lock;
         bool change;
     } cases[] = {
-        {{false, true, false, false}, false, false}, {{true, true, false, false}, true, true},
-        {{true, true, true, false}, true, false},    {{true, true, false, true}, true, false},
+        {{false, true, false, false}, false, true}, {{true, true, false, false}, true, true},
+        {{true, true, true, false}, true, false},   {{true, true, false, true}, true, false},
         {{true, false, false, false}, true, false},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include "shell/workflows/CPWFChoosePasswordType.h"
 #include "shell/workflows/CPWFsetSecreteQuestions.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
+#include "shell/workflows/PasswordInputViewController.h"
 
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
@@ -104,6 +105,10 @@ TEST_F(PasscodeWorkflowTest, WrongConfirmationReturnsToAnEmptyFirstEntryAndTheNe
     typePasscode(QStringLiteral("different"));
     ASSERT_EQ(stageName(), QStringLiteral("CPWFSetNewPasswordFirstTime"));
     EXPECT_EQ(wizard()->viewControllers().size(), 2); // the confirmation went away
+    // ... and the first entry says why it is back.
+    auto* first = dynamic_cast<PasswordInputViewController*>(wizard()->currentController());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->subTitleLabel()->text().contains(QStringLiteral("not the same")));
     typePasscode(QStringLiteral("second"));
     typePasscode(QStringLiteral("second"));
     ASSERT_EQ(stageName(), QStringLiteral("CPWFsetSecreteQuestions"));

@@ -105,6 +105,27 @@ TEST_F(PreferencesWindowControllerTest, ShowPreferencesOpensOneWindowOnThePaneAs
     EXPECT_TRUE(PreferencesWindowController::showPreferences(QStringLiteral("AdvancedSecurity")));
 }
 
+// The backup and synchronisation panes take their places after the shell's two, whatever the order they are
+// registered in; the window opens over the main window.
+TEST_F(PreferencesWindowControllerTest, LaterPanesTakeTheirOrderAndTheWindowOpensOverTheMainWindow) {
+    PreferencesWindowController::unregisterPane(QStringLiteral("Backup"));
+    PreferencesWindowController::registerPane(QStringLiteral("Synchronization Preferences"), 3, [] {
+        return new NamedPane(QStringLiteral("Synchronization Preferences"));
+    });
+    PreferencesWindowController::registerPane(QStringLiteral("Backup"), 2,
+                                              [] { return new NamedPane(QStringLiteral("Backup")); });
+    window_.setGeometry(60, 80, 700, 600);
+    PreferencesWindowController* window = PreferencesWindowController::showPreferences(QStringLiteral("Backup"));
+    PreferencesWindowController::unregisterPane(QStringLiteral("Synchronization Preferences"));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->toolbarItemIdentifiers(),
+              (QStringList{QStringLiteral("PasswordSetting"), QStringLiteral("AdvancedSecurity"),
+                           QStringLiteral("Backup"), QStringLiteral("Synchronization Preferences")}));
+    EXPECT_EQ(window->currentToolbarItem(), 2);
+    const QPoint offCentre = window->frameGeometry().center() - window_.frameGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 10) << window->frameGeometry().x() << "," << window->frameGeometry().y();
+}
+
 TEST_F(PreferencesWindowControllerTest, PasscodePaneRunsItsWizardsOverTheWindowOnlyOnceSetUp) {
     PreferencesWindowController* window = PreferencesWindowController::showPreferences();
     ASSERT_TRUE(window);

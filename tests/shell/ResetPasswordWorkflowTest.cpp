@@ -1,5 +1,7 @@
 #include "WizardFixture.h"
 
+#include "shell/logic/AnswerThrottle.h"
+
 #include "shell/workflows/CPWFAnswerSecreteQuestions.h"
 #include "shell/workflows/CPWFNeedSecurityQuestionChange.h"
 #include "shell/workflows/SecurityQuestionUpgrade.h"
@@ -9,6 +11,9 @@
 
 #include <QGroupBox>
 #include <QLabel>
+
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -29,7 +34,7 @@ protected:
     const QString kOld = QStringLiteral("old passcode");
 };
 
-TEST_F(ResetPasswordWorkflowTest, AnswersRevealTheNextQuestionAsTypedAndLeadToANewPasscode) {
+TEST_F(ResetPasswordWorkflowTest, CheckedAnswersRevealTheNextQuestionAndLeadToANewPasscode) {
     setUpSafe(true);
     start(ChangePasswordWorkFlow::resetPassword(PasswordClass::mainPassword(), completion()));
     CPWFAnswerSecreteQuestions* stage = answers();
@@ -41,21 +46,19 @@ TEST_F(ResetPasswordWorkflowTest, AnswersRevealTheNextQuestionAsTypedAndLeadToAN
     EXPECT_FALSE(stage->noSecretQuestionView()->isVisible());
     EXPECT_FALSE(view()->nextButton()->isEnabled());
 
-    // The second question shows at the keystroke that completes the right answer, not before.
-    QTest::keyClicks(stage->answer1(), QStringLiteral("Re"));
+    // An answer is checked when the user asks for it, never while it is typed.
+    QTest::keyClicks(stage->answer1(), QStringLiteral("Rex"));
     EXPECT_EQ(stage->questionStep(), CPWFAnswerSecreteQuestions::FirstQuestion);
-    QTest::keyClicks(stage->answer1(), QStringLiteral("x"));
+    QTest::keyClick(stage->answer1(), Qt::Key_Return);
     settle();
     EXPECT_EQ(stage->questionStep(), CPWFAnswerSecreteQuestions::SecondQuestion);
     EXPECT_TRUE(stage->questionBox2()->isVisible());
     EXPECT_EQ(stage->question2()->text(), QStringLiteral("Town?"));
     EXPECT_FALSE(stage->answer1()->isEnabled());
 
-    QTest::keyClicks(stage->answer2(), QStringLiteral("Paris"));
-    EXPECT_EQ(stage->questionStep(), CPWFAnswerSecreteQuestions::SecondQuestion);
-    EXPECT_FALSE(view()->nextButton()->isEnabled());
-    stage->answer2()->clear();
     QTest::keyClicks(stage->answer2(), QStringLiteral("Lyon"));
+    EXPECT_FALSE(view()->nextButton()->isEnabled());
+    QTest::mouseClick(stage->checkButton(2), Qt::LeftButton);
     settle();
     EXPECT_EQ(stage->questionStep(), CPWFAnswerSecreteQuestions::Answered);
     EXPECT_FALSE(stage->answer2()->isEnabled());
@@ -76,6 +79,48 @@ TEST_F(ResetPasswordWorkflowTest, AnswersRevealTheNextQuestionAsTypedAndLeadToAN
     EXPECT_TRUE(opens(QStringLiteral("1234"), PasswordClass::FourDigit));
     EXPECT_FALSE(opens(kOld, PasswordClass::LongPassword));
     EXPECT_EQ(PasswordClassMain::getFirstQuestion().value_or(QString()), QStringLiteral("First pet?"));
+}
+
+// Each wrong answer makes the next check wait longer, a right answer given too early waits too, and a new reset
+// wizard does not skip the wait; the right pair starts again from nothing.
+TEST_F(ResetPasswordWorkflowTest, WrongAnswersMakeTheNextCheckWaitLonger) {
+    setUpSafe(true);
+    start(ChangePasswordWorkFlow::resetPassword(PasswordClass::mainPassword(), completion()));
+    CPWFAnswerSecreteQuestions* stage = answers();
+    ASSERT_TRUE(stage);
+    const auto check = [&stage](const QString& answer) {
+        QLineEdit* field =
+            stage->questionStep() == CPWFAnswerSecreteQuestions::FirstQuestion ? stage->answer1() : stage->answer2();
+        field->setText(answer);
+        stage->checkAnswer();
+    };
+    check(QStringLiteral("Max"));
+    EXPECT_EQ(stage->questionStep(), CPWFAnswerSecreteQuestions::FirstQuestion);
+    EXPECT_TRUE(stage->errorLabel()->text().contains(QStringLiteral("2 seconds")));
+    check(QStringLiteral("Rex")); // right, but before the wait is over
+    EXPECT_EQ(stage->questionStep(), CPWFAnswerSecreteQuestions::FirstQuestion);
+
+    // Another wizard keeps the wait.
+    manager().endWorkFlow();
+    start(ChangePasswordWorkFlow::resetPassword(PasswordClass::mainPassword(), completion()));
+    stage = answers();
+    ASSERT_TRUE(stage);
+    check(QStringLiteral("Rex"));
+    EXPECT_EQ(stage->questionStep(), CPWFAnswerSecreteQuestions::FirstQuestion);
+    clock_->advance(AnswerThrottle::kFirstDelayMs);
+    check(QStringLiteral("Rex"));
+    EXPECT_EQ(stage->questionStep(), CPWFAnswerSecreteQuestions::SecondQuestion);
+
+    check(QStringLiteral("Paris"));
+    EXPECT_TRUE(stage->errorLabel()->text().contains(QStringLiteral("4 seconds")));
+    clock_->advance(4000 - 1);
+    check(QStringLiteral("Lyon"));
+    EXPECT_EQ(stage->questionStep(), CPWFAnswerSecreteQuestions::SecondQuestion);
+    clock_->advance(1);
+    check(QStringLiteral("Lyon"));
+    EXPECT_EQ(stage->questionStep(), CPWFAnswerSecreteQuestions::Answered);
+    EXPECT_EQ(AnswerThrottle().failures(), 0);
+    EXPECT_EQ(AnswerThrottle::delayAfter(20), AnswerThrottle::kLongestDelayMs);
 }
 
 TEST_F(ResetPasswordWorkflowTest, WithoutStoredQuestionsOnlyCancelIsLeft) {

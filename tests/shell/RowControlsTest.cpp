@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "shell/toolkit/AdvancedOutlineView.h"
+#include "shell/toolkit/BadgeColors.h"
 #include "shell/toolkit/CustomRecessButton.h"
 #include "shell/toolkit/SyncImageView.h"
 
@@ -127,6 +128,25 @@ TEST_F(RowControlsTest, RecessButtonColourFollowsTheRow) {
     EXPECT_TRUE(fitted.contains(QChar(0x2026))) << fitted.toStdString();
     EXPECT_TRUE(fitted.startsWith(QLatin1Char('a'))) << fitted.toStdString();
     EXPECT_EQ(button.attributedStringWithText(longTitle, BackgroundStyle::Light, 2000).text, longTitle);
+}
+
+// Count badges: grey with white text on a plain or raised row, white with the focus colour on a selected one,
+// white on white on a lowered one.
+TEST(BadgeColorsTest, FollowTheRowBackground) {
+    const QColor grey(167, 172, 182);
+    const QColor focus = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    const struct {
+        BackgroundStyle style;
+        QColor badge;
+        QColor text;
+    } cases[] = {{BackgroundStyle::Light, grey, Qt::white},
+                 {BackgroundStyle::Dark, Qt::white, focus},
+                 {BackgroundStyle::Raised, grey, Qt::white},
+                 {BackgroundStyle::Lowered, Qt::white, Qt::white}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(BadgeColors::backgroundColorForBackgroundStyle(c.style), c.badge) << int(c.style);
+        EXPECT_EQ(BadgeColors::textColorForBackgroundStyle(c.style), c.text) << int(c.style);
+    }
 }
 
 } // namespace

@@ -8,7 +8,7 @@ namespace {
 
 std::set<MenuCommand> enabledIn(const ShellMenuState& state) {
     std::set<MenuCommand> enabled;
-    for (int i = 0; i <= static_cast<int>(MenuCommand::contactUs); ++i) {
+    for (int i = 0; i <= static_cast<int>(MenuCommand::quit); ++i) {
         if (ShellMenuValidation::isEnabled(static_cast<MenuCommand>(i), state))
             enabled.insert(static_cast<MenuCommand>(i));
     }
@@ -17,7 +17,7 @@ std::set<MenuCommand> enabledIn(const ShellMenuState& state) {
 
 std::set<MenuCommand> allBut(std::initializer_list<MenuCommand> left) {
     std::set<MenuCommand> all;
-    for (int i = 0; i <= static_cast<int>(MenuCommand::contactUs); ++i)
+    for (int i = 0; i <= static_cast<int>(MenuCommand::quit); ++i)
         all.insert(static_cast<MenuCommand>(i));
     for (MenuCommand command : left)
         all.erase(command);
@@ -28,22 +28,38 @@ TEST(ShellMenuValidationTest, EveryCommandByState) {
     using C = MenuCommand;
     struct Case {
         const char* what;
-        ShellMenuState state; // open, passcode set up, busy, wizard up, items selected
+        ShellMenuState state; // open, passcode set up, busy, wizard up, items selected, text focus, takes items
         std::set<MenuCommand> enabled;
+    };
+    const std::set<MenuCommand> unselected = {C::exportCSVSelected, C::shareSelected, C::togglePreviewPanel, C::copy,
+                                              C::deleteSelection};
+    const auto allButUnselectedAnd = [&unselected](std::initializer_list<MenuCommand> more) {
+        std::set<MenuCommand> enabled = allBut(more);
+        for (MenuCommand command : unselected)
+            enabled.erase(command);
+        return enabled;
     };
     const Case cases[] = {
         {"closed",
          {false, true, false, false, false},
-         {C::resetPassword, C::resetquiVernDataContainer, C::connectWithUs, C::rateInMacAppStore}},
+         {C::changePassword, C::resetPassword, C::resetquiVernDataContainer, C::connectWithUs, C::rateInMacAppStore,
+          C::quit}},
         {"closed, no passcode yet",
          {false, false, false, false, false},
-         {C::resetquiVernDataContainer, C::connectWithUs, C::rateInMacAppStore}},
-        {"open, nothing selected", {true, true, false, false, false}, allBut({C::exportCSVSelected, C::shareSelected})},
+         {C::resetquiVernDataContainer, C::connectWithUs, C::rateInMacAppStore, C::quit}},
+        {"closed, typing in a text field",
+         {false, true, false, false, false, true},
+         {C::changePassword, C::resetPassword, C::resetquiVernDataContainer, C::connectWithUs, C::rateInMacAppStore,
+          C::quit, C::copy, C::paste, C::deleteSelection, C::selectAll}},
+        {"open, nothing selected", {true, true, false, false, false}, allButUnselectedAnd({})},
         {"open, items selected", {true, true, false, false, true}, allBut({})},
+        {"open, in a category that takes no items",
+         {true, true, false, false, true, false, false},
+         allBut({C::createNewCreation})},
         {"open while busy", {true, true, true, false, true}, allBut({C::changePassword, C::resetPassword})},
         {"open with a wizard up",
          {true, true, false, true, false},
-         allBut({C::changePassword, C::resetPassword, C::exportCSVSelected, C::shareSelected})},
+         allButUnselectedAnd({C::changePassword, C::resetPassword})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -50,9 +50,11 @@ void resetUpToNewPasscode(Scene& scene, bool chooseKindAndEnter) {
     if (!answers)
         return;
     answers->answer1()->setText(QStringLiteral("Rex"));
+    answers->checkAnswer();
     if (!chooseKindAndEnter)
         return;
     answers->answer2()->setText(QStringLiteral("Lyon"));
+    answers->checkAnswer();
     settle();
     scene.clickContinue();
     scene.chooseKind(PasswordClass::LongPassword);

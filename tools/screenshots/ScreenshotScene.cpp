@@ -1,5 +1,8 @@
 #include "ScreenshotScene.h"
 
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
+
 #include "shell/door/DoorContainerController.h"
 #include "shell/keypads/LongPasswordKeypad.h"
 #include "shell/keypads/WexDotKeypad.h"
@@ -62,10 +65,20 @@ Scene::Scene(bool open) : clock_(std::make_shared<ManualClock>()) {
     settle();
     if (open) {
         window_->mainSplit()->openDoorWithPassword(kFixturePasscode, PasswordClass::LongPassword, window_->door());
-        // Pictures that are out of date are made again before the door opens.
+        // Pictures that are out of date are made again before the door opens; the local and smart-view stores
+        // open in the background, and the states make categories in them.
         QDeadlineTimer deadline(30000);
-        while (!window_->door()->isDoorOpen() && !deadline.hasExpired())
+        const auto ready = [this] {
+            ContextManagement& registry = ContextManagement::sharedInstance();
+            return window_->door()->isDoorOpen() && registry.userLocalManagedObjectContext() &&
+                   registry.isStartedForType(ContextObjectFactory::fileContextDefault()) &&
+                   registry.userSmartViewsManagedObjectContext() &&
+                   registry.isStartedForType(ContextObjectFactory::fileContextSmartViews());
+        };
+        while (!ready() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!ready())
+            throw SceneError(QStringLiteral("the fixture safe did not open, or its stores did not start"));
     }
     settle();
 }

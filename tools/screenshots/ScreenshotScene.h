@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 class AppDelegate;
 class ItemInterationController;
@@ -24,6 +25,12 @@ class WindowManager;
 namespace screenshots {
 
 extern const QString kFixturePasscode;
+
+// A scene that cannot be set up: the state is reported as failed with this message instead of being drawn.
+class SceneError : public std::runtime_error {
+public:
+    explicit SceneError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
 
 // Lets queued events run so that the widgets show their final state.
 void settle();

@@ -87,6 +87,12 @@ const Register shellStates({
          scene.clickContinue();
      }},
     {QStringLiteral("door-long"), [](Scene& scene) { scene.window().lockSafe(); }},
+    {QStringLiteral("door-long-failed"),
+     [](Scene& scene) {
+         scene.window().lockSafe();
+         settle();
+         scene.window().door()->authenticationFailedWithAnimation(false);
+     }},
     {QStringLiteral("door-pin"),
      [](Scene& scene) {
          scene.window().lockSafe();

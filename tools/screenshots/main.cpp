@@ -75,11 +75,18 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        Scene scene;
-        found->second(scene);
         const QString path = QDir(output).filePath(name + QStringLiteral(".png"));
-        if (!scene.picture().save(path)) {
-            QTextStream(stderr) << "cannot write " << path << '\n';
+        // Each state in a scene of its own, so that it draws the same alone as in a batch.
+        try {
+            Scene scene;
+            found->second(scene);
+            if (!scene.picture().save(path)) {
+                QTextStream(stderr) << "cannot write " << path << '\n';
+                ++failures;
+                continue;
+            }
+        } catch (const SceneError& error) {
+            QTextStream(stderr) << name << ": " << QString::fromStdString(error.what()) << '\n';
             ++failures;
             continue;
         }

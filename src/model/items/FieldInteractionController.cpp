@@ -6,15 +6,15 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
-#include "store/stores/ContextManagement.h"
-#include "store/stores/ContextObjectFactory.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/crypto/Encryption.h"
 #include "store/errors/ErrorManagement.h"
-#include "store/resources/LocaleManager.h"
-#include "store/records/ManagedObjectContext.h"
 #include "store/passcodes/PasswordCheckerManager.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/resources/LocaleManager.h"
 #include "store/services/ShellServices.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
 
 namespace {
 const QString kFieldName = QStringLiteral("FIELD_NAME");
@@ -319,10 +319,17 @@ QList<QVariantMap> FieldInteractionController::mainInformationComponents() {
               componentStringWithLabelString(niceURL(), QStringLiteral("icon-circle-arrow-right"), &embedded)},
              {QStringLiteral("action"), QStringLiteral("openURL")},
              {QStringLiteral("toolTip"), filled("Open the URL: %@.")}});
-    if (flag("mainInfoActionCopy"))
+    if (flag("mainInfoActionCopy")) {
+        // A tooltip shows on hover, with nobody asking for the secret: a password's copy button names the field.
+        const QString copyTip =
+            isPasswordType() || isNumericPasswordType()
+                ? LocaleManager::translate(QStringLiteral("Copy %@ in the clipboard."))
+                      .replace(QStringLiteral("%@"), QStringLiteral("\"%1\"").arg(LocaleManager::translate(name())))
+                : filled("Copy %@ in the clipboard.");
         components.append({{QStringLiteral("string"), componentStringWithLabelString(text, copyIcon(), &embedded)},
                            {QStringLiteral("action"), QStringLiteral("copyIntoPasteboard")},
-                           {QStringLiteral("toolTip"), filled("Copy %@ in the clipboard.")}});
+                           {QStringLiteral("toolTip"), copyTip}});
+    }
     if (flag("mainInfoActionShow"))
         components.append({{QStringLiteral("string"),
                             componentStringWithLabelString(text, QStringLiteral("icon-eye-open"), &embedded)},

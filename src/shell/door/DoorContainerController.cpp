@@ -63,6 +63,15 @@ DoorContainerController::DoorContainerController(QWidget* content, DoorContained
     QPalette black = titleLabel_->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     titleLabel_->setPalette(black);
+    failureLabel_ = new QLabel(hiddableView_);
+    failureLabel_->setObjectName(QStringLiteral("failureLabel"));
+    failureLabel_->setTextFormat(Qt::PlainText);
+    failureLabel_->setAlignment(Qt::AlignCenter);
+    failureLabel_->setWordWrap(true);
+    QPalette red = failureLabel_->palette();
+    red.setColor(QPalette::WindowText, QColor(176, 32, 32));
+    failureLabel_->setPalette(red);
+    failureLabel_->hide();
     auto* quiVernImage = new QLabel(hiddableView_);
     quiVernImage->setObjectName(QStringLiteral("quiVernImage"));
     quiVernImage->setAlignment(Qt::AlignCenter);
@@ -78,6 +87,7 @@ DoorContainerController::DoorContainerController(QWidget* content, DoorContained
     front->setSpacing(14);
     front->addWidget(quiVernImage);
     front->addWidget(titleLabel_);
+    front->addWidget(failureLabel_);
     front->addWidget(loginPlaceholder_, 1);
 
     activityView_ = new QFrame(rotatingView_);
@@ -110,15 +120,21 @@ DoorContainerController::DoorContainerController(QWidget* content, DoorContained
     connect(state_, &DoorState::slide, this, &DoorContainerController::slide);
     connect(state_, &DoorState::shakeStep, this, &DoorContainerController::shakeStep);
     connect(state_, &DoorState::shakeEnded, this, [this] {
+        // The area is back in its place, empty, and the next attempt goes straight into it.
+        if (shakeMove_)
+            shakeMove_->stop();
+        shakeOffset_ = 0;
         if (keyboardInputController_)
             keyboardInputController_->clearPassword();
         layoutFront();
+        makeKeyBoardAvailable();
     });
     connect(state_, &DoorState::willOpen, this, [this] {
         if (insideController_)
             insideController_->doorWillOpen(this);
     });
     connect(state_, &DoorState::didOpen, this, [this] {
+        failureLabel_->hide();
         applyHiddenViews(true);
         if (keyboardInputController_)
             keyboardInputController_->clearPassword();
@@ -219,9 +235,9 @@ void DoorContainerController::setRotatingViewVisible(bool visible) {
     hiddableView_->setVisible(visible);
 }
 
-void DoorContainerController::lockDoorWithAnimation(bool animated) {
+void DoorContainerController::lockDoorWithAnimation(bool animated, bool evenWhileBusy) {
     setRotatingViewVisible(PasswordClassMain::isPasswordAlreadySetup());
-    (void)state_->lock(animated);
+    (void)state_->lock(animated, evenWhileBusy);
 }
 
 void DoorContainerController::openDoorWithAnimation(bool animated) {
@@ -229,6 +245,8 @@ void DoorContainerController::openDoorWithAnimation(bool animated) {
 }
 
 void DoorContainerController::authenticationFailedWithAnimation(bool animated) {
+    failureLabel_->setText(LocaleManager::translate(QStringLiteral("Wrong passcode. Please try again.")));
+    failureLabel_->show();
     state_->shake(animated);
 }
 
@@ -324,16 +342,24 @@ void DoorContainerController::slide(bool opening, int durationMs) {
 }
 
 void DoorContainerController::shakeStep(int dx, int durationMs) {
-    auto* move = new QPropertyAnimation(rotatingView_, "pos", rotatingView_);
-    move->setDuration(durationMs);
-    move->setEasingCurve(QEasingCurve::InOutQuad);
-    move->setEndValue(rotatingView_->pos() + QPoint(dx, 0));
-    move->start(QAbstractAnimation::DeleteWhenStopped);
+    // Each step aims at a place measured from the area's home, never from where the last step left it, so the
+    // area cannot wander when a step ends late.
+    if (shakeMove_)
+        shakeMove_->stop();
+    shakeOffset_ += dx;
+    shakeMove_ = new QPropertyAnimation(rotatingView_, "pos", rotatingView_);
+    shakeMove_->setDuration(durationMs);
+    shakeMove_->setEasingCurve(QEasingCurve::InOutQuad);
+    shakeMove_->setEndValue(frontGeometry().topLeft() + QPoint(shakeOffset_, 0));
+    shakeMove_->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QRect DoorContainerController::frontGeometry() const {
+    return {(width() - kFrontWidth) / 2, (height() - kFrontHeight) / 2, kFrontWidth, kFrontHeight};
 }
 
 void DoorContainerController::layoutFront() {
-    const QRect front((width() - kFrontWidth) / 2, (height() - kFrontHeight) / 2, kFrontWidth, kFrontHeight);
-    rotatingView_->setGeometry(front);
+    rotatingView_->setGeometry(frontGeometry().translated(shakeOffset_, 0));
     hiddableView_->setGeometry(rotatingView_->rect());
     activityView_->setGeometry(rotatingView_->rect());
 }

@@ -13,6 +13,7 @@ class DoorState;
 class KeyboardInputViewController;
 class QLabel;
 class QProgressBar;
+class QPropertyAnimation;
 class TextureView;
 
 // The lock door around a content view: two textured panels with the passcode entry of the inside controller's
@@ -33,8 +34,14 @@ public:
     [[nodiscard]] KeyboardInputViewController* keyboardInputController() const { return keyboardInputController_; }
     [[nodiscard]] QWidget* content() const { return content_; }
     [[nodiscard]] QLabel* titleLabel() const { return titleLabel_; }
+    // The word under the title after a wrong passcode; hidden otherwise.
+    [[nodiscard]] QLabel* failureLabel() const { return failureLabel_; }
+    // Where the passcode area rests (it returns there after every shake).
+    [[nodiscard]] QRect frontGeometry() const;
+    [[nodiscard]] QWidget* passcodeArea() const { return rotatingView_; }
 
-    void lockDoorWithAnimation(bool animated);
+    // `evenWhileBusy`: see DoorState::lock.
+    void lockDoorWithAnimation(bool animated, bool evenWhileBusy = false);
     void openDoorWithAnimation(bool animated);
     void authenticationFailedWithAnimation(bool animated);
     // A new entry for the inside controller's kind, replacing the one shown.
@@ -80,6 +87,9 @@ private:
     QWidget* hiddableView_ = nullptr;
     QWidget* loginPlaceholder_ = nullptr;
     QLabel* titleLabel_ = nullptr;
+    QLabel* failureLabel_ = nullptr;
+    QPointer<QPropertyAnimation> shakeMove_;
+    int shakeOffset_ = 0;
     QWidget* activityView_ = nullptr;
     QLabel* activityText_ = nullptr;
     QProgressBar* spinningWheel_ = nullptr;

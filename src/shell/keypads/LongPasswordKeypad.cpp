@@ -21,6 +21,8 @@ LongPasswordKeypad::LongPasswordKeypad(const QString& type, bool isInSetupMode, 
     okButton_ = new QPushButton(LocaleManager::translate(QStringLiteral("OK")), this);
     okButton_->setObjectName(QStringLiteral("passwordOkButton"));
     okButton_->setAutoDefault(false);
+    // Clicking OK leaves the typing in the field: a following key never lands on the button.
+    okButton_->setFocusPolicy(Qt::NoFocus);
     okButton_->setMinimumHeight(30);
 
     auto* layout = new QHBoxLayout(this);
@@ -35,6 +37,11 @@ LongPasswordKeypad::LongPasswordKeypad(const QString& type, bool isInSetupMode, 
 }
 
 void LongPasswordKeypad::submit() {
+    // Nothing typed is no attempt: the field keeps the focus.
+    if (field_->text().isEmpty() && !isInSetupMode()) {
+        field_->setFocus();
+        return;
+    }
     (void)didPassword(KeypadEncoding::longPassword(field_->text()));
 }
 

@@ -26,7 +26,7 @@ AutoLockManager::AutoLockManager(std::shared_ptr<AppActivity> activity, std::sha
         connect(activity_.get(), &AppActivity::becameActive, this, &AutoLockManager::becameActive);
         connect(activity_.get(), &AppActivity::willSleep, this, [this] {
             if (isSleepAutoLockActivated())
-                emit lockNowRequested();
+                emit sleepLockRequested();
         });
         connect(activity_.get(), &AppActivity::screenLocked, this, [this] {
             if (isScreenSaverAutoLockActivated())

@@ -11,8 +11,8 @@ class Clock;
 
 // Locks the safe by itself: after the idle period while another application is in front, when the computer goes
 // to sleep and when the screen saver locks the screen. The idle lock posts "lockTheApplication" (the application
-// decides whether it can lock now); sleep and screen lock ask for lockNowRequested, so the keys go before
-// anything animates.
+// decides whether it can lock now); the screen lock asks for lockNowRequested and sleep for sleepLockRequested,
+// so the keys go before anything animates.
 //
 // While the application stays inactive the idle lock is asked again: every period, or every second when the
 // period is 0 ("Immediately", asked at once), so a lock refused during batch work happens once the work ends.
@@ -54,8 +54,10 @@ public:
 
 signals:
     void settingsChanged();
-    // Sleep or screen lock with its option on.
+    // The screen lock, with its option on.
     void lockNowRequested();
+    // The computer goes to sleep, with its option on: the keys must go now, even during batch work.
+    void sleepLockRequested();
 
 private:
     void resignedActive();

@@ -20,8 +20,8 @@ bool DoorState::acceptsPasscode() const {
     return state_ == State::Closed && !shaking_ && !working_;
 }
 
-bool DoorState::lockMustWait() const {
-    return state_ == State::Opening || working_ || (isBusy_ && isBusy_());
+bool DoorState::lockMustWait(bool evenWhileBusy) const {
+    return state_ == State::Opening || working_ || (!evenWhileBusy && isBusy_ && isBusy_());
 }
 
 void DoorState::beginWork() {
@@ -68,10 +68,10 @@ bool DoorState::open(bool animated) {
     return true;
 }
 
-bool DoorState::lock(bool animated) {
+bool DoorState::lock(bool animated, bool evenWhileBusy) {
     if (state_ == State::Closing || (state_ == State::Closed && !working_))
         return false;
-    if (lockMustWait()) {
+    if (lockMustWait(evenWhileBusy)) {
         QV_LOG(QStringLiteral("Lock kept until the door can close"));
         pendingLock_ = true;
         pendingLockAnimated_ = animated;

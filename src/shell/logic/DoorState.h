@@ -47,7 +47,8 @@ public:
     // Opens a closed, still door; answers whether it started.
     bool open(bool animated);
     // Closes an open door; a lock that cannot happen now is kept. Answers whether the door started closing.
-    bool lock(bool animated);
+    // `evenWhileBusy` (the computer going to sleep) does not wait for the application's batch work.
+    bool lock(bool animated, bool evenWhileBusy = false);
     // The answer to a wrong passcode.
     void shake(bool animated);
 
@@ -68,7 +69,7 @@ private:
     bool honourPendingLock();
     void finishSlide();
     void runShakeStep(int index);
-    [[nodiscard]] bool lockMustWait() const;
+    [[nodiscard]] bool lockMustWait(bool evenWhileBusy = false) const;
 
     std::shared_ptr<Clock> clock_;
     std::function<bool()> isBusy_;

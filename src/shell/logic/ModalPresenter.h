@@ -44,6 +44,10 @@ public:
     virtual void showWorkflow(JWSetupWindow* wizard, QObject* parentWindow) { (void)wizard, (void)parentWindow; }
     virtual void dismissWorkflow(JWSetupWindow* wizard) { (void)wizard; }
 
+    // Cancels every open file panel (choosing a file or a folder), those opened as sheets of the manager and any
+    // other; the lock calls it through closeAll, so no panel stays over a closed door.
+    virtual void closeFilePanels() {}
+
     // The dimming mask over the main window's content.
     virtual void showMask(QObject* mainTopView) { (void)mainTopView; }
     virtual void hideMask() {}

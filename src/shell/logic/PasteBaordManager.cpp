@@ -17,7 +17,8 @@ const QString PasteBaordManager::kClearOptionKey = QStringLiteral("isClearPasswo
 const QString PasteBaordManager::kClearingPeriodKey = QStringLiteral("clearingPeriodInSecond");
 const QString PasteBaordManager::kSharingPeriodKey = QStringLiteral("sharingAvailable");
 const QString PasteBaordManager::kNoticeText = QStringLiteral(
-    "Pasteboard content has been secured by quiVern. You can change behavior by going into quiVern->preference");
+    "Pasteboard content has been secured by quiVern. You can change this in File > Preferences > Advanced "
+    "Security.");
 
 namespace {
 

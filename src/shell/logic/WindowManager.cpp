@@ -388,4 +388,5 @@ void WindowManager::closeAll() {
     closePopover();
     endWorkFlow();
     closeSheetWithCancelCode();
+    presenter_->closeFilePanels();
 }

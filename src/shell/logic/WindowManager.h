@@ -107,7 +107,8 @@ public:
     void addDisableView();
     void removeDisableView();
 
-    // closeIndependantWindow, closeAlert, closePopover, endWorkFlow, closeSheet (cancel code), in this order.
+    // closeIndependantWindow, closeAlert, closePopover, endWorkFlow, closeSheet (cancel code), in this order; then
+    // every file panel is cancelled.
     void closeAll();
 
 signals:

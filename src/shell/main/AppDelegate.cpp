@@ -9,6 +9,7 @@
 #include "shell/main/MainWindowController.h"
 
 #include "platform/AppActivity.h"
+#include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "platform/Paths.h"
 #include "shell/main/MainSplitController.h"
@@ -30,8 +31,13 @@
 #include "store/stores/ContextObjectFactory.h"
 #include "store/upgrades/UpgradeManager.h"
 
+#include "shell/toolkit/AdvancedOutlineView.h"
+
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace {
 
@@ -52,6 +58,40 @@ void openConfiguredAddress(const char* key) {
             LocaleManager::translate(QStringLiteral("This page is not available.")));
 }
 
+template <typename TextWidget> void editText(TextWidget* text, MenuCommand command) {
+    switch (command) {
+    case MenuCommand::copy:
+        text->copy();
+        break;
+    case MenuCommand::paste:
+        text->paste();
+        break;
+    case MenuCommand::deleteSelection:
+        if constexpr (std::is_same_v<TextWidget, QLineEdit>)
+            text->del();
+        else
+            text->textCursor().removeSelectedText();
+        break;
+    default:
+        text->selectAll();
+        break;
+    }
+}
+
+// The focused text field's own edit command; false when the focus is in no text field.
+bool editFocusedText(MenuCommand command) {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        editText(line, command);
+    else if (auto* text = qobject_cast<QTextEdit*>(focus))
+        editText(text, command);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        editText(plain, command);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(MainWindowController& window, std::shared_ptr<AppActivity> activity)
@@ -63,13 +103,14 @@ AppDelegate::AppDelegate(MainWindowController& window, std::shared_ptr<AppActivi
     // posts "lockTheApplication" like any other lock request.
     autoLock_ = std::make_unique<AutoLockManager>(activity_, nullptr);
     connect(autoLock_.get(), &AutoLockManager::lockNowRequested, this, &AppDelegate::lockNow);
+    connect(autoLock_.get(), &AutoLockManager::sleepLockRequested, this, &AppDelegate::lockForSleep);
     if (activity_) {
         connect(activity_.get(), &AppActivity::becameActive, this, [this] {
             if (!window_.door()->isDoorOpen())
                 window_.door()->makeKeyBoardAvailable();
         });
     }
-    for (int i = 0; i <= static_cast<int>(MenuCommand::contactUs); ++i) {
+    for (int i = 0; i <= static_cast<int>(MenuCommand::quit); ++i) {
         const auto command = static_cast<MenuCommand>(i);
         // Lock and change passcode are the main window's own.
         if (command == MenuCommand::lockDoor || command == MenuCommand::changePassword)
@@ -166,19 +207,58 @@ bool AppDelegate::canExecuteActionWarnInNot() {
 }
 
 void AppDelegate::lock() {
-    WindowManager& manager = WindowManager::sharedInstance();
-    manager.closeAll();
-    window_.door()->lockDoorWithAnimation(!manager.isMainWindowMinimized());
+    lockWhenPossible(!WindowManager::sharedInstance().isMainWindowMinimized());
 }
 
 void AppDelegate::lockNow() {
-    WindowManager::sharedInstance().closeAll();
-    if (AuthenticationManagement::isAuthenticated() && !WindowManager::sharedInstance().isAppInBatch()) {
-        AuthenticationManagement::sharedInstance().setIsLoggued(false);
-        (void)AuthenticationManagement::logOut();
-        (void)Paths::clearTempDirectory();
+    lockWhenPossible(false);
+}
+
+void AppDelegate::lockForSleep() {
+    lockWhenPossible(false, true);
+}
+
+void AppDelegate::lockWhenPossible(bool animated, bool evenWhileBusy) {
+    // A closed safe has nothing to lock: what is on screen (the first set-up, the reset of a forgotten passcode,
+    // the erase confirmation) stays as it is.
+    if (!AuthenticationManagement::isAuthenticated())
+        return;
+    // Batch work, an unlock under way or a door still opening keep the lock pending, and nothing closes until it
+    // is honoured; the door then closes every modal element before it wipes the keys (MainSplitController).
+    if (!canDoorBeClosed() && !evenWhileBusy)
+        QV_LOG(QStringLiteral("Lock kept until the current work ends"));
+    window_.door()->lockDoorWithAnimation(animated, evenWhileBusy);
+}
+
+void AppDelegate::editCommand(MenuCommand command) {
+    if (editFocusedText(command))
+        return;
+    // The outline answers its own copy, paste and delete; everything else acts on the item list's selection.
+    if (auto* outline = qobject_cast<AdvancedOutlineView*>(QApplication::focusWidget())) {
+        if (command == MenuCommand::copy)
+            outline->copy();
+        else if (command == MenuCommand::paste)
+            outline->paste();
+        else if (command == MenuCommand::deleteSelection)
+            outline->deleteSelection();
+        if (command != MenuCommand::selectAll)
+            return;
     }
-    window_.door()->lockDoorWithAnimation(false);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    switch (command) {
+    case MenuCommand::copy:
+        center.post(Notifications::copySelectedItems);
+        break;
+    case MenuCommand::paste:
+        center.post(Notifications::pasteSelectedItems);
+        break;
+    case MenuCommand::deleteSelection:
+        center.post(Notifications::deleteSelectedItems);
+        break;
+    default:
+        center.post(Notifications::selectAllItems);
+        break;
+    }
 }
 
 void AppDelegate::resetquiVernDataContainer() {
@@ -239,7 +319,7 @@ void AppDelegate::runCommand(MenuCommand command) {
         center.post(QStringLiteral("displayHideHelpController"));
         break;
     case MenuCommand::createNewCreation:
-        (void)BrowserServices::instance()->newItemSheet(&window_);
+        window_.newButtonPressed();
         break;
     case MenuCommand::createNewCategory:
         center.post(Notifications::CreateNewCategory);
@@ -305,6 +385,16 @@ void AppDelegate::runCommand(MenuCommand command) {
         break;
     case MenuCommand::contactUs:
         openConfiguredAddress("contactUsURL");
+        break;
+    case MenuCommand::copy:
+    case MenuCommand::paste:
+    case MenuCommand::deleteSelection:
+    case MenuCommand::selectAll:
+        editCommand(command);
+        break;
+    case MenuCommand::quit:
+        // The same road as the window's close button: a question while batch work runs, then the normal end.
+        window_.close();
         break;
     }
 }

@@ -36,9 +36,14 @@ public:
     [[nodiscard]] static bool canDoorBeClosed();
     // Answers whether the safe is open; otherwise says "Please open your safe first".
     [[nodiscard]] static bool canExecuteActionWarnInNot();
+    // "lockTheApplication": only an open safe locks; while batch work runs or the unlock is still under way the
+    // lock is kept and happens when that ends, closing nothing before.
     void lock();
-    // Sleep or screen lock: the keys go now, the door closes without a slide.
+    // Screen lock: the same, without a slide.
     void lockNow();
+    // Sleep: the keys go now even while batch work runs (its store queues are paused with them, and its waiting
+    // sheet closes); the work's next steps find the safe closed and stop.
+    void lockForSleep();
     [[nodiscard]] AutoLockManager& autoLock() const { return *autoLock_; }
     // Erase everything: refused while batch work runs; otherwise a sheet asks for the typed confirmation, then
     // the stores and the settings are erased and the application quits.
@@ -47,6 +52,9 @@ public:
     void runCommand(MenuCommand command);
 
 private:
+    void lockWhenPossible(bool animated, bool evenWhileBusy = false);
+    // Copy, Paste, Delete, Select All: the focused text field's, else the outline's, else the item list's.
+    void editCommand(MenuCommand command);
     void createDefaultCategoriesWhenTheLocalStoreHasStarted();
 
     MainWindowController& window_;

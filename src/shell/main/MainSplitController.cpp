@@ -14,8 +14,12 @@
 #include "shell/workflows/ChangePasswordWorkFlow.h"
 #include "shell/workflows/SecurityQuestionUpgrade.h"
 
+#include "model/categories/CategoryInteractionController.h"
+#include "model/categories/CurrentCategoryManager.h"
+#include "model/text/StringUtil.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "store/errors/ErrorManagement.h"
@@ -57,6 +61,42 @@ MainSplitController::MainSplitController(QWidget* parent) : QWidget(parent) {
             displayInLargeString(note.userInfo.value(QStringLiteral("text")).toString());
         },
         {}, this);
+    // Changes made outside the window (a restore, a share import, another device, the cloud switched on) show at
+    // once instead of at the next unlock.
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    for (const QString& name : {Notifications::REFRESH_DB, Notifications::changeOnCategory})
+        reloadObservers_.push_back(center.addObserver(
+            name, [this](const Notification&) { reloadData(); }, {}, this));
+    reloadObservers_.push_back(center.addObserver(
+        Notifications::categoryFavoriteNeedToRefresh, [this](const Notification&) { refreshFavoriteSearch(); }, {},
+        this));
+    // The split keeps the outline between its bounds and leaves the list its room.
+    splitView_->setCollapsible(0, true);
+    splitView_->setCollapsible(1, false);
+    connect(splitView_, &QSplitter::splitterMoved, this, [this](int position, int) {
+        const int allowed = constrainDividerPosition(position, splitView_->width());
+        if (allowed != position && allowed > 0)
+            splitView_->setSizes({allowed, splitView_->width() - allowed - splitView_->handleWidth()});
+    });
+}
+
+void MainSplitController::reloadData() {
+    if (!AuthenticationManagement::isAuthenticated())
+        return;
+    BrowserServices::instance()->reloadData();
+}
+
+void MainSplitController::refreshFavoriteSearch() {
+    if (!AuthenticationManagement::isAuthenticated())
+        return;
+    CurrentCategoryManager& current = CurrentCategoryManager::sharedInstance();
+    const auto& category = current.currentCategoryIC();
+    const ManagedObjectPtr record = category ? category->coreDataCategory() : nullptr;
+    if (!record ||
+        !StringUtil::contain(record->stringValue(QStringLiteral("search_text")), QStringLiteral("favorite:")))
+        return;
+    // Setting the search text to itself makes the item list search again.
+    current.setCurrentSearchingCriteria(current.currentSearchingCriteria());
 }
 
 void MainSplitController::displayHideHelpController() {
@@ -209,7 +249,7 @@ QString MainSplitController::doorPasswordType(DoorContainerController*) {
 }
 
 void MainSplitController::doorWillOpen(DoorContainerController*) {
-    BrowserServices::instance()->reloadData();
+    reloadData();
 }
 
 void MainSplitController::doorDidOpen(DoorContainerController*) {
@@ -218,6 +258,9 @@ void MainSplitController::doorDidOpen(DoorContainerController*) {
 }
 
 void MainSplitController::doorWillClose(DoorContainerController*) {
+    // Every alert, sheet, popover, wizard and the preferences close through their cancel paths while the keys
+    // are still there, then the keys go.
+    WindowManager::sharedInstance().closeAll();
     closeHUD();
     NotificationCenter::defaultCenter().post(QStringLiteral("deleselectAll"));
     NotificationCenter::defaultCenter().post(QStringLiteral("hideBarButtonWithAnimation"));

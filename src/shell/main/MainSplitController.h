@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class QSplitter;
 
 // The content of the main window behind the main door: the category outline on the left, the item list on the
@@ -29,6 +31,11 @@ public:
     [[nodiscard]] static bool checkPassword(const QString& password);
     // The divider stays between 200 and 300 points, and leaves at least 800 to the right.
     [[nodiscard]] static int constrainDividerPosition(int proposed, int splitWidth);
+    // The outline and the item list show again what the open safe holds now (the current section and category
+    // are taken back from the settings). Nothing happens while the safe is closed: the next unlock reloads.
+    void reloadData();
+    // A favourite changed: a shown saved search that looks at favourites runs again.
+    void refreshFavoriteSearch();
 
     void doorAuthenticateWithPassword(DoorContainerController* door, const QString& password) override;
     [[nodiscard]] QString doorPasswordType(DoorContainerController* door) override;
@@ -69,4 +76,5 @@ private:
     NotificationObserver helpObserver_;
     QPointer<HUDViewController> hudViewController_;
     NotificationObserver largeTypeObserver_;
+    std::vector<NotificationObserver> reloadObservers_;
 };

@@ -16,10 +16,15 @@
 #include "store/resources/LocaleManager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGraphicsOpacityEffect>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPropertyAnimation>
+#include <QTextEdit>
 #include <QToolBar>
 
 namespace {
@@ -92,8 +97,24 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
                      separator,
                      {MenuCommand::resetquiVernDataContainer, "resetquiVernDataContainer", "Erase All Content…", {}},
                      separator,
-                     {MenuCommand::openPreferences, "openPreferences", "Preferences…", QKeySequence::Preferences}});
-    addMenu("Edit", {{MenuCommand::search, "search", "Find", QKeySequence::Find}});
+                     {MenuCommand::openPreferences, "openPreferences", "Preferences…", QKeySequence::Preferences},
+                     separator,
+                     {MenuCommand::quit, "quit", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)}});
+    // The keys of Copy, Paste, Delete and Select All belong to the focused view (a text field, the outline, the
+    // item list): the menu only shows them, so that no window-wide shortcut competes with those views.
+    addMenu("Edit", {{MenuCommand::copy, "copy", "Copy", {}},
+                     {MenuCommand::paste, "paste", "Paste", {}},
+                     {MenuCommand::deleteSelection, "deleteSelection", "Delete", {}},
+                     {MenuCommand::selectAll, "selectAll", "Select All", {}},
+                     separator,
+                     {MenuCommand::search, "search", "Find", QKeySequence::Find}});
+    for (const auto& [command, keys] : {std::pair{MenuCommand::copy, QKeySequence(QKeySequence::Copy)},
+                                        std::pair{MenuCommand::paste, QKeySequence(QKeySequence::Paste)},
+                                        std::pair{MenuCommand::deleteSelection, QKeySequence(QKeySequence::Delete)},
+                                        std::pair{MenuCommand::selectAll, QKeySequence(QKeySequence::SelectAll)}}) {
+        QAction* action = commands_[command];
+        action->setText(action->text() + QLatin1Char('\t') + keys.toString(QKeySequence::NativeText));
+    }
     addMenu("View", {{MenuCommand::togglePreviewPanel, "togglePreviewPanel", "Open Quick Look panel", {}},
                      {MenuCommand::showHideHelpView, "showHideHelpView", "Show or Hide Help", {}}});
     addMenu("Help", {{MenuCommand::openOnlineUserGuide, "openOnlineUserGuide", "Online User Guide", {}},
@@ -117,6 +138,7 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
     connect(&door_->doorState(), &DoorState::didClose, this, &MainWindowController::validateMenus);
 
     WindowManager::sharedInstance().setMainWindow(this, door_);
+    qApp->installEventFilter(this);
     restoreFrame();
     validateMenus();
 }
@@ -159,10 +181,21 @@ void MainWindowController::setToolbarShown(bool shown) {
 
 void MainWindowController::validateMenus() {
     const WindowManager& manager = WindowManager::sharedInstance();
-    const ShellMenuState state{door_->isDoorOpen(), PasswordClassMain::isPasswordAlreadySetup(), manager.isAppInBatch(),
-                               manager.isWorkflowInProgress(), hasItemsSelected_};
+    QWidget* focus = QApplication::focusWidget();
+    const bool textFocused =
+        qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+    const ShellMenuState state{door_->isDoorOpen(),    PasswordClassMain::isPasswordAlreadySetup(),
+                               manager.isAppInBatch(), manager.isWorkflowInProgress(),
+                               hasItemsSelected_,      textFocused,
+                               categoryTakesItems()};
     for (const auto& [command, action] : commands_)
         action->setEnabled(ShellMenuValidation::isEnabled(command, state));
+    // The Quick Look item says what it will do.
+    bool previewShown = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        previewShown = previewShown || (top->inherits("ItemPreviewDialog") && top->isVisible());
+    commands_[MenuCommand::togglePreviewPanel]->setText(LocaleManager::translate(
+        previewShown ? QStringLiteral("Close Quick Look panel") : QStringLiteral("Open Quick Look panel")));
     validateToolbar();
 }
 
@@ -174,6 +207,22 @@ QAction* MainWindowController::commandAction(MenuCommand command) const {
 void MainWindowController::setHasItemsSelected(bool selected) {
     hasItemsSelected_ = selected;
     validateMenus();
+}
+
+void MainWindowController::lockDoorButtonPressed() {
+    if (!lockAction_->isEnabled())
+        return;
+    door_->loadLoginController();
+    lockSafe();
+}
+
+bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const QPointF point = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition());
+        NotificationCenter::defaultCenter().post(QStringLiteral("mouseMovedPoint"), point);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindowController::lockSafe() {

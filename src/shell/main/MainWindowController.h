@@ -50,6 +50,8 @@ public:
     // Asks the application to lock (AppDelegate): every modal element closes through its cancel path, then the
     // door closes, the keys going as it starts.
     void lockSafe();
+    // The toolbar's lock button: a fresh passcode entry waits behind the door, then the lock is asked for.
+    void lockDoorButtonPressed();
     void changePasscode();
     // The unlock with a passcode that was just chosen (the door takes the new kind's keypad first).
     void openDoorWithPassword(const QString& passcode);
@@ -62,10 +64,15 @@ public:
     // The toolbar's new-item command: nothing while the window is masked or the current category takes no new
     // items; otherwise the search ends and the new-item sheet opens.
     void newButtonPressed();
+    // Whether the current category accepts new items.
+    [[nodiscard]] static bool categoryTakesItems();
 
 protected:
     // Quitting while batch work runs asks first, waiting by default.
     void closeEvent(QCloseEvent* event) override;
+    // Mouse moves over the window are announced ("mouseMovedPoint", in window coordinates) for the views that
+    // show a hover box.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setToolbarShown(bool shown);

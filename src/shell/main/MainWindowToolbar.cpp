@@ -1,4 +1,5 @@
 #include "shell/main/MainWindowController.h"
+#include "store/resources/LocaleManager.h"
 
 #include "shell/logic/WindowManager.h"
 #include "shell/main/MainSplitController.h"
@@ -114,10 +115,7 @@ void MainWindowController::buildToolbar() {
     toolbar_->addWidget(searchBar_);
     toolbar_->addWidget(gap(toolbar_, 6));
     lockToolbarAction_ = toolbarAction(toolbar_, "lockButton", "icon-lock");
-    connect(lockToolbarAction_, &QAction::triggered, this, [this] {
-        if (lockAction_->isEnabled())
-            lockAction_->trigger();
-    });
+    connect(lockToolbarAction_, &QAction::triggered, this, &MainWindowController::lockDoorButtonPressed);
 
     translateToolbar();
     showViewMode();
@@ -155,14 +153,22 @@ void MainWindowController::toggleCategoryPane() {
     split_->collapseCategoryList();
 }
 
-void MainWindowController::newButtonPressed() {
-    if (WindowManager::sharedInstance().isMasked())
-        return;
+bool MainWindowController::categoryTakesItems() {
     const CatICPtr& category = CurrentCategoryManager::sharedInstance().currentCategoryIC();
-    if (category && category->isItemCreationNotPossible())
+    return !category || !category->isItemCreationNotPossible();
+}
+
+void MainWindowController::newButtonPressed() {
+    WindowManager& manager = WindowManager::sharedInstance();
+    if (manager.isMasked() || !categoryTakesItems())
         return;
     CurrentCategoryManager::sharedInstance().setCurrentSearchingCriteria(QString());
-    (void)BrowserServices::instance()->newItemSheet(this);
+    // A refusal that has not said why yet (another window up says so itself) gets a word.
+    if (!BrowserServices::instance()->newItemSheet(this) && !manager.hasAlert())
+        manager.displayWarningWithMessage(LocaleManager::translate(
+            manager.isAppInBatch()
+                ? QStringLiteral("quiVern is busy. Please try again when the current work has ended.")
+                : QStringLiteral("A new item cannot be added here. Choose a category first.")));
 }
 
 QToolButton* MainWindowController::toggleCategoryButton() const {

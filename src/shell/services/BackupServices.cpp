@@ -13,6 +13,28 @@ QString BackupServices::pendingRestoreFile() const {
     return files.isEmpty() ? QString() : folder.filePath(files.first());
 }
 
+namespace {
+
+void sayNotAvailable(const char* what) {
+    WindowManager::sharedInstance().displayWarningWithMessage(
+        LocaleManager::translate(QString::fromLatin1(what)) + QLatin1Char(' ') +
+        LocaleManager::translate(QStringLiteral("This is not available in this version of quiVern.")));
+}
+
+} // namespace
+
+void BackupServices::showRestoreSheet(const QString&) {
+    sayNotAvailable("Restoring a backup:");
+}
+
+void BackupServices::showExportSheet() {
+    sayNotAvailable("Creating a backup:");
+}
+
+void BackupServices::showKeyringImportSheet() {
+    sayNotAvailable("Importing passwords from the keyring:");
+}
+
 QString BackupServices::csvFileNameForItemsCount(int count) const {
     return QStringLiteral("quiVern_(%1_items).csv").arg(count);
 }

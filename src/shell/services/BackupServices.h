@@ -28,11 +28,12 @@ public:
     // A backup file opened while the safe was locked, waiting in the import folder to be restored; empty when
     // none.
     [[nodiscard]] virtual QString pendingRestoreFile() const;
-    // The restore sheet, preset with a file when one is given.
-    virtual void showRestoreSheet(const QString& file) { (void)file; }
+    // The restore sheet, preset with a file when one is given. Until the backup windows are installed, each of
+    // these sheets says that it is not available, so that no command does nothing.
+    virtual void showRestoreSheet(const QString& file);
     // The menu's sheets: create a backup, import passwords from the desktop keyring.
-    virtual void showExportSheet() {}
-    virtual void showKeyringImportSheet() {}
+    virtual void showExportSheet();
+    virtual void showKeyringImportSheet();
 
     // CSV export of items chosen in the item list. The name proposed for `count` items.
     [[nodiscard]] virtual QString csvFileNameForItemsCount(int count) const;

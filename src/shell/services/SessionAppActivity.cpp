@@ -1,14 +1,33 @@
 #include "shell/services/SessionAppActivity.h"
 
+#include "store/passcodes/AuthenticationManagement.h"
+
+#include "platform/Log.h"
+
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace {
+
+const QString kLogin1 = QStringLiteral("org.freedesktop.login1");
+const QString kLogin1Path = QStringLiteral("/org/freedesktop/login1");
+const QString kLogin1Manager = QStringLiteral("org.freedesktop.login1.Manager");
+
+} // namespace
 
 SessionAppActivity::SessionAppActivity() {
     QDBusConnection system = QDBusConnection::systemBus();
     if (system.isConnected()) {
-        watchesSleep_ =
-            system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                           QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-                           SLOT(prepareForSleep(bool)));
+        watchesSleep_ = system.connect(kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("PrepareForSleep"), this,
+                                       SLOT(prepareForSleep(bool)));
+    }
+    // The delay is wanted exactly while the safe is open.
+    if (watchesSleep_) {
+        connect(&AuthenticationManagement::sharedInstance(), &AuthenticationManagement::isAuthenticatedChanged, this,
+                &SessionAppActivity::wantSleepDelay);
+        wantSleepDelay(AuthenticationManagement::isAuthenticated());
     }
     QDBusConnection session = QDBusConnection::sessionBus();
     if (session.isConnected()) {
@@ -24,8 +43,45 @@ SessionAppActivity::SessionAppActivity() {
 }
 
 void SessionAppActivity::prepareForSleep(bool starting) {
-    if (starting)
-        emit willSleep();
+    if (!starting) {
+        // Awake again: an open safe (sleep locking switched off) holds a new delay.
+        wantSleepDelay(AuthenticationManagement::isAuthenticated());
+        return;
+    }
+    // The lock runs inside this call; only then may the system go on.
+    emit willSleep();
+    sleepDelay_ = QDBusUnixFileDescriptor();
+}
+
+void SessionAppActivity::wantSleepDelay(bool wanted) {
+    sleepDelayWanted_ = wanted;
+    if (wanted)
+        takeSleepDelay();
+    else
+        sleepDelay_ = QDBusUnixFileDescriptor(); // the last copy of the descriptor closes it
+}
+
+void SessionAppActivity::takeSleepDelay() {
+    if (!watchesSleep_ || sleepDelay_.isValid() || sleepDelayAsked_)
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("Inhibit"));
+    call << QStringLiteral("sleep") << QStringLiteral("quiVern")
+         << QStringLiteral("The safe is locked before the computer sleeps") << QStringLiteral("delay");
+    sleepDelayAsked_ = true;
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        sleepDelayAsked_ = false;
+        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *finished;
+        if (reply.isError()) {
+            QV_WARN(QStringLiteral("The system does not wait for the lock before sleeping: %1")
+                        .arg(reply.error().message()));
+            return;
+        }
+        // The safe may have closed while the answer travelled.
+        if (sleepDelayWanted_)
+            sleepDelay_ = reply.value();
+    });
 }
 
 void SessionAppActivity::screenSaverActiveChanged(bool active) {

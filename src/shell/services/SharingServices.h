@@ -19,7 +19,9 @@ public:
 
     // A share link opened while the safe was locked waits to be imported.
     [[nodiscard]] virtual bool hasPendingShareImport() const { return false; }
-    virtual void showShareImportSheet() {}
+    // The sheet that imports shared items; until the sharing windows are installed it says that it is not
+    // available.
+    virtual void showShareImportSheet();
     // The sheet that shares the items with other people; false when sharing is not available here (nothing
     // shown then).
     [[nodiscard]] virtual bool showShareSheet(const QList<std::shared_ptr<ItemInterationController>>& items) {

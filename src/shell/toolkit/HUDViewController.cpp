@@ -4,6 +4,7 @@
 #include "store/resources/LocaleManager.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
@@ -18,10 +19,17 @@ HUDViewController::HUDViewController(QWidget* over) : QWidget(over) {
     if (over)
         over->installEventFilter(this);
 
+    // One dark card holds the text and, at its foot, the button that closes it.
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(40, 40, 40, 40);
     column->addStretch();
-    textField_ = new QLabel(this);
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("hudCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#hudCard { background: rgba(0, 0, 0, 170); border-radius: 6px; }"));
+    auto* inside = new QVBoxLayout(card);
+    inside->setContentsMargins(24, 24, 24, 16);
+    inside->setSpacing(12);
+    textField_ = new QLabel(card);
     textField_->setObjectName(QStringLiteral("hudText"));
     textField_->setTextFormat(Qt::PlainText);
     textField_->setAlignment(Qt::AlignCenter);
@@ -31,13 +39,13 @@ HUDViewController::HUDViewController(QWidget* over) : QWidget(over) {
     big.setPointSize(48);
     big.setBold(true);
     textField_->setFont(big);
-    textField_->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 170); border-radius: 6px; "
-                                             "padding: 24px;"));
-    column->addWidget(textField_);
-    closeButton_ = new QPushButton(LocaleManager::translate(QStringLiteral("Close")), this);
+    textField_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    inside->addWidget(textField_);
+    closeButton_ = new QPushButton(LocaleManager::translate(QStringLiteral("Close")), card);
     closeButton_->setObjectName(QStringLiteral("hudClose"));
-    column->addSpacing(16);
-    column->addWidget(closeButton_, 0, Qt::AlignHCenter);
+    closeButton_->setMinimumWidth(96);
+    inside->addWidget(closeButton_, 0, Qt::AlignHCenter);
+    column->addWidget(card);
     column->addStretch();
     connect(closeButton_, &QPushButton::clicked, this, [this] {
         if (!isAnimating_)

@@ -17,10 +17,11 @@
 namespace {
 
 // Geometry of the window, top-left based.
-constexpr int kWidth = 580;
+// The picture stands on its own to the left of the content box, which it never overlaps.
+constexpr int kWidth = 622;
 constexpr int kHeight = 480;
-constexpr QRect kImage(0, 120, 240, 240);
-constexpr QRect kBox(148, 18, 415, 405);
+constexpr QRect kImage(14, 140, 160, 160);
+constexpr QRect kBox(190, 18, 415, 405);
 constexpr int kStageInset = 7;
 constexpr int kButtonY = kHeight - 13 - 32;
 
@@ -57,9 +58,9 @@ JWSetupWindowView::JWSetupWindowView(JWSetupWindow* wizard, QWidget* parent) : Q
     stageArea_->setObjectName(QStringLiteral("stageArea"));
     stageArea_->setGeometry(kStageInset, kStageInset, JWSetupWindow::kStageWidth, JWSetupWindow::kStageHeight);
 
-    cancelButton_ = makeButton(this, QStringLiteral("cancelButton"), 145);
-    backButton_ = makeButton(this, QStringLiteral("backButton"), 372);
-    nextButton_ = makeButton(this, QStringLiteral("nextButton"), 469);
+    cancelButton_ = makeButton(this, QStringLiteral("cancelButton"), 187);
+    backButton_ = makeButton(this, QStringLiteral("backButton"), 414);
+    nextButton_ = makeButton(this, QStringLiteral("nextButton"), 511);
     nextButton_->setDefault(true);
     ButtonAppearance::setTextValue(cancelButton_, LocaleManager::translate(QStringLiteral("Cancel")));
 

@@ -8,8 +8,10 @@
 
 #include "platform/Motion.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -81,6 +83,14 @@ void WidgetModalPresenter::dismissSheet(QObject* sheet, int returnCode) {
     dialog->hide();
 }
 
+void WidgetModalPresenter::closeFilePanels() {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* panel = qobject_cast<QFileDialog*>(widget);
+        if (panel && panel->isVisible())
+            panel->reject();
+    }
+}
+
 void WidgetModalPresenter::showPopover(QObject* content, QObject* anchor, bool) {
     auto* contentWidget = qobject_cast<QWidget*>(content);
     if (!contentWidget)
@@ -134,6 +144,21 @@ void WidgetModalPresenter::dismissPopover() {
 void WidgetModalPresenter::showIndependentWindow(QObject* window) {
     if (auto* widget = qobject_cast<QWidget*>(window)) {
         connect(widget, &QObject::destroyed, &manager_, [this, window] { manager_.windowWillClose(window); });
+        // It opens over the main window, as the user expects, not wherever the desktop puts a new window.
+        if (auto* main = qobject_cast<QWidget*>(manager_.mainWindow()); main && main->isVisible()) {
+            if (!widget->testAttribute(Qt::WA_Resized))
+                widget->adjustSize();
+            QRect frame(QPoint(), widget->size());
+            frame.moveCenter(main->frameGeometry().center());
+            if (const QScreen* screen = main->screen())
+                frame.moveTopLeft(QPoint(qBound(screen->availableGeometry().left(), frame.left(),
+                                                qMax(screen->availableGeometry().left(),
+                                                     screen->availableGeometry().right() - frame.width())),
+                                         qBound(screen->availableGeometry().top(), frame.top(),
+                                                qMax(screen->availableGeometry().top(),
+                                                     screen->availableGeometry().bottom() - frame.height()))));
+            widget->move(frame.topLeft());
+        }
         widget->show();
         widget->raise();
         widget->activateWindow();

@@ -34,6 +34,7 @@ public:
     void dismissIndependentWindow(QObject* window) override;
     void showWorkflow(JWSetupWindow* wizard, QObject* parentWindow) override;
     void dismissWorkflow(JWSetupWindow* wizard) override;
+    void closeFilePanels() override;
     void showMask(QObject* mainTopView) override;
     void hideMask() override;
     [[nodiscard]] bool isKeyWindow(QObject* window) const override;

@@ -1,5 +1,6 @@
 #include "shell/workflows/CPWFAnswerSecreteQuestions.h"
 
+#include "shell/logic/AnswerThrottle.h"
 #include "shell/toolkit/TextFieldAppearance.h"
 #include "shell/workflows/CPWFChoosePasswordType.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
@@ -8,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 CPWFAnswerSecreteQuestions::CPWFAnswerSecreteQuestions(QWidget* parent) : WorkflowStageView(parent) {
     setObjectName(QStringLiteral("CPWFAnswerSecreteQuestions"));
@@ -42,7 +44,8 @@ CPWFAnswerSecreteQuestions::CPWFAnswerSecreteQuestions(QWidget* parent) : Workfl
             field->setObjectName(names[box * 2 + row]);
             field->setMinimumHeight(26);
             grid->addWidget(label, row, 0);
-            grid->addWidget(field, row, 1);
+            // The question spans the row; the answer leaves room for its mark and its Check button.
+            grid->addWidget(field, row, 1, 1, row == 0 ? 3 : 1);
         }
         // The question is shown, not typed; the answer recovers the passcode and stays out of input helpers.
         fields_[box * 2]->setReadOnly(true);
@@ -52,8 +55,13 @@ CPWFAnswerSecreteQuestions::CPWFAnswerSecreteQuestions(QWidget* parent) : Workfl
         marks_[box]->setObjectName(names[box * 2 + 1] + QStringLiteral("Validated"));
         marks_[box]->setFixedWidth(18);
         grid->addWidget(marks_[box], 1, 2);
+        checkButtons_[box] = new QPushButton(text(QStringLiteral("Check")), boxes_[box]);
+        checkButtons_[box]->setObjectName(QStringLiteral("checkButton%1").arg(box + 1));
+        checkButtons_[box]->setAutoDefault(false);
+        grid->addWidget(checkButtons_[box], 1, 3);
         grid->setColumnStretch(1, 1);
-        connect(fields_[box * 2 + 1], &QLineEdit::textChanged, this, &CPWFAnswerSecreteQuestions::answerChanged);
+        connect(checkButtons_[box], &QPushButton::clicked, this, &CPWFAnswerSecreteQuestions::checkAnswer);
+        connect(fields_[box * 2 + 1], &QLineEdit::returnPressed, this, &CPWFAnswerSecreteQuestions::checkAnswer);
     }
 }
 
@@ -88,6 +96,8 @@ void CPWFAnswerSecreteQuestions::refreshValidateStatus() {
     boxes_[1]->setVisible(questionStep_ >= SecondQuestion);
     answer1()->setEnabled(questionStep_ == FirstQuestion);
     answer2()->setEnabled(questionStep_ == SecondQuestion);
+    checkButtons_[0]->setEnabled(questionStep_ == FirstQuestion);
+    checkButtons_[1]->setEnabled(questionStep_ == SecondQuestion);
     TextFieldAppearance::setTextFieldInValidateMode(marks_[0], questionStep_ >= SecondQuestion);
     TextFieldAppearance::setTextFieldInValidateMode(marks_[1], questionStep_ == Answered);
     if (questionStep_ == FirstQuestion)
@@ -97,23 +107,47 @@ void CPWFAnswerSecreteQuestions::refreshValidateStatus() {
     stageStateChanged();
 }
 
-void CPWFAnswerSecreteQuestions::answerChanged() {
-    // A wrong or incomplete answer says nothing: it is simply tried again at the next keystroke.
+void CPWFAnswerSecreteQuestions::checkAnswer() {
+    if (questionStep_ != FirstQuestion && questionStep_ != SecondQuestion)
+        return;
+    QLineEdit* answer = questionStep_ == FirstQuestion ? answer1() : answer2();
+    if (answer->text().isEmpty())
+        return;
+    AnswerThrottle throttle;
+    if (const qint64 wait = throttle.remainingMs(); wait > 0) {
+        refuse(wait, false);
+        return;
+    }
+    showError(QString());
     if (questionStep_ == FirstQuestion) {
         const QString second = ask(question1()->text(), answer1()->text(), 2);
-        if (second.isEmpty())
+        if (second.isEmpty()) {
+            refuse(throttle.wrongAnswer(), true);
             return;
+        }
         question2()->setText(second);
         questionStep_ = SecondQuestion;
         refreshValidateStatus();
-    } else if (questionStep_ == SecondQuestion) {
-        const QString password = ask(question2()->text(), answer2()->text(), 3);
-        if (password.isEmpty())
-            return;
-        questionStep_ = Answered;
-        refreshValidateStatus();
-        createNextControllerWithPassword(password);
+        return;
     }
+    const QString password = ask(question2()->text(), answer2()->text(), 3);
+    if (password.isEmpty()) {
+        refuse(throttle.wrongAnswer(), true);
+        return;
+    }
+    throttle.answered();
+    questionStep_ = Answered;
+    refreshValidateStatus();
+    createNextControllerWithPassword(password);
+}
+
+void CPWFAnswerSecreteQuestions::refuse(qint64 waitMs, bool wrong) {
+    const qint64 seconds = (waitMs + 999) / 1000;
+    const QString again = text(QStringLiteral("You can try again in %1 seconds.")).arg(seconds);
+    showError(wrong ? text(QStringLiteral("This answer is not the right one.")) + QLatin1Char(' ') + again : again);
+    QLineEdit* answer = questionStep_ == FirstQuestion ? answer1() : answer2();
+    answer->selectAll();
+    answer->setFocus();
 }
 
 void CPWFAnswerSecreteQuestions::createNextControllerWithPassword(const QString& password) {

@@ -8,11 +8,13 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
-// The first stage of a reset: the stored questions, asked one after the other. Each answer is checked as it is
-// typed; the right first answer reveals the second question, the right second one recovers the passcode and
-// inserts the choice of the new kind, and Continue goes there. Without stored questions the stage says so and
-// only Cancel is left.
+// The first stage of a reset: the stored questions, asked one after the other. An answer is checked when the user
+// asks for it (Return or its Check button), never while it is typed, and each wrong answer makes the next check
+// wait longer (AnswerThrottle): the answers alone protect the passcode. The right first answer reveals the second
+// question, the right second one recovers the passcode and inserts the choice of the new kind, and Continue goes
+// there. Without stored questions the stage says so and only Cancel is left.
 class CPWFAnswerSecreteQuestions : public WorkflowStageView {
     Q_OBJECT
 public:
@@ -33,6 +35,10 @@ public:
     void didProgressToStage() override;
     void didRevertToPreviousStage() override;
     void refreshValidateStatus();
+    // Checks the answer of the current question; a wrong one, or one given before the wait is over, is refused
+    // with a word on when to try again.
+    void checkAnswer();
+    [[nodiscard]] QPushButton* checkButton(int question) const { return checkButtons_[question == 2 ? 1 : 0]; }
 
     [[nodiscard]] QLineEdit* question1() const { return fields_[0]; }
     [[nodiscard]] QLineEdit* answer1() const { return fields_[1]; }
@@ -44,7 +50,7 @@ public:
     [[nodiscard]] QLabel* noSecretQuestionView() const { return noSecretQuestionView_; }
 
 private:
-    void answerChanged();
+    void refuse(qint64 waitMs, bool wrong);
     void createNextControllerWithPassword(const QString& password);
     [[nodiscard]] QString ask(const QString& question, const QString& answer, int number) const;
 
@@ -55,4 +61,5 @@ private:
     QGroupBox* boxes_[2] = {};
     QLineEdit* fields_[4] = {};
     QLabel* marks_[2] = {};
+    QPushButton* checkButtons_[2] = {};
 };

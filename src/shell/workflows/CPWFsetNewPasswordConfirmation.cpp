@@ -3,6 +3,8 @@
 #include "shell/workflows/CPWFsetSecreteQuestions.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
 
+#include "shell/logic/JWSetupWindow.h"
+
 #include "store/passcodes/PasswordClass.h"
 
 CPWFsetNewPasswordConfirmation::CPWFsetNewPasswordConfirmation(QWidget* parent) : PasswordInputViewController(parent) {
@@ -32,7 +34,14 @@ void CPWFsetNewPasswordConfirmation::keyboardInputDidKeyPassword(KeyboardInputVi
     if (!setupWindow())
         return;
     if (password != firstAttemptPassword()) {
-        // Back to an empty first entry: this stage goes away on the way back.
+        // Back to an empty first entry, which says why: this stage goes away on the way back.
+        const QList<JWSetupWindowStage*> stages = setupWindow()->viewControllers();
+        const int previous = setupWindow()->currentStage() - 1;
+        if (previous >= 0 && previous < stages.size()) {
+            if (auto* first = dynamic_cast<PasswordInputViewController*>(stages.at(previous)))
+                first->showNotice(QStringLiteral("The two passcodes were not the same. Please choose your passcode "
+                                                 "again."));
+        }
         setupWindow()->revertToPreviousStage();
         return;
     }

@@ -31,6 +31,10 @@ void PasswordInputViewController::setTexts(const QString& title, const QString& 
     subTitleLabel()->setText(text(subtitle));
 }
 
+void PasswordInputViewController::showNotice(const QString& notice) {
+    subTitleLabel()->setText(text(notice));
+}
+
 void PasswordInputViewController::willRevertToStage() {
     if (keyboardInputVC_)
         keyboardInputVC_->clearPassword();

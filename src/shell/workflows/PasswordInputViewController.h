@@ -24,6 +24,9 @@ public:
     [[nodiscard]] std::optional<bool> canContinue() const override { return false; }
     [[nodiscard]] std::optional<bool> canGoBack() const override { return false; }
 
+    // Replaces the stage's explanation with a word on what went wrong (a confirmation that did not match).
+    void showNotice(const QString& notice);
+
     [[nodiscard]] bool keyboardInputShouldAcceptInput(KeyboardInputViewController* keypad) override;
     void keyboardInputDidKeyPassword(KeyboardInputViewController* keypad, const QString& password) override;
 
