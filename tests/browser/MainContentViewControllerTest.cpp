@@ -47,7 +47,17 @@ protected:
     }
     void TearDown() override {
         list_.reset();
+        WindowManager::setSharedInstance(nullptr);
+        Clock::setShared(nullptr);
         BrowserFixture::TearDown();
+    }
+    // A fresh window manager whose alerts are recorded, so that a test answers them as a user would; dropped again
+    // after the test.
+    std::shared_ptr<RecordingPresenter> recordAlerts() {
+        auto presenter = std::make_shared<RecordingPresenter>();
+        WindowManager::setSharedInstance(std::make_unique<WindowManager>());
+        WindowManager::sharedInstance().setPresenter(presenter);
+        return presenter;
     }
     void show(const CatICPtr& category) {
         makeCurrent(category);
@@ -162,10 +172,8 @@ TEST_F(MainContentViewControllerTest, CategoryDoor) {
 // The category door's Reset Passcode runs the reset workflow of the category passcode (its security questions
 // first); once it ends, the list and its door are drawn again.
 TEST_F(MainContentViewControllerTest, CategoryDoorResetPasscodeRunsItsWorkflow) {
-    auto presenter = std::make_shared<RecordingPresenter>();
-    WindowManager::setSharedInstance(std::make_unique<WindowManager>());
+    const std::shared_ptr<RecordingPresenter> presenter = recordAlerts();
     WindowManager& manager = WindowManager::sharedInstance();
-    manager.setPresenter(presenter);
     const CatICPtr vault = makeProtectedCategory(QStringLiteral("Vault"), QStringLiteral("1234"));
     vault->setEncryptedAttribute(PasswordClassCategory::TypeAttribute, PasswordClass::FourDigit);
     ASSERT_TRUE(vault->commitChangesWithChangeNotification(false));
@@ -269,10 +277,8 @@ TEST_F(MainContentViewControllerTest, OutlineSelectionDrivesTheList) {
 // Delete asks first; Cancel keeps everything, OK removes the rows and the records as one busy batch that waits
 // for the dimming to lift, then refreshes the category's count. The detail panel's request takes the same road.
 TEST_F(MainContentViewControllerTest, DeleteAsksThenRemovesAndRefreshesTheCount) {
-    auto presenter = std::make_shared<RecordingPresenter>();
-    WindowManager::setSharedInstance(std::make_unique<WindowManager>());
+    const std::shared_ptr<RecordingPresenter> presenter = recordAlerts();
     WindowManager& manager = WindowManager::sharedInstance();
-    manager.setPresenter(presenter);
     const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
     const ItemICPtr first = makeItem(bank, QStringLiteral("Checking"), 1);
     const ItemICPtr second = makeItem(bank, QStringLiteral("Savings"), 2);
@@ -334,10 +340,8 @@ TEST_F(MainContentViewControllerTest, DeleteAsksThenRemovesAndRefreshesTheCount)
 TEST_F(MainContentViewControllerTest, ADeleteWaitingForADimmingThatStaysGivesUpAndLowersTheBusyFlag) {
     auto clock = std::make_shared<ManualClock>();
     Clock::setShared(clock);
-    auto presenter = std::make_shared<RecordingPresenter>();
-    WindowManager::setSharedInstance(std::make_unique<WindowManager>());
+    const std::shared_ptr<RecordingPresenter> presenter = recordAlerts();
     WindowManager& manager = WindowManager::sharedInstance();
-    manager.setPresenter(presenter);
     const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
     const ItemICPtr item = makeItem(bank, QStringLiteral("Checking"), 1);
     show(bank);
@@ -356,16 +360,12 @@ TEST_F(MainContentViewControllerTest, ADeleteWaitingForADimmingThatStaysGivesUpA
     EXPECT_EQ(list_->model()->rowCount(), 1);
     EXPECT_EQ(bank->itemCount(), 1);
     EXPECT_FALSE(item->hasBeenDeleted());
-    WindowManager::setSharedInstance(nullptr);
-    Clock::setShared(nullptr);
 }
 
 // An item the store cannot remove stays, and the user is told instead of seeing it only reappear.
 TEST_F(MainContentViewControllerTest, AFailedDeleteSaysSo) {
-    auto presenter = std::make_shared<RecordingPresenter>();
-    WindowManager::setSharedInstance(std::make_unique<WindowManager>());
+    const std::shared_ptr<RecordingPresenter> presenter = recordAlerts();
     WindowManager& manager = WindowManager::sharedInstance();
-    manager.setPresenter(presenter);
     const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
     const ItemICPtr item = makeItem(bank, QStringLiteral("Checking"), 1);
     show(bank);
