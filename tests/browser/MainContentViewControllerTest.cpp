@@ -175,14 +175,20 @@ TEST_F(MainContentViewControllerTest, CategoryDoorResetPasscodeRunsItsWorkflow) 
     const std::shared_ptr<RecordingPresenter> presenter = recordAlerts();
     WindowManager& manager = WindowManager::sharedInstance();
     const CatICPtr vault = makeProtectedCategory(QStringLiteral("Vault"), QStringLiteral("1234"));
-    vault->setEncryptedAttribute(PasswordClassCategory::TypeAttribute, PasswordClass::FourDigit);
-    ASSERT_TRUE(vault->commitChangesWithChangeNotification(false));
     vault->logOut();
     show(vault);
     int refreshes = 0;
     NotificationObserver refresh = NotificationCenter::defaultCenter().addObserver(
         Notifications::FORCE_REFRESH_VIEW, [&](const Notification&) { ++refreshes; });
 
+    // A passcode without a kind has nothing to reset: the user is told why nothing opens.
+    list_->door()->resetPasswordPressed();
+    EXPECT_FALSE(manager.isWorkflowInProgress());
+    EXPECT_TRUE(presenter->lastAlert.message.contains(QStringLiteral("no passcode")));
+    manager.alertDidEnd(presenter->lastAlert.id, WindowManager::kFirstButtonReturn);
+
+    vault->setEncryptedAttribute(PasswordClassCategory::TypeAttribute, PasswordClass::FourDigit);
+    ASSERT_TRUE(vault->commitChangesWithChangeNotification(false));
     list_->door()->resetPasswordPressed();
     ASSERT_TRUE(manager.isWorkflowInProgress());
     auto* flow = qobject_cast<ChangePasswordWorkFlow*>(manager.workFlowWindow());

@@ -548,8 +548,11 @@ void MainContentViewController::runCategoryPasscodeWorkflow(std::unique_ptr<Chan
     std::shared_ptr<PasswordClassObject>, ChangePasswordWorkFlow::CompletionHandler)) {
     // Only a category passcode that exists can be changed or reset; the lists and doors are drawn again after.
     const auto passcode = PasswordClass::categoryPassword();
-    if (!passcode || passcode->passwordType().isEmpty())
+    if (!passcode || passcode->passwordType().isEmpty()) {
+        WindowManager::sharedInstance().displayWarningWithMessage(
+            LocaleManager::translate(QStringLiteral("This category has no passcode of its own yet.")));
         return;
+    }
     (void)WindowManager::sharedInstance().startWorkFlow(make(passcode, [](bool) {
                                                             NotificationCenter::defaultCenter().post(
                                                                 Notifications::FORCE_REFRESH_VIEW);
