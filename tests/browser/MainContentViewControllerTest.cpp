@@ -59,6 +59,18 @@ protected:
         WindowManager::sharedInstance().setPresenter(presenter);
         return presenter;
     }
+    // One item "Checking" in the category, shown and selected.
+    ItemICPtr showOneSelectedItem(const CatICPtr& category) {
+        const ItemICPtr item = makeItem(category, QStringLiteral("Checking"), 1);
+        show(category);
+        list_->selectItems({item});
+        return item;
+    }
+    // Asks to delete the selection and answers OK.
+    void deleteConfirmed(const RecordingPresenter& presenter) {
+        list_->deleteSelectedItems();
+        WindowManager::sharedInstance().alertDidEnd(presenter.lastAlert.id, WindowManager::kFirstButtonReturn);
+    }
     void show(const CatICPtr& category) {
         makeCurrent(category);
         list_->setCategory(category);
@@ -349,12 +361,9 @@ TEST_F(MainContentViewControllerTest, ADeleteWaitingForADimmingThatStaysGivesUpA
     const std::shared_ptr<RecordingPresenter> presenter = recordAlerts();
     WindowManager& manager = WindowManager::sharedInstance();
     const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
-    const ItemICPtr item = makeItem(bank, QStringLiteral("Checking"), 1);
-    show(bank);
-    list_->selectItems({item});
+    const ItemICPtr item = showOneSelectedItem(bank);
     manager.addDisableView();
-    list_->deleteSelectedItems();
-    manager.alertDidEnd(presenter->lastAlert.id, WindowManager::kFirstButtonReturn);
+    deleteConfirmed(*presenter);
     EXPECT_TRUE(manager.isAppInBatch());
     clock->advance(BatchMaskWait::kTimeoutMs - 1);
     EXPECT_TRUE(manager.isAppInBatch());
@@ -372,14 +381,10 @@ TEST_F(MainContentViewControllerTest, ADeleteWaitingForADimmingThatStaysGivesUpA
 TEST_F(MainContentViewControllerTest, AFailedDeleteSaysSo) {
     const std::shared_ptr<RecordingPresenter> presenter = recordAlerts();
     WindowManager& manager = WindowManager::sharedInstance();
-    const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
-    const ItemICPtr item = makeItem(bank, QStringLiteral("Checking"), 1);
-    show(bank);
-    list_->selectItems({item});
+    const ItemICPtr item = showOneSelectedItem(makeCategory(QStringLiteral("Bank"), 1));
     // The record no longer names a category folder: its files cannot be found to be removed.
     ASSERT_TRUE(item->dbItem()->setValue(QStringLiteral("CAT_NAME"), QStringLiteral("not a category")));
-    list_->deleteSelectedItems();
-    manager.alertDidEnd(presenter->lastAlert.id, WindowManager::kFirstButtonReturn);
+    deleteConfirmed(*presenter);
     EXPECT_FALSE(manager.isAppInBatch());
     EXPECT_FALSE(item->hasBeenDeleted());
     EXPECT_TRUE(presenter->lastAlert.message.contains(QStringLiteral("could not be deleted")))
