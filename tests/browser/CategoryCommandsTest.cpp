@@ -1,5 +1,6 @@
 #include "BrowserFixture.h"
 
+#include "browser/list/ItemListPasteboard.h"
 #include "browser/outline/CategoryDetailWindowController.h"
 #include "browser/outline/CategoryOutlineModel.h"
 #include "browser/outline/IconCategoryChooser.h"
@@ -489,7 +490,9 @@ TEST_F(CategoryCommandsTest, DropsOntoRows) {
 
     QTreeView* view = outline_->outlineView();
     const auto middleOf = [view](const QModelIndex& index) { return view->visualRect(index).center(); };
-    const auto itemsPayload = [&] {
+    // Item payloads count only with this session's mark, as in the item list.
+    const auto itemsPayload = [&] { return ItemListPasteboard::mimeDataForItems({item}); };
+    const auto unmarkedItemsPayload = [&] {
         auto* mime = new QMimeData;
         ItemPasteboard::writeItems(mime, {{item->itemID(), local_->name()}});
         return mime;
@@ -512,6 +515,7 @@ TEST_F(CategoryCommandsTest, DropsOntoRows) {
         {"a remote file onto a category", filesPayload({QUrl(QStringLiteral("https://example.com/a.txt"))}),
          middleOf(rowOf(mail)), false},
         {"a local file onto a category", filesPayload({QUrl::fromLocalFile(note)}), middleOf(rowOf(mail)), true},
+        {"items without this session's mark", unmarkedItemsPayload(), middleOf(rowOf(mail)), false},
         {"items onto another category", itemsPayload(), middleOf(rowOf(mail)), true},
     };
     for (const Case& c : cases) {

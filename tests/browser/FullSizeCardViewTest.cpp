@@ -5,6 +5,9 @@
 #include "browser/detail/MacPreviewStructureFactory.h"
 #include "browser/detail/NoteAndMoreCardViewController.h"
 
+#include "browser/cards/MacCardView.h"
+
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -102,6 +105,45 @@ TEST_F(FullSizeCardViewTest, NoteCardTabs) {
         labels,
         (QStringList{"Name", "Phone", "Mobile", "Email", "Name", "URL", "Login", "Password"}).mid(0, labels.size()));
     EXPECT_GE(labels.size(), 4);
+}
+
+// The card's styles at its width (392, so r = 392 / 540): rounded corners with a shadow, square corners with the
+// same shadow, neither; an unknown style keeps the one shown. Selection draws a focus-coloured border 8r wide.
+TEST(FullSizeCardViewStyleTest, StylesAndSelectionFollowTheTable) {
+    FullSizeCardView card;
+    const double r = card.width() / 540.0;
+    const struct {
+        int style;
+        int shown;
+        double corner;
+        double shadow;
+        double opacity;
+    } rows[] = {
+        {MacCardView::CornerRadiusStyle, 1, 20 * r, 4 * r, 0.75},
+        {MacCardView::RectStyle, 0, 0, 4 * r, 0.75},
+        {MacCardView::NoStyle, 2, 0, 0, 0},
+        {7, 2, 0, 0, 0},
+        {MacCardView::CornerRadiusStyle, 1, 20 * r, 4 * r, 0.75},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.style);
+        card.setCardStyle(row.style);
+        EXPECT_EQ(card.cardStyle(), row.shown);
+        EXPECT_DOUBLE_EQ(card.cornerRadius(), row.corner);
+        EXPECT_DOUBLE_EQ(card.shadowRadius(), row.shadow);
+        EXPECT_DOUBLE_EQ(card.shadowOpacity(), row.opacity);
+        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(card.graphicsEffect());
+        EXPECT_EQ(shadow != nullptr, row.opacity > 0);
+        if (shadow) {
+            EXPECT_EQ(shadow->offset(), QPointF(0, 0));
+            EXPECT_EQ(shadow->color(), QColor(0, 0, 0, qRound(255 * row.opacity)));
+        }
+    }
+    EXPECT_DOUBLE_EQ(card.selectionBorderWidth(), 0);
+    card.setSelected(true);
+    EXPECT_DOUBLE_EQ(card.selectionBorderWidth(), 8 * r);
+    card.setSelected(false);
+    EXPECT_DOUBLE_EQ(card.selectionBorderWidth(), 0);
 }
 
 } // namespace

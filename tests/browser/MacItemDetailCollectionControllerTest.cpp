@@ -1,16 +1,23 @@
 #include "DetailFixture.h"
 
+#include "browser/backgrounds/CardBackgroundChooser.h"
+#include "browser/backgrounds/CardBackgroundItem.h"
 #include "browser/detail/FieldViewController.h"
 #include "browser/detail/FullSizeCardView.h"
 #include "browser/detail/MacItemDetailCollectionController.h"
 #include "browser/detail/NoteAndMoreCardViewController.h"
 #include "browser/detail/SubItemViewPrototype.h"
+#include "shell/RecordingPresenter.h"
+#include "shell/logic/WindowManager.h"
 #include "shell/toolkit/HUDViewController.h"
 #include "store/passcodes/AuthenticationManagement.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 namespace {
@@ -140,6 +147,77 @@ TEST_F(MacItemDetailCollectionControllerTest, MissingKeyWritesNothingWarnsAndKee
     ASSERT_TRUE(AuthenticationManagement::logOut());
     EXPECT_TRUE(panel_->setIsInEditMode(false));
     EXPECT_EQ(shell_->warnings.size(), 1);
+}
+
+// One panel serves every selection: the next item, or none, is shown for reading, never in the edit mode entered
+// for the previous one. A sheet that sets its mode before its item keeps it.
+TEST_F(MacItemDetailCollectionControllerTest, EditModeEndsWhenAnotherItemOrNoneIsShown) {
+    const ItemICPtr other = makeWebAccount(category_);
+    ASSERT_TRUE(other && other->commitChangesWithChangeNotification(false));
+    for (const ItemICPtr& next : {other, ItemICPtr()}) {
+        SCOPED_TRACE(next ? "another item" : "no item");
+        panel_->setItemIC(item_);
+        ASSERT_TRUE(panel_->setIsInEditMode(true));
+        QSignalSpy modes(panel_.get(), &MacItemDetailCollectionController::editModeChanged);
+        panel_->setItemIC(next);
+        EXPECT_FALSE(panel_->isInEditMode());
+        EXPECT_EQ(panel_->editButton()->text(), QStringLiteral("Edit"));
+        ASSERT_EQ(modes.count(), 1);
+        EXPECT_FALSE(modes.first().first().toBool());
+        for (const SubItemViewPrototype* face : panel_->faceItems())
+            EXPECT_FALSE(face->isInEditMode());
+    }
+    panel_->setIsInCreationMode(true);
+    ASSERT_TRUE(panel_->setIsInEditMode(true));
+    panel_->setItemIC(other);
+    EXPECT_TRUE(panel_->isInEditMode());
+}
+
+// The action menu's background entry opens the chooser under the action button; a choice is written at once and
+// the card is drawn on it, in reading as in edit mode (what was typed is written with it).
+TEST_F(MacItemDetailCollectionControllerTest, BackgroundChosenFromTheActionMenuIsStoredAndDrawn) {
+    auto presenter = std::make_shared<RecordingPresenter>();
+    WindowManager::setSharedInstance(std::make_unique<WindowManager>());
+    WindowManager& manager = WindowManager::sharedInstance();
+    manager.setPresenter(presenter);
+    QMenu* menu = panel_->actionMenu();
+    auto* background = menu->findChild<QAction*>(QStringLiteral("changeBackground"));
+    ASSERT_TRUE(background);
+    for (const bool editMode : {false, true}) {
+        SCOPED_TRACE(editMode ? "edit mode" : "reading mode");
+        ASSERT_TRUE(panel_->setIsInEditMode(editMode));
+        if (editMode)
+            mainField(loginField())->lineEditor()->setText(QStringLiteral("zoe"));
+        commits_ = 0;
+        emit menu->aboutToShow();
+        ASSERT_TRUE(background->isEnabled());
+        background->trigger();
+        CardBackgroundChooser* chooser = panel_->backgroundChooser();
+        ASSERT_TRUE(chooser);
+        EXPECT_EQ(manager.popoverContent(), chooser);
+        const QString before = item_->getBackgroundImageFile().value_or(QString());
+        ASSERT_TRUE(chooser->selectedItem() == nullptr || chooser->selectedItem()->fileName() == before);
+        CardBackgroundItem* pick = nullptr;
+        for (CardBackgroundItem* entry : chooser->items()) {
+            if (!pick && entry->fileName() != before)
+                pick = entry;
+        }
+        ASSERT_TRUE(pick);
+        const QString chosen = pick->fileName();
+        chooser->choose(pick);
+
+        EXPECT_EQ(commits_, 1);
+        EXPECT_EQ(manager.popoverContent(), nullptr);
+        const ItemICPtr fresh = ItemInterationController::ItemInterationControllerWithItem(item_->dbItem());
+        EXPECT_EQ(fresh->getBackgroundImageFile().value_or(QString()), chosen);
+        EXPECT_EQ(panel_->faceItems().first()->cardView()->backgroundImage(), fresh->backgroundImage());
+        EXPECT_EQ(panel_->isInEditMode(), editMode);
+        if (editMode) {
+            EXPECT_EQ(stored(loginField()), QStringLiteral("zoe"));
+        }
+    }
+    EXPECT_TRUE(shell_->warnings.isEmpty());
+    WindowManager::setSharedInstance(nullptr);
 }
 
 TEST_F(MacItemDetailCollectionControllerTest, CreationModeNeverSavesAndBuildsANewItemFromWhatWasTyped) {

@@ -4,17 +4,25 @@
 #include "platform/Notifications.h"
 
 #include "browser/BrowserServicesProvider.h"
+#include "browser/batch/BatchMaskWait.h"
 #include "browser/cards/ThumbnailCardDelegate.h"
 #include "browser/list/EmptyViewControllerOverlay.h"
+#include "browser/list/ItemListCommands.h"
 #include "browser/list/ItemListModel.h"
+#include "browser/list/ItemPreviewDialog.h"
 #include "browser/list/MainContentViewController.h"
 #include "browser/outline/CategoryOutlineModel.h"
 #include "browser/outline/RootContentController.h"
+#include "platform/Clock.h"
 #include "shell/RecordingPresenter.h"
 #include "shell/door/DoorContainerController.h"
 #include "shell/logic/DoorState.h"
 #include "shell/logic/WindowManager.h"
+#include "shell/workflows/CPWFAnswerSecreteQuestions.h"
+#include "shell/workflows/ChangePasswordWorkFlow.h"
 #include "store/passcodes/CategoryPasswordController.h"
+#include "store/passcodes/PasswordClass.h"
+#include "store/passcodes/PasswordClassCategory.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -39,7 +47,29 @@ protected:
     }
     void TearDown() override {
         list_.reset();
+        WindowManager::setSharedInstance(nullptr);
+        Clock::setShared(nullptr);
         BrowserFixture::TearDown();
+    }
+    // A fresh window manager whose alerts are recorded, so that a test answers them as a user would; dropped again
+    // after the test.
+    std::shared_ptr<RecordingPresenter> recordAlerts() {
+        auto presenter = std::make_shared<RecordingPresenter>();
+        WindowManager::setSharedInstance(std::make_unique<WindowManager>());
+        WindowManager::sharedInstance().setPresenter(presenter);
+        return presenter;
+    }
+    // One item "Checking" in the category, shown and selected.
+    ItemICPtr showOneSelectedItem(const CatICPtr& category) {
+        const ItemICPtr item = makeItem(category, QStringLiteral("Checking"), 1);
+        show(category);
+        list_->selectItems({item});
+        return item;
+    }
+    // Asks to delete the selection and answers OK.
+    void deleteConfirmed(const RecordingPresenter& presenter) {
+        list_->deleteSelectedItems();
+        WindowManager::sharedInstance().alertDidEnd(presenter.lastAlert.id, WindowManager::kFirstButtonReturn);
     }
     void show(const CatICPtr& category) {
         makeCurrent(category);
@@ -151,6 +181,40 @@ TEST_F(MainContentViewControllerTest, CategoryDoor) {
     EXPECT_EQ(list_->model()->rowCount(), 0);
 }
 
+// The category door's Reset Passcode runs the reset workflow of the category passcode (its security questions
+// first); once it ends, the list and its door are drawn again.
+TEST_F(MainContentViewControllerTest, CategoryDoorResetPasscodeRunsItsWorkflow) {
+    const std::shared_ptr<RecordingPresenter> presenter = recordAlerts();
+    WindowManager& manager = WindowManager::sharedInstance();
+    const CatICPtr vault = makeProtectedCategory(QStringLiteral("Vault"), QStringLiteral("1234"));
+    vault->logOut();
+    show(vault);
+    int refreshes = 0;
+    NotificationObserver refresh = NotificationCenter::defaultCenter().addObserver(
+        Notifications::FORCE_REFRESH_VIEW, [&](const Notification&) { ++refreshes; });
+
+    // A passcode without a kind has nothing to reset: the user is told why nothing opens.
+    list_->door()->resetPasswordPressed();
+    EXPECT_FALSE(manager.isWorkflowInProgress());
+    EXPECT_TRUE(presenter->lastAlert.message.contains(QStringLiteral("no passcode")));
+    manager.alertDidEnd(presenter->lastAlert.id, WindowManager::kFirstButtonReturn);
+
+    vault->setEncryptedAttribute(PasswordClassCategory::TypeAttribute, PasswordClass::FourDigit);
+    ASSERT_TRUE(vault->commitChangesWithChangeNotification(false));
+    list_->door()->resetPasswordPressed();
+    ASSERT_TRUE(manager.isWorkflowInProgress());
+    auto* flow = qobject_cast<ChangePasswordWorkFlow*>(manager.workFlowWindow());
+    ASSERT_TRUE(flow);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PasswordClassCategory>(flow->passwordObject()));
+    ASSERT_FALSE(flow->viewControllers().isEmpty());
+    EXPECT_TRUE(dynamic_cast<CPWFAnswerSecreteQuestions*>(flow->viewControllers().first()));
+    flow->cancel();
+    EXPECT_FALSE(manager.isWorkflowInProgress());
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_FALSE(list_->door()->isDoorOpen());
+    WindowManager::setSharedInstance(nullptr);
+}
+
 // Arrow keys move the grid's selection, row by row and column by column; the grid keeps at least one column.
 TEST_F(MainContentViewControllerTest, GridKeys) {
     const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
@@ -231,10 +295,8 @@ TEST_F(MainContentViewControllerTest, OutlineSelectionDrivesTheList) {
 // Delete asks first; Cancel keeps everything, OK removes the rows and the records as one busy batch that waits
 // for the dimming to lift, then refreshes the category's count. The detail panel's request takes the same road.
 TEST_F(MainContentViewControllerTest, DeleteAsksThenRemovesAndRefreshesTheCount) {
-    auto presenter = std::make_shared<RecordingPresenter>();
-    WindowManager::setSharedInstance(std::make_unique<WindowManager>());
+    const std::shared_ptr<RecordingPresenter> presenter = recordAlerts();
     WindowManager& manager = WindowManager::sharedInstance();
-    manager.setPresenter(presenter);
     const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
     const ItemICPtr first = makeItem(bank, QStringLiteral("Checking"), 1);
     const ItemICPtr second = makeItem(bank, QStringLiteral("Savings"), 2);
@@ -289,6 +351,70 @@ TEST_F(MainContentViewControllerTest, DeleteAsksThenRemovesAndRefreshesTheCount)
     EXPECT_EQ(bank->itemCount(), 0);
     EXPECT_FALSE(manager.isAppInBatch());
     WindowManager::setSharedInstance(nullptr);
+}
+
+// A delete batch whose dimming never lifts gives up after its time-out: the busy flag goes down (a lock is no
+// longer refused), nothing is deleted, the user is told, and a late lift starts nothing.
+TEST_F(MainContentViewControllerTest, ADeleteWaitingForADimmingThatStaysGivesUpAndLowersTheBusyFlag) {
+    auto clock = std::make_shared<ManualClock>();
+    Clock::setShared(clock);
+    const std::shared_ptr<RecordingPresenter> presenter = recordAlerts();
+    WindowManager& manager = WindowManager::sharedInstance();
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
+    const ItemICPtr item = showOneSelectedItem(bank);
+    manager.addDisableView();
+    deleteConfirmed(*presenter);
+    EXPECT_TRUE(manager.isAppInBatch());
+    clock->advance(BatchMaskWait::kTimeoutMs - 1);
+    EXPECT_TRUE(manager.isAppInBatch());
+    clock->advance(1);
+    EXPECT_FALSE(manager.isAppInBatch());
+    EXPECT_TRUE(presenter->lastAlert.message.contains(QStringLiteral("could not start")))
+        << presenter->log.join(',').toStdString();
+    manager.removeDisableView();
+    EXPECT_EQ(list_->model()->rowCount(), 1);
+    EXPECT_EQ(bank->itemCount(), 1);
+    EXPECT_FALSE(item->hasBeenDeleted());
+}
+
+// An item the store cannot remove stays, and the user is told instead of seeing it only reappear.
+TEST_F(MainContentViewControllerTest, AFailedDeleteSaysSo) {
+    const std::shared_ptr<RecordingPresenter> presenter = recordAlerts();
+    WindowManager& manager = WindowManager::sharedInstance();
+    const ItemICPtr item = showOneSelectedItem(makeCategory(QStringLiteral("Bank"), 1));
+    // The record no longer names a category folder: its files cannot be found to be removed.
+    ASSERT_TRUE(item->dbItem()->setValue(QStringLiteral("CAT_NAME"), QStringLiteral("not a category")));
+    deleteConfirmed(*presenter);
+    EXPECT_FALSE(manager.isAppInBatch());
+    EXPECT_FALSE(item->hasBeenDeleted());
+    EXPECT_TRUE(presenter->lastAlert.message.contains(QStringLiteral("could not be deleted")))
+        << presenter->log.join(',').toStdString();
+    WindowManager::setSharedInstance(nullptr);
+}
+
+// Leaving a category with its own passcode closes the preview of its items: nothing of it stays on screen once
+// its door is shut again. A new selection closes the preview of the previous one.
+TEST_F(MainContentViewControllerTest, LeavingAProtectedCategoryClosesItsPreview) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
+    const ItemICPtr checking = makeItem(bank, QStringLiteral("Checking"), 1);
+    const ItemICPtr savings = makeItem(bank, QStringLiteral("Savings"), 2);
+    const CatICPtr vault = makeProtectedCategory(QStringLiteral("Vault"), QStringLiteral("1234"));
+    const ItemICPtr secret = makeItem(vault, QStringLiteral("Secret"), 1);
+    ASSERT_TRUE(vault->authenticatePassword(QStringLiteral("1234")));
+    show(vault);
+    ASSERT_TRUE(vault->isUserLoggued());
+    list_->selectItems({secret});
+    list_->commands()->togglePreview();
+    ASSERT_TRUE(list_->commands()->previewDialog() && list_->commands()->previewDialog()->isVisible());
+    show(bank);
+    EXPECT_FALSE(vault->isUserLoggued());
+    EXPECT_FALSE(list_->commands()->previewDialog()->isVisible());
+
+    list_->selectItems({checking});
+    list_->commands()->togglePreview();
+    ASSERT_TRUE(list_->commands()->previewDialog()->isVisible());
+    list_->selectItems({savings});
+    EXPECT_FALSE(list_->commands()->previewDialog()->isVisible());
 }
 
 } // namespace

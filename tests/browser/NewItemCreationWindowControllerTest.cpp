@@ -149,6 +149,41 @@ TEST_F(NewItemCreationWindowControllerTest, WaysOfEndingTheSheet) {
     }
 }
 
+// A new item the store refuses to write: the sheet stays open on its page with what was typed and says so; nothing
+// is announced, selected or left half made. Once writing works again, OK creates it.
+TEST_F(NewItemCreationWindowControllerTest, AFailedWriteKeepsTheSheetOpenWithItsValuesAndSaysSo) {
+    const int before = itemsInCategory();
+    NewItemCreationWindowController* sheet = openOnDetailPage();
+    ItemInterationController::PictureCommitter failing;
+    failing.commitOnDiskCacheFullSizeCard = [](ItemInterationController&) { return false; };
+    ItemInterationController::setPictureCommitter(failing);
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    ItemInterationController::setPictureCommitter({});
+
+    WindowManager& manager = WindowManager::sharedInstance();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(manager.sheet(), sheet);
+    EXPECT_EQ(sheet->page(), NewItemCreationWindowController::Page::Detail);
+    EXPECT_EQ(sheet->detailTitleCard()->text(), QStringLiteral("Bank 2"));
+    FieldViewController* login =
+        sheet->itemDetailController()->faceItems().first()->cardView()->fieldViewControllerForFieldName(loginField());
+    ASSERT_TRUE(login && login->lineEditor());
+    EXPECT_EQ(login->lineEditor()->text(), QStringLiteral("alice"));
+    EXPECT_FALSE(sheet->createdItem());
+    EXPECT_EQ(selected_, 0);
+    EXPECT_EQ(itemsInCategory(), before);
+    EXPECT_TRUE(manager.hasAlert());
+    manager.closeAlert();
+
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_TRUE(sheet->createdItem());
+    EXPECT_EQ(sheet->createdItem()->getValueForFieldName(loginField()).value_or(QString()), QStringLiteral("alice"));
+    EXPECT_EQ(itemsInCategory(), before + 1);
+    EXPECT_EQ(selected_, 1);
+    delete sheet;
+}
+
 TEST_F(NewItemCreationWindowControllerTest, PreviousDropsWhatWasTyped) {
     NewItemCreationWindowController* sheet = openOnDetailPage();
     sheet->previousButtonPressed();

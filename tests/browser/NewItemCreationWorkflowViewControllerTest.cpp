@@ -195,6 +195,56 @@ TEST_F(ReviewFixture, ZeroRecordsCannotGoOnButCanCancel) {
     EXPECT_EQ(view_->workflow().state(), ReviewWorkflow::State::Cancelled);
 }
 
+// A shown record that cannot be written keeps the review on it: Next, Previous and Accept all stop there and say
+// so; once writing works again the review goes on. The default save reports the store's refusal.
+TEST_F(ReviewFixture, AFailedSaveKeepsTheReviewOnTheRecord) {
+    const auto prepare = [this](const QVariant&, const CatICPtr& category) {
+        ItemICPtr item = makeWebAccount(category);
+        EXPECT_TRUE(item && item->commitChangesWithChangeNotification(false));
+        return item;
+    };
+    bool failing = true;
+    ReviewWorkflow flow(QVariantList{0, 1, 2}, category_, prepare, {}, [this] { ++completions_; });
+    flow.setSaveBlock([&failing](const ReviewWorkflow::ItemPtr&) { return !failing; });
+    QSignalSpy failed(&flow, &ReviewWorkflow::saveFailed);
+    flow.startWorkflow();
+    const struct {
+        void (ReviewWorkflow::*move)();
+        bool fails;
+        int step;
+    } moves[] = {
+        {&ReviewWorkflow::next, true, 0},     {&ReviewWorkflow::acceptAll, true, 0}, {&ReviewWorkflow::next, false, 1},
+        {&ReviewWorkflow::previous, true, 1}, {&ReviewWorkflow::previous, false, 0},
+    };
+    int failures = 0;
+    for (const auto& m : moves) {
+        failing = m.fails;
+        (flow.*m.move)();
+        failures += m.fails ? 1 : 0;
+        EXPECT_EQ(flow.stepIndex(), m.step);
+        EXPECT_EQ(flow.state(), ReviewWorkflow::State::Reviewing);
+        EXPECT_EQ(failed.count(), failures);
+    }
+    EXPECT_EQ(completions_, 0);
+
+    // The default save: a title the store refuses to write.
+    ReviewWorkflow plain(QVariantList{0, 1}, category_, prepare);
+    QSignalSpy plainFailed(&plain, &ReviewWorkflow::saveFailed);
+    plain.startWorkflow();
+    plain.setTitleText(QStringLiteral("Renamed"));
+    ItemInterationController::PictureCommitter refusing;
+    refusing.commitOnDiskCacheFullSizeCard = [](ItemInterationController&) { return false; };
+    ItemInterationController::setPictureCommitter(refusing);
+    plain.next();
+    ItemInterationController::setPictureCommitter({});
+    EXPECT_EQ(plain.stepIndex(), 0);
+    EXPECT_EQ(plainFailed.count(), 1);
+    plain.next();
+    EXPECT_EQ(plain.stepIndex(), 1);
+    EXPECT_EQ(plainFailed.count(), 1);
+    EXPECT_EQ(plain.preparedItems().first()->title().value_or(QString()), QStringLiteral("Renamed"));
+}
+
 TEST_F(ReviewFixture, CancelDeletesTheCategoryWithItsItemsAndPostsARefresh) {
     open(4);
     run("NN");

@@ -20,6 +20,8 @@
 #include "store/stores/ContextObjectFactory.h"
 
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 
 namespace screenshots {
 namespace {
@@ -50,11 +52,14 @@ ItemICPtr bankItem() {
         return made;
     }
     const ItemICPtr model = webTemplate();
-    // The local store opened as at launch (watched, with its file queue).
-    const auto moc = ContextManagement::sharedInstance().userLocalManagedObjectContext();
+    // The local store of the fixture safe.
+    const auto moc = ContextManagement::sharedInstance().managedObjectContextForType(
+        ContextObjectFactory::fileContextDefault(), true);
     if (!model || !moc)
         return nullptr;
     const CatICPtr category = CategoryInteractionController::CatICNewinMoc(moc, 1.0);
+    if (!category)
+        return nullptr;
     category->setName(QStringLiteral("Web"));
     (void)category->commitChangesWithChangeNotification(false);
     CurrentCategoryManager::sharedInstance().setCurrentCategoryIC(category);
@@ -107,6 +112,22 @@ NewItemCreationWindowController* newItemSheet(Scene& scene) {
 const Register detailStates({
     {QStringLiteral("detail-view"), [](Scene& scene) { (void)detailPanel(scene); }},
     {QStringLiteral("detail-edit"), [](Scene& scene) { (void)detailPanel(scene)->setIsInEditMode(true); }},
+    {QStringLiteral("detail-action-menu"),
+     [](Scene& scene) {
+         MacItemDetailCollectionController* panel = detailPanel(scene);
+         auto* button = panel->findChild<QToolButton*>(QStringLiteral("actionButton"));
+         if (!button)
+             return;
+         QMenu* menu = panel->actionMenu();
+         // Under the button, its right edge on the button's, as the button itself opens it.
+         menu->popup(button->mapToGlobal(QPoint(button->width() - menu->sizeHint().width(), button->height())));
+         settle();
+     }},
+    {QStringLiteral("detail-backgrounds"),
+     [](Scene& scene) {
+         detailPanel(scene)->changeBackground();
+         settle();
+     }},
     {QStringLiteral("detail-hover-box"),
      [](Scene& scene) {
          if (TextFieldWithContextualMenu* field = passwordField(detailPanel(scene)))

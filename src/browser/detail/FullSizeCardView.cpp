@@ -1,5 +1,6 @@
 #include "browser/detail/FullSizeCardView.h"
 
+#include "browser/cards/MacCardView.h"
 #include "browser/detail/FieldDateFormat.h"
 #include "browser/detail/MacPreviewStructureFactory.h"
 #include "browser/detail/NoteAndMoreCardViewController.h"
@@ -10,6 +11,7 @@
 #include "store/resources/LocaleManager.h"
 #include "store/services/ShellServices.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -21,7 +23,8 @@ const QString FullSizeCardView::kTabSelected = QStringLiteral("tabSelected");
 
 namespace {
 
-constexpr double kCornerRadius = 20.0 * MacPreviewStructureFactory::kCardWidth / 540.0;
+// Decoration is given for a card 540 wide.
+constexpr double kReferenceWidth = 540.0;
 
 } // namespace
 
@@ -31,6 +34,53 @@ FullSizeCardView::FullSizeCardView(QWidget* parent) : QWidget(parent) {
     xibPlaceholder_ = new QWidget(this);
     xibPlaceholder_->setObjectName(QStringLiteral("xibPlaceholder"));
     xibPlaceholder_->setGeometry(rect());
+    setCardStyle(MacCardView::CornerRadiusStyle);
+}
+
+double FullSizeCardView::imageRatio() const {
+    return width() / kReferenceWidth;
+}
+
+void FullSizeCardView::setCardStyle(int style) {
+    const double ratio = imageRatio();
+    switch (style) {
+    case MacCardView::CornerRadiusStyle:
+        cornerRadius_ = 20 * ratio;
+        shadowRadius_ = 4 * ratio;
+        shadowOpacity_ = 0.75;
+        break;
+    case MacCardView::RectStyle:
+        cornerRadius_ = 0;
+        shadowRadius_ = 4 * ratio;
+        shadowOpacity_ = 0.75;
+        break;
+    case MacCardView::NoStyle:
+        cornerRadius_ = 0;
+        shadowRadius_ = 0;
+        shadowOpacity_ = 0;
+        break;
+    default:
+        return; // kept: the decoration already applied stays
+    }
+    style_ = style;
+    // The shadow sits around the card, offset (0, 0); a card without style has none.
+    if (shadowOpacity_ > 0) {
+        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
+        if (!shadow) {
+            shadow = new QGraphicsDropShadowEffect(this);
+            setGraphicsEffect(shadow);
+        }
+        shadow->setOffset(0, 0);
+        shadow->setBlurRadius(2 * shadowRadius_);
+        shadow->setColor(QColor(0, 0, 0, qRound(255 * shadowOpacity_)));
+    } else {
+        setGraphicsEffect(nullptr);
+    }
+    update();
+}
+
+double FullSizeCardView::selectionBorderWidth() const {
+    return selected_ ? 8 * imageRatio() : 0;
 }
 
 FullSizeCardView::~FullSizeCardView() {
@@ -199,15 +249,19 @@ void FullSizeCardView::setSelected(bool selected) {
 void FullSizeCardView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QRectF face = QRectF(rect());
     QPainterPath path;
-    path.addRoundedRect(face, kCornerRadius, kCornerRadius);
+    path.addRoundedRect(face, cornerRadius_, cornerRadius_);
     painter.setClipPath(path);
     if (!background_.isNull() && !isNoteCard_)
         painter.drawImage(face, background_);
     else
         painter.fillPath(path, isNoteCard_ ? QColor(250, 248, 240) : QColor(236, 239, 243));
-    painter.setClipping(false);
-    painter.setPen(QPen(selected_ ? palette().highlight().color() : QColor(0, 0, 0, 60), selected_ ? 3 : 1));
-    painter.drawPath(path);
+    // The selection border lies inside the face, in the colour of the keyboard focus.
+    const double border = selectionBorderWidth();
+    if (border > 0) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), border));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
 }

@@ -33,7 +33,19 @@ public:
     [[nodiscard]] QVariantMap dataContent() const;
 
     void setBackgroundImage(const QImage& image);
+    [[nodiscard]] const QImage& backgroundImage() const { return background_; }
+    // Selected: a border in the keyboard-focus colour, 8 wide at the reference width; none otherwise.
     void setSelected(bool selected);
+    [[nodiscard]] bool isSelected() const { return selected_; }
+    [[nodiscard]] double selectionBorderWidth() const;
+    // The card's styles (MacCardView::Style): 1 rounded corners with a shadow, 0 square corners with the same
+    // shadow, 2 neither; any other value keeps the style shown. Sizes scale with width / 540.
+    void setCardStyle(int style);
+    [[nodiscard]] int cardStyle() const { return style_; }
+    [[nodiscard]] double imageRatio() const;
+    [[nodiscard]] double cornerRadius() const { return cornerRadius_; }
+    [[nodiscard]] double shadowRadius() const { return shadowRadius_; }
+    [[nodiscard]] double shadowOpacity() const { return shadowOpacity_; }
     [[nodiscard]] const QList<FieldViewController*>& fieldViewControllers() const { return fieldViewControllers_; }
     [[nodiscard]] FieldViewController* fieldViewControllerForFieldName(const QString& name) const;
     [[nodiscard]] NoteAndMoreCardViewController* noteController() const { return noteController_; }
@@ -63,5 +75,9 @@ private:
     QPointer<NoteAndMoreCardViewController> noteController_;
     QImage background_;
     bool selected_ = false;
+    int style_ = -1;
+    double cornerRadius_ = 0;
+    double shadowRadius_ = 0;
+    double shadowOpacity_ = 0;
     bool isNoteCard_ = false;
 };

@@ -1,8 +1,11 @@
 #include "browser/detail/MacItemDetailCollectionController.h"
 
+#include "browser/backgrounds/CardBackgroundChooser.h"
 #include "browser/detail/FullSizeCardView.h"
 #include "browser/detail/KeyboardManagerItem.h"
 #include "browser/detail/SubItemViewPrototype.h"
+#include "shell/logic/WindowManager.h"
+#include "shell/services/BrowserServices.h"
 #include "shell/toolkit/HUDViewController.h"
 
 #include "model/text/StringUtil.h"
@@ -45,6 +48,7 @@ MacItemDetailCollectionController::MacItemDetailCollectionController(QWidget* pa
 
 MacItemDetailCollectionController::~MacItemDetailCollectionController() {
     dismissLargeType();
+    dropBackgroundChooser();
     // Saving belongs to the owner (it asks before dropping the panel); a destructor cannot tell the user anything.
     if (!isInCreationMode_ && hasChanges())
         QV_WARN(QStringLiteral("A detail panel with unsaved changes was dropped without a save"));
@@ -92,18 +96,24 @@ void MacItemDetailCollectionController::buildViews() {
     menu->setObjectName(QStringLiteral("actionMenu"));
     QAction* favourite = menu->addAction(QString(), this, &MacItemDetailCollectionController::changeFavoriteStatus);
     favourite->setObjectName(QStringLiteral("changeFavoriteStatus"));
+    QAction* background = menu->addAction(LocaleManager::translate(QStringLiteral("Change Background…")), this,
+                                          &MacItemDetailCollectionController::changeBackground);
+    background->setObjectName(QStringLiteral("changeBackground"));
+    menu->addSeparator();
     menu->addAction(LocaleManager::translate(QStringLiteral("Copy")), this,
                     &MacItemDetailCollectionController::copyItem)
         ->setObjectName(QStringLiteral("copyItem"));
+    menu->addAction(LocaleManager::translate(QStringLiteral("Share…")), this,
+                    &MacItemDetailCollectionController::shareItem)
+        ->setObjectName(QStringLiteral("shareItem"));
+    menu->addAction(LocaleManager::translate(QStringLiteral("Quick Look")), this,
+                    &MacItemDetailCollectionController::openQuickLook)
+        ->setObjectName(QStringLiteral("openQuickLook"));
+    menu->addSeparator();
     menu->addAction(LocaleManager::translate(QStringLiteral("Delete")), this,
                     &MacItemDetailCollectionController::deleteItem)
         ->setObjectName(QStringLiteral("deleteItem"));
-    connect(menu, &QMenu::aboutToShow, this, [this, favourite] {
-        const bool isFavourite = itemIC_ && itemIC_->isFavorite();
-        favourite->setText(isFavourite ? LocaleManager::translate(QStringLiteral("Remove from Favorites"))
-                                       : LocaleManager::translate(QStringLiteral("Add to Favorites")));
-        favourite->setEnabled(itemIC_ && itemIC_->isFavoriteOptionAvailable());
-    });
+    connect(menu, &QMenu::aboutToShow, this, &MacItemDetailCollectionController::validateMenu);
     actionButton_->setMenu(menu);
     bar->addWidget(actionButton_);
 
@@ -133,7 +143,26 @@ void MacItemDetailCollectionController::buildViews() {
 
 void MacItemDetailCollectionController::setItemIC(ItemICPtr item) {
     dismissLargeType();
+    const bool anotherItem = item != itemIC_;
+    if (anotherItem) {
+        dropBackgroundChooser();
+        disconnect(titleObservation_);
+    }
     itemIC_ = std::move(item);
+    // A title changed elsewhere (renamed on its card in the grid) shows here at once, refitted.
+    if (anotherItem && itemIC_) {
+        titleObservation_ =
+            connect(itemIC_.get(), &ItemInterationController::valueChanged, this, [this](const QString& key) {
+                if (key == u"title" && !isInEditMode_)
+                    showTitle();
+            });
+    }
+    // Edit mode belongs to the item it was entered for (the owner saved that one before handing over another):
+    // the next item, or none, is shown for reading. A sheet that edits a template keeps its mode.
+    if (anotherItem && isInEditMode_ && !isInCreationMode_) {
+        isInEditMode_ = false;
+        showEditMode();
+    }
     refreshData();
 }
 
@@ -167,6 +196,7 @@ void MacItemDetailCollectionController::showTitle() {
     const QString title = itemIC_ ? itemIC_->title().value_or(QString()) : QString();
     shownTitle_ = title;
     titleText_->setStringValue(title);
+    titleText_->autoadjustToBestSize();
     titleInEditMode_->setText(title);
     auto* titles = qobject_cast<QStackedWidget*>(titleText_->parentWidget());
     titles->setCurrentWidget(isInEditMode_ ? static_cast<QWidget*>(titleInEditMode_) : titleText_);
@@ -191,25 +221,33 @@ bool MacItemDetailCollectionController::hasChanges() const {
 MacItemDetailCollectionController::SaveResult MacItemDetailCollectionController::forceSaveData() {
     if (isInCreationMode_)
         return SaveResult::Skipped;
-    if (!itemIC_ || itemIC_->informationIsNotAvailable() || !hasChanges())
+    if (!itemIC_ || itemIC_->informationIsNotAvailable())
+        return SaveResult::NothingToSave;
+    // What was typed, or a change made on the item itself (its background).
+    const bool typed = hasChanges();
+    if (!typed && !itemIC_->shouldCommitDataChange())
         return SaveResult::NothingToSave;
     if (!itemIC_->isEncryptionKeyAvailable()) {
         ShellServices::instance()->displayWarningWithTitle(
-            QStringLiteral("Your changes could not be saved"),
-            QStringLiteral("The key of this item's safe is not available, so your changes cannot be encrypted. They "
-                           "stay on screen: open the safe's keys and save again."));
+            LocaleManager::translate(QStringLiteral("Your changes could not be saved")),
+            LocaleManager::translate(
+                QStringLiteral("The key of this item's safe is not available, so your changes cannot be encrypted. "
+                               "They stay on screen: open the safe's keys and save again.")));
         return SaveResult::KeyMissing;
     }
-    const QList<SubItemInteractionController> faces = itemIC_->subItemICs();
-    for (int i = 0; i < faces.size() && i < faceItems_.size(); ++i)
-        faceItems_[i]->dumpValueInSubItem(faces[i]);
-    if (isInEditMode_)
-        (void)itemIC_->setTitle(typedTitle());
+    if (typed) {
+        const QList<SubItemInteractionController> faces = itemIC_->subItemICs();
+        for (int i = 0; i < faces.size() && i < faceItems_.size(); ++i)
+            faceItems_[i]->dumpValueInSubItem(faces[i]);
+        if (isInEditMode_)
+            (void)itemIC_->setTitle(typedTitle());
+    }
     SaveResult result = SaveResult::NothingToSave;
     if (itemIC_->shouldCommitDataChange()) {
         if (!itemIC_->commitChangesWithChangeNotification(true)) {
-            ShellServices::instance()->displayWarningWithTitle(QStringLiteral("Your changes could not be saved"),
-                                                               QStringLiteral("The item could not be written."));
+            ShellServices::instance()->displayWarningWithTitle(
+                LocaleManager::translate(QStringLiteral("Your changes could not be saved")),
+                LocaleManager::translate(QStringLiteral("The item could not be written.")));
             return SaveResult::Failed;
         }
         result = SaveResult::Saved;
@@ -232,12 +270,16 @@ bool MacItemDetailCollectionController::setIsInEditMode(bool editMode) {
         face->setEditMode(editMode);
     reportTabEnds();
     showTitle();
-    editButton_->setText(editMode ? LocaleManager::translate(QStringLiteral("Done"))
-                                  : LocaleManager::translate(QStringLiteral("Edit")));
+    showEditMode();
     if (editMode && !titleFieldInCreationModeOnly_)
         titleInEditMode_->setFocus();
-    emit editModeChanged(editMode);
     return true;
+}
+
+void MacItemDetailCollectionController::showEditMode() {
+    editButton_->setText(isInEditMode_ ? LocaleManager::translate(QStringLiteral("Done"))
+                                       : LocaleManager::translate(QStringLiteral("Edit")));
+    emit editModeChanged(isInEditMode_);
 }
 
 void MacItemDetailCollectionController::editButtonPressed() {
@@ -277,7 +319,64 @@ void MacItemDetailCollectionController::deleteItem() {
 }
 
 void MacItemDetailCollectionController::copyItem() {
-    NotificationCenter::defaultCenter().post(QStringLiteral("copySelectedItems"));
+    NotificationCenter::defaultCenter().post(Notifications::copySelectedItems);
+}
+
+CardBackgroundChooser* MacItemDetailCollectionController::backgroundChooser() const {
+    return backgroundChooser_;
+}
+
+QMenu* MacItemDetailCollectionController::actionMenu() const {
+    return actionButton_->menu();
+}
+
+void MacItemDetailCollectionController::validateMenu() {
+    const QMenu* menu = actionButton_->menu();
+    auto* favourite = menu->findChild<QAction*>(QStringLiteral("changeFavoriteStatus"));
+    const bool isFavourite = itemIC_ && itemIC_->isFavorite();
+    favourite->setText(isFavourite ? LocaleManager::translate(QStringLiteral("Remove from Favorites"))
+                                   : LocaleManager::translate(QStringLiteral("Add to Favorites")));
+    favourite->setEnabled(itemIC_ && itemIC_->isFavoriteOptionAvailable());
+    menu->findChild<QAction*>(QStringLiteral("changeBackground"))
+        ->setEnabled(itemIC_ && itemIC_->canBackgroundCardBeModified());
+}
+
+void MacItemDetailCollectionController::changeBackground() {
+    if (!itemIC_ || !itemIC_->canBackgroundCardBeModified())
+        return;
+    dropBackgroundChooser();
+    auto* chooser = new CardBackgroundChooser(itemIC_->getBackgroundImageFile().value_or(QString()));
+    chooser->setChangeHandler([this](const QString& fileName) { changeBackgroundTo(fileName); });
+    backgroundChooser_ = chooser;
+    WindowManager::sharedInstance().showPopoverWithController(chooser, actionButton_, true);
+}
+
+void MacItemDetailCollectionController::changeBackgroundTo(const QString& fileName) {
+    if (!itemIC_ || !itemIC_->canBackgroundCardBeModified())
+        return;
+    // The choice is written at once, in reading and in edit mode (what was typed is written with it).
+    itemIC_->setCustomBackgoundImageFile(fileName);
+    const SaveResult saved = forceSaveData();
+    if (saved != SaveResult::KeyMissing && saved != SaveResult::Failed)
+        refreshData();
+    dropBackgroundChooser();
+}
+
+void MacItemDetailCollectionController::dropBackgroundChooser() {
+    WindowManager& manager = WindowManager::sharedInstance();
+    if (backgroundChooser_ && manager.popoverContent() == backgroundChooser_.data())
+        manager.closePopover();
+    if (backgroundChooser_)
+        backgroundChooser_->deleteLater();
+    backgroundChooser_ = nullptr;
+}
+
+void MacItemDetailCollectionController::shareItem() {
+    NotificationCenter::defaultCenter().post(Notifications::shareSelectedItems);
+}
+
+void MacItemDetailCollectionController::openQuickLook() {
+    BrowserServices::instance()->togglePreviewPanel();
 }
 
 void MacItemDetailCollectionController::changeFavoriteStatus() {

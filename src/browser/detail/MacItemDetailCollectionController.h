@@ -14,6 +14,8 @@
 #include <memory>
 
 class AppActivity;
+class CardBackgroundChooser;
+class QMenu;
 class KeyboardManagerItem;
 class CategoryInteractionController;
 class QLineEdit;
@@ -80,6 +82,17 @@ public:
     void deleteItem();
     void copyItem();
     void changeFavoriteStatus();
+    // Opens the background chooser as a popover under the action button (not for a document item).
+    void changeBackground();
+    // The chooser's choice: stored and drawn at once.
+    void changeBackgroundTo(const QString& fileName);
+    void shareItem();
+    // Opens or closes the preview of the list's selection.
+    void openQuickLook();
+    // Titles and enabled states of the action menu for the shown item.
+    void validateMenu();
+    [[nodiscard]] QMenu* actionMenu() const;
+    [[nodiscard]] CardBackgroundChooser* backgroundChooser() const;
 
     // RQScopeBar::Delegate
     int numberOfGroupsInScopeBar(RQScopeBar*) override { return 1; }
@@ -105,8 +118,11 @@ signals:
 private:
     void buildViews();
     void showTitle();
+    // The edit button's title follows the mode, and observers are told.
+    void showEditMode();
     [[nodiscard]] QString typedTitle() const;
     void dismissLargeType();
+    void dropBackgroundChooser();
     // Tells the tab-key links where the title and the cards begin and end now.
     void reportTabEnds();
 
@@ -127,6 +143,8 @@ private:
     QWidget* faceList_ = nullptr;
     QVBoxLayout* faceColumn_ = nullptr;
     QPointer<HUDViewController> hud_;
+    QPointer<CardBackgroundChooser> backgroundChooser_;
+    QMetaObject::Connection titleObservation_;
     std::shared_ptr<AppActivity> activity_;
     NotificationObserver statusObserver_;
     NotificationObserver doorObserver_;

@@ -1,6 +1,10 @@
 #include "browser/detail/SubItemViewPrototype.h"
 
 #include "browser/detail/FullSizeCardView.h"
+#include "shell/services/BrowserServices.h"
+#include "store/resources/LocaleManager.h"
+
+#include <QToolButton>
 
 #include <QVBoxLayout>
 
@@ -10,6 +14,18 @@ SubItemViewPrototype::SubItemViewPrototype(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(0, 8, 0, 8);
     cardView_ = new FullSizeCardView(this);
     column->addWidget(cardView_, 0, Qt::AlignHCenter);
+    // A document's face offers its preview.
+    qlPreviewButton_ = new QToolButton(this);
+    qlPreviewButton_->setObjectName(QStringLiteral("qlPreviewButton"));
+    qlPreviewButton_->setText(LocaleManager::translate(QStringLiteral("Quick Look")));
+    qlPreviewButton_->setAutoRaise(true);
+    qlPreviewButton_->hide();
+    connect(qlPreviewButton_, &QToolButton::clicked, this, &SubItemViewPrototype::qlPreviewButtonPressed);
+    column->addWidget(qlPreviewButton_, 0, Qt::AlignHCenter);
+}
+
+void SubItemViewPrototype::qlPreviewButtonPressed() {
+    BrowserServices::instance()->togglePreviewPanel();
 }
 
 void SubItemViewPrototype::setRepresentedObject(const SubItemInteractionController& face, const ItemICPtr& item,
@@ -28,6 +44,8 @@ void SubItemViewPrototype::setEditMode(bool editMode) {
 }
 
 void SubItemViewPrototype::render() {
+    qlPreviewButton_->setVisible(item_ && item_->hasFileDocument() &&
+                                 face_.type() != SubItemInteractionController::NoteCard);
     if (!item_) {
         cardView_->removeFieldControllers();
         filledContent_.clear();
@@ -39,10 +57,12 @@ void SubItemViewPrototype::render() {
         cardView_->setCardContentForNoteAndMoreWithData(item_->dataContentForNoteAndMore(), isInEditMode_);
         break;
     case SubItemInteractionController::SecondFace:
+        cardView_->setCardStyle(item_->macCardStyle());
         cardView_->removeFieldControllers();
         cardView_->setBackgroundImage(item_->getDocumentPreview());
         break;
     default:
+        cardView_->setCardStyle(item_->macCardStyle());
         if (item_->hasFileDocument()) {
             cardView_->removeFieldControllers();
             cardView_->setBackgroundImage(item_->getDocumentPreview());

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class FullSizeCardView;
+class QToolButton;
 
 // One face of the shown item in the detail panel: a full-size card the face is drawn into, in view or edit mode.
 // It remembers what it was filled with, so the panel can tell whether the user changed anything.
@@ -32,6 +33,9 @@ public:
     void markSaved() { filledContent_ = dictValues(); }
     [[nodiscard]] FullSizeCardView* cardView() const { return cardView_; }
     [[nodiscard]] bool isMouseOver() const { return isMouseOver_; }
+    // The preview button of a document's face: opens or closes the preview of the list's selection.
+    void qlPreviewButtonPressed();
+    [[nodiscard]] QToolButton* qlPreviewButton() const { return qlPreviewButton_; }
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -43,6 +47,7 @@ private:
     SubItemInteractionController face_;
     ItemICPtr item_;
     FullSizeCardView* cardView_ = nullptr;
+    QToolButton* qlPreviewButton_ = nullptr;
     QVariantMap filledContent_;
     bool isInEditMode_ = false;
     bool isMouseOver_ = false;

@@ -1,5 +1,6 @@
 #include "browser/list/ItemListCommands.h"
 
+#include "browser/batch/BatchMaskWait.h"
 #include "browser/list/EmptyViewControllerOverlay.h"
 #include "browser/list/ItemListModel.h"
 #include "browser/list/ItemListPasteboard.h"
@@ -27,6 +28,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListView>
@@ -48,12 +50,6 @@ QString localized(const char* text) {
 
 void warn(const QString& message) {
     WindowManager::sharedInstance().displayWarningWithMessage(message);
-}
-
-// Whether the payload comes from a drag or copy of this session (rather than from another program).
-bool isOwnPayload(const QMimeData* mimeData) {
-    return ItemListPasteboard::carriesItems(mimeData) &&
-           mimeData->data(ItemListPasteboard::SessionType) == ItemListPasteboard::sessionToken();
 }
 
 Qt::DropAction dropActionOf(Operation operation) {
@@ -166,7 +162,11 @@ bool ItemListCommands::isSmartView() const {
 void ItemListCommands::safeDidLock() {
     // Nothing of the closed safe stays reachable: our items leave the clipboard and the preview closes.
     ItemListPasteboard::dropOurTypesFromClipboard();
-    if (preview_)
+    closePreview();
+}
+
+void ItemListCommands::closePreview() {
+    if (preview_ && preview_->isVisible())
         preview_->close();
 }
 
@@ -220,17 +220,9 @@ void ItemListCommands::paste() {
 }
 
 void ItemListCommands::runPasteBatch(const QList<ItemPtr>& items) {
-    WindowManager& manager = WindowManager::sharedInstance();
-    if (!manager.isMasked()) {
-        pasteItemsNow(items);
-        return;
-    }
-    // The dimming of the element that led here is still on: the batch starts once it has lifted.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(&manager, &WindowManager::maskRemoved, this, [this, items, connection] {
-        disconnect(*connection);
-        pasteItemsNow(items);
-    });
+    // The dimming of the element that led here may still be on: the batch starts once it has lifted.
+    BatchMaskWait::whenUnmasked(
+        this, [this, items] { pasteItemsNow(items); }, &BatchMaskWait::tellGaveUp);
 }
 
 void ItemListCommands::pasteItemsNow(const QList<ItemPtr>& items) {
@@ -364,7 +356,7 @@ void ItemListCommands::importFromCSV() {
 
 void ItemListCommands::togglePreview() {
     if (preview_ && preview_->isVisible()) {
-        preview_->close();
+        closePreview();
         return;
     }
     const QList<ItemPtr> items = itemICSelectedForContextualMenu();
@@ -471,7 +463,7 @@ ItemListCommands::DropTarget ItemListCommands::dropTarget(QAbstractItemView* vie
         return target;
     }
     if (view == list_->gridView()) {
-        const bool inside = isOwnPayload(mimeData);
+        const bool inside = ItemListPasteboard::isOwnPayload(mimeData);
         ItemListDropRules::GridPosition position = ItemListDropRules::GridPosition::Before;
         int index = rows;
         const QModelIndex under = view->indexAt(point);
@@ -531,15 +523,16 @@ void ItemListCommands::moveItemsInGrid(const QMimeData* mimeData, int index) {
     if (!target)
         return;
     // Only items shown here move, matched by id in the order they were dragged.
-    const QList<ItemPtr> arranged = list_->model()->items();
+    QHash<QString, ItemPtr> shownById;
+    for (const ItemPtr& shown : list_->model()->items()) {
+        if (!shownById.contains(shown->itemID()))
+            shownById.insert(shown->itemID(), shown);
+    }
     QList<ItemPtr> matches;
     for (const ItemPtr& dragged : ItemListPasteboard::itemsFrom(mimeData, target)) {
-        for (const ItemPtr& shown : arranged) {
-            if (shown->itemID() == dragged->itemID() && !matches.contains(shown)) {
-                matches.append(shown);
-                break;
-            }
-        }
+        // take() keeps an id dragged twice from moving twice.
+        if (ItemPtr shown = shownById.take(dragged->itemID()))
+            matches.append(shown);
     }
     if (matches.isEmpty())
         return;
@@ -563,8 +556,8 @@ bool ItemListCommands::handleDrag(QAbstractItemView* view, QEvent* event) {
         // is taken whenever the payload could land somewhere here, and each move decides for its own place.
         auto* enter = static_cast<QDragEnterEvent*>(event);
         const QMimeData* data = enter->mimeData();
-        const bool couldLand =
-            commandsAllowed() && (isOwnPayload(data) || !ItemListPasteboard::localFilesFrom(data).isEmpty());
+        const bool couldLand = commandsAllowed() && (ItemListPasteboard::isOwnPayload(data) ||
+                                                     !ItemListPasteboard::localFilesFrom(data).isEmpty());
         if (!couldLand) {
             enter->ignore();
             return true;

@@ -46,6 +46,8 @@ public:
     void importFromCSV();
     // Opens the preview of the selection, or closes it when it is open.
     void togglePreview();
+    // Closes the preview when it is open.
+    void closePreview();
     // Asks for a folder, then writes the selected items' files (documents, or card pictures) into it.
     void exportSelectedItems();
 

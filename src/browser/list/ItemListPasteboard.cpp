@@ -49,8 +49,12 @@ bool ItemListPasteboard::carriesItems(const QMimeData* mimeData) {
     return ItemPasteboard::isPasteBoardContainingItemsInformation(mimeData);
 }
 
+bool ItemListPasteboard::isOwnPayload(const QMimeData* mimeData) {
+    return carriesItems(mimeData) && mimeData->data(SessionType) == sessionToken();
+}
+
 QList<ItemListPasteboard::ItemPtr> ItemListPasteboard::itemsFrom(const QMimeData* mimeData, const CategoryPtr& shown) {
-    if (!carriesItems(mimeData) || mimeData->data(SessionType) != sessionToken())
+    if (!isOwnPayload(mimeData))
         return {};
     QList<ItemPtr> items;
     for (const ItemPtr& item : ItemInterationController::itemsInPasteboard(mimeData)) {

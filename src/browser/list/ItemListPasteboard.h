@@ -30,8 +30,10 @@ public:
     [[nodiscard]] static QMimeData* mimeDataForItems(const QList<ItemPtr>& items);
     // Whether the payload carries our item type (whatever it resolves to).
     [[nodiscard]] static bool carriesItems(const QMimeData* mimeData);
-    // The items a paste or drop may take, in copied order; `shown` is the category the list shows (a locked
-    // category is readable only while it is the one shown and open).
+    // Whether it carries our item type with this session's mark: the only item payloads a paste or drop takes.
+    [[nodiscard]] static bool isOwnPayload(const QMimeData* mimeData);
+    // The items a paste or drop may take, in copied order; `shown` is the category on screen (a locked category
+    // is readable only while it is the one shown and open). The list and the outline both read items here.
     [[nodiscard]] static QList<ItemPtr> itemsFrom(const QMimeData* mimeData, const CategoryPtr& shown);
     // The local files among the payload's locations; other locations are ignored.
     [[nodiscard]] static QStringList localFilesFrom(const QMimeData* mimeData);

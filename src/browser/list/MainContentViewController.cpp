@@ -1,5 +1,6 @@
 #include "browser/list/MainContentViewController.h"
 
+#include "browser/batch/BatchMaskWait.h"
 #include "browser/cards/ThumbnailCardDelegate.h"
 #include "browser/list/EmptyViewControllerOverlay.h"
 #include "browser/list/ItemListCommands.h"
@@ -32,6 +33,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -39,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -215,6 +218,10 @@ int MainContentViewController::constrainDividerPosition(int proposed, int splitH
 }
 
 void MainContentViewController::setCategory(const CategoryPtr& category) {
+    // The preview shows items of the category left (which may lock again just below): it closes with every change
+    // of category.
+    if (commands_)
+        commands_->closePreview();
     // Leaving a category with its own passcode closes its door again.
     if (category_ && category_ != category && category_->isDoubleProtected()) {
         category_->logOut();
@@ -329,14 +336,25 @@ bool MainContentViewController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QList<int> MainContentViewController::selectedRows() const {
-    // The grid selects single cells and the tables whole rows: any selected cell selects its row.
-    QList<int> rows;
-    for (const QModelIndex& index : selection_->selectedIndexes()) {
-        if (!rows.contains(index.row())) {
-            rows.append(index.row());
+    // The grid selects single cells and the tables whole rows: any selected cell selects its row. The selection
+    // is read as ranges and each row marked once, so a select-all costs one pass over the rows.
+    const int rowCount = model_->rowCount();
+    std::vector<bool> marked(size_t(qMax(0, rowCount)), false);
+    int count = 0;
+    for (const QItemSelectionRange& range : selection_->selection()) {
+        for (int row = qMax(0, range.top()); row <= range.bottom() && row < rowCount; ++row) {
+            if (!marked[size_t(row)]) {
+                marked[size_t(row)] = true;
+                ++count;
+            }
         }
     }
-    std::sort(rows.begin(), rows.end());
+    QList<int> rows;
+    rows.reserve(count);
+    for (int row = 0; row < rowCount; ++row) {
+        if (marked[size_t(row)])
+            rows.append(row);
+    }
     return rows;
 }
 
@@ -391,26 +409,26 @@ void MainContentViewController::deleteSelectedItems() {
 }
 
 void MainContentViewController::runDeleteBatch(const QList<ItemPtr>& items) {
-    WindowManager& manager = WindowManager::sharedInstance();
-    // Busy until the items are gone: a lock asked for meanwhile waits for the end of the batch.
-    manager.setIsAppInBatch(true);
-    if (!manager.isMasked()) {
-        deleteItemsNow(items);
-        return;
-    }
-    // The alert's dimming is still fading: the work starts once the mask is gone.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(&manager, &WindowManager::maskRemoved, this, [this, items, connection] {
-        disconnect(*connection);
-        deleteItemsNow(items);
-    });
+    // Busy until the items are gone: a lock asked for meanwhile waits for the end of the batch. The alert's
+    // dimming may still be fading: the work starts once it is gone, or gives up (busy lowered) when it stays.
+    WindowManager::sharedInstance().setIsAppInBatch(true);
+    BatchMaskWait::whenUnmasked(
+        this, [this, items] { deleteItemsNow(items); },
+        [] {
+            WindowManager::sharedInstance().setIsAppInBatch(false);
+            BatchMaskWait::tellGaveUp();
+        });
 }
 
 void MainContentViewController::deleteItemsNow(const QList<ItemPtr>& items) {
+    QSet<const ItemInterationController*> deleted;
+    deleted.reserve(items.size());
+    for (const ItemPtr& item : items)
+        deleted.insert(item.get());
     QList<ItemPtr> kept = model_->items();
-    kept.erase(
-        std::remove_if(kept.begin(), kept.end(), [&items](const ItemPtr& shown) { return items.contains(shown); }),
-        kept.end());
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&deleted](const ItemPtr& shown) { return deleted.contains(shown.get()); }),
+               kept.end());
     selection_->clearSelection();
     model_->mergeItems(kept);
     bool allDeleted = true;
@@ -418,13 +436,16 @@ void MainContentViewController::deleteItemsNow(const QList<ItemPtr>& items) {
         if (!item->deleteItem() || !item->commitChangesWithChangeNotification(false))
             allDeleted = false;
     }
-    // An item the store kept comes back into the list rather than vanishing from view only.
+    // An item the store kept comes back into the list rather than vanishing from view only, and the user is told.
     if (!allDeleted)
         model_->reload();
     if (category_)
         category_->sendNotificationForCountCategoryToBeRefresh();
     refreshOverlay();
     WindowManager::sharedInstance().setIsAppInBatch(false);
+    if (!allDeleted)
+        WindowManager::sharedInstance().displayWarningWithMessage(
+            LocaleManager::translate(QStringLiteral("Some items could not be deleted.")));
 }
 
 void MainContentViewController::selectAll() {
@@ -464,6 +485,9 @@ void MainContentViewController::scrollToSelection() {
 
 void MainContentViewController::selectionDidChange() {
     const QList<ItemPtr> items = selectedItems();
+    // A new selection closes the preview of the previous one.
+    if (!items.isEmpty() && commands_)
+        commands_->closePreview();
     NotificationCenter::defaultCenter().post(Notifications::itemSelectionHasChanged, QVariant(!items.isEmpty()));
     const ItemPtr single = items.size() == 1 ? items.first() : nullptr;
     // The pane opens only when the detail panel has placed a view in it; several items show there as a stack.
@@ -513,10 +537,27 @@ void MainContentViewController::doorAuthenticateWithPassword(DoorContainerContro
 }
 
 void MainContentViewController::doorChangePasswordRequiered() {
-    (void)WindowManager::sharedInstance().startWorkFlow(
-        ChangePasswordWorkFlow::changePassword(PasswordClass::categoryPassword(), [](bool) {
-            WindowManager::sharedInstance().dismissWorkflow();
-        }).release());
+    runCategoryPasscodeWorkflow(&ChangePasswordWorkFlow::changePassword);
+}
+
+void MainContentViewController::doorResetPasswordPressed() {
+    runCategoryPasscodeWorkflow(&ChangePasswordWorkFlow::resetPassword);
+}
+
+void MainContentViewController::runCategoryPasscodeWorkflow(std::unique_ptr<ChangePasswordWorkFlow> (*make)(
+    std::shared_ptr<PasswordClassObject>, ChangePasswordWorkFlow::CompletionHandler)) {
+    // Only a category passcode that exists can be changed or reset; the lists and doors are drawn again after.
+    const auto passcode = PasswordClass::categoryPassword();
+    if (!passcode || passcode->passwordType().isEmpty()) {
+        WindowManager::sharedInstance().displayWarningWithMessage(
+            LocaleManager::translate(QStringLiteral("This category has no passcode of its own yet.")));
+        return;
+    }
+    (void)WindowManager::sharedInstance().startWorkFlow(make(passcode, [](bool) {
+                                                            NotificationCenter::defaultCenter().post(
+                                                                Notifications::FORCE_REFRESH_VIEW);
+                                                            WindowManager::sharedInstance().dismissWorkflow();
+                                                        }).release());
 }
 
 void MainContentViewController::doorSetupPasswordPressed() {

@@ -6,10 +6,13 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CategoryInteractionController;
+class ChangePasswordWorkFlow;
+class PasswordClassObject;
 class DoorContainerController;
 class EmptyViewControllerOverlay;
 class ItemInterationController;
@@ -98,6 +101,8 @@ public:
     [[nodiscard]] QString doorPasswordType(DoorContainerController* door) override;
     [[nodiscard]] bool doorNeedChangePasswordCapability() override { return true; }
     void doorChangePasswordRequiered() override;
+    // The door's "Reset Passcode": the reset workflow of the category passcode (its security questions).
+    void doorResetPasswordPressed() override;
     void doorSetupPasswordPressed() override;
     [[nodiscard]] bool doorMustOpenOnPasswordTypeChange(const QVariant& passwordObject) override;
 
@@ -134,6 +139,8 @@ private:
     void scrollToSelection();
     void selectNewObject(const QVariant& object);
     void runDeleteBatch(const QList<ItemPtr>& items);
+    void runCategoryPasscodeWorkflow(std::unique_ptr<ChangePasswordWorkFlow> (*make)(
+        std::shared_ptr<PasswordClassObject>, std::function<void(bool)>));
     void deleteItemsNow(const QList<ItemPtr>& items);
     // Opens the detail pane below the items with a slide, or closes it (MainContentViewControllerCards.cpp).
     void presentDetailPane(bool show);

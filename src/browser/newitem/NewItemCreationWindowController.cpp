@@ -161,7 +161,7 @@ void NewItemCreationWindowController::setLayoutInDetailController(bool detail) {
 void NewItemCreationWindowController::chooseTemplateButtonPressed() {
     if (!templateIC_) {
         WindowManager::sharedInstance().displayWarningWithMessage(
-            QStringLiteral("Please choose a template for the new item first."), this);
+            LocaleManager::translate(QStringLiteral("Please choose a template for the new item first.")), this);
         return;
     }
     delete itemDetailController_.data();
@@ -186,7 +186,7 @@ void NewItemCreationWindowController::okButtonPressed(bool byUser) {
     if (!itemDetailController_ || !templateIC_) {
         if (byUser)
             WindowManager::sharedInstance().displayWarningWithMessage(
-                QStringLiteral("Please choose a template for the new item first."), this);
+                LocaleManager::translate(QStringLiteral("Please choose a template for the new item first.")), this);
         return;
     }
     closedByAutoLock_ = false;
@@ -194,11 +194,20 @@ void NewItemCreationWindowController::okButtonPressed(bool byUser) {
     ItemICPtr item = itemDetailController_->itemPopulatedWithCardContent(category);
     if (!item) {
         closedByAutoLock_ = true; // still open: a later forced close keeps the values again
+        if (byUser)
+            tellNotSaved();
         return;
     }
     (void)item->setTitle(detailTitleCard_->text());
     (void)item->setFavorite(detailFavoriteButton_->isChecked());
-    (void)item->commitChangesWithChangeNotification(false);
+    if (!item->commitChangesWithChangeNotification(false)) {
+        // Nothing half made stays behind; the sheet keeps what was typed so the user can try again.
+        if (item->deleteItem())
+            (void)item->commitChangesWithChangeNotification(false);
+        closedByAutoLock_ = true;
+        tellNotSaved();
+        return;
+    }
     createdItem_ = item;
     NotificationCenter::defaultCenter().post(
         Notifications::changeOnItem, {},
@@ -209,6 +218,13 @@ void NewItemCreationWindowController::okButtonPressed(bool byUser) {
         NotificationCenter::defaultCenter().post(QStringLiteral("selectNewObject"), QVariant::fromValue(item));
         closeWindow();
     }
+}
+
+void NewItemCreationWindowController::tellNotSaved() {
+    WindowManager::sharedInstance().displayWarningWithMessage(
+        LocaleManager::translate(
+            QStringLiteral("The new item could not be saved. What you typed is still here: please try again.")),
+        this);
 }
 
 void NewItemCreationWindowController::cancelButtonPressed() {

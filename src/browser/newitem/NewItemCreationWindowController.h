@@ -61,6 +61,8 @@ public:
 private:
     void setLayoutInDetailController(bool detail);
     void closeWindow();
+    // The new item could not be made or written: the sheet stays open with what was typed.
+    void tellNotSaved();
 
     QStackedWidget* pages_ = nullptr;
     NewItemCreationViewController* templateViewController_ = nullptr;

@@ -1,10 +1,11 @@
 #include "browser/outline/OutlineBatch.h"
 
+#include "browser/batch/BatchMaskWait.h"
 #include "browser/list/ItemListPasteboard.h"
 #include "browser/outline/CategoryPasscodeGate.h"
 #include "model/categories/CategoryInteractionController.h"
+#include "model/categories/CurrentCategoryManager.h"
 #include "model/items/ItemInterationController.h"
-#include "model/items/ItemPasteboard.h"
 #include "shell/logic/WindowManager.h"
 #include "shell/windows/WaitingProcessWindowController.h"
 #include "store/stores/ContextManagement.h"
@@ -19,17 +20,15 @@ OutlineBatch::OutlineBatch(QWidget* window, int pauseMs, Work work)
 
 OutlineBatch* OutlineBatch::start(QWidget* window, int pauseMs, Work work) {
     auto* batch = new OutlineBatch(window, pauseMs, std::move(work));
-    WindowManager& manager = WindowManager::sharedInstance();
-    if (!manager.isMasked()) {
-        batch->run();
-        return batch;
-    }
-    // An alert or sheet is still going away: the work waits for the mask to lift, without spinning.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(&manager, &WindowManager::maskRemoved, batch, [batch, connection] {
-        disconnect(*connection);
-        batch->run();
-    });
+    // An alert or sheet may still be going away: the work waits for the mask to lift, without spinning, and
+    // gives up (nothing done, the user told) when it does not.
+    BatchMaskWait::whenUnmasked(
+        batch, [batch] { batch->run(); },
+        [batch] {
+            batch->finished_ = true;
+            batch->deleteLater();
+            BatchMaskWait::tellGaveUp();
+        });
     return batch;
 }
 
@@ -85,11 +84,11 @@ bool hasCategories(const QMimeData* mimeData) {
 }
 
 bool hasItems(const QMimeData* mimeData) {
-    return ItemPasteboard::isPasteBoardContainingItemsInformation(mimeData);
+    return ItemListPasteboard::isOwnPayload(mimeData);
 }
 
 bool hasFiles(const QMimeData* mimeData) {
-    return mimeData && mimeData->hasUrls() && !mimeData->urls().isEmpty();
+    return !localFiles(mimeData).isEmpty();
 }
 
 QList<CatICPtr> categories(const QMimeData* mimeData) {
@@ -111,22 +110,9 @@ QList<CatICPtr> categories(const QMimeData* mimeData) {
 }
 
 QList<ItemICPtr> items(const QMimeData* mimeData) {
-    QList<ItemICPtr> found;
-    const auto pasted = ItemPasteboard::itemsInPasteboard(
-        mimeData, [](const QString& name) { return userStoreNamed(name) != nullptr; });
-    const ContextObjectPtr store = pasted ? userStoreNamed(pasted->context) : nullptr;
-    if (!store) {
-        return found;
-    }
-    for (const QString& id : pasted->itemIDs) {
-        const ManagedObjectPtr record = ContextManagement::sharedInstance().itemInContextWithItemID(store, id);
-        const ItemICPtr item = record ? ItemInterationController::ItemInterationControllerWithItem(record) : nullptr;
-        if (!item || CategoryPasscodeGate::isLockedProtected(item->categoryIC())) {
-            continue;
-        }
-        found.append(item);
-    }
-    return found;
+    // The item list's rule, for the outline too: this session's payload only, resolved in the user's stores,
+    // nothing of a category locked behind its own passcode unless it is the open one on screen.
+    return ItemListPasteboard::itemsFrom(mimeData, CurrentCategoryManager::sharedInstance().currentCategoryIC());
 }
 
 QStringList localFiles(const QMimeData* mimeData) {

@@ -1,6 +1,7 @@
 #include "browser/review/NewItemCreationWorkflowViewController.h"
 
 #include "model/items/ItemInterationController.h"
+#include "shell/logic/WindowManager.h"
 #include "store/resources/LocaleManager.h"
 
 #include <QHBoxLayout>
@@ -88,6 +89,10 @@ NewItemCreationWorkflowViewController::NewItemCreationWorkflowViewController(
                 titleField_->setFocus();
             });
     connect(workflow_, &ReviewWorkflow::busyChanged, activityView_, &QWidget::setVisible);
+    connect(workflow_, &ReviewWorkflow::saveFailed, this, [this] {
+        WindowManager::sharedInstance().displayWarningWithMessage(
+            text("This item could not be saved. Your changes are still shown: please try again."), window());
+    });
     connect(workflow_, &ReviewWorkflow::cancelled, this, [this] {
         if (cancelHandler_)
             cancelHandler_();

@@ -13,7 +13,10 @@ ReviewWorkflow::ReviewWorkflow(QVariantList records, CategoryPtr category, Prepa
                                CompletionBlock completion, QObject* parent)
     : QObject(parent), records_(std::move(records)), category_(std::move(category)), prepare_(std::move(prepare)),
       action_(std::move(action)), completion_(std::move(completion)) {
-    save_ = [](const ItemPtr& item) { (void)item->commitChangesWithChangeNotification(true); };
+    // An unchanged item has nothing to write, which is not a failure.
+    save_ = [](const ItemPtr& item) {
+        return !item->shouldCommitDataChange() || item->commitChangesWithChangeNotification(true);
+    };
     makeCurrent_ = [](const CategoryPtr& category) {
         CurrentCategoryManager::sharedInstance().setCurrentCategoryIC(category);
     };
@@ -52,12 +55,14 @@ void ReviewWorkflow::show(bool forward) {
     emit itemShown(current_, title_);
 }
 
-void ReviewWorkflow::saveCurrent() {
+bool ReviewWorkflow::saveCurrent() {
     if (!current_)
-        return;
+        return true;
     (void)current_->setTitle(title_);
-    if (save_)
-        save_(current_);
+    if (!save_ || save_(current_))
+        return true;
+    emit saveFailed(current_);
+    return false;
 }
 
 void ReviewWorkflow::next() {
@@ -65,7 +70,8 @@ void ReviewWorkflow::next() {
         return;
     if (action_ && current_)
         action_(current_);
-    saveCurrent();
+    if (!saveCurrent())
+        return;
     if (!isLastRecord()) {
         ++step_;
         show(true);
@@ -79,15 +85,15 @@ void ReviewWorkflow::previous() {
         return;
     if (action_ && current_)
         action_(current_);
-    saveCurrent();
+    if (!saveCurrent())
+        return;
     --step_;
     show(false);
 }
 
 void ReviewWorkflow::acceptAll() {
-    if (!canAcceptAll())
+    if (!canAcceptAll() || !saveCurrent())
         return;
-    saveCurrent();
     state_ = State::Accepting;
     emit buttonsChanged();
     emit busyChanged(true);
