@@ -13,7 +13,7 @@ ReviewWorkflow::ReviewWorkflow(QVariantList records, CategoryPtr category, Prepa
                                CompletionBlock completion, QObject* parent)
     : QObject(parent), records_(std::move(records)), category_(std::move(category)), prepare_(std::move(prepare)),
       action_(std::move(action)), completion_(std::move(completion)) {
-    save_ = [](const ItemPtr& item) { (void)item->commitChangesWithChangeNotification(true); };
+    save_ = [](const ItemPtr& item) { return item->commitChangesWithChangeNotification(true); };
     makeCurrent_ = [](const CategoryPtr& category) {
         CurrentCategoryManager::sharedInstance().setCurrentCategoryIC(category);
     };
@@ -52,12 +52,15 @@ void ReviewWorkflow::show(bool forward) {
     emit itemShown(current_, title_);
 }
 
-void ReviewWorkflow::saveCurrent() {
+bool ReviewWorkflow::saveCurrent() {
     if (!current_)
-        return;
+        return true;
     (void)current_->setTitle(title_);
-    if (save_)
-        save_(current_);
+    if (!save_ || save_(current_))
+        return true;
+    qWarning() << "import review: the shown item could not be saved";
+    emit saveFailed(current_);
+    return false;
 }
 
 void ReviewWorkflow::next() {
@@ -65,7 +68,8 @@ void ReviewWorkflow::next() {
         return;
     if (action_ && current_)
         action_(current_);
-    saveCurrent();
+    if (!saveCurrent())
+        return;
     if (!isLastRecord()) {
         ++step_;
         show(true);
@@ -79,15 +83,15 @@ void ReviewWorkflow::previous() {
         return;
     if (action_ && current_)
         action_(current_);
-    saveCurrent();
+    if (!saveCurrent())
+        return;
     --step_;
     show(false);
 }
 
 void ReviewWorkflow::acceptAll() {
-    if (!canAcceptAll())
+    if (!canAcceptAll() || !saveCurrent())
         return;
-    saveCurrent();
     state_ = State::Accepting;
     emit buttonsChanged();
     emit busyChanged(true);

@@ -26,7 +26,8 @@ public:
     using ActionBlock = std::function<void(const ItemPtr& item)>;
     using CompletionBlock = std::function<void()>;
     // Saves the shown item with the person's corrections (the detail panel's save); the title is already set.
-    using SaveBlock = std::function<void(const ItemPtr& item)>;
+    // False when it could not be written: the item stays on screen.
+    using SaveBlock = std::function<bool(const ItemPtr& item)>;
     // Makes the import category the current one.
     using CategoryBlock = std::function<void(const CategoryPtr& category)>;
 
@@ -78,10 +79,12 @@ signals:
     void finished();
     // The import was cancelled; the importer shows its own page again.
     void cancelled();
+    // The shown item could not be saved; the review stays on it so that nothing typed is lost.
+    void saveFailed(const ItemPtr& item);
 
 private:
     void show(bool forward);
-    void saveCurrent();
+    [[nodiscard]] bool saveCurrent();
     void acceptSlice();
     void finish();
     [[nodiscard]] ItemPtr itemForStep(int step, bool keep);
