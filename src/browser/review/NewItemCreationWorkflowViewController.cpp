@@ -153,7 +153,9 @@ bool NewItemCreationWorkflowViewController::saveShownItem(const ReviewWorkflow::
         for (int i = 0; i < faces.size() && i < shown.size(); ++i)
             shown.at(i)->dumpValueInSubItem(faces.at(i));
     }
-    if (!item->shouldCommitDataChange() || item->commitChangesWithChangeNotification(true))
+    // Without the safe's key the corrections cannot be encrypted: nothing is written and they stay on screen.
+    if (!item->shouldCommitDataChange() ||
+        (item->isEncryptionKeyAvailable() && item->commitChangesWithChangeNotification(true)))
         return true;
     WindowManager::sharedInstance().displayWarningWithMessage(
         text("This item could not be saved. Your corrections stay on screen: try again or cancel the import."),
