@@ -34,7 +34,8 @@ namespace {
 constexpr int kHeaderRowHeight = 28;
 constexpr int kDataRowHeight = 19;
 constexpr int kCollapsedHeight = 188;
-constexpr int kExpandedHeight = 648;
+// Tall enough for the grid, short enough for the sheet to fit over the main window at its smallest.
+constexpr int kExpandedHeight = 600;
 
 // What a column's pop-up shows for a choice: the title as it is, a field by its normalised key's translation.
 QString fieldTitle(const QString& name) {
