@@ -22,21 +22,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("family backup 2026");
 
-// Every item of the user stores: title -> the values of its fields, in field order.
-std::map<QString, QStringList> safeContents() {
-    std::map<QString, QStringList> contents;
-    for (const ManagedObjectPtr& record : ContextManagement::sharedInstance().getAllItems()) {
-        ItemICPtr item = ItemInterationController::ItemInterationControllerWithItem(record);
-        if (!item)
-            continue;
-        QStringList values;
-        for (const FieldICPtr& field : item->FieldInteractionControllers())
-            values << field->name() + QLatin1Char('=') + field->value().value_or(QStringLiteral("<none>"));
-        contents[item->title().value_or(QString())] = values;
-    }
-    return contents;
-}
-
 class BackupSheetsTest : public BackupWindowsFixture {
 protected:
     // Makes a backup through the sheet the menu opens, saving it under `name` outside the safe's home.
@@ -83,22 +68,6 @@ protected:
         EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->workflow().isBusy(); }, std::chrono::seconds(30)));
         return sheet;
     }
-
-    // Leaves this safe for a new, empty one in another home (a second computer).
-    void moveToSecondHome() {
-        WindowManager::setSharedInstance(nullptr);
-        presenter_.reset();
-        mainWindow_.reset();
-        ModelServicesProvider::uninstall();
-        AutomatedBackupUtil::resetSharedInstance();
-        moc_.reset();
-        local_.reset();
-        resetShared();
-        home_.reset(); // before the next is made: its end forgets the home
-        home_ = std::make_unique<testsupport::ScopedHome>();
-        SetUp();
-        ASSERT_TRUE(safeContents().empty());
-    }
 };
 
 TEST_F(BackupSheetsTest, ABackupFromTheMenuIsAStandardEncryptedArchive) {
@@ -123,7 +92,7 @@ TEST_F(BackupSheetsTest, RestoredInASecondHomeAppendAndReplaceBringTheItemsBack)
             moveToSecondHome(); // the backup of the first home is still outside
         fillCategory(QStringLiteral("Home"), 2);
         fillCategory(QStringLiteral("Work"), 1);
-        const auto original = safeContents();
+        const auto original = backupui::safeContents();
         ASSERT_EQ(original.size(), 3u);
         const QString saved = backUpFromMenu(append ? QStringLiteral("a.qvbx") : QStringLiteral("r.qvbx"));
 
@@ -142,8 +111,9 @@ TEST_F(BackupSheetsTest, RestoredInASecondHomeAppendAndReplaceBringTheItemsBack)
         EXPECT_EQ(alertText(), QStringLiteral("Notice / Your collection of items has been restored"));
         ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
         EXPECT_EQ(manager().sheet(), nullptr) << "the success alert's OK ends the sheet";
-        EXPECT_EQ(safeContents(), original) << ContextManagement::itemCountInManagedContext(moc_) << " items, "
-                                            << ContextManagement::categoryCountInManagedContext(moc_) << " categories";
+        EXPECT_EQ(backupui::safeContents(), original)
+            << ContextManagement::itemCountInManagedContext(moc_) << " items, "
+            << ContextManagement::categoryCountInManagedContext(moc_) << " categories";
     }
 }
 
@@ -151,14 +121,14 @@ TEST_F(BackupSheetsTest, AWrongPasswordIsToldAndChangesNothing) {
     fillCategory(QStringLiteral("Home"), 1);
     const QString saved = backUpFromMenu(QStringLiteral("w.qvbx"));
     const QByteArray keys = backuptest::fileBytes(EncFileManagement::fileAppKeys());
-    const auto before = safeContents();
+    const auto before = backupui::safeContents();
 
     ImportBackupWindowController* sheet = openInRestoreSheet(saved, QStringLiteral("not the password"));
     ASSERT_TRUE(sheet);
     EXPECT_EQ(alertText(), QStringLiteral("The Encryption Key is invalid. / Please, try again"));
     EXPECT_EQ(sheet->workflow().step(), RestoreWorkflow::Step::Open);
     EXPECT_EQ(backuptest::fileBytes(EncFileManagement::fileAppKeys()), keys);
-    EXPECT_EQ(safeContents(), before);
+    EXPECT_EQ(backupui::safeContents(), before);
     ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
     // The user may try again at once.
     EXPECT_TRUE(sheet->passwordField()->isEnabled());

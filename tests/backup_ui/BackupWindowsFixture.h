@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <deque>
+#include <map>
 
 namespace backupui {
 
@@ -41,6 +42,9 @@ public:
         proposed = proposedPath;
         reply(QStringLiteral("save"), answer);
     }
+    void chooseCSVFile(QWidget*, const QString&, const Answer& answer) override {
+        reply(QStringLiteral("csv"), answer);
+    }
     void chooseFolder(QWidget*, const QString&, const Answer& answer) override {
         reply(QStringLiteral("folder"), answer);
     }
@@ -59,6 +63,21 @@ private:
         answer(path);
     }
 };
+
+// Every item of the user stores: title -> the values of its fields, in field order.
+inline std::map<QString, QStringList> safeContents() {
+    std::map<QString, QStringList> contents;
+    for (const ManagedObjectPtr& record : ContextManagement::sharedInstance().getAllItems()) {
+        ItemICPtr item = ItemInterationController::ItemInterationControllerWithItem(record);
+        if (!item)
+            continue;
+        QStringList values;
+        for (const FieldICPtr& field : item->FieldInteractionControllers())
+            values << field->name() + QLatin1Char('=') + field->value().value_or(QStringLiteral("<none>"));
+        contents[item->title().value_or(QString())] = values;
+    }
+    return contents;
+}
 
 } // namespace backupui
 
@@ -87,6 +106,22 @@ protected:
         BackupServices::setInstance(nullptr);
         ModelServicesProvider::uninstall();
         AutomatedBackupUtil::resetSharedInstance();
+    }
+
+    // Leaves this safe for a new, empty one in another home (a second computer).
+    void moveToSecondHome() {
+        WindowManager::setSharedInstance(nullptr);
+        presenter_.reset();
+        mainWindow_.reset();
+        ModelServicesProvider::uninstall();
+        AutomatedBackupUtil::resetSharedInstance();
+        moc_.reset();
+        local_.reset();
+        resetShared();
+        home_.reset(); // before the next is made: its end forgets the home
+        home_ = std::make_unique<testsupport::ScopedHome>();
+        SetUp();
+        ASSERT_TRUE(backupui::safeContents().empty());
     }
 
     static WindowManager& manager() { return WindowManager::sharedInstance(); }

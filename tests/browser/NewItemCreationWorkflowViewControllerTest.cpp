@@ -1,5 +1,6 @@
 #include "browser/review/NewItemCreationWorkflowViewController.h"
 
+#include "browser/detail/MacItemDetailCollectionController.h"
 #include "model/ModelFixture.h"
 #include "model/categories/CurrentCategoryManager.h"
 #include "platform/NotificationCenter.h"
@@ -261,6 +262,33 @@ TEST_F(ReviewFixture, CancelDeletesTheCategoryWithItsItemsAndPostsARefresh) {
     EXPECT_EQ(completions_, 0);
     EXPECT_FALSE(CategoryInteractionController::categoryIdsInContext(local_).contains(categoryId));
     EXPECT_FALSE(view_->nextButton()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// A save that cannot be written is reported, and the review stays on the item with what was typed, whether the
+// person pressed Next, Previous or Accept all.
+TEST_F(ReviewFixture, AFailedSaveKeepsTheItemOnScreen) {
+    open(3);
+    run("NT");
+    const ItemICPtr shown = view_->workflow().currentItem();
+    ASSERT_TRUE(view_->detailPanel());
+    EXPECT_TRUE(view_->detailPanel()->isInCreationMode());
+    view_->workflow().setSaveBlock([](const ItemICPtr&) { return false; });
+    QSignalSpy failed(&view_->workflow(), &ReviewWorkflow::saveFailed);
+    for (QPushButton* button : {view_->nextButton(), view_->previousButton(), view_->acceptAllButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        press(button);
+        QTest::qWait(5);
+        EXPECT_EQ(view_->workflow().state(), ReviewWorkflow::State::Reviewing);
+        EXPECT_EQ(view_->workflow().stepIndex(), 1);
+        EXPECT_EQ(view_->workflow().currentItem(), shown);
+        EXPECT_EQ(view_->titleField()->text(), QStringLiteral("edited 1"));
+    }
+    EXPECT_EQ(failed.count(), 3);
+    EXPECT_EQ(completions_, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "backup/BackupFileRepresentation.h"
 #include "backup/csv/CSVManager.h"
 #include "backup/ui/CSVExportWindowController.h"
+#include "backup/ui/CSVImportWindowController.h"
 #include "backup/ui/ExportBackupWindowController.h"
 #include "backup/ui/ImportBackupWindowController.h"
 #include "shell/logic/WindowManager.h"
@@ -91,6 +92,11 @@ void AutomatedBackupServices::exportItemsToCSV(
         if (completion)
             completion(result.success, result.itemCount, result.path);
     });
+}
+
+bool AutomatedBackupServices::showCSVImportSheet() {
+    (void)CSVImportWindowController::showSheet();
+    return true;
 }
 
 void AutomatedBackupServices::showCSVExportDone(const QString& path, int count) {

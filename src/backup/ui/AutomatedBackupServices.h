@@ -35,6 +35,9 @@ public:
     // The export's sheet, listing the items the export of that file left out.
     void showCSVExportDone(const QString& path, int count) override;
 
+    // The CSV import sheet; the window manager tells the user when it cannot be shown now.
+    [[nodiscard]] bool showCSVImportSheet() override;
+
     // The restore sheet registers how it opens a file.
     void setRestoreSheetOpener(RestoreSheetOpener opener) { openRestoreSheet_ = std::move(opener); }
 

@@ -43,6 +43,15 @@ void BackupFilePanels::chooseSaveLocation(QWidget* window, const QString& title,
     openPanel(panel, answer);
 }
 
+void BackupFilePanels::chooseCSVFile(QWidget* window, const QString& startFolder, const Answer& answer) {
+    auto* panel =
+        new QFileDialog(window, LocaleManager::translate(QStringLiteral("Import a CSV file (*.csv)")), startFolder);
+    panel->setObjectName(QStringLiteral("csvOpenPanel"));
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setNameFilter(LocaleManager::translate(QStringLiteral("CSV files (*.csv)")));
+    openPanel(panel, answer);
+}
+
 void BackupFilePanels::chooseFolder(QWidget* window, const QString& startFolder, const Answer& answer) {
     auto* panel =
         new QFileDialog(window, LocaleManager::translate(QStringLiteral("Choose the backup folder")), startFolder);

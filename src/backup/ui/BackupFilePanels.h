@@ -23,6 +23,8 @@ public:
     // Where to save a file; the panel starts on `proposedPath` and adds `suffix` to a name without it.
     virtual void chooseSaveLocation(QWidget* window, const QString& title, const QString& proposedPath,
                                     const QString& suffix, const Answer& answer);
+    // One existing CSV file, the panel starting in `startFolder`.
+    virtual void chooseCSVFile(QWidget* window, const QString& startFolder, const Answer& answer);
     // An existing folder.
     virtual void chooseFolder(QWidget* window, const QString& startFolder, const Answer& answer);
     // Opens the folder (or the folder holding the file) in the desktop's file manager.

@@ -1,5 +1,7 @@
 #include "browser/review/NewItemCreationWorkflowViewController.h"
 
+#include "browser/detail/MacItemDetailCollectionController.h"
+#include "browser/detail/SubItemViewPrototype.h"
 #include "model/items/ItemInterationController.h"
 #include "shell/logic/WindowManager.h"
 #include "store/resources/LocaleManager.h"
@@ -7,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,7 +28,8 @@ NewItemCreationWorkflowViewController::NewItemCreationWorkflowViewController(
     setObjectName(QStringLiteral("newItemCreationWorkflowViewController"));
     workflow_ = new ReviewWorkflow(std::move(records), std::move(category), std::move(prepare), std::move(action),
                                    std::move(completion), this);
-    panelFactory_ = &NewItemCreationWorkflowViewController::defaultPanel;
+    panelFactory_ = [this](const ReviewWorkflow::ItemPtr& item, QWidget* host) { return defaultPanel(item, host); };
+    workflow_->setSaveBlock([this](const ReviewWorkflow::ItemPtr& item) { return saveShownItem(item); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -104,6 +106,10 @@ NewItemCreationWorkflowViewController::NewItemCreationWorkflowViewController(
 
 NewItemCreationWorkflowViewController::~NewItemCreationWorkflowViewController() = default;
 
+MacItemDetailCollectionController* NewItemCreationWorkflowViewController::detailPanel() const {
+    return detailPanel_.data();
+}
+
 void NewItemCreationWorkflowViewController::startWorkflow() {
     workflow_->startWorkflow();
 }
@@ -133,10 +139,30 @@ void NewItemCreationWorkflowViewController::initItemDetailView(const ReviewWorkf
 }
 
 QWidget* NewItemCreationWorkflowViewController::defaultPanel(const ReviewWorkflow::ItemPtr& item, QWidget* host) {
-    auto* card = new QLabel(host);
-    card->setAlignment(Qt::AlignCenter);
-    const QImage image = item->generateCardFullSize();
-    if (!image.isNull())
-        card->setPixmap(QPixmap::fromImage(image));
-    return card;
+    // Creation mode: the review's own title field stands for the panel's; edit mode: every field can be corrected.
+    auto* panel = new MacItemDetailCollectionController(host);
+    panel->setItemIC(item);
+    panel->setIsInCreationMode(true);
+    panel->setIsInVerticalMode(true);
+    panel->setTitleFieldInCreationModeOnly(titleField_);
+    (void)panel->setIsInEditMode(true);
+    detailPanel_ = panel;
+    return panel;
+}
+
+bool NewItemCreationWorkflowViewController::saveShownItem(const ReviewWorkflow::ItemPtr& item) {
+    if (detailPanel_ && detailPanel_->itemIC() == item) {
+        const QList<SubItemInteractionController> faces = item->subItemICs();
+        const QList<SubItemViewPrototype*> shown = detailPanel_->faceItems();
+        for (int i = 0; i < faces.size() && i < shown.size(); ++i)
+            shown.at(i)->dumpValueInSubItem(faces.at(i));
+    }
+    // Without the safe's key the corrections cannot be encrypted: nothing is written and they stay on screen.
+    if (!item->shouldCommitDataChange() ||
+        (item->isEncryptionKeyAvailable() && item->commitChangesWithChangeNotification(true)))
+        return true;
+    WindowManager::sharedInstance().displayWarningWithMessage(
+        text("This item could not be saved. Your corrections stay on screen: try again or cancel the import."),
+        window());
+    return false;
 }

@@ -2,23 +2,27 @@
 
 #include "browser/review/ReviewWorkflow.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class MacItemDetailCollectionController;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
-// The page of an import sheet on which the records to import are reviewed one by one: the item's title, its panel,
-// and Cancel, Previous, Accept all and Next (Finish on the last record). The importer makes the workflow, places
-// this view in its sheet and starts it; the rules live in ReviewWorkflow.
+// The page of an import sheet on which the records to import are reviewed one by one: the item's title, its detail
+// panel with every field open for correction, and Cancel, Previous, Accept all and Next (Finish on the last record).
+// Leaving an item saves what was corrected; when that fails the person is told and the item stays on screen. The
+// importer makes the workflow, places this view in its sheet and starts it; the rules live in ReviewWorkflow.
 class NewItemCreationWorkflowViewController : public QWidget {
     Q_OBJECT
 public:
-    // Builds the panel that shows an item inside the host; the default shows the item's card.
+    // Builds the panel that shows an item inside the host; the default is the item detail panel in creation and
+    // edit mode.
     using PanelFactory = std::function<QWidget*(const ReviewWorkflow::ItemPtr& item, QWidget* host)>;
 
     NewItemCreationWorkflowViewController(QVariantList records, ReviewWorkflow::CategoryPtr category,
@@ -40,11 +44,15 @@ public:
     [[nodiscard]] QLineEdit* titleField() const { return titleField_; }
     [[nodiscard]] QProgressBar* activityView() const { return activityView_; }
     [[nodiscard]] QWidget* itemDetailView() const { return itemDetailView_; }
+    // The detail panel of the shown item; null with another panel or no item.
+    [[nodiscard]] MacItemDetailCollectionController* detailPanel() const;
 
 private:
     void updateWorkflowButtons();
     void initItemDetailView(const ReviewWorkflow::ItemPtr& item);
-    [[nodiscard]] static QWidget* defaultPanel(const ReviewWorkflow::ItemPtr& item, QWidget* host);
+    [[nodiscard]] QWidget* defaultPanel(const ReviewWorkflow::ItemPtr& item, QWidget* host);
+    // Writes the panel's fields into the item and commits it; false (the person told) when it was not written.
+    [[nodiscard]] bool saveShownItem(const ReviewWorkflow::ItemPtr& item);
 
     ReviewWorkflow* workflow_ = nullptr;
     PanelFactory panelFactory_;
@@ -53,6 +61,7 @@ private:
     QWidget* itemDetailView_ = nullptr;
     QVBoxLayout* detailLayout_ = nullptr;
     QWidget* panel_ = nullptr;
+    QPointer<MacItemDetailCollectionController> detailPanel_;
     QLabel* progressLabel_ = nullptr;
     QProgressBar* activityView_ = nullptr;
     QPushButton* cancelButton_ = nullptr;

@@ -1,0 +1,112 @@
+#include "ScreenshotScene.h"
+
+#include "backup/ui/AutomatedBackupServices.h"
+#include "backup/ui/BackupFilePanels.h"
+#include "backup/ui/CSVImportWindowController.h"
+#include "browser/detail/MacItemDetailCollectionController.h"
+#include "browser/review/NewItemCreationWorkflowViewController.h"
+#include "model/services/ModelServicesProvider.h"
+#include "shell/logic/WindowManager.h"
+#include "store/resources/LocaleManager.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace screenshots {
+namespace {
+
+// Answers the CSV panel with a sample file of a few web accounts, as a person would choose it.
+class SampleFilePanel : public BackupFilePanels {
+public:
+    void chooseCSVFile(QWidget*, const QString&, const Answer& answer) override { answer(sampleFile()); }
+
+    static QString sampleFile() {
+        const QString path = QDir(QDir::homePath()).filePath(QStringLiteral("passwords.csv"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write("Name;Login;Password;Address;Remarks\n"
+                       "Bank of the Valley;ann.lee;S3cure!pass;https://bank.example;joint account\n"
+                       "Mail;ann@example.org;m41l-pw;https://mail.example;\n"
+                       "Library;0042117;4711;https://library.example;card on the fridge\n"
+                       "Intranet;alee;Wk-2026;https://intranet.example;\n");
+        return path;
+    }
+};
+
+// The import's ports as the application installs them: the backup windows and the model's template previews.
+void installImport() {
+    ModelServicesProvider::install();
+    // The templates of the user's countries, as the first launch records them.
+    LocaleManager::updateCategoriesLocalization();
+    AutomatedBackupServices::install();
+}
+
+// The wizard with the sample file read and its columns mapped, the header row left out.
+CSVImportWindowController* wizardWithSample() {
+    installImport();
+    BackupFilePanels::setInstance(std::make_shared<SampleFilePanel>());
+    auto* wizard = CSVImportWindowController::showSheet();
+    if (!wizard)
+        return nullptr;
+    wizard->fileOpenButton()->click();
+    settle();
+    wizard->dataTable()->item(0, 0)->setCheckState(Qt::Unchecked);
+    const QStringList mapping{QStringLiteral("Title"), QStringLiteral("Username"), QStringLiteral("Password"),
+                              QStringLiteral("Url"), QStringLiteral("addNote")};
+    for (int column = 1; column <= mapping.size(); ++column) {
+        QComboBox* popup = wizard->fieldPopup(column);
+        const int index = popup ? popup->findData(mapping.at(column - 1)) : -1;
+        if (index >= 0) {
+            popup->setCurrentIndex(index);
+            emit popup->activated(index);
+        }
+    }
+    settle();
+    return wizard;
+}
+
+// The CSV import: the sheet before a file is chosen with the file panel over it, the grid with a column's pop-up
+// open, the review of the first row, and the review with a field and the title corrected.
+const Register importStates({
+    {QStringLiteral("csv-file-choice"),
+     [](Scene&) {
+         installImport();
+         BackupFilePanels::setInstance(nullptr);
+         if (auto* wizard = CSVImportWindowController::showSheet())
+             wizard->fileOpenButton()->click();
+     }},
+    {QStringLiteral("csv-grid"),
+     [](Scene&) {
+         if (auto* wizard = wizardWithSample()) {
+             if (QComboBox* popup = wizard->fieldPopup(2))
+                 popup->showPopup();
+         }
+     }},
+    {QStringLiteral("csv-preview"),
+     [](Scene&) {
+         if (auto* wizard = wizardWithSample())
+             wizard->previewButton()->click();
+     }},
+    {QStringLiteral("review-detail"),
+     [](Scene&) {
+         auto* wizard = wizardWithSample();
+         if (!wizard)
+             return;
+         wizard->previewButton()->click();
+         settle();
+         NewItemCreationWorkflowViewController* review = wizard->review();
+         if (!review || !review->detailPanel())
+             return;
+         review->titleField()->setText(QStringLiteral("Bank of the Valley (joint)"));
+         for (QLineEdit* field : review->detailPanel()->findChildren<QLineEdit*>())
+             if (field->text() == QStringLiteral("ann.lee"))
+                 field->setText(QStringLiteral("ann.lee-smith"));
+     }},
+});
+
+} // namespace
+} // namespace screenshots
