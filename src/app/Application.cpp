@@ -13,6 +13,7 @@
 
 #include "app/AppSharingServices.h"
 #include "browser/BrowserServicesProvider.h"
+#include "sharing/ui/SharingPreferenceViewController.h"
 #include "shell/logic/PasteBaordManager.h"
 #include "shell/logic/SingleInstance.h"
 #include "shell/logic/WindowManager.h"
@@ -118,6 +119,7 @@ bool Application::start(const QStringList& arguments) {
     // Item sharing packs and opens its packages with the backup engine.
     SharingPackagerQVIS::install();
     AppSharingServices::install();
+    SharingPreferenceViewController::registerInPreferences();
 
     // Backups answer the shell at unlock (the backup folder's check, the due automatic backup) and from the menus
     // (the backup and restore sheets, the CSV export); their pane joins the preferences.
@@ -156,4 +158,3 @@ void Application::installShell() {
     // cleared too.
     (void)PasteBaordManager::sharedInstance();
 }
-
