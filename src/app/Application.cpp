@@ -13,6 +13,7 @@
 
 #include "app/AppSharingServices.h"
 #include "browser/BrowserServicesProvider.h"
+#include "sharing/ui/GoogleViewController.h"
 #include "sharing/ui/SharingPreferenceViewController.h"
 #include "shell/logic/PasteBaordManager.h"
 #include "shell/logic/SingleInstance.h"
@@ -120,6 +121,7 @@ bool Application::start(const QStringList& arguments) {
     SharingPackagerQVIS::install();
     AppSharingServices::install();
     SharingPreferenceViewController::registerInPreferences();
+    PictureSearchInstaller::install();
 
     // Backups answer the shell at unlock (the backup folder's check, the due automatic backup) and from the menus
     // (the backup and restore sheets, the CSV export); their pane joins the preferences.
