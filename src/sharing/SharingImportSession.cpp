@@ -52,35 +52,52 @@ void SharingImportSession::start() {
     }
     const int lookup = ++lookup_;
     QPointer<SharingImportSession> self(this);
-    sharing.backend().fetchRecord(
-        QStringLiteral("SenderRequest"), *sharing.itemSharedId, *sharing.itemSharedMail,
-        [self, lookup](const QJsonObject& record, const QString& error) {
-            if (!self || lookup != self->lookup_ || self->step_ != Step::Loading)
-                return;
-            if (!error.isEmpty()) {
-                // The server answered: the share is unknown, not for this address, or gone. No answer: try again.
-                const bool answered = !record.isEmpty();
-                self->error_ = answered ? error : localized(unreachableText);
-                self->setStep(answered ? Step::Gone : Step::FetchFailed);
-                return;
-            }
-            if (record.value(QStringLiteral("qvis")).toObject().value(QStringLiteral("__type")).toString() !=
-                QLatin1String("File")) {
-                self->error_ = localized(goneText);
-                self->setStep(Step::Gone);
-                return;
-            }
-            const QString sender = record.value(QStringLiteral("senderName")).toString().trimmed();
-            self->title_ = QStringLiteral("%1 %2").arg(sender, localized("shared securely some information with you."));
-            self->security_ = record.value(QStringLiteral("security")).toInt() != 0
-                                  ? QStringLiteral("%1 %2").arg(
-                                        sender, localized("will communicate the access key verbally or via SMS."))
-                                  : QString();
-            const std::optional<QString> pin = SharingItems::sharedInstance().itemSharedPIN;
-            self->entry_.reset();
-            self->keyFromLink_ = pin && self->entry_.fillFromLink(*pin);
-            self->setStep(Step::EnterKey);
-        });
+    sharing.backend().fetchRecord(QStringLiteral("SenderRequest"), *sharing.itemSharedId, *sharing.itemSharedMail,
+                                  [self, lookup](const QJsonObject& record, const QString& error) {
+                                      if (!self || lookup != self->lookup_ || self->step_ != Step::Loading)
+                                          return;
+                                      if (!error.isEmpty()) {
+                                          // The server answered: the share is unknown, not for this address, or gone.
+                                          // No answer: try again.
+                                          const bool answered = !record.isEmpty();
+                                          self->error_ = answered ? error : localized(unreachableText);
+                                          self->setStep(answered ? Step::Gone : Step::FetchFailed);
+                                          return;
+                                      }
+                                      self->showShare(record);
+                                  });
+}
+
+void SharingImportSession::showShare(const QJsonObject& record) {
+    if (record.value(QStringLiteral("qvis")).toObject().value(QStringLiteral("__type")).toString() !=
+        QLatin1String("File")) {
+        error_ = localized(goneText);
+        setStep(Step::Gone);
+        return;
+    }
+    const QString sender = record.value(QStringLiteral("senderName")).toString().trimmed();
+    title_ = QStringLiteral("%1 %2").arg(sender, localized("shared securely some information with you."));
+    security_ =
+        record.value(QStringLiteral("security")).toInt() != 0
+            ? QStringLiteral("%1 %2").arg(sender, localized("will communicate the access key verbally or via SMS."))
+            : QString();
+    const std::optional<QString> pin = SharingItems::sharedInstance().itemSharedPIN;
+    entry_.reset();
+    keyFromLink_ = pin && entry_.fillFromLink(*pin);
+    setStep(Step::EnterKey);
+}
+
+void SharingImportSession::keyRefused(int triesLeft) {
+    observers_.clear();
+    wrongKey_.clear();
+    if (triesLeft >= 0)
+        wrongKey_ = triesLeft == 1 ? localized("1 try is left before the share is destroyed.")
+                                   : localized("%1 tries are left before the share is destroyed.").arg(triesLeft);
+    entry_.reset();
+    keyFromLink_ = false;
+    setStep(Step::EnterKey);
+    const QString invalid = localized("The Encryption Key is invalid.");
+    emit wrongKey(wrongKey_.isEmpty() ? invalid : invalid + QLatin1Char(' ') + wrongKey_);
 }
 
 void SharingImportSession::observe() {
@@ -95,21 +112,7 @@ void SharingImportSession::observe() {
         {}, this));
     observers_.push_back(center.addObserver(
         SharingNotifications::wrongPasswordSharingItems,
-        [this](const Notification& n) {
-            observers_.clear();
-            wrongKey_.clear();
-            if (n.object.isValid()) {
-                const int left = n.object.toInt();
-                wrongKey_ = left == 1 ? localized("1 try is left before the share is destroyed.")
-                                      : localized("%1 tries are left before the share is destroyed.").arg(left);
-            }
-            entry_.reset();
-            keyFromLink_ = false;
-            setStep(Step::EnterKey);
-            const QString invalid = localized("The Encryption Key is invalid.");
-            emit wrongKey(wrongKey_.isEmpty() ? invalid : invalid + QLatin1Char(' ') + wrongKey_);
-        },
-        {}, this));
+        [this](const Notification& n) { keyRefused(n.object.isValid() ? n.object.toInt() : -1); }, {}, this));
     observers_.push_back(center.addObserver(
         SharingNotifications::errorWhileImportingSharingItems,
         [this](const Notification&) {

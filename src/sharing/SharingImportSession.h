@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "sharing/SharingKeyEntry.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 
@@ -37,6 +38,10 @@ public:
     [[nodiscard]] bool keyFromLink() const { return keyFromLink_; }
     // Runs the import with the six digits; nothing when the key is not complete.
     void import();
+    // The share's record as the look-up answered it: the key entry when its package is still there.
+    void showShare(const QJsonObject& record);
+    // The server refused the key; `triesLeft` is what it said of the tries left (-1: nothing).
+    void keyRefused(int triesLeft);
 
     [[nodiscard]] const QList<CatICPtr>& categories() const { return categories_; }
     // The category chosen last time, else the first one; -1 when none is offered.

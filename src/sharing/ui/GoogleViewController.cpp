@@ -81,7 +81,7 @@ GoogleViewController::GoogleViewController(const QString& searchText, PictureSea
     layout->addWidget(results_, 1);
     layout->addWidget(status_);
     layout->addLayout(bottom);
-    resize(520, 400);
+    setMinimumWidth(500);
 
     if (!serviceConfigured()) {
         search_->setEnabled(false);
@@ -91,6 +91,7 @@ GoogleViewController::GoogleViewController(const QString& searchText, PictureSea
                              "picture file of this computer."));
         return;
     }
+    setMinimumHeight(400);
     if (!search_->text().trimmed().isEmpty())
         startSearch();
 }

@@ -289,7 +289,12 @@ void SharingItemWindowController::successInExport() {
                                [this] { endSheet(); });
         return;
     }
-    password_->setText(SharingAccessKey::display(realPassword_));
+    showSentKey(realPassword_);
+}
+
+void SharingItemWindowController::showSentKey(const QString& key) {
+    realPassword_ = key;
+    password_->setText(SharingAccessKey::display(key));
     steps_->setCurrentIndex(1);
     WindowManager::sharedInstance().setIsAppInBatch(false);
     adjustSize();

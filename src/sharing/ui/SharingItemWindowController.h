@@ -56,6 +56,8 @@ public:
     void copyToClipboard();
     void sendByMail();
     void doneClicked();
+    // The share went out and its key is told separately: the sheet shows the key and how to pass it on.
+    void showSentKey(const QString& key);
 
 private:
     QWidget* buildEditStep();
