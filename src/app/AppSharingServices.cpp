@@ -1,8 +1,8 @@
 #include "app/AppSharingServices.h"
 
 #include "sharing/SharingItems.h"
-
-#include "platform/Log.h"
+#include "sharing/ui/SharingItemWindowController.h"
+#include "sharing/ui/SharingItemsImportWindowController.h"
 
 #include <QUrl>
 
@@ -12,15 +12,22 @@ void AppSharingServices::install() {
 
 bool AppSharingServices::hasPendingShareImport() const {
     const SharingItems& sharing = SharingItems::sharedInstance();
-    return sharing.itemSharedId.has_value() && sharing.itemSharedMail.has_value();
+    return !offered_ && sharing.itemSharedId.has_value() && sharing.itemSharedMail.has_value();
 }
 
 void AppSharingServices::showShareImportSheet() {
-    // The sheet comes with the sharing windows; the share stays pending meanwhile, and the user is told.
-    QV_LOG(QStringLiteral("A share import waits for its sheet"));
-    SharingServices::showShareImportSheet();
+    // Offered once: if the user leaves it (or another sheet is up), the next unlock does not ask again.
+    offered_ = true;
+    (void)SharingItemsImportWindowController::showSheet();
+}
+
+bool AppSharingServices::showShareSheet(const QList<std::shared_ptr<ItemInterationController>>& items) {
+    return SharingItemWindowController::showSheet(items);
 }
 
 bool AppSharingServices::setPendingShareLink(const QString& link) {
-    return SharingItems::sharedInstance().setPendingImportFromLink(QUrl(link, QUrl::StrictMode));
+    if (!SharingItems::sharedInstance().setPendingImportFromLink(QUrl(link, QUrl::StrictMode)))
+        return false;
+    offered_ = false;
+    return true;
 }

@@ -14,6 +14,8 @@
 
 #include "app/AppSharingServices.h"
 #include "browser/BrowserServicesProvider.h"
+#include "sharing/ui/GoogleViewController.h"
+#include "sharing/ui/SharingPreferenceViewController.h"
 #include "shell/logic/PasteBaordManager.h"
 #include "shell/logic/SingleInstance.h"
 #include "shell/logic/WindowManager.h"
@@ -119,6 +121,8 @@ bool Application::start(const QStringList& arguments) {
     // Item sharing packs and opens its packages with the backup engine.
     SharingPackagerQVIS::install();
     AppSharingServices::install();
+    SharingPreferenceViewController::registerInPreferences();
+    PictureSearchInstaller::install();
 
     // Backups answer the shell at unlock (the backup folder's check, the due automatic backup) and from the menus
     // (the backup and restore sheets, the CSV export); their pane joins the preferences.
@@ -158,4 +162,3 @@ void Application::installShell() {
     // cleared too.
     (void)PasteBaordManager::sharedInstance();
 }
-

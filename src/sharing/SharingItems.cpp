@@ -143,9 +143,11 @@ std::optional<QStringList> SharingItems::checkReceiversMails(const QStringList& 
     return valid;
 }
 
-QString SharingItems::subject(const QString& senderName, const QList<std::optional<QString>>& titles) {
+QString SharingItems::subject(const QString& senderName, const QList<std::optional<QString>>& titles, bool withTitle) {
     QString what;
-    if (titles.size() == 1) {
+    if (titles.size() == 1 && !withTitle) {
+        what = LocaleManager::translate(QStringLiteral("1 item"));
+    } else if (titles.size() == 1) {
         const std::optional<QString>& title = titles.first();
         what = QStringLiteral("\"%1\"").arg(
             title && !title->isEmpty() ? *title : LocaleManager::translate(QStringLiteral("No title")));
@@ -257,7 +259,8 @@ void SharingItems::saveRecord(const QJsonObject& file, const std::shared_ptr<Sen
         {QStringLiteral("senderName"), senderName},
         {QStringLiteral("senderMessage"), state->message},
         {QStringLiteral("notifySender"), true},
-        {QStringLiteral("subject"), subject(senderName, titles)},
+        {QStringLiteral("subject"),
+         subject(senderName, titles, defaults.boolForKey(SharingSettings::titleInSubject, true))},
         {QStringLiteral("security"), security},
         {QStringLiteral("timeToLive"), minutes},
         {QStringLiteral("displayLifetime"), periodTitle},

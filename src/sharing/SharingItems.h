@@ -54,8 +54,10 @@ public:
     checkReceiversMails(const QStringList& receivers, const std::optional<QString>& personnalMail, bool withNotify);
 
     // "<name> wants to securely share <what> with you": one item's title in quotes ("No title" without one), or
-    // the number of items.
-    [[nodiscard]] static QString subject(const QString& senderName, const QList<std::optional<QString>>& titles);
+    // the number of items. Without `withTitle` a single item is named "1 item", so that the mail's subject, which
+    // travels unencrypted, tells nothing of what is shared.
+    [[nodiscard]] static QString subject(const QString& senderName, const QList<std::optional<QString>>& titles,
+                                         bool withTitle = true);
     // The mail template of the first preferred language when it is one of the ten codes, else the one of "en";
     // empty when that is not configured.
     [[nodiscard]] static QString languageTemplateId(const QStringList& preferredLanguages,

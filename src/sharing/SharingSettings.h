@@ -31,6 +31,8 @@ inline const QString securityLevel = QStringLiteral("sharingItemsSecurityLevel")
 inline const QString notifyMe = QStringLiteral("sharingItemsNotifyMe");
 inline const QString available = QStringLiteral("sharingAvailable");
 inline const QString categoryImportDefault = QStringLiteral("sharingCategoryImportDefault");
+// Whether the mail's subject names the shared item by its title (on when missing).
+inline const QString titleInSubject = QStringLiteral("sharingTitleInSubject");
 
 // An http or https address from a setting's text; a text without a scheme is taken as https. Anything else
 // (another scheme, no host) gives an empty address.

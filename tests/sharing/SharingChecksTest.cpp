@@ -120,6 +120,9 @@ TEST(SharingChecks, SubjectAndLanguage) {
               QStringLiteral("Bob wants to securely share \"No title\" with you"));
     EXPECT_EQ(SharingItems::subject(bob, {QStringLiteral("a"), std::nullopt, QStringLiteral("c")}),
               QStringLiteral("Bob wants to securely share 3 items with you"));
+    // With the title left out, a single item is only counted.
+    EXPECT_EQ(SharingItems::subject(bob, {QStringLiteral("Bank")}, false),
+              QStringLiteral("Bob wants to securely share 1 item with you"));
 
     const QVariantMap templates{{QStringLiteral("en"), QStringLiteral("EnTemplate")},
                                 {QStringLiteral("fr"), QStringLiteral("FrTemplate")},

@@ -88,7 +88,7 @@ TEST_F(TimePickerModelTest, StoredValuesFindTheirRow) {
 TEST_F(TimePickerModelTest, PersistentKeys) {
     EXPECT_EQ(TimePickerModel::defaultValueForPersistentKey("autoLockTime"), "360");
     EXPECT_EQ(TimePickerModel::defaultValueForPersistentKey("backupReminder"), "14");
-    EXPECT_EQ(TimePickerModel::defaultValueForPersistentKey("sharingAvailable"), "60");
+    EXPECT_EQ(TimePickerModel::defaultValueForPersistentKey("sharingAvailable"), "1440");
     EXPECT_EQ(TimePickerModel::defaultValueForPersistentKey("gracePeriodTime"), "0");
     EXPECT_EQ(TimePickerModel::getCurrentTimeForPersistentKey("backupReminder"), QVariant(QStringLiteral("14")));
     ASSERT_TRUE(UserDefaults::sharedInstance().setValue("backupReminder", 30));

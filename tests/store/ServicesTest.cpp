@@ -41,7 +41,7 @@ TEST(ServicesTest, DefaultsChangeNothingAndComplete) {
         const char* key;
         const char* expected;
     };
-    for (const Case& c : {Case{"backupReminder", "14"}, Case{"autoLockTime", "360"}, Case{"sharingAvailable", "60"},
+    for (const Case& c : {Case{"backupReminder", "14"}, Case{"autoLockTime", "360"}, Case{"sharingAvailable", "1440"},
                           Case{"passwordChangeFrequency", "30"}, Case{"somethingElse", "0"}}) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(shell->getCurrentTimeForPersistentKey(QLatin1String(c.key)), QLatin1String(c.expected));

@@ -161,7 +161,7 @@ QString TimePickerModel::defaultValueForPersistentKey(const QString& key) {
     if (key == QLatin1String("autoLockTime"))
         return QStringLiteral("360");
     if (key == QLatin1String("sharingAvailable"))
-        return QStringLiteral("60");
+        return QStringLiteral("1440");
     return QStringLiteral("0");
 }
 

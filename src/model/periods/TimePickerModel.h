@@ -44,7 +44,7 @@ public:
     enum class Unit { Seconds, Minutes, Days };
     [[nodiscard]] static TimePeriodTable withStoredValue(TimePeriodTable table, double interval, Unit unit);
 
-    // "14" for "backupReminder", "360" for "autoLockTime", "60" for "sharingAvailable", else "0".
+    // "14" for "backupReminder", "360" for "autoLockTime", "1440" (24 hours) for "sharingAvailable", else "0".
     [[nodiscard]] static QString defaultValueForPersistentKey(const QString& key);
     // The setting as stored (text or number), or the key's default when nothing is stored.
     [[nodiscard]] static QVariant getCurrentTimeForPersistentKey(const QString& key);

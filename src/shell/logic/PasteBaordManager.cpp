@@ -153,7 +153,7 @@ void PasteBaordManager::setClearingPeriodInSecond(double seconds) {
 }
 
 double PasteBaordManager::sharingPeriodInMinute() {
-    return UserDefaults::sharedInstance().doubleForKey(kSharingPeriodKey, 30.0);
+    return UserDefaults::sharedInstance().doubleForKey(kSharingPeriodKey, 1440.0);
 }
 
 void PasteBaordManager::setSharingPeriodInMinute(double minutes) {

@@ -29,7 +29,7 @@ public:
 
     static const QString kClearOptionKey;    // "isClearPasswordOptionActivated", default on
     static const QString kClearingPeriodKey; // "clearingPeriodInSecond", default 30
-    static const QString kSharingPeriodKey;  // "sharingAvailable", in minutes, default 30 here
+    static const QString kSharingPeriodKey;  // "sharingAvailable", in minutes, default 1440 (24 hours)
     static const QString kNoticeText;
 
     // Over the system clipboard, the shared AppActivity and the shared clock.

@@ -31,7 +31,7 @@ QString ShellServices::getCurrentTimeForPersistentKey(const QString& key) const 
     else if (key == QLatin1String("autoLockTime"))
         fallback = QStringLiteral("360");
     else if (key == QLatin1String("sharingAvailable"))
-        fallback = QStringLiteral("60");
+        fallback = QStringLiteral("1440");
     else if (key == QLatin1String("passwordChangeFrequency"))
         fallback = QStringLiteral("30");
     const QString stored = UserDefaults::sharedInstance().stringForKey(key);

@@ -41,7 +41,7 @@ public:
     // Asks the browser extension's helper to restart; the answer is ignored.
     virtual void restartExtensionDaemonServer() {}
     // The user-default text under a period key, or the period table's default: "14" for "backupReminder",
-    // "360" for "autoLockTime", "60" for "sharingAvailable", "30" for
+    // "360" for "autoLockTime", "1440" for "sharingAvailable", "30" for
     // "passwordChangeFrequency" (the reminder's default), "0" for any other key.
     [[nodiscard]] virtual QString getCurrentTimeForPersistentKey(const QString& key) const;
 };
