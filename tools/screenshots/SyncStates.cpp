@@ -40,14 +40,15 @@ SynchronizationViewController* showSyncPane(bool linked) {
 void showMoveSheet(bool waiting) {
     FirstCategoryMoveToCloudWindowController::Lists lists;
     lists.computerName = QStringLiteral("Workstation");
-    const auto categories = ContextManagement::sharedInstance()
-                                .categoryInContextFile(ContextObjectFactory::fileContextDefault())
-                                .value_or(QList<ManagedObjectPtr>());
-    for (const ManagedObjectPtr& category : categories) {
-        auto row = std::make_shared<CategoryToMoveObject>(
-            CategoryInteractionController::CategoryInteractionControllerWithCat(category));
-        if (!row->catIC() || row->catIC()->isSmartView())
+    // Three categories of this computer, not saved: the sheet only shows their names.
+    const auto moc = ContextManagement::sharedInstance().managedObjectContextForType(
+        ContextObjectFactory::fileContextDefault(), true);
+    double order = 1;
+    for (const QString& name : {QStringLiteral("Web accounts"), QStringLiteral("Work"), QStringLiteral("Family")}) {
+        auto row = std::make_shared<CategoryToMoveObject>(CategoryInteractionController::CatICNewinMoc(moc, order++));
+        if (!row->catIC())
             continue;
+        row->catIC()->setName(name);
         row->setIsSelectable(true);
         row->setIsSelected(lists.local.size() < 2);
         row->setSendNotificationOnUpdate(true);

@@ -72,6 +72,7 @@ bool FirstCategoryMoveToCloudWindowController::isWaiting() const {
 
 void FirstCategoryMoveToCloudWindowController::build() {
     setWindowTitle(translated("Initialize %1 storage").arg(cloudName_));
+    setMinimumWidth(460);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(10);
