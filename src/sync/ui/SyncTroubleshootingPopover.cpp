@@ -1,5 +1,7 @@
 #include "sync/ui/SyncTroubleshootingPopover.h"
 
+#include "sync/ui/WhenMaskIsGone.h"
+
 #include "sync/SyncContext.h"
 #include "sync/SyncFacade.h"
 #include "sync/dropbox/DropboxLinkingUtil.h"
@@ -38,15 +40,7 @@ void runBehindWaitingSheet(const std::function<void(WaitingProcessWindowControll
         }
         work(sheet);
     };
-    if (!manager.isMasked()) {
-        show();
-        return;
-    }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&manager, &WindowManager::maskRemoved, &manager, [connection, show] {
-        QObject::disconnect(*connection);
-        show();
-    });
+    whenMaskIsGone(&manager, show);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "sync/ui/FirstCategoryMoveToCloudWindowController.h"
 #include "sync/ui/SyncTroubleshootingPopover.h"
+#include "sync/ui/WhenMaskIsGone.h"
 
 #include "sync/SyncActivationFlow.h"
 #include "sync/SyncContext.h"
@@ -339,15 +340,5 @@ void SynchronizationViewController::presentFirstCategoryMoveWindowForCloudName(c
         if (!manager.displaySheet(sheet, owner))
             sheet->deleteLater();
     };
-    WindowManager& manager = WindowManager::sharedInstance();
-    if (!manager.isMasked()) {
-        show();
-        return;
-    }
-    // The alert or window before it is still fading: the sheet comes once the mask has gone.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(&manager, &WindowManager::maskRemoved, this, [connection, show] {
-        QObject::disconnect(*connection);
-        show();
-    });
+    whenMaskIsGone(this, show);
 }
