@@ -17,8 +17,8 @@ public:
     AlertSpec alert;
     bool alertUp = false;
     QPointer<QObject> popover;
-    void showAlert(const AlertSpec& spec, QObject*) override {
-        alert = spec;
+    void showAlert(const AlertSpec& shown, QObject*) override {
+        alert = shown;
         alertUp = true;
     }
     void dismissAlert(quint64) override { alertUp = false; }
