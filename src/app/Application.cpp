@@ -11,6 +11,8 @@
 #include "store/resources/BuiltInSettings.h"
 #include "store/stores/ContextObject.h"
 #include "sync/SyncFacade.h"
+#include "sync/SyncStartup.h"
+#include "sync/ui/SynchronizationViewController.h"
 
 #include "app/AppSharingServices.h"
 #include "browser/BrowserServicesProvider.h"
@@ -115,8 +117,10 @@ bool Application::start(const QStringList& arguments) {
                 (void)store->updateDataKeyForDeviceID(deviceId);
         });
 
-    // Synchronisation answers the store's and the model's hand-overs and takes up the linked cloud folder.
-    (void)SyncFacade::install();
+    // Synchronisation answers the store's and the model's hand-overs and takes up the linked cloud folder; its pane
+    // joins the preferences after the Backup pane.
+    const std::shared_ptr<SyncFacade> sync = SyncFacade::install();
+    SynchronizationViewController::registerInPreferences();
 
     // Item sharing packs and opens its packages with the backup engine.
     SharingPackagerQVIS::install();
@@ -137,6 +141,10 @@ bool Application::start(const QStringList& arguments) {
     window_ = std::make_unique<MainWindowController>();
     delegate_ = std::make_unique<AppDelegate>(*window_, AppActivity::shared());
     delegate_->applicationDidFinishLaunching();
+    // With the fixed stores open, the stores of the cloud accounts known here start.
+    SyncStartup::launchCloudStores(*sync, [](const QString& title, const QString& message) {
+        WindowManager::sharedInstance().displayWarningWithTitle(title, message);
+    });
 
     // Links and files: those of this start, then those later starts hand over.
     QObject::connect(instance_.get(), &SingleInstance::messageReceived, instance_.get(), [this](const QString& item) {

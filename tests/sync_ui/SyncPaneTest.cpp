@@ -1,0 +1,136 @@
+#include "sync/SyncFixture.h"
+
+#include "shell/logic/WindowManager.h"
+#include "sync/SyncFacade.h"
+#include "sync/ui/SyncTroubleshootingPopover.h"
+#include "sync/ui/SynchronizationViewController.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+// Keeps what the window manager asks to show, so the test can read an alert and answer it.
+class RecordingPresenter : public ModalPresenter {
+public:
+    AlertSpec alert;
+    bool alertUp = false;
+    QPointer<QObject> popover;
+    void showAlert(const AlertSpec& shown, QObject*) override {
+        alert = shown;
+        alertUp = true;
+    }
+    void dismissAlert(quint64) override { alertUp = false; }
+    void showPopover(QObject* content, QObject*, bool) override { popover = content; }
+    void dismissPopover() override {
+        if (popover)
+            popover->deleteLater();
+    }
+};
+
+// The pane over a synchronisation of its own whose cloud folder the test chooses through the faked picker.
+class SyncPaneTest : public SyncFixture {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        WindowManager::setSharedInstance(nullptr);
+        presenter_ = std::make_shared<RecordingPresenter>();
+        WindowManager::sharedInstance().setPresenter(presenter_);
+        SynchronizationViewController::setFolderPicker(
+            [this](QWidget*, std::function<void(const QString&)> answer) { answer(pickedFolder_); });
+        facade_ = std::make_shared<SyncFacade>(std::shared_ptr<SyncContext>(makeContext()));
+        pane_ = std::make_unique<SynchronizationViewController>(facade_);
+    }
+    void TearDown() override {
+        pane_.reset();
+        facade_.reset();
+        SynchronizationViewController::setFolderPicker({});
+        WindowManager::setSharedInstance(nullptr);
+    }
+
+    bool linked() { return DropboxLinkingUtil::isAppCurrentlyLinkedToDropbox(facade_->context()); }
+    QPushButton* dropboxButton() { return pane_->activationButton(1); }
+    // Answers the alert on screen with the button of that title.
+    void answer(const QString& title) {
+        ASSERT_TRUE(presenter_->alertUp);
+        const qsizetype index = presenter_->alert.buttons.indexOf(title);
+        ASSERT_GE(index, 0) << title.toStdString();
+        presenter_->alertUp = false;
+        WindowManager::sharedInstance().alertDidEnd(presenter_->alert.id,
+                                                    WindowManager::kFirstButtonReturn + int(index));
+    }
+
+    QString pickedFolder_;
+    std::shared_ptr<RecordingPresenter> presenter_;
+    std::shared_ptr<SyncFacade> facade_;
+    std::unique_ptr<SynchronizationViewController> pane_;
+};
+
+} // namespace
+
+TEST_F(SyncPaneTest, LinkingAFolderTurnsTheRowOnAndUnlinkingAsksToKeepOrRemove) {
+    ASSERT_EQ(pane_->providers().size(), 2);
+    EXPECT_EQ(dropboxButton()->text(), "Activate");
+    EXPECT_FALSE(pane_->troubleshootingButton(1)->isEnabled());
+
+    // A cancelled picker changes nothing.
+    dropboxButton()->click();
+    EXPECT_FALSE(linked());
+
+    pickedFolder_ = cloud_;
+    dropboxButton()->click();
+    ASSERT_TRUE(linked());
+    EXPECT_EQ(dropboxButton()->text(), "Deactivate");
+    EXPECT_TRUE(pane_->troubleshootingButton(1)->isEnabled());
+
+    const QString localFile = store_->contextRootDirectoryPath() + QStringLiteral("/c_A/category-info.plist");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(localFile).path()));
+    ASSERT_TRUE(testsupport::writeBytes(localFile, "local"));
+
+    dropboxButton()->click();
+    EXPECT_EQ(presenter_->alert.buttons, (QStringList{QStringLiteral("Keep categories"),
+                                                      QStringLiteral("Remove categories"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(presenter_->alert.returnButtonIndex, 0);
+    EXPECT_TRUE(presenter_->alert.message.contains(QStringLiteral("Dropbox")));
+    answer(QStringLiteral("Cancel"));
+    EXPECT_TRUE(linked());
+
+    dropboxButton()->click();
+    answer(QStringLiteral("Keep categories"));
+    EXPECT_FALSE(linked());
+    EXPECT_EQ(dropboxButton()->text(), "Activate");
+    EXPECT_TRUE(QFileInfo::exists(localFile));
+
+    dropboxButton()->click();
+    ASSERT_TRUE(linked());
+    dropboxButton()->click();
+    answer(QStringLiteral("Remove categories"));
+    EXPECT_FALSE(linked());
+    EXPECT_FALSE(QFileInfo::exists(localFile));
+}
+
+TEST_F(SyncPaneTest, TheResetOfTheCloudFolderRunsOnlyAfterItsConfirmation) {
+    pickedFolder_ = cloud_;
+    dropboxButton()->click();
+    ASSERT_TRUE(linked());
+    pane_->troubleshootingButton(1)->click();
+    auto* popover = qobject_cast<DropboxSettingViewController*>(presenter_->popover.data());
+    ASSERT_NE(popover, nullptr);
+
+    const QString localFile = store_->contextRootDirectoryPath() + QStringLiteral("/c_A/category-info.plist");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(localFile).path()));
+    ASSERT_TRUE(testsupport::writeBytes(localFile, "local"));
+
+    popover->resetButton()->click();
+    ASSERT_TRUE(presenter_->alertUp);
+    EXPECT_EQ(presenter_->alert.buttons.value(presenter_->alert.returnButtonIndex), "Cancel") << "Return cancels";
+    answer(QStringLiteral("Cancel"));
+    EXPECT_TRUE(QFileInfo::exists(localFile));
+
+    popover->resetButton()->click();
+    answer(QStringLiteral("Continue"));
+    EXPECT_FALSE(QFileInfo::exists(localFile));
+    EXPECT_FALSE(WindowManager::sharedInstance().isAppInBatch());
+    EXPECT_EQ(WindowManager::sharedInstance().sheet(), nullptr);
+}
