@@ -93,8 +93,7 @@ void logOutUntimed(benchmark::State& state) {
 
 // Selects the key, device and title of the items the statement picks, in their order, and decrypts every title:
 // what reading a list costs with SQLite and the cipher alone. Answers the number of titles decrypted.
-int selectAndDecryptTitles(const QString& path, const char* sql, const QStringList& binds) {
-    const RawStore raw(path);
+int selectAndDecryptTitles(const RawStore& raw, const char* sql, const QStringList& binds) {
     AttributeCipher* cipher = AttributeCipher::current();
     int decrypted = 0;
     const bool ok = raw.query(sql, binds, [&](sqlite3_stmt* row) {
@@ -144,9 +143,10 @@ void BM_FirstCategoryFilled(benchmark::State& state) {
         return;
     }
     const QString category = *safe.categories.first()->catID();
+    const RawStore raw(safe.storePath); // opened once, as the store keeps its connection
     const Floor floor = floorOf([&] {
         benchmark::DoNotOptimize(selectAndDecryptTitles(
-            safe.storePath, "SELECT _pk, ENCRYPT_DEVICE, ENC_ITEM_NAME FROM ITEM WHERE CAT_NAME = ? ORDER BY \"ORDER\"",
+            raw, "SELECT _pk, ENCRYPT_DEVICE, ENC_ITEM_NAME FROM ITEM WHERE CAT_NAME = ? ORDER BY \"ORDER\"",
             {category}));
     });
     Timed timed;
@@ -179,9 +179,10 @@ void BM_SwitchToAllItems(benchmark::State& state) {
     record->setValue(QStringLiteral("smartview_type"), 2);
     (void)views->save();
     const CatICPtr all = CategoryInteractionController::CategoryInteractionControllerWithCat(record);
+    const RawStore raw(safe.storePath); // opened once, as the store keeps its connection
     const Floor floor = floorOf([&] {
-        benchmark::DoNotOptimize(selectAndDecryptTitles(
-            safe.storePath, "SELECT _pk, ENCRYPT_DEVICE, ENC_ITEM_NAME FROM ITEM ORDER BY \"ORDER\"", {}));
+        benchmark::DoNotOptimize(
+            selectAndDecryptTitles(raw, "SELECT _pk, ENCRYPT_DEVICE, ENC_ITEM_NAME FROM ITEM ORDER BY \"ORDER\"", {}));
     });
     ItemListModel model;
     Timed timed;
