@@ -73,6 +73,9 @@ function(quivern_tests subsystem)
     quivern_pch_owner(quivern_test_pch ${QUIVERN_PCH_HEADERS} <gtest/gtest.h>
         LINK Qt6::Core GTest::gtest)
     target_precompile_headers(${target} REUSE_FROM quivern_test_pch)
+    if(QUIVERN_UNITY_TESTS)
+        quivern_unity(${target})
+    endif()
     quivern_warnings(${target})
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 120
@@ -80,14 +83,43 @@ function(quivern_tests subsystem)
         PROPERTIES LABELS ${subsystem} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
-# quivern_benchmark(<name> LINK <libraries>...): a Google Benchmark binary from benchmarks/<name>/ (built, not run by CI).
+set(QUIVERN_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of the targets compiled in batches (0: one per target)")
+
+# quivern_unity(<target>): the target's files are compiled in batches, each batch as one unit. Files of one batch
+# share a unit, so names in their anonymous namespaces must differ; a file that cannot share one is marked with
+# the source property SKIP_UNITY_BUILD_INCLUSION.
+function(quivern_unity target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                               UNITY_BUILD_BATCH_SIZE ${QUIVERN_UNITY_BATCH_SIZE})
+    # Inside a batch each file is an included one, for which GCC warns about fixtures (anonymous namespace) that
+    # the test macros derive from.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
+
+# quivern_benchmark(<name> LINK <libraries>...): a Google Benchmark binary from benchmarks/<name>/ (built, not run by
+# CI). All of them share one compiled main and the libraries' precompiled header, and their data (templates,
+# configuration database) is built before them.
 function(quivern_benchmark name)
     cmake_parse_arguments(A "" "" "LINK" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/benchmarks/${name}/*.cpp)
     if(NOT sources)
         return()
     endif()
-    add_executable(bench_${name} ${sources} ${CMAKE_SOURCE_DIR}/benchmarks/common/BenchmarkMain.cpp)
-    target_link_libraries(bench_${name} PRIVATE benchmark::benchmark ${A_LINK})
+    if(NOT TARGET quivern_benchmark_main)
+        add_library(quivern_benchmark_main OBJECT ${CMAKE_SOURCE_DIR}/benchmarks/common/BenchmarkMain.cpp)
+        target_link_libraries(quivern_benchmark_main PUBLIC benchmark::benchmark Qt6::Widgets SQLite::SQLite3)
+        # The floors every benchmark may compare with (common/Floors.h).
+        target_include_directories(quivern_benchmark_main PUBLIC ${CMAKE_SOURCE_DIR}/benchmarks)
+        target_precompile_headers(quivern_benchmark_main REUSE_FROM quivern_pch)
+        quivern_warnings(quivern_benchmark_main)
+    endif()
+    add_executable(bench_${name} ${sources})
+    target_link_libraries(bench_${name} PRIVATE quivern_benchmark_main ${A_LINK})
+    target_precompile_headers(bench_${name} REUSE_FROM quivern_pch)
     quivern_warnings(bench_${name})
+    if(TARGET quivern_resources)
+        add_dependencies(bench_${name} quivern_resources)
+    endif()
 endfunction()

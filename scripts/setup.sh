@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config lld
     qt6-base-dev qt6-svg-dev qt6-pdf-dev libgl-dev libxkbcommon-dev
     libssl-dev libsqlite3-dev zlib1g-dev libminizip-dev libplist-dev
     libsecret-1-dev libcsv-dev

@@ -11,13 +11,17 @@
 #include "store/passcodes/AuthenticationManagement.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
+#include "store/records/AttributeCipher.h"
 #include "store/records/ManagedObjectContext.h"
+#include "store/records/RecordStore.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
 #include "store/stores/SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include "common/Floors.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +33,7 @@ const QString kPasscode = QStringLiteral("bench passcode");
 struct SafeOfCategories {
     QTemporaryDir dir;
     QList<CatICPtr> categories;
+    QString storePath; // the local store's file, for the floors
     bool ready = false;
 
     SafeOfCategories(int items, int categoryCount) {
@@ -56,6 +61,7 @@ struct SafeOfCategories {
             (void)item->setEncryptedText(QStringLiteral("ENC_ITEM_NAME"), QStringLiteral("Item number %1").arg(i));
         }
         ready = context->save() != ManagedObjectContext::SaveResult::Failed;
+        storePath = context->recordStore()->path();
         (void)AuthenticationManagement::logOut();
     }
     ~SafeOfCategories() {
@@ -83,6 +89,17 @@ void logOutUntimed(benchmark::State& state) {
     state.PauseTiming();
     (void)AuthenticationManagement::logOut();
     state.ResumeTiming();
+}
+
+// Selects the key, device and title of the items the statement picks, in their order, and decrypts every title:
+// what reading a list costs with SQLite and the cipher alone. Answers the number of titles decrypted.
+int selectAndDecryptTitles(const RawStore& raw, const char* sql, const QStringList& binds) {
+    AttributeCipher* cipher = AttributeCipher::current();
+    int decrypted = 0;
+    const bool ok = raw.query(sql, binds, [&](sqlite3_stmt* row) {
+        decrypted += cipher->decryptText(RawStore::bytes(row, 2), RawStore::text(row, 1)) ? 1 : 0;
+    });
+    return ok ? decrypted : -1;
 }
 
 // The passcode check alone (one key derivation and the keys file), for the ratio.
@@ -125,11 +142,25 @@ void BM_FirstCategoryFilled(benchmark::State& state) {
         state.SkipWithError("the safe could not be opened");
         return;
     }
+    const QString category = *safe.categories.first()->catID();
+    const RawStore raw(safe.storePath); // opened once, as the store keeps its connection
+    const Floor floor = floorOf([&] {
+        benchmark::DoNotOptimize(selectAndDecryptTitles(
+            raw, "SELECT _pk, ENCRYPT_DEVICE, ENC_ITEM_NAME FROM ITEM WHERE CAT_NAME = ? ORDER BY \"ORDER\"",
+            {category}));
+    });
+    Timed timed;
+    timed.start();
+    int rows = 0;
     for (auto _ : state) {
         ItemListModel model;
         model.setCategory(safe.categories.first());
-        benchmark::DoNotOptimize(model.rowCount());
+        rows = model.rowCount();
+        benchmark::DoNotOptimize(rows);
     }
+    timed.stop();
+    state.counters["rows"] = rows;
+    reportFloor(state, floor, timed.wall, timed.cpu);
 }
 
 // Switching the shown list from the first category to "All items".
@@ -148,15 +179,24 @@ void BM_SwitchToAllItems(benchmark::State& state) {
     record->setValue(QStringLiteral("smartview_type"), 2);
     (void)views->save();
     const CatICPtr all = CategoryInteractionController::CategoryInteractionControllerWithCat(record);
+    const RawStore raw(safe.storePath); // opened once, as the store keeps its connection
+    const Floor floor = floorOf([&] {
+        benchmark::DoNotOptimize(
+            selectAndDecryptTitles(raw, "SELECT _pk, ENCRYPT_DEVICE, ENC_ITEM_NAME FROM ITEM ORDER BY \"ORDER\"", {}));
+    });
     ItemListModel model;
+    Timed timed;
     for (auto _ : state) {
         state.PauseTiming();
         model.setCategory(safe.categories.first());
         state.ResumeTiming();
+        timed.start();
         model.setCategory(all);
         benchmark::DoNotOptimize(model.rowCount());
+        timed.stop();
     }
     state.counters["items"] = double(model.rowCount());
+    reportFloor(state, floor, timed.wall, timed.cpu);
 }
 
 // The search index built in full, as it is some moments after log in.
@@ -216,6 +256,44 @@ const QStringList kTypedTitle = {QStringLiteral("n"),         QStringLiteral("nu
 // The worst texts: every item of the safe is a result.
 const QStringList kEveryItem = {QStringLiteral("ite"), QStringLiteral("item")};
 
+// The floor of a keystroke: the any-word search of the text over `titles` kept folded in memory, ranked by the
+// keywords found and then by matches as the search ranks, per keystroke of `keystrokes`.
+Floor rankedScanFloor(const QStringList& keystrokes, int items) {
+    std::vector<QString> titles;
+    titles.reserve(size_t(items));
+    for (int i = 0; i < items; ++i)
+        titles.push_back(QStringLiteral("item number %1").arg(i));
+    Floor floor = floorOf([&] {
+        for (const QString& text : keystrokes) {
+            QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            words.removeDuplicates();
+            struct Ranked {
+                int index;
+                int found;
+                int matches;
+            };
+            std::vector<Ranked> ranked;
+            for (int i = 0; i < items; ++i) {
+                Ranked entry{i, 0, 0};
+                for (const QString& word : std::as_const(words)) {
+                    const int count = int(titles[size_t(i)].count(word));
+                    entry.found += count > 0 ? 1 : 0;
+                    entry.matches += count;
+                }
+                if (entry.found > 0)
+                    ranked.push_back(entry);
+            }
+            std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+                return a.found != b.found ? a.found > b.found : a.matches > b.matches;
+            });
+            benchmark::DoNotOptimize(ranked.data());
+        }
+    });
+    floor.wall /= double(keystrokes.size());
+    floor.cpu /= double(keystrokes.size());
+    return floor;
+}
+
 // One keystroke in the search field, from the new search text to the item list's model holding the results: the
 // item list shows the first category and searches every category (its default scope). `keystrokes` are typed
 // in turn, each one a change of the text.
@@ -230,13 +308,18 @@ void searchKeystrokes(benchmark::State& state, const QStringList& keystrokes) {
     // The search is under way when the timing starts: its first keystroke, which reads the candidates and makes
     // the results' controllers, is BM_SearchFirstKeystroke's.
     manager.setCurrentSearchingCriteria(keystrokes.last());
+    const Floor floor = rankedScanFloor(keystrokes, int(state.range(0)));
     qsizetype shown = 0;
     int k = 0;
+    Timed timed;
+    timed.start();
     for (auto _ : state) {
         manager.setCurrentSearchingCriteria(keystrokes[k++ % keystrokes.size()]);
         shown += list.model()->rowCount();
     }
+    timed.stop();
     reportRows(state, shown);
+    reportFloor(state, floor, timed.wall, timed.cpu);
     manager.setCurrentSearchingCriteria(QString());
 }
 
@@ -323,13 +406,18 @@ void BM_SearchIndexQueryEveryItemFound(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchKeystrokeEveryItemFound)->Arg(10000)->Unit(benchmark::kMillisecond);
+// The operations whose cost grows with the safe run at three sizes.
+void threeSizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_SearchKeystroke)->Apply(threeSizes);
+BENCHMARK(BM_SearchKeystrokeEveryItemFound)->Apply(threeSizes);
 BENCHMARK(BM_SearchKeystrokeListRepainted)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchFirstKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFirstKeystroke)->Apply(threeSizes);
 BENCHMARK(BM_SearchIndexQuery)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchIndexQueryEveryItemFound)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasscodeCheck)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoginToFirstCategoryFilled)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstCategoryFilled)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SwitchToAllItems)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstCategoryFilled)->Apply(threeSizes);
+BENCHMARK(BM_SwitchToAllItems)->Apply(threeSizes);

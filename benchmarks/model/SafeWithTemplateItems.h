@@ -15,6 +15,8 @@
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
 
+#include "common/Floors.h"
+
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -108,34 +110,3 @@ struct SafeWithTemplateItems {
         return item;
     }
 };
-
-// The CPU time of the calling thread, in milliseconds: on a shared machine it varies far less than wall time.
-inline double threadCpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// The floor an operation is compared with: the shortest of a few runs of `work`, in wall time and in the CPU time
-// of the calling thread (milliseconds).
-struct Floor {
-    double wall = 1e300;
-    double cpu = 1e300;
-};
-inline Floor floorOf(const std::function<void()>& work, int runs = 5) {
-    Floor best;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        const double cpu = threadCpuMilliseconds();
-        work();
-        best.cpu = std::min(best.cpu, threadCpuMilliseconds() - cpu);
-        best.wall = std::min(best.wall, double(clock.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
-// The shortest of a few runs of `work` in wall time, in milliseconds.
-inline double floorMilliseconds(const std::function<void()>& work, int runs = 5) {
-    return floorOf(work, runs).wall;
-}

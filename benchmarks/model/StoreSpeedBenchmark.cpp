@@ -16,44 +16,6 @@ namespace {
 
 const QString kItem = QStringLiteral("ITEM");
 
-// A plain connection to a store file, for the floors: what SQLite alone costs.
-class RawStore {
-public:
-    explicit RawStore(const QString& path) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db_);
-            db_ = nullptr;
-        }
-    }
-    ~RawStore() { sqlite3_close(db_); }
-    RawStore(const RawStore&) = delete;
-    RawStore& operator=(const RawStore&) = delete;
-
-    // Runs `sql` with text parameters and hands each row to `row`.
-    bool query(const char* sql, const QStringList& texts, const std::function<void(sqlite3_stmt*)>& row) const {
-        sqlite3_stmt* stmt = nullptr;
-        if (!db_ || sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK)
-            return false;
-        for (int i = 0; i < texts.size(); ++i)
-            sqlite3_bind_text(stmt, i + 1, texts[i].toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            row(stmt);
-        return sqlite3_finalize(stmt) == SQLITE_OK;
-    }
-
-    static QByteArray bytes(sqlite3_stmt* stmt, int column) {
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
-                          sqlite3_column_bytes(stmt, column));
-    }
-    static QString text(sqlite3_stmt* stmt, int column) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                 sqlite3_column_bytes(stmt, column));
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
-
 // Reads every title and field value of the store file and decrypts those that hold something.
 int readAndDecryptEverything(const QString& path) {
     const RawStore raw(path);
@@ -78,32 +40,6 @@ void buildIndex() {
     while (!index.isBuilt())
         QCoreApplication::processEvents();
 }
-
-// Reports the floor beside the operation's time per iteration: in wall time ("floor_ms", "x_floor") and in the
-// CPU time of the benchmark's thread ("floor_cpu_ms", "x_floor_cpu"), which a loaded machine disturbs far less.
-void reportFloor(benchmark::State& state, const Floor& floor, double wallMs, double cpuMs) {
-    const double iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["floor_ms"] = floor.wall;
-    state.counters["x_floor"] = wallMs / iterations / floor.wall;
-    state.counters["floor_cpu_ms"] = floor.cpu;
-    state.counters["x_floor_cpu"] = cpuMs / iterations / floor.cpu;
-}
-
-// Wall and thread CPU time of the timed parts, in milliseconds.
-struct Timed {
-    double wall = 0;
-    double cpu = 0;
-    QElapsedTimer clock;
-    double cpuStart = 0;
-    void start() {
-        clock.start();
-        cpuStart = threadCpuMilliseconds();
-    }
-    void stop() {
-        cpu += threadCpuMilliseconds() - cpuStart;
-        wall += double(clock.nsecsElapsed()) / 1e6;
-    }
-};
 
 // Keystrokes typed one after the other into the search over a category of `items` items, once the index is
 // built; the floor is reading and decrypting everything once.

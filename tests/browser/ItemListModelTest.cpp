@@ -49,6 +49,41 @@ TEST_F(ItemListModelTest, MergeMatchesByItemIdAndKeepsTheSelection) {
     EXPECT_EQ(model_->rowOfItemId(b->itemID()), -1);
 }
 
+// Rows whose items are gone leave a run of neighbours at a time, whatever their number, and the rows that stay
+// keep their order and selection.
+TEST_F(ItemListModelTest, GoneRowsLeaveOneRunAtATime) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+    QList<ItemICPtr> items;
+    for (const char* title : {"A", "B", "C", "D", "E", "F", "G", "H"}) {
+        items.append(makeItem(bank, QLatin1String(title), double(items.size() + 1)));
+    }
+    model_->setCategory(bank);
+    ASSERT_EQ(titles(), (QStringList{"A", "B", "C", "D", "E", "F", "G", "H"}));
+    QItemSelectionModel selection(model_.get());
+    for (const int row : {2, 5}) {
+        selection.select(model_->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QSignalSpy removed(model_.get(), &QAbstractItemModel::rowsRemoved);
+    model_->mergeItems({items[1], items[2], items[5]});
+    EXPECT_EQ(titles(), (QStringList{"B", "C", "F"}));
+    QList<std::pair<int, int>> runs;
+    for (const QList<QVariant>& signal : removed) {
+        runs.append({signal.at(1).toInt(), signal.at(2).toInt()});
+    }
+    EXPECT_EQ(runs, (QList<std::pair<int, int>>{{6, 7}, {3, 4}, {0, 0}}));
+    QStringList selected;
+    for (const QModelIndex& index : selection.selectedRows()) {
+        selected.append(index.data().toString());
+    }
+    selected.sort();
+    EXPECT_EQ(selected, (QStringList{"C", "F"}));
+    EXPECT_EQ(model_->rowOfItemId(items[5]->itemID()), 2);
+
+    model_->mergeItems({});
+    EXPECT_EQ(model_->rowCount(), 0);
+}
+
 // The list modes sort by the ordering model; "apple" and "Apple" sort together, whatever their case.
 TEST_F(ItemListModelTest, SortsByTheChosenKeyIgnoringCase) {
     const CatICPtr bank = makeCategory(QStringLiteral("Bank"));

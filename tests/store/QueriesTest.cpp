@@ -1,8 +1,8 @@
 #include "WatchFixture.h"
 
-#include "store/resources/BundleResources.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/records/FileRepresentation.h"
+#include "store/resources/BundleResources.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -151,6 +151,31 @@ TEST_F(QueriesTest, SearchRanksByKeywordsThenMatches) {
                   ->stringValue(QStringLiteral("ITEM_ID")),
               QStringLiteral("protected"));
     EXPECT_TRUE(ContextManagement::itemsMatchingSearchString(QStringLiteral("x"), {}).isEmpty());
+}
+
+// A category hides its items only in its own store: the same identifier unprotected in another store hides nothing.
+TEST_F(QueriesTest, SearchLeavesOutProtectedCategoriesOfEachStore) {
+    struct Search : RecordingModelServices {
+        QMap<QString, int> fullTextSearchWithString(const ManagedObjectPtr&, const QString& text) override {
+            return {{text, 1}};
+        }
+    };
+    ModelServices::setInstance(std::make_shared<Search>());
+    openTwoStores();
+    const QString shared = QStringLiteral("SHARED");
+    addCategory(local_, shared, 1.0);
+    addCategory(local_, QStringLiteral("LOCKED"), 2.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
+    addCategory(dropbox_, shared, 1.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
+    const QList<ManagedObjectPtr> items = {
+        addItem(local_, shared, QStringLiteral("local-open")),
+        addItem(local_, QStringLiteral("LOCKED"), QStringLiteral("local-locked")),
+        addItem(dropbox_, shared, QStringLiteral("dropbox-locked")),
+        addItem(local_, QStringLiteral("NO-SUCH-CATEGORY"), QStringLiteral("local-orphan")),
+        addItem(dropbox_, QStringLiteral("LOCKED"), QStringLiteral("dropbox-open")),
+    };
+    EXPECT_EQ(
+        ids(ContextManagement::itemsMatchingSearchString(QStringLiteral("bank"), items), QStringLiteral("ITEM_ID")),
+        (QStringList{"local-open", "local-orphan", "dropbox-open"}));
 }
 
 class CategoryMoveTest : public QueriesTest {

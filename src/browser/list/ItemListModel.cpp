@@ -4,6 +4,7 @@
 #include "browser/list/OrderingModel.h"
 #include "model/categories/CategoryInteractionController.h"
 #include "model/items/ItemInterationController.h"
+#include "model/items/ItemValueChanges.h"
 #include "platform/Notifications.h"
 #include "store/resources/LocaleManager.h"
 
@@ -40,6 +41,9 @@ ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent) {
             itemChanged(note.userInfo.value(Notifications::Key::itemID).toString(), QStringLiteral("status"));
         },
         {}, this);
+    // One connection follows the changes of every item; those of items without a row are passed over.
+    connect(&ItemValueChanges::instance(), &ItemValueChanges::valueChanged, this,
+            [this](ItemInterationController* item, const QString& key) { itemChanged(item->itemID(), key); });
 }
 
 ItemListModel::~ItemListModel() = default;
@@ -111,12 +115,20 @@ void ItemListModel::mergeItems(const QList<ItemPtr>& items) {
             added.append(item);
         }
     }
-    for (int row = int(rows_.size()) - 1; row >= 0; --row) {
-        if (!wanted.contains(rows_.at(row).id)) {
-            beginRemoveRows({}, row, row);
-            rows_.removeAt(row);
-            endRemoveRows();
+    // Rows that go are removed a run of neighbours at a time, from the last run up, so that the rows before a run
+    // keep their places while it goes.
+    for (int end = int(rows_.size()) - 1; end >= 0; --end) {
+        if (wanted.contains(rows_.at(end).id)) {
+            continue;
         }
+        int first = end;
+        while (first > 0 && !wanted.contains(rows_.at(first - 1).id)) {
+            --first;
+        }
+        beginRemoveRows({}, first, end);
+        rows_.remove(first, end - first + 1);
+        endRemoveRows();
+        end = first;
     }
     rebuildIndex();
     appendRows(added);
@@ -158,7 +170,7 @@ void ItemListModel::showDistinctItemsInGivenOrder(QList<ItemPtr> items) {
         return;
     }
     // Rows already shown are found by their controller (a search hands out one per record while it lasts): they
-    // keep what was read of them and their connection to the item.
+    // keep what was read of them.
     QHash<const ItemInterationController*, int> shownRow;
     shownRow.reserve(rows_.size());
     for (int row = 0; row < rows_.size(); ++row) {
@@ -166,7 +178,6 @@ void ItemListModel::showDistinctItemsInGivenOrder(QList<ItemPtr> items) {
     }
     QList<Row> fresh;
     fresh.reserve(items.size());
-    QList<ItemPtr> added;
     for (ItemPtr& item : items) {
         if (!item) {
             continue;
@@ -176,7 +187,6 @@ void ItemListModel::showDistinctItemsInGivenOrder(QList<ItemPtr> items) {
             fresh.append(std::move(rows_[old]));
             continue;
         }
-        added.append(item);
         QString id = item->itemID();
         fresh.append(Row{std::move(item), std::move(id), {}, {}, -1});
     }
@@ -185,9 +195,6 @@ void ItemListModel::showDistinctItemsInGivenOrder(QList<ItemPtr> items) {
     rowById_.clear();
     indexStale_ = !rows_.isEmpty();
     keepGivenOrder_ = true;
-    for (const ItemPtr& item : added) {
-        watch(item);
-    }
     endResetModel();
     emit contentChanged();
 }
@@ -229,24 +236,10 @@ void ItemListModel::appendRows(const QList<ItemPtr>& items) {
     const int first = int(rows_.size());
     beginInsertRows({}, first, first + int(fresh.size()) - 1);
     for (Row& row : fresh) {
-        watch(row.item);
         rows_.append(std::move(row));
     }
     rebuildIndex();
     endInsertRows();
-}
-
-void ItemListModel::watch(const ItemPtr& item) {
-    // An item shown again (a search finds it again) keeps one connection, not one per time it was shown; a
-    // connection already there is found without being made again.
-    connect(item.get(), &ItemInterationController::valueChanged, this, &ItemListModel::itemValueChanged,
-            Qt::UniqueConnection);
-}
-
-void ItemListModel::itemValueChanged(const QString& key) {
-    if (auto* item = qobject_cast<ItemInterationController*>(sender())) {
-        itemChanged(item->itemID(), key);
-    }
 }
 
 void ItemListModel::itemChanged(const QString& itemId, const QString& key) {

@@ -110,8 +110,6 @@ private:
 
     void appendRows(const QList<ItemPtr>& items);
     [[nodiscard]] bool sameItemsAsShown(const QList<ItemPtr>& items) const;
-    void watch(const ItemPtr& item);
-    void itemValueChanged(const QString& key);
     void itemChanged(const QString& itemId, const QString& key);
     void onItemNotification(const Notification& note);
     void resort();

@@ -4,6 +4,7 @@
 
 #include "model/categories/CategoryInteractionController.h"
 #include "model/items/ItemConfigLookups.h"
+#include "model/items/ItemValueChanges.h"
 #include "model/items/URLInteractionController.h"
 #include "model/text/iconFont.h"
 #include "platform/Log.h"
@@ -23,6 +24,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -572,8 +574,8 @@ bool ItemInterationController::setTitle(const QString& newTitle) {
     if (!isEncryptionKeyAvailable() || !item_->setEncryptedText(kTitle, newTitle))
         return false;
     changeOccuredAndIsVisibleInThumbnail(false, false);
-    emit valueChanged(QStringLiteral("title"));
-    emit valueChanged(QStringLiteral("titleOnTheFly"));
+    triggerChangeValueForKey(QStringLiteral("title"));
+    triggerChangeValueForKey(QStringLiteral("titleOnTheFly"));
     return true;
 }
 
@@ -1069,4 +1071,12 @@ bool ItemInterationController::upgradeTemplateName() {
 
 QString ItemInterationController::expectedTitleFromTemplate() {
     return title().value_or(QString());
+}
+
+void ItemInterationController::triggerChangeValueForKey(const QString& key) {
+    // A receiver may drop the last reference to this controller: it is not touched again after that.
+    const QPointer<ItemInterationController> alive(this);
+    emit ItemValueChanges::instance().valueChanged(this, key);
+    if (alive)
+        emit valueChanged(key);
 }

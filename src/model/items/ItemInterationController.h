@@ -368,7 +368,8 @@ public:
     // ---- End of pictures ---------------------------------------------------------------------------------------
 
     // Announces that an observable property changed.
-    void triggerChangeValueForKey(const QString& key) { emit valueChanged(key); }
+    // Emits valueChanged, and repeats it through ItemValueChanges for the views that follow every item.
+    void triggerChangeValueForKey(const QString& key);
 
     // ==== Commit, files on disk, notifications, state, search (ItemInterationControllerCommit.cpp,
     // ItemInterationControllerState.cpp) ==========================================================================

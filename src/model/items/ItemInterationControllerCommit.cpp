@@ -358,7 +358,7 @@ void ItemInterationController::dataChangesAndThumbnailAreUpToDateNowWithSendNoti
         const QString itemId = itemID();
         const bool refreshCount = requiereCategoryCountRegeneration_;
         hasBeenDeleted_ = true;
-        emit valueChanged(QStringLiteral("hasBeenDeleted"));
+        triggerChangeValueForKey(QStringLiteral("hasBeenDeleted"));
         if (moc) {
             moc->deleteObject(item_);
             (void)EncFileManagement::sharedInstance().saveDBInContext(moc);

@@ -125,7 +125,7 @@ struct ItemInterationController::LiveControllers {
             if (!walk.current || walk.current->itemID_ != itemId)
                 continue;
             for (std::size_t k = 0; k < keyCount && walk.current; ++k)
-                emit walk.current->valueChanged(keys[k]);
+                walk.current->triggerChangeValueForKey(keys[k]);
         }
     }
 };

@@ -417,6 +417,30 @@ int keywordMatches(const QString& text, const QString& folded, bool single) {
     return single ? 0 : count;
 }
 
+// The identifiers of the categories of `context` whose items a search leaves out: those with a passcode of their
+// own, except the category shown (`current`). Where two categories share an identifier, the first one read decides.
+QStringList hiddenCategoryIds(ManagedObjectContext* context, const QString& current, ModelServices& model) {
+    if (!context)
+        return {};
+    QString error;
+    const auto categories = context->executeFetchRequest(FetchRequest{kCategory, Predicate(), {}, 0}, &error);
+    if (!categories) {
+        QV_LOG(QStringLiteral("Error retrieving the categories for a search : %1").arg(error));
+        return {};
+    }
+    QSet<QString> seen;
+    QStringList hidden;
+    for (const ManagedObjectPtr& category : *categories) {
+        const QString id = category->stringValue(kCategoryId);
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        if (id != current && model.isDoubleProtected(category))
+            hidden.append(id);
+    }
+    return hidden;
+}
+
 } // namespace
 
 QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QString& text,
@@ -468,38 +492,33 @@ QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QStri
         }
     };
 
-    // Whether a category hides its items from the search, asked once per category of a store.
-    QHash<QPair<const ManagedObjectContext*, QString>, bool> hidden;
-    // Items of one category mostly come one after the other: the answer for the last one is checked first.
-    QPair<const ManagedObjectContext*, QString> lastKey;
-    bool lastHidden = false;
-    bool hasLast = false;
+    // The categories that hide their items from the search (those with a passcode of their own, except the one
+    // shown), read once per store the items come from. Most stores have none: then no item of theirs is looked at.
+    struct StoreHidden {
+        const ManagedObjectContext* context = nullptr;
+        QStringList categoryIds;
+    };
+    std::vector<StoreHidden> hiddenByStore;
+    size_t lastStore = 0;
     const EntityDescription* itemEntity = nullptr; // where the category column was looked up
     int categoryColumn = -1;
     const auto isHidden = [&](const ManagedObjectPtr& item) {
+        ManagedObjectContext* context = item->managedObjectContext();
+        if (lastStore >= hiddenByStore.size() || hiddenByStore[lastStore].context != context) {
+            lastStore = 0;
+            while (lastStore < hiddenByStore.size() && hiddenByStore[lastStore].context != context)
+                ++lastStore;
+            if (lastStore == hiddenByStore.size())
+                hiddenByStore.push_back({context, hiddenCategoryIds(context, current, *model)});
+        }
+        const QStringList& hidden = hiddenByStore[lastStore].categoryIds;
+        if (hidden.isEmpty())
+            return false;
         if (&item->entity() != itemEntity) {
             itemEntity = &item->entity();
             categoryColumn = itemEntity->attributeIndex(kCatName);
         }
-        const QPair<const ManagedObjectContext*, QString> key{item->managedObjectContext(),
-                                                              item->columnValue(categoryColumn).toString()};
-        if (hasLast && key == lastKey)
-            return lastHidden;
-        const auto known = hidden.constFind(key);
-        if (known != hidden.constEnd()) {
-            lastKey = key;
-            lastHidden = *known;
-            hasLast = true;
-            return *known;
-        }
-        const ManagedObjectPtr category = EncFileManagement::sharedInstance().getCatForItem(item);
-        const bool hide =
-            category && model->isDoubleProtected(category) && category->stringValue(kCategoryId) != current;
-        hidden.insert(key, hide);
-        lastKey = key;
-        lastHidden = hide;
-        hasLast = true;
-        return hide;
+        return hidden.contains(item->columnValue(categoryColumn).toString());
     };
 
     std::vector<SearchItem> ranked;
