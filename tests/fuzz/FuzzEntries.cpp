@@ -53,12 +53,7 @@ struct Environment {
 
     // The input as a file of its own, for the readers that take a path.
     QString inputFile(const uint8_t* data, size_t size, const QString& name = QStringLiteral("input")) {
-        const QString path = home.filePath(name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-        return path;
+        return writeInputFile(home.path(), data, size, name);
     }
 };
 
@@ -164,6 +159,15 @@ void cloudMarker(const uint8_t* data, size_t size) {
 }
 
 } // namespace
+
+QString writeInputFile(const QString& folder, const uint8_t* data, size_t size, const QString& name) {
+    const QString path = QDir(folder).filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    return path;
+}
 
 const std::vector<Target>& targets() {
     static const std::vector<Target> all = [] {

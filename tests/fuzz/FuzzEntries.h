@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,5 +20,7 @@ struct Target {
 // The readers of files handed over by other people and machines (FuzzEntriesOutside.cpp); part of targets().
 [[nodiscard]] const std::vector<Target>& outsideReaderTargets();
 [[nodiscard]] const Target* find(std::string_view name);
+// Writes the input as the file `name` below the folder (its own folders made), for the readers that take a path.
+QString writeInputFile(const QString& folder, const uint8_t* data, size_t size, const QString& name);
 
 } // namespace fuzzentries

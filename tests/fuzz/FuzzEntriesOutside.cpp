@@ -71,11 +71,7 @@ struct RestoreEnvironment {
     }
 
     QString inputFile(const uint8_t* data, size_t size, const QString& name) {
-        const QString path = home.filePath(name);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-        return path;
+        return writeInputFile(home.path(), data, size, name);
     }
 };
 
@@ -192,7 +188,7 @@ void serverAnswers(const uint8_t* data, size_t size) {
     client.callFunction(QStringLiteral("getShareInfo"), QJsonObject{{QStringLiteral("objectId"), QStringLiteral("a")}},
                         [&pending](const QJsonValue&, const QString&) { --pending; });
     client.downloadFile(QJsonObject{{QStringLiteral("id"), QStringLiteral("items.qvis")}}, QStringLiteral("abc123"),
-                        QStringLiteral("a@example.org"), nullptr,
+                        QStringLiteral("a@example.org"), QStringLiteral("proof"), nullptr,
                         [&pending](const QByteArray&, const QString&) { --pending; });
     QDeadlineTimer deadline(30000);
     while (pending > 0 && !deadline.hasExpired())
