@@ -134,3 +134,23 @@ TEST_F(SyncPaneTest, TheResetOfTheCloudFolderRunsOnlyAfterItsConfirmation) {
     EXPECT_FALSE(WindowManager::sharedInstance().isAppInBatch());
     EXPECT_EQ(WindowManager::sharedInstance().sheet(), nullptr);
 }
+
+// A peer that empties the cloud folder: the held-back deletion is put to the user, Keep Everything (the default)
+// keeps it held back, and only Delete lets it through.
+TEST_F(SyncPaneTest, AHeldBackMassDeletionIsAskedAndKeepsEverythingUnlessConfirmed) {
+    SynchronizationViewController::installDeletionQuestion(facade_);
+    DeletionBrake& brake = facade_->context().deletionBrake();
+
+    EXPECT_FALSE(brake.admit(15, 20));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return presenter_->alertUp; }));
+    EXPECT_TRUE(presenter_->alert.message.contains(QStringLiteral("15 of the 20")));
+    EXPECT_EQ(presenter_->alert.buttons.value(presenter_->alert.returnButtonIndex), "Keep Everything");
+    answer(QStringLiteral("Keep Everything"));
+    EXPECT_FALSE(brake.admit(15, 20));
+    EXPECT_FALSE(presenter_->alertUp); // asked once per pause
+
+    EXPECT_FALSE(brake.admit(16, 20));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return presenter_->alertUp; }));
+    answer(QStringLiteral("Delete"));
+    EXPECT_TRUE(brake.admit(16, 20));
+}

@@ -12,6 +12,7 @@
 #include "sync/icloud/iCloudServices.h"
 
 #include "model/categories/CategoryInteractionController.h"
+#include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
 #include "shell/logic/WindowManager.h"
 #include "shell/preferences/PreferencesWindowController.h"
@@ -62,6 +63,32 @@ void SynchronizationViewController::registerInPreferences() {
     PreferencesWindowController::registerPane(Identifier, Order, [] {
         return static_cast<PreferencesViewController*>(
             new SynchronizationViewController(std::dynamic_pointer_cast<SyncFacade>(SyncBridge::instance())));
+    });
+    installDeletionQuestion(std::dynamic_pointer_cast<SyncFacade>(SyncBridge::instance()));
+}
+
+void SynchronizationViewController::installDeletionQuestion(const std::shared_ptr<SyncFacade>& facade) {
+    if (!facade)
+        return;
+    const std::weak_ptr<SyncFacade> weak = facade;
+    // The engine reports from its own thread; the question is asked on the main one.
+    facade->context().deletionBrake().setReport([weak](const DeletionBrake::Pause& pause) {
+        MainQueue::async([weak, pause] {
+            if (!weak.lock())
+                return;
+            WindowManager::sharedInstance().displayInformation(
+                translated("Synchronization paused"),
+                translated("%1 of the %2 files of this safe are gone from the cloud folder. Delete them on this "
+                           "computer too? Until you choose Delete, nothing is deleted here.")
+                    .arg(pause.deletions)
+                    .arg(pause.known),
+                AlertButton{translated("Delete"),
+                            [weak] {
+                                if (const std::shared_ptr<SyncFacade> facade = weak.lock())
+                                    DropboxLinkingUtil::confirmPausedDeletions(facade->context());
+                            }},
+                AlertButton{translated("Keep Everything"), {}}, WindowManager::Warning, nullptr, true);
+        });
     });
 }
 

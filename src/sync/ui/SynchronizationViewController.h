@@ -25,8 +25,12 @@ public:
     // Asks the user for a folder; the answer is empty when cancelled.
     using FolderPicker = std::function<void(QWidget* parent, std::function<void(const QString& folder)> answer)>;
 
-    // Adds the pane to the preferences window's registry, over the installed synchronisation.
+    // Adds the pane to the preferences window's registry, over the installed synchronisation, and installs the
+    // question below.
     static void registerInPreferences();
+    // A deletion of most of a store that synchronisation holds back is put to the user over the main window: the
+    // default answer keeps everything; Delete lets the next look at the cloud folder apply it.
+    static void installDeletionQuestion(const std::shared_ptr<SyncFacade>& facade);
     // Replaces the folder picker (tests); an empty one brings the file dialog back.
     static void setFolderPicker(FolderPicker picker);
 
