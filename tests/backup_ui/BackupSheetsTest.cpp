@@ -64,7 +64,7 @@ protected:
         EXPECT_FALSE(sheet->openBackupButton()->isEnabled()) << "no password yet";
         QTest::keyClicks(sheet->passwordField(), password);
         QTest::mouseClick(sheet->openBackupButton(), Qt::LeftButton);
-        EXPECT_FALSE(sheet->openCancelButton()->isEnabled()) << "no Cancel while the backup opens";
+        EXPECT_TRUE(sheet->openCancelButton()->isEnabled()) << "Cancel stops the reading";
         EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->workflow().isBusy(); }, std::chrono::seconds(30)));
         return sheet;
     }
@@ -135,6 +135,28 @@ TEST_F(BackupSheetsTest, AWrongPasswordIsToldAndChangesNothing) {
     EXPECT_TRUE(sheet->openBackupButton()->isEnabled());
     click(sheet->openCancelButton());
     EXPECT_EQ(manager().sheet(), nullptr);
+}
+
+// Cancel while the backup is read stops the reading: the sheet goes, nothing is told, and nothing of the backup is
+// kept or added.
+TEST_F(BackupSheetsTest, CancelWhileTheBackupIsReadKeepsNothing) {
+    fillCategory(QStringLiteral("Home"), 3);
+    const QString saved = backUpFromMenu(QStringLiteral("stopped.qvbx"));
+    const QByteArray keys = backuptest::fileBytes(EncFileManagement::fileAppKeys());
+    const auto before = backupui::safeContents();
+
+    port().showRestoreSheet(saved);
+    auto* sheet = this->sheet<ImportBackupWindowController>();
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->passwordField(), kPassword);
+    click(sheet->openBackupButton());
+    ASSERT_TRUE(sheet->workflow().isBusy());
+    click(sheet->openCancelButton());
+    EXPECT_EQ(manager().sheet(), nullptr);
+    testsupport::processEventsFor(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(manager().hasAlert()) << alertText().toStdString();
+    EXPECT_EQ(backuptest::fileBytes(EncFileManagement::fileAppKeys()), keys);
+    EXPECT_EQ(backupui::safeContents(), before);
 }
 
 TEST_F(BackupSheetsTest, ABackupHandedOverWhileLockedIsOfferedOnceAfterUnlock) {

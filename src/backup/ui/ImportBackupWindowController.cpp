@@ -168,7 +168,8 @@ void ImportBackupWindowController::refresh() {
         password_->setFocus();
     openButton_->setEnabled(workflow_.canOpen());
     chooseFile_->setEnabled(!busy && !importing);
-    openCancel_->setEnabled(!busy);
+    // Reading a backup can be stopped at any time (nothing of it is kept); putting it into the safe runs to its end.
+    openCancel_->setEnabled(true);
     backupInfo_->setText(workflow_.backupContents());
     importButton_->setEnabled(!busy && importing);
     importCancel_->setEnabled(!busy);
@@ -204,7 +205,7 @@ void ImportBackupWindowController::importButtonPressed() {
 }
 
 void ImportBackupWindowController::cancelPressed() {
-    if (workflow_.isBusy())
+    if (workflow_.isBusy() && workflow_.step() == RestoreWorkflow::Step::Import)
         return;
     ended_ = true;
     workflow_.cancel();
