@@ -9,9 +9,9 @@ class QLabel;
 class QPushButton;
 class SyncFacade;
 
-// The repairs offered for one cloud store, shown in a popover from its row of the Synchronization pane: a forced
-// synchronisation, a rebuild of the local copy from the cloud, and a reset that erases the cloud content after the
-// user confirmed it (Cancel is the default answer).
+// What a person can do when a cloud store misbehaves, in a popover under its row of the pane: sync again now, build
+// this computer's copy again from the cloud, or erase what the cloud holds, which is asked first with Cancel as the
+// default.
 class SyncTroubleshootingPopover : public QWidget {
     Q_OBJECT
 public:
