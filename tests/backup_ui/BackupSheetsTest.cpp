@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -212,7 +213,8 @@ TEST_F(BackupSheetsTest, TheSheetsChecksAreToldBeforeAnythingIsWritten) {
             fillCategory(QStringLiteral("Full"), c.items);
         panels_->asked.clear();
         port().showExportSheet();
-        auto* sheet = this->sheet<ExportBackupWindowController>();
+        // The sheet closes itself once its write ends, so it is held through a guard.
+        const QPointer<ExportBackupWindowController> sheet = this->sheet<ExportBackupWindowController>();
         ASSERT_TRUE(sheet);
         EXPECT_FALSE(sheet->backupButton()->isEnabled()) << "no password yet";
         QTest::keyClicks(sheet->passwordField(), kPassword);
@@ -227,12 +229,13 @@ TEST_F(BackupSheetsTest, TheSheetsChecksAreToldBeforeAnythingIsWritten) {
         if (manager().hasAlert()) {
             ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
         }
-        EXPECT_EQ(sheet->workflow().isBusy() || !sheet->workflow().archive().isEmpty() || !panels_->asked.isEmpty() ||
-                      manager().sheet() == nullptr,
+        EXPECT_EQ((sheet && (sheet->workflow().isBusy() || !sheet->workflow().archive().isEmpty())) ||
+                      !panels_->asked.isEmpty() || manager().sheet() == nullptr,
                   c.writes);
         if (manager().sheet()) {
-            (void)testsupport::waitUntil([&] { return !sheet->workflow().isBusy(); }, std::chrono::seconds(30));
-            if (manager().sheet())
+            (void)testsupport::waitUntil([&] { return !sheet || !sheet->workflow().isBusy(); },
+                                         std::chrono::seconds(30));
+            if (manager().sheet() && sheet)
                 click(sheet->cancelButton());
         }
         ASSERT_EQ(manager().sheet(), nullptr);

@@ -82,6 +82,7 @@ protected:
             presenter_->log.clear();
             effects_.clear();
             const bool helpShown = window_->mainSplit()->helpView() != nullptr;
+            const QWidgetList windowsBefore = QApplication::topLevelWidgets();
             action->trigger();
             QCoreApplication::processEvents();
             const bool somethingHappened = !presenter_->log.isEmpty() || !effects_.isEmpty() ||
@@ -89,8 +90,14 @@ protected:
                                            (window_->mainSplit()->helpView() != nullptr) != helpShown;
             if (!somethingHappened)
                 silent << action->objectName();
-            // Back to the state of the table's row.
+            // Back to the state of the table's row. The recording presenter shows and closes nothing, so a window a
+            // command opened on its own (the preferences) is dropped here.
             manager().closeAll();
+            for (QWidget* opened : QApplication::topLevelWidgets()) {
+                if (!windowsBefore.contains(opened) && !opened->parent())
+                    opened->deleteLater();
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (!window_->isVisible())
                 window_->show();
             if (safeOpen && !window_->door()->isDoorOpen())
