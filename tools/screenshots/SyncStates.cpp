@@ -2,6 +2,7 @@
 
 #include "shell/logic/WindowManager.h"
 #include "shell/preferences/PreferencesWindowController.h"
+#include "sync/SyncContext.h"
 #include "sync/SyncFacade.h"
 #include "sync/dropbox/DropboxLinkingUtil.h"
 #include "sync/ui/FirstCategoryMoveToCloudWindowController.h"
@@ -80,6 +81,14 @@ const Register syncStates({
              pane->troubleshootingButton(1)->click();
              settle();
          }
+     }},
+    // A peer emptied most of the cloud folder: the held-back deletion is put to the user over the main window.
+    {QStringLiteral("sync-deletion-question"),
+     [](Scene&) {
+         const std::shared_ptr<SyncFacade> facade = SyncFacade::install();
+         SynchronizationViewController::installDeletionQuestion(facade);
+         (void)facade->context().deletionBrake().admit(15, 20);
+         settle();
      }},
     {QStringLiteral("move-to-cloud"), [](Scene&) { showMoveSheet(false); }},
     {QStringLiteral("move-to-cloud-waiting"), [](Scene&) { showMoveSheet(true); }},
