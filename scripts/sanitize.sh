@@ -18,7 +18,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIVERN_WERROR=
 cmake --build "$build" --parallel "$jobs"
 
 # Leaks are reported except inside Qt's PDF module, which keeps allocations of its engine until exit.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:check_initialization_order=1"
+# The leak checker's thread walker crashes on this system's C library when it follows the dynamic thread-local
+# storage it learned of through __tls_get_addr (seen after tests that load Qt plugins and end worker threads), so
+# that tracking is off. Memory reachable only from such storage is then reported as a leak, never hidden.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:check_initialization_order=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitize-leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
