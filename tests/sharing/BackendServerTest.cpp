@@ -332,12 +332,15 @@ TEST(BackendServer, EndsWithTheTestProcessThatStartedIt) {
     qint64 server = 0;
     QElapsedTimer clock;
     clock.start();
-    while (server == 0 && clock.elapsed() < 10000 && parent.waitForReadyRead(1000))
+    // A slow start (a loaded machine, a sanitizer build) is waited for up to the whole 10 s, not one quiet second.
+    while (server == 0 && clock.elapsed() < 10000 && parent.state() != QProcess::NotRunning) {
+        parent.waitForReadyRead(500);
         while (parent.canReadLine()) {
             const QByteArray line = parent.readLine();
             if (line.startsWith("server "))
                 server = line.mid(7).trimmed().toLongLong();
         }
+    }
     ASSERT_GT(server, 0) << "the helper did not start its server";
     ASSERT_EQ(::kill(pid_t(server), 0), 0);
 
