@@ -88,6 +88,7 @@ struct LibsecretSource::Private {
             Entry entry = make(item, attributes);
             entry.reference = objectPath(item);
             entry.modified = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(secret_item_get_modified(item)));
+            entry.locked = secret_item_get_locked(item) != FALSE;
             entries.append(entry);
         });
         return searched ? std::optional(entries) : std::nullopt;
