@@ -49,6 +49,14 @@ public:
         return QString();
     }
 
+    // Locks the keyring that holds the seeded passwords. The tool may crash once it has locked it (0.20), so its
+    // exit is not read: the caller checks that the passwords are locked.
+    void lock() const {
+        QProcess tool;
+        tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lock"), QStringLiteral("--collection=login")});
+        (void)tool.waitForFinished(20000);
+    }
+
     // Gives the bus back and ends the session; false when it did not end.
     bool stop() {
         if (!started_)

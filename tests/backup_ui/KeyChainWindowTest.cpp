@@ -377,4 +377,40 @@ TEST_F(KeyChainWindowTest, ASeededKeyringComesInThroughTheReview) {
     EXPECT_TRUE(keyring.stop());
 }
 
+// The same keyring locked: the sheet says so before anything is imported, and Import makes the items with empty
+// passwords and says how many.
+TEST_F(KeyChainWindowTest, ALockedKeyringIsToldAndGivesEmptyPasswords) {
+    if (const QString missing = KeyringSession::missingTool(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup.sh installs it)";
+    KeyringSession keyring;
+    const QString failure = keyring.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    keyring.lock();
+    auto* services = dynamic_cast<AutomatedBackupServices*>(BackupServices::instance().get());
+    ASSERT_TRUE(services);
+    services->setKeyringSourceFactory({});
+    {
+        KeyChainWindowController* window = open();
+        ASSERT_TRUE(window);
+        ASSERT_EQ(window->outlineView()->topLevelItemCount(), 3) << window->messageLabel()->text().toStdString();
+        EXPECT_TRUE(window->messageLabel()->isVisible());
+        EXPECT_TRUE(window->messageLabel()->text().contains(QStringLiteral("locked keyring")));
+        for (int g = 0; g < 3; ++g)
+            clickGroup(window, g);
+        click(window->importButton());
+        ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !manager().sheet(); }, 10000));
+    }
+    const QList<CatICPtr> categories = keyringCategories();
+    ASSERT_EQ(categories.size(), 1);
+    EXPECT_EQ(keyringWindowItems(categories.first()),
+              (std::map<std::string, std::string>{
+                  {"Example", "Url=https://example.com/login | Username=alice | Password="},
+                  {"Files", "Url=ftp.example.com | Username=bob | Password="},
+                  {"Home Net", "Network Name=Home Net | Password="},
+              }));
+    EXPECT_TRUE(alertText().contains(QStringLiteral("3 of them have an empty password"))) << alertText().toStdString();
+    EXPECT_TRUE(keyring.stop());
+}
+
 } // namespace
