@@ -343,17 +343,27 @@ TEST_F(KeyChainWindowTest, AFailedSaveInTheReviewIsTold) {
     click(review->cancelButton());
 }
 
+// The sheet over the desktop's own keyring, on a private bus seeded with the command-line tool (KeyringSession);
+// skipped where the tools are missing.
+class KeyChainWindowKeyringTest : public KeyChainWindowTest {
+protected:
+    void SetUp() override {
+        KeyChainWindowTest::SetUp();
+        if (const QString missing = KeyringSession::missingTool(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup.sh installs it)";
+        const QString failure = keyring_.start();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        auto* services = dynamic_cast<AutomatedBackupServices*>(BackupServices::instance().get());
+        ASSERT_TRUE(services);
+        services->setKeyringSourceFactory({}); // the application's own source
+    }
+
+    KeyringSession keyring_;
+};
+
 // The desktop's keyring on a private bus, seeded with the command-line tool, imported through the sheet and the
 // review with Accept all: the web, FTP and Wi-Fi entries become items with their passwords.
-TEST_F(KeyChainWindowTest, ASeededKeyringComesInThroughTheReview) {
-    if (const QString missing = KeyringSession::missingTool(); !missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup.sh installs it)";
-    KeyringSession keyring;
-    const QString failure = keyring.start();
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    auto* services = dynamic_cast<AutomatedBackupServices*>(BackupServices::instance().get());
-    ASSERT_TRUE(services);
-    services->setKeyringSourceFactory({}); // the application's own source
+TEST_F(KeyChainWindowKeyringTest, ASeededKeyringComesInThroughTheReview) {
     {
         KeyChainWindowController* window = open();
         ASSERT_TRUE(window);
@@ -374,21 +384,13 @@ TEST_F(KeyChainWindowTest, ASeededKeyringComesInThroughTheReview) {
                   {"Files", "Url=ftp.example.com | Username=bob | Password=files"},
                   {"Home Net", "Network Name=Home Net | Password=wireless"},
               }));
-    EXPECT_TRUE(keyring.stop());
+    EXPECT_TRUE(keyring_.stop());
 }
 
 // The same keyring locked: the sheet says so before anything is imported, and Import makes the items with empty
 // passwords and says how many.
-TEST_F(KeyChainWindowTest, ALockedKeyringIsToldAndGivesEmptyPasswords) {
-    if (const QString missing = KeyringSession::missingTool(); !missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup.sh installs it)";
-    KeyringSession keyring;
-    const QString failure = keyring.start();
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    keyring.lock();
-    auto* services = dynamic_cast<AutomatedBackupServices*>(BackupServices::instance().get());
-    ASSERT_TRUE(services);
-    services->setKeyringSourceFactory({});
+TEST_F(KeyChainWindowKeyringTest, ALockedKeyringIsToldAndGivesEmptyPasswords) {
+    keyring_.lock();
     {
         KeyChainWindowController* window = open();
         ASSERT_TRUE(window);
@@ -410,7 +412,7 @@ TEST_F(KeyChainWindowTest, ALockedKeyringIsToldAndGivesEmptyPasswords) {
                   {"Home Net", "Network Name=Home Net | Password="},
               }));
     EXPECT_TRUE(alertText().contains(QStringLiteral("3 of them have an empty password"))) << alertText().toStdString();
-    EXPECT_TRUE(keyring.stop());
+    EXPECT_TRUE(keyring_.stop());
 }
 
 } // namespace
