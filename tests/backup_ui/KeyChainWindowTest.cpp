@@ -142,14 +142,16 @@ TEST_F(KeyChainWindowTest, ListsEntriesByKindWithTheirTicks) {
         std::function<void()> click;
         Qt::CheckState group;
         const char* count;
+        // The entries' boxes, as the model has them.
+        const char* ticks;
         bool canImport;
     } steps[] = {
-        {[] {}, Qt::Unchecked, "(0/3)", false},
-        {[&] { tick(window, 0, 1); }, Qt::PartiallyChecked, "(1/3)", true},
-        {[&] { clickGroup(window, 0); }, Qt::Checked, "(3/3)", true},
-        {[&] { clickGroup(window, 0); }, Qt::Unchecked, "(0/3)", false},
-        {[&] { clickGroup(window, 0); }, Qt::Checked, "(3/3)", true},
-        {[&] { tick(window, 0, 0); }, Qt::PartiallyChecked, "(2/3)", true},
+        {[] {}, Qt::Unchecked, "(0/3)", "000", false},
+        {[&] { tick(window, 0, 1); }, Qt::PartiallyChecked, "(1/3)", "010", true},
+        {[&] { clickGroup(window, 0); }, Qt::Checked, "(3/3)", "111", true},
+        {[&] { clickGroup(window, 0); }, Qt::Unchecked, "(0/3)", "000", false},
+        {[&] { clickGroup(window, 0); }, Qt::Checked, "(3/3)", "111", true},
+        {[&] { tick(window, 0, 0); }, Qt::PartiallyChecked, "(2/3)", "011", true},
     };
     int step = 0;
     for (const auto& s : steps) {
@@ -159,8 +161,14 @@ TEST_F(KeyChainWindowTest, ListsEntriesByKindWithTheirTicks) {
         EXPECT_EQ(groupCount(window, 0), QString::fromLatin1(s.count));
         EXPECT_EQ(window->importButton()->isEnabled(), s.canImport);
         EXPECT_EQ(window->reviewButton()->isEnabled(), s.canImport);
-        EXPECT_EQ(window->dataModel().selectedKeyChainObjects().size(),
-                  window->dataModel().types().first()->nbSelected());
+        QString boxes;
+        QString model;
+        for (int e = 0; e < 3; ++e) {
+            boxes += window->entryCheckbox(0, e)->isChecked() ? u'1' : u'0';
+            model += window->dataModel().types().first()->keyChainObjects().at(e)->selected() ? u'1' : u'0';
+        }
+        EXPECT_EQ(boxes, QString::fromLatin1(s.ticks));
+        EXPECT_EQ(model, QString::fromLatin1(s.ticks));
     }
     EXPECT_TRUE(source_->asked.isEmpty());
 

@@ -110,7 +110,10 @@ KeyChainWindowController::KeyChainWindowController(std::shared_ptr<SecretSource>
     connect(cancelButton_, &QPushButton::clicked, this, &KeyChainWindowController::cancelButtonPressed);
     connect(importButton_, &QPushButton::clicked, this, &KeyChainWindowController::importButtonPressed);
     connect(reviewButton_, &QPushButton::clicked, this, &KeyChainWindowController::reviewButtonPressed);
-    connect(dataModel_.get(), &KeyChainModel::valueChanged, this, &KeyChainWindowController::reloadSelection);
+    connect(dataModel_.get(), &KeyChainModel::valueChanged, this, [this](const QString& key) {
+        if (key == QLatin1String("hasObjectToImport"))
+            updateButtons();
+    });
 
     buildOutline();
     setFixedSize(kSheetWidth, kSheetHeight);
@@ -194,7 +197,11 @@ void KeyChainWindowController::buildOutline() {
         headerLayout->addWidget(count);
         headerLayout->addStretch(1);
         outline_->setItemWidget(groupRow, 0, header);
-        connect(group.get(), &KeyChainType::valueChanged, this, &KeyChainWindowController::reloadSelection);
+        // Each row follows its own group or entry, so that a tick redraws one row and its group, not the list.
+        connect(group.get(), &KeyChainType::valueChanged, box, [this, box, count, group](const QString& key) {
+            if (key == QLatin1String("selectionState"))
+                showGroupSelection(*group, box, count);
+        });
 
         const bool wifi = isWiFi(group.get());
         for (const KeyChainObjectPtr& object : group->keyChainObjects()) {
@@ -208,6 +215,12 @@ void KeyChainWindowController::buildOutline() {
             auto* tick = new QCheckBox(cell);
             tick->setObjectName(QStringLiteral("entryCheckbox"));
             connect(tick, &QCheckBox::clicked, this, [object](bool on) { object->setSelected(on); });
+            connect(object.get(), &KeyChainObject::valueChanged, tick, [tick, object](const QString& key) {
+                if (key != QLatin1String("selected"))
+                    return;
+                const QSignalBlocker blocker(tick);
+                tick->setChecked(object->selected());
+            });
             // Web and FTP entries show their site's icon, their account and their address; a Wi-Fi entry, whose
             // account is its network's name, shows the network picture and says what it is instead.
             QImage icon = object->cellIcon();
@@ -255,17 +268,28 @@ void KeyChainWindowController::buildOutline() {
     reloadSelection();
 }
 
+void KeyChainWindowController::showGroupSelection(const KeyChainType& group, QCheckBox* box, QLabel* count) {
+    const QSignalBlocker blocker(box);
+    const int state = group.selectionState();
+    box->setCheckState(state == 1 ? Qt::Checked : state == 0 ? Qt::Unchecked : Qt::PartiallyChecked);
+    count->setText(group.itemCountDescription());
+}
+
+void KeyChainWindowController::updateButtons() {
+    if (busy_)
+        return;
+    const bool can = dataModel_->hasObjectToImport();
+    importButton_->setEnabled(can);
+    reviewButton_->setEnabled(can);
+}
+
 void KeyChainWindowController::reloadSelection() {
     const QList<KeyChainTypePtr>& groups = dataModel_->types();
     for (int g = 0; g < groups.size(); ++g) {
         const KeyChainTypePtr& group = groups.at(g);
-        if (QCheckBox* box = groupCheckbox(g)) {
-            const QSignalBlocker blocker(box);
-            const int state = group->selectionState();
-            box->setCheckState(state == 1 ? Qt::Checked : state == 0 ? Qt::Unchecked : Qt::PartiallyChecked);
-            if (auto* count = box->parentWidget()->findChild<QLabel*>(QStringLiteral("itemCountDescription")))
-                count->setText(group->itemCountDescription());
-        }
+        if (QCheckBox* box = groupCheckbox(g))
+            showGroupSelection(*group, box,
+                               box->parentWidget()->findChild<QLabel*>(QStringLiteral("itemCountDescription")));
         for (int e = 0; e < group->keyChainObjects().size(); ++e) {
             if (QCheckBox* tick = entryCheckbox(g, e)) {
                 const QSignalBlocker blocker(tick);
@@ -273,11 +297,7 @@ void KeyChainWindowController::reloadSelection() {
             }
         }
     }
-    if (!busy_) {
-        const bool can = dataModel_->hasObjectToImport();
-        importButton_->setEnabled(can);
-        reviewButton_->setEnabled(can);
-    }
+    updateButtons();
 }
 
 void KeyChainWindowController::selectedKeychainTypeValueChanged(QCheckBox* sender) {
@@ -285,9 +305,13 @@ void KeyChainWindowController::selectedKeychainTypeValueChanged(QCheckBox* sende
     if (sender->checkState() == Qt::PartiallyChecked)
         sender->setCheckState(Qt::Checked);
     for (int g = 0; g < dataModel_->types().size(); ++g)
-        if (groupCheckbox(g) == sender)
-            dataModel_->types().at(g)->setSelectionState(sender->checkState() == Qt::Checked ? 1 : 0);
-    reloadSelection();
+        if (groupCheckbox(g) == sender) {
+            const KeyChainTypePtr& group = dataModel_->types().at(g);
+            group->setSelectionState(sender->checkState() == Qt::Checked ? 1 : 0);
+            // An empty group changes nothing, so its box is redrawn here.
+            showGroupSelection(*group, sender,
+                               sender->parentWidget()->findChild<QLabel*>(QStringLiteral("itemCountDescription")));
+        }
 }
 
 void KeyChainWindowController::showActivityViewForGlobalImport() {
@@ -305,7 +329,7 @@ void KeyChainWindowController::hideActivityViewForGlobalImport() {
     importButton_->setVisible(true);
     cancelButton_->setEnabled(true);
     outline_->setEnabled(true);
-    reloadSelection();
+    updateButtons();
 }
 
 void KeyChainWindowController::setBatch(bool busy) {

@@ -60,7 +60,10 @@ public:
 
 private:
     void buildOutline();
+    // Every tick, group box and count as the model has them, and the buttons.
     void reloadSelection();
+    static void showGroupSelection(const KeyChainType& group, QCheckBox* box, QLabel* count);
+    void updateButtons();
     void showActivityViewForGlobalImport();
     void hideActivityViewForGlobalImport();
     // Fetches the passwords of the ticked entries one per turn of the event loop, then makes the items.
