@@ -23,8 +23,10 @@ class SheetPresenter : public WidgetModalPresenter {
 public:
     using WidgetModalPresenter::WidgetModalPresenter;
     AlertSpec lastAlert;
+    int alertCount = 0;
     void showAlert(const AlertSpec& alert, QObject* window) override {
         lastAlert = alert;
+        ++alertCount;
         WidgetModalPresenter::showAlert(alert, window);
     }
 };

@@ -47,6 +47,9 @@ QString unescaped(const QString& literal) {
 // and the file's one-line helpers that forward a C string to it (tr_("..."), localized("..."), ...).
 QStringList textsTranslatedIn(const QString& source) {
     QStringList helpers{QStringLiteral("LocaleManager::translate")};
+    // The backup windows share one such helper.
+    if (source.contains(QLatin1String("using BackupSheetKit::translated;")))
+        helpers << QStringLiteral("translated");
     static const QRegularExpression helper(QStringLiteral(
         R"(QString (\w+)\(const char\* \w+\) \{\s*return LocaleManager::translate\(QString::from\w+\(\w+\)\);)"));
     for (const QRegularExpressionMatch& match : helper.globalMatch(source))
@@ -74,15 +77,15 @@ QStringList textsTranslatedIn(const QString& source) {
     return texts;
 }
 
-// Every text the browser and the shell look up in the main string table is one of its keys, so that a table of
-// another language can translate it: literal texts in the sources and the titles the menus and lists build from
-// their own tables.
+// Every text the browser, the shell and the backup windows look up in the main string table is one of its keys, so
+// that a table of another language can translate it: literal texts in the sources and the titles the menus and lists
+// build from their own tables.
 TEST(StringTable, HoldsEveryTextOfTheBrowserAndTheShell) {
     const QSet<QString> keys = mainTableKeys();
     ASSERT_FALSE(keys.isEmpty()) << "no string table under " << kSourceRoot.toStdString();
     QStringList missing;
     int scanned = 0;
-    for (const char* folder : {"src/browser", "src/shell"}) {
+    for (const char* folder : {"src/browser", "src/shell", "src/backup/ui"}) {
         QDirIterator files(kSourceRoot + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp")}, QDir::Files,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {

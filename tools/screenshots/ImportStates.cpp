@@ -3,18 +3,21 @@
 #include "backup/ui/AutomatedBackupServices.h"
 #include "backup/ui/BackupFilePanels.h"
 #include "backup/ui/CSVImportWindowController.h"
+#include "backup/ui/KeyChainWindowController.h"
 #include "browser/detail/MacItemDetailCollectionController.h"
 #include "browser/review/NewItemCreationWorkflowViewController.h"
 #include "model/services/ModelServicesProvider.h"
 #include "shell/logic/WindowManager.h"
 #include "store/resources/LocaleManager.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 namespace screenshots {
 namespace {
@@ -106,6 +109,78 @@ const Register importStates({
              if (field->text() == QStringLiteral("ann.lee"))
                  field->setText(QStringLiteral("ann.lee-smith"));
      }},
+});
+
+// A keyring of a few web, FTP and Wi-Fi passwords, answered from memory as the desktop's keyring would.
+class SampleKeyring : public SecretSource {
+public:
+    explicit SampleKeyring(bool locked) {
+        const struct {
+            const char* label;
+            const char* account;
+            const char* server;
+            const char* path;
+            const char* protocol;
+        } web[] = {
+            {"Bank of the Valley", "ann.lee", "bank.example", "/login", "https"},
+            {"Library", "0042117", "library.example", "", "https"},
+            {"Mail", "ann@example.org", "mail.example", "", "https"},
+            {"Photo archive", "annlee", "files.example", "/photos", "ftp"},
+        };
+        for (const auto& w : web)
+            internet_.append(Entry{QString::fromUtf8(w.server), QString::fromUtf8(w.label),
+                                   QString::fromUtf8(w.account), QString::fromUtf8(w.server), QString::fromUtf8(w.path),
+                                   QString::fromUtf8(w.protocol), QString(), QDateTime(), locked});
+        for (const char* network : {"Home Net", "Office Guest"})
+            wifi_.append(Entry{QString::fromUtf8(network), QString::fromUtf8(network), QString::fromUtf8(network),
+                               QString(), QString(), QString(), QString(), QDateTime(), locked});
+    }
+    std::optional<QList<Entry>> internetPasswords() override { return internet_; }
+    std::optional<QList<Entry>> wifiPasswords() override { return wifi_; }
+    std::optional<QString> secretFor(const Entry& entry) override {
+        return entry.locked ? std::nullopt : std::optional(QStringLiteral("pw-") + entry.reference);
+    }
+
+private:
+    QList<Entry> internet_;
+    QList<Entry> wifi_;
+};
+
+// The keyring sheet over the sample keyring (or an empty one), with the Wi-Fi group and one web entry ticked.
+KeyChainWindowController* keyringSheet(std::shared_ptr<SecretSource> source) {
+    installImport();
+    auto* window = KeyChainWindowController::showSheet(std::move(source));
+    if (!window)
+        throw SceneError(QStringLiteral("the keyring sheet was refused"));
+    settle();
+    const int groups = window->outlineView()->topLevelItemCount();
+    if (QCheckBox* first = window->entryCheckbox(0, 0))
+        first->click();
+    if (QCheckBox* wifi = window->groupCheckbox(groups - 1); wifi && groups > 1)
+        wifi->click();
+    settle();
+    return window;
+}
+
+// The keyring import: the list with ticks, the same list over a locked keyring, a keyring with nothing to import,
+// the notice before an import, and the review of the first ticked entry.
+const Register keyringStates({
+    {QStringLiteral("keyring-list"), [](Scene&) { keyringSheet(std::make_shared<SampleKeyring>(false)); }},
+    {QStringLiteral("keyring-locked"), [](Scene&) { keyringSheet(std::make_shared<SampleKeyring>(true)); }},
+    {QStringLiteral("keyring-empty"),
+     [](Scene&) {
+         class EmptyKeyring : public SampleKeyring {
+         public:
+             EmptyKeyring() : SampleKeyring(false) {}
+             std::optional<QList<Entry>> internetPasswords() override { return QList<Entry>{}; }
+             std::optional<QList<Entry>> wifiPasswords() override { return QList<Entry>{}; }
+         };
+         keyringSheet(std::make_shared<EmptyKeyring>());
+     }},
+    {QStringLiteral("keyring-notice"),
+     [](Scene&) { keyringSheet(std::make_shared<SampleKeyring>(false))->importButton()->click(); }},
+    {QStringLiteral("keyring-review"),
+     [](Scene&) { keyringSheet(std::make_shared<SampleKeyring>(false))->reviewButton()->click(); }},
 });
 
 } // namespace

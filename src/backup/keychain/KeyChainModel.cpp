@@ -45,7 +45,7 @@ bool isPreferred(const SecretSource::Entry& candidate, const SecretSource::Entry
 KeyChainModel::KeyChainModel(std::shared_ptr<SecretSource> source, QObject* parent)
     : QObject(parent), source_(std::move(source)) {
     if (source_)
-        types_ = types(KeyChainObjectsInUserDefault(*source_));
+        types_ = types(KeyChainObjectsInUserDefault(*source_, &sourceAnswered_));
     for (const KeyChainTypePtr& group : types_)
         group->setKeyChainModel(this);
 }
@@ -64,10 +64,11 @@ KeyChainObjectPtr KeyChainModel::keyChainInternetObjectWithDictionary(const Secr
     return nullptr;
 }
 
-QList<KeyChainObjectPtr> KeyChainModel::KeyChainObjectsInUserDefault(SecretSource& source) {
+QList<KeyChainObjectPtr> KeyChainModel::KeyChainObjectsInUserDefault(SecretSource& source, bool* answered) {
     QList<SecretSource::Entry> web;
     QHash<QPair<QString, QString>, qsizetype> byAccountAndServer;
-    if (const std::optional<QList<SecretSource::Entry>> internet = source.internetPasswords()) {
+    const std::optional<QList<SecretSource::Entry>> internet = source.internetPasswords();
+    if (internet) {
         for (const SecretSource::Entry& entry : *internet) {
             if (!keyChainInternetObjectWithDictionary(entry)) {
                 QV_LOG(QStringLiteral("Not expected case with typeRef for Internet object:%1").arg(entry.protocol));
@@ -88,10 +89,13 @@ QList<KeyChainObjectPtr> KeyChainModel::KeyChainObjectsInUserDefault(SecretSourc
     QList<KeyChainObjectPtr> objects;
     for (const SecretSource::Entry& entry : web)
         objects.append(keyChainInternetObjectWithDictionary(entry));
-    if (const std::optional<QList<SecretSource::Entry>> wifi = source.wifiPasswords())
+    const std::optional<QList<SecretSource::Entry>> wifi = source.wifiPasswords();
+    if (wifi)
         for (const SecretSource::Entry& entry : *wifi)
             if (!entry.account.isEmpty())
                 objects.append(std::make_shared<KeyChainObjectWiFi>(entry));
+    if (answered)
+        *answered = internet.has_value() || wifi.has_value();
     return objects;
 }
 

@@ -29,7 +29,9 @@ public:
     // The importable entries: web and FTP entries (others logged and skipped; without account skipped; of two
     // entries for one account on one server, the HTTPS one, else the newer one), then the Wi-Fi entries that have
     // a network name.
-    [[nodiscard]] static QList<KeyChainObjectPtr> KeyChainObjectsInUserDefault(SecretSource& source);
+    // `answered` (when given) tells whether the source answered at least one of its two listings.
+    [[nodiscard]] static QList<KeyChainObjectPtr> KeyChainObjectsInUserDefault(SecretSource& source,
+                                                                               bool* answered = nullptr);
     // A web entry for a web or FTP protocol; nothing otherwise.
     [[nodiscard]] static KeyChainObjectPtr keyChainInternetObjectWithDictionary(const SecretSource::Entry& entry);
     // An empty group of the protocol's kind (no protocol: Wi-Fi); nothing when no kind accepts it.
@@ -38,6 +40,8 @@ public:
     // ignoring case. Only kinds with entries have a group.
     [[nodiscard]] static QList<KeyChainTypePtr> types(const QList<KeyChainObjectPtr>& objects);
     [[nodiscard]] const QList<KeyChainTypePtr>& types() const { return types_; }
+    // False when the source answered neither listing (no secret store on this desktop, or it failed).
+    [[nodiscard]] bool sourceAnswered() const { return sourceAnswered_; }
 
     // ---- Selection -----------------------------------------------------------------------------------------
     // The ticked entries, group after group.
@@ -66,4 +70,5 @@ signals:
 private:
     std::shared_ptr<SecretSource> source_;
     QList<KeyChainTypePtr> types_;
+    bool sourceAnswered_ = false;
 };

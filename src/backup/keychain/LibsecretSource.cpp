@@ -45,7 +45,9 @@ struct LibsecretSource::Private {
     SecretService* connect() {
         if (!service) {
             GError* error = nullptr;
-            service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+            // A connection of its own rather than the process-wide one, which stays tied to the bus it first met.
+            service =
+                secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
             if (!service) {
                 logError("no Secret Service", error);
                 return nullptr;
@@ -88,6 +90,7 @@ struct LibsecretSource::Private {
             Entry entry = make(item, attributes);
             entry.reference = objectPath(item);
             entry.modified = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(secret_item_get_modified(item)));
+            entry.locked = secret_item_get_locked(item) != FALSE;
             entries.append(entry);
         });
         return searched ? std::optional(entries) : std::nullopt;

@@ -23,6 +23,8 @@ public:
         QString protocol;
         QString securityDomain;
         QDateTime modified;
+        // The entry's keyring is locked: its secret will not be given.
+        bool locked = false;
     };
 
     virtual ~SecretSource() = default;

@@ -3,10 +3,12 @@
 #include "backup/AutomatedBackupUtil.h"
 #include "backup/BackupFileRepresentation.h"
 #include "backup/csv/CSVManager.h"
+#include "backup/keychain/LibsecretSource.h"
 #include "backup/ui/CSVExportWindowController.h"
 #include "backup/ui/CSVImportWindowController.h"
 #include "backup/ui/ExportBackupWindowController.h"
 #include "backup/ui/ImportBackupWindowController.h"
+#include "backup/ui/KeyChainWindowController.h"
 #include "shell/logic/WindowManager.h"
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
@@ -75,6 +77,10 @@ void AutomatedBackupServices::showRestoreSheet(const QString& file) {
 
 void AutomatedBackupServices::showExportSheet() {
     (void)ExportBackupWindowController::showSheet();
+}
+
+void AutomatedBackupServices::showKeyringImportSheet() {
+    (void)KeyChainWindowController::showSheet(keyringSource_ ? keyringSource_() : std::make_shared<LibsecretSource>());
 }
 
 QString AutomatedBackupServices::csvFileNameForItemsCount(int count) const {

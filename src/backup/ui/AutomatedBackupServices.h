@@ -2,6 +2,8 @@
 
 #include "shell/services/BackupServices.h"
 
+#include "backup/keychain/SecretSource.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -14,6 +16,8 @@
 class AutomatedBackupServices : public BackupServices {
 public:
     using RestoreSheetOpener = std::function<void(const QString& file)>;
+    // Where the keyring import reads stored passwords from.
+    using SecretSourceFactory = std::function<std::shared_ptr<SecretSource>()>;
 
     // Installs an instance as the shell's backup port, the restore sheet as its way to open a file.
     static void install();
@@ -28,6 +32,9 @@ public:
     // With no file the sheet lets the user choose one.
     void showRestoreSheet(const QString& file) override;
     void showExportSheet() override;
+    // The keyring import sheet over the desktop's Secret Service (or the source set below).
+    void showKeyringImportSheet() override;
+    void setKeyringSourceFactory(SecretSourceFactory factory) { keyringSource_ = std::move(factory); }
 
     [[nodiscard]] QString csvFileNameForItemsCount(int count) const override;
     void exportItemsToCSV(const QList<std::shared_ptr<ItemInterationController>>& items, const QString& path,
@@ -47,6 +54,7 @@ public:
 
 private:
     RestoreSheetOpener openRestoreSheet_;
+    SecretSourceFactory keyringSource_;
     // Items left out of each exported file, until its sheet is shown.
     QHash<QString, QStringList> csvSkipped_;
 };

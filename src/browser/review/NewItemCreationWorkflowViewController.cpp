@@ -157,12 +157,8 @@ bool NewItemCreationWorkflowViewController::saveShownItem(const ReviewWorkflow::
         for (int i = 0; i < faces.size() && i < shown.size(); ++i)
             shown.at(i)->dumpValueInSubItem(faces.at(i));
     }
-    // Without the safe's key the corrections cannot be encrypted: nothing is written and they stay on screen.
-    if (!item->shouldCommitDataChange() ||
-        (item->isEncryptionKeyAvailable() && item->commitChangesWithChangeNotification(true)))
-        return true;
-    WindowManager::sharedInstance().displayWarningWithMessage(
-        text("This item could not be saved. Your corrections stay on screen: try again or cancel the import."),
-        window());
-    return false;
+    // Without the safe's key the corrections cannot be encrypted: nothing is written and they stay on screen. The
+    // workflow's saveFailed tells the person.
+    return !item->shouldCommitDataChange() ||
+           (item->isEncryptionKeyAvailable() && item->commitChangesWithChangeNotification(true));
 }

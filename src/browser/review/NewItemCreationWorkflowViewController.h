@@ -51,7 +51,7 @@ private:
     void updateWorkflowButtons();
     void initItemDetailView(const ReviewWorkflow::ItemPtr& item);
     [[nodiscard]] QWidget* defaultPanel(const ReviewWorkflow::ItemPtr& item, QWidget* host);
-    // Writes the panel's fields into the item and commits it; false (the person told) when it was not written.
+    // Writes the panel's fields into the item and commits it; false when it was not written.
     [[nodiscard]] bool saveShownItem(const ReviewWorkflow::ItemPtr& item);
 
     ReviewWorkflow* workflow_ = nullptr;
