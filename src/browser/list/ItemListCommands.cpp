@@ -52,6 +52,16 @@ void warn(const QString& message) {
     WindowManager::sharedInstance().displayWarningWithMessage(message);
 }
 
+// A file panel is a sheet of the window manager, so it dims the window and a lock cancels it like any other sheet.
+// The caller connects its answer after this, so that the manager has let the panel go before the answer runs and
+// whatever the answer shows is not refused. A refused panel (another sheet is up, batch work) is thrown away.
+bool showFilePanel(QFileDialog* panel) {
+    if (WindowManager::sharedInstance().displaySheet(panel))
+        return true;
+    panel->deleteLater();
+    return false;
+}
+
 Qt::DropAction dropActionOf(Operation operation) {
     switch (operation) {
     case Operation::Copy:
@@ -326,12 +336,9 @@ void ItemListCommands::exportItemsToCSV(bool allItems) {
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setDefaultSuffix(QStringLiteral("csv"));
     panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setWindowModality(Qt::WindowModal);
-    WindowManager& manager = WindowManager::sharedInstance();
-    manager.addDisableView();
+    if (!showFilePanel(panel))
+        return;
     connect(panel, &QDialog::finished, this, [panel, items, backup](int result) {
-        // The dimming goes on both roads, so that nothing waits for it afterwards.
-        WindowManager::sharedInstance().removeDisableView();
         const QString path = panel->selectedFiles().value(0);
         panel->deleteLater();
         if (result != QDialog::Accepted || path.isEmpty())
@@ -344,7 +351,6 @@ void ItemListCommands::exportItemsToCSV(bool allItems) {
             backup->showCSVExportDone(written, count);
         });
     });
-    panel->open();
 }
 
 void ItemListCommands::importFromCSV() {
@@ -381,7 +387,8 @@ void ItemListCommands::exportSelectedItems() {
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
     panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setWindowModality(Qt::WindowModal);
+    if (!showFilePanel(panel))
+        return;
     QPointer<ItemListCommands> self(this);
     connect(panel, &QDialog::finished, this, [self, panel, items](int result) {
         const QString folder = panel->selectedFiles().value(0);
@@ -392,7 +399,6 @@ void ItemListCommands::exportSelectedItems() {
         if (names.size() < items.size())
             warn(localized("Some items could not be exported."));
     });
-    panel->open();
 }
 
 QStringList ItemListCommands::namesOfPromisedFilesDroppedAtDestination(const QString& folder,
