@@ -43,6 +43,8 @@ protected:
     ~BrowserInTheAppTest() override {
         app_.reset();
         WindowManager::setSharedInstance(nullptr);
+        // The composition root installed the real browser; later tests build their own.
+        BrowserServices::setInstance(nullptr);
         AppActivity::setShared(nullptr);
         Clock::setShared(nullptr);
         LocaleManager::resetSharedManager();

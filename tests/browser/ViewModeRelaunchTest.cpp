@@ -34,6 +34,8 @@ protected:
         app_.reset();
         WindowManager::setSharedInstance(nullptr);
         CurrentCategoryManager::setSharedInstance(nullptr);
+        // The composition root installed the real browser; later tests build their own.
+        BrowserServices::setInstance(nullptr);
         AppActivity::setShared(nullptr);
         Clock::setShared(nullptr);
         LocaleManager::resetSharedManager();
