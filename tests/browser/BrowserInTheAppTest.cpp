@@ -1,4 +1,4 @@
-#include "shell/SetUpWizardDriver.h"
+#include "WholeAppFixture.h"
 
 #include "app/Application.h"
 #include "browser/BrowserServicesProvider.h"
@@ -31,43 +31,16 @@ namespace {
 
 // The whole application on a private home with a new safe, its outline and item list as the user sees them: the
 // seams where the shell and the browser meet.
-class BrowserInTheAppTest : public StoreFixture {
+class BrowserInTheAppTest : public WholeAppFixture {
 protected:
-    BrowserInTheAppTest() {
-        Motion::setEnabled(false);
-        Clock::setShared(clock_);
-        LocaleManager::setSharedManager(std::make_unique<LocaleManager>(QStringLiteral("US"), QStringLiteral("en")));
-        NotificationCenter::setDefaultCenter(nullptr);
-        WindowManager::setSharedInstance(nullptr);
-    }
-    ~BrowserInTheAppTest() override {
-        app_.reset();
-        WindowManager::setSharedInstance(nullptr);
-        // The composition root installed the real browser; later tests build their own.
-        BrowserServices::setInstance(nullptr);
-        AppActivity::setShared(nullptr);
-        Clock::setShared(nullptr);
-        LocaleManager::resetSharedManager();
-        Motion::setEnabled(true);
-    }
-
-    static WindowManager& manager() { return WindowManager::sharedInstance(); }
-    MainWindowController* window() const { return app_->mainWindow(); }
-    static BrowserServicesProvider* browser() {
-        return dynamic_cast<BrowserServicesProvider*>(BrowserServices::instance().get());
-    }
     static MainContentViewController* list() { return browser()->itemList(); }
-    static void settle() { setupwizard::settle(); }
 
     // Launch, the first set-up with a long passcode, and the open safe with its default categories.
     void openNewSafe() {
         ASSERT_TRUE(app_->start({QStringLiteral("quivern"), QStringLiteral("--home"), home_->path()}));
         window()->resize(1100, 760);
         settle();
-        setupwizard::run(PasswordClass::LongPassword, [this] {
-            clock_->advance(KeypadHandOver::kDelayMs);
-            settle();
-        });
+        setupwizard::run(PasswordClass::LongPassword, [this] { handOver(); });
         ASSERT_FALSE(manager().isWorkflowInProgress());
         DoorContainerController* door = window()->door();
         ASSERT_TRUE(testsupport::waitUntil([door] { return door->isDoorOpen(); }, std::chrono::seconds(30)));
@@ -130,9 +103,6 @@ protected:
             shown << item->title().value_or(QString());
         return shown;
     }
-
-    std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
-    std::unique_ptr<Application> app_ = std::make_unique<Application>();
 };
 
 // Each file panel of the item list is a sheet of the window manager: it dims the window, another sheet is refused
@@ -155,7 +125,7 @@ TEST_F(BrowserInTheAppTest, LockCancelsTheItemListFilePanels) {
         DoorContainerController* door = window()->door();
         if (!door->isDoorOpen()) {
             keypads::enter(door, true);
-            clock_->advance(KeypadHandOver::kDelayMs);
+            handOver();
             ASSERT_TRUE(testsupport::waitUntil([door] { return door->isDoorOpen(); }, std::chrono::seconds(30)));
             ASSERT_FALSE(outlineRow(isPlainCategory).isEmpty());
         }
