@@ -24,7 +24,11 @@
 #include "store/stores/ContextManagement.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTreeView>
 
 namespace {
@@ -105,9 +109,15 @@ protected:
     }
 };
 
-// Each file panel of the item list is a sheet of the window manager: it dims the window, another sheet is refused
-// while it is up, and a lock cancels it before the door closes, leaving nothing dimmed and no answer acted on.
+// Each file panel of the item list is a sheet of the window manager: it dims the window, opens in an existing
+// folder, another sheet is refused while it is up, and a lock cancels it before the door closes, leaving nothing
+// dimmed.
 TEST_F(BrowserInTheAppTest, LockCancelsTheItemListFilePanels) {
+    // A user whose home has no documents folder.
+    const QTemporaryDir userHome;
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(userHome.path()));
+    const auto restoreHome = qScopeGuard([&realHome] { qputenv("HOME", realHome); });
     ASSERT_NO_FATAL_FAILURE(openNewSafe());
     ASSERT_FALSE(outlineRow(isPlainCategory).isEmpty());
     const ItemICPtr bank = addItem(CurrentCategoryManager::sharedInstance().currentCategoryIC(), "Bank");
@@ -141,6 +151,8 @@ TEST_F(BrowserInTheAppTest, LockCancelsTheItemListFilePanels) {
         EXPECT_EQ(shown->window(), shown);
         EXPECT_EQ(shown->parentWidget(), window());
         EXPECT_TRUE(manager().isMasked());
+        // No documents folder: the panel opens in the home folder, not in the program's working folder.
+        EXPECT_EQ(shown->directory().absolutePath(), QDir(userHome.path()).absolutePath());
         // A second panel is refused, and nothing of it stays.
         panel.open();
         settle();

@@ -52,6 +52,13 @@ void warn(const QString& message) {
     WindowManager::sharedInstance().displayWarningWithMessage(message);
 }
 
+// Where the export panels open: the documents folder, or the home folder where there is none (a panel given a
+// missing folder opens in the program's working folder).
+QString exportStartFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 // A file panel is a sheet of the window manager, so it dims the window and a lock cancels it like any other sheet.
 // The caller connects its answer after this, so that the manager has let the panel go before the answer runs and
 // whatever the answer shows is not refused. A refused panel (another sheet is up, batch work) is thrown away.
@@ -328,7 +335,7 @@ void ItemListCommands::exportItemsToCSV(bool allItems) {
         items.append(k.item);
 
     const std::shared_ptr<BackupServices> backup = BackupServices::instance();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = exportStartFolder();
     auto* panel = new QFileDialog(list_->window(), localized("Export as CSV"),
                                   QDir(folder).filePath(backup->csvFileNameForItemsCount(int(items.size()))),
                                   localized("CSV files (*.csv)"));
@@ -381,8 +388,7 @@ void ItemListCommands::exportSelectedItems() {
     const QList<ItemPtr> items = itemICSelectedForContextualMenu();
     if (items.isEmpty())
         return;
-    auto* panel = new QFileDialog(list_->window(), localized("Export to a Folder"),
-                                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    auto* panel = new QFileDialog(list_->window(), localized("Export to a Folder"), exportStartFolder());
     panel->setObjectName(QStringLiteral("exportFolderPanel"));
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
