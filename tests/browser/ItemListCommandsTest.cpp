@@ -16,6 +16,8 @@
 #include "shell/menus/MenuIconFont.h"
 #include "shell/services/BackupServices.h"
 #include "shell/services/SharingServices.h"
+#include "shell/windows/AlertDialog.h"
+#include "shell/windows/WidgetModalPresenter.h"
 #include "store/passcodes/CategoryPasswordController.h"
 
 #include <QAction>
@@ -437,22 +439,34 @@ TEST_F(ItemListCommandsTest, ShareAndCsvReportTheirRealResult) {
     ASSERT_EQ(sharing->shared.size(), 1);
     EXPECT_EQ(sharing->shared.first()->itemID(), a->itemID());
 
+    // The panel is a real widget, shown as a sheet by the window manager's own presenter.
     WindowManager& manager = WindowManager::sharedInstance();
+    auto widgets = std::make_shared<WidgetModalPresenter>(manager);
+    manager.setPresenter(widgets);
     for (bool accept : {false, true}) {
         center.post(Notifications::exportCSV, false);
-        auto* panel = list_->findChild<QFileDialog*>(QStringLiteral("csvExportPanel"));
+        auto* panel = qobject_cast<QFileDialog*>(manager.sheet());
         ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->objectName(), QStringLiteral("csvExportPanel"));
+        EXPECT_TRUE(panel->isVisible());
         EXPECT_TRUE(manager.isMasked());
         EXPECT_TRUE(panel->selectedFiles().value(0).endsWith(QStringLiteral("quiVern_(1_items).csv")));
         if (accept) {
             panel->selectFile(home_->filePath(QStringLiteral("out.csv")));
             static_cast<QDialog*>(panel)->accept();
             // The failure is told; once read, nothing dims the window any more.
-            EXPECT_EQ(presenter_->lastAlert.message, QStringLiteral("An error occurred during the CSV export!"));
-            manager.alertDidEnd(presenter_->lastAlert.id, WindowManager::kFirstButtonReturn);
+            AlertDialog* alert = widgets->currentAlert();
+            ASSERT_TRUE(alert);
+            QStringList texts;
+            for (const QLabel* label : alert->findChildren<QLabel*>())
+                texts << label->text();
+            EXPECT_TRUE(texts.contains(QStringLiteral("An error occurred during the CSV export!")))
+                << texts.join('|').toStdString();
+            alert->press(0);
         } else {
             panel->reject();
         }
+        EXPECT_EQ(manager.sheet(), nullptr);
         EXPECT_FALSE(manager.isMasked()) << accept;
         EXPECT_EQ(csv->exports, accept ? 1 : 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,4 +1,4 @@
-#include "shell/SetUpWizardDriver.h"
+#include "WholeAppFixture.h"
 
 #include "app/Application.h"
 #include "browser/BrowserServicesProvider.h"
@@ -44,42 +44,15 @@ const QString kWebAccountTemplate = QStringLiteral("A2C4C5CB-CCA2-48F9-8031-14CC
 
 // The whole application on a private home, driven through its own windows from the first launch to quit, once per
 // passcode kind. Each step leaves a picture of the window in the build tree (tests/mainroad/<kind>/).
-class MainRoadTest : public StoreFixture, public ::testing::WithParamInterface<QString> {
+class MainRoadTest : public WholeAppFixture, public ::testing::WithParamInterface<QString> {
 protected:
     MainRoadTest() {
-        Motion::setEnabled(false);
-        Clock::setShared(clock_);
-        LocaleManager::setSharedManager(std::make_unique<LocaleManager>(QStringLiteral("US"), QStringLiteral("en")));
-        NotificationCenter::setDefaultCenter(nullptr);
-        WindowManager::setSharedInstance(nullptr);
         shots_ = QDir(QCoreApplication::applicationDirPath())
                      .filePath(QStringLiteral("mainroad/") + GetParam().section(QLatin1Char('C'), 0, 0).remove('-'));
         QDir(shots_).removeRecursively();
         (void)QDir().mkpath(shots_);
     }
-    ~MainRoadTest() override {
-        app_.reset();
-        WindowManager::setSharedInstance(nullptr);
-        AppActivity::setShared(nullptr);
-        Clock::setShared(nullptr);
-        LocaleManager::resetSharedManager();
-        Motion::setEnabled(true);
-    }
 
-    static WindowManager& manager() { return WindowManager::sharedInstance(); }
-    MainWindowController* window() const { return app_->mainWindow(); }
-    static BrowserServicesProvider* browser() {
-        return dynamic_cast<BrowserServicesProvider*>(BrowserServices::instance().get());
-    }
-
-    static void settle() {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-    void handOver() {
-        clock_->advance(KeypadHandOver::kDelayMs);
-        settle();
-    }
     // The wizard when one is up, the main window otherwise.
     void shot(const QString& step) {
         settle();
@@ -186,8 +159,6 @@ protected:
     }
 
     const QString kPassword = QStringLiteral("S3cret!pass");
-    std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
-    std::unique_ptr<Application> app_ = std::make_unique<Application>();
     QString shots_;
     int shotCount_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "shell/SetUpWizardDriver.h"
+#include "WholeAppFixture.h"
 
 #include "app/Application.h"
 #include "browser/BrowserServicesProvider.h"
@@ -21,32 +21,8 @@
 namespace {
 
 // Two launches of the whole application over one home, as a user quits and starts it again.
-class ViewModeRelaunchTest : public StoreFixture {
+class ViewModeRelaunchTest : public WholeAppFixture {
 protected:
-    ViewModeRelaunchTest() {
-        Motion::setEnabled(false);
-        Clock::setShared(clock_);
-        LocaleManager::setSharedManager(std::make_unique<LocaleManager>(QStringLiteral("US"), QStringLiteral("en")));
-        NotificationCenter::setDefaultCenter(nullptr);
-        WindowManager::setSharedInstance(nullptr);
-    }
-    ~ViewModeRelaunchTest() override {
-        app_.reset();
-        WindowManager::setSharedInstance(nullptr);
-        CurrentCategoryManager::setSharedInstance(nullptr);
-        AppActivity::setShared(nullptr);
-        Clock::setShared(nullptr);
-        LocaleManager::resetSharedManager();
-        Motion::setEnabled(true);
-    }
-    static void settle() {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-    void handOver() {
-        clock_->advance(KeypadHandOver::kDelayMs);
-        settle();
-    }
     void launch() {
         app_.reset();
         WindowManager::setSharedInstance(nullptr);
@@ -56,13 +32,7 @@ protected:
         app_->mainWindow()->resize(1100, 760);
         settle();
     }
-    static MainContentViewController* itemList() {
-        auto* browser = dynamic_cast<BrowserServicesProvider*>(BrowserServices::instance().get());
-        return browser ? browser->itemList() : nullptr;
-    }
-
-    std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
-    std::unique_ptr<Application> app_;
+    static MainContentViewController* itemList() { return browser() ? browser()->itemList() : nullptr; }
 };
 
 // The display mode the user chose is shown again after a relaunch, once the safe is open.

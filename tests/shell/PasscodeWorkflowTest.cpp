@@ -201,4 +201,33 @@ TEST_F(PasscodeWorkflowTest, QuestionsSkipBoxEmptiesDimsAndIsNotOfferedForWexDot
     }
 }
 
+// The kind list marks no row before the user picks one, however the keyboard focus reaches it; the keyboard still
+// chooses: Down takes the first kind, Return picks it.
+TEST_F(PasscodeWorkflowTest, KindListMarksNoRowUntilTheUserMovesInIt) {
+    start(ChangePasswordWorkFlow::firstMainPasswordSetupWithPassword([](const QString&) {}, completion()));
+    clickContinue();
+    ASSERT_EQ(stageName(), QStringLiteral("CPWFChoosePasswordType"));
+    view()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view()));
+    auto* list = stage()->findChild<QListWidget*>();
+    ASSERT_TRUE(list);
+    for (Qt::FocusReason reason :
+         {Qt::TabFocusReason, Qt::BacktabFocusReason, Qt::ActiveWindowFocusReason, Qt::OtherFocusReason}) {
+        view()->backButton()->setFocus(Qt::TabFocusReason);
+        list->setFocus(reason);
+        settle();
+        EXPECT_TRUE(list->hasFocus()) << reason;
+        EXPECT_FALSE(list->currentIndex().isValid()) << reason;
+        EXPECT_TRUE(list->selectedItems().isEmpty()) << reason;
+    }
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(stageName(), QStringLiteral("CPWFSetNewPasswordFirstTime"));
+    EXPECT_EQ(PasswordClass::availablePasswordTypeWithoutCombinationWheel().first().value("action").toString(),
+              PasswordClass::FourDigit);
+    EXPECT_TRUE(stage()->findChild<FourDigitKeypad*>());
+}
+
 } // namespace

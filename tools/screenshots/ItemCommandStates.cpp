@@ -9,11 +9,14 @@
 #include "model/categories/CategoryInteractionController.h"
 #include "model/categories/CurrentCategoryManager.h"
 #include "model/items/ItemInterationController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "store/passcodes/CategoryPasswordController.h"
 #include "store/records/ManagedObjectContext.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
 
+#include <QAction>
 #include <QDir>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -60,6 +63,17 @@ void importPicture(const CatICPtr& category, const QString& name) {
     category->importFiles({path}, 0, [](bool, const QString&) {});
 }
 
+// Two pictures, made once per run.
+CatICPtr picturesCategory() {
+    static const CatICPtr photos = [] {
+        const CatICPtr made = makeCategory(QStringLiteral("Photos"), 21);
+        importPicture(made, QStringLiteral("Lake view.png"));
+        importPicture(made, QStringLiteral("Hills.png"));
+        return made;
+    }();
+    return photos;
+}
+
 MainContentViewController* showCategory(const CatICPtr& shown) {
     CategoryPasswordController::setCurrentCategoryProvider(
         [] { return CurrentCategoryManager::sharedInstance().currentCategoryIC(); });
@@ -92,12 +106,7 @@ const Register itemCommandStates({
      }},
     {QStringLiteral("preview-dialog"),
      [](Scene&) {
-         static const CatICPtr photos = [] {
-             const CatICPtr made = makeCategory(QStringLiteral("Photos"), 21);
-             importPicture(made, QStringLiteral("Lake view.png"));
-             importPicture(made, QStringLiteral("Hills.png"));
-             return made;
-         }();
+         const CatICPtr photos = picturesCategory();
          MainContentViewController* list = showCategory(photos);
          if (!list || list->model()->rowCount() == 0)
              return;
@@ -110,6 +119,27 @@ const Register itemCommandStates({
              preview->setItems(list->selectedItems());
              preview->show();
          }
+         settle();
+     }},
+    // The item list's file panels are sheets of the main window, which they dim.
+    {QStringLiteral("export-folder-panel"),
+     [](Scene&) {
+         const CatICPtr photos = picturesCategory();
+         MainContentViewController* list = showCategory(photos);
+         if (!list || list->model()->rowCount() == 0)
+             throw SceneError(QStringLiteral("the pictures were not imported"));
+         list->selectItems({list->model()->itemAt(0)});
+         list->commands()->exportAction()->trigger();
+         settle();
+     }},
+    {QStringLiteral("csv-export-panel"),
+     [](Scene&) {
+         const CatICPtr photos = picturesCategory();
+         MainContentViewController* list = showCategory(photos);
+         if (!list || list->model()->rowCount() == 0)
+             throw SceneError(QStringLiteral("the pictures were not imported"));
+         list->selectItems({list->model()->itemAt(0)});
+         NotificationCenter::defaultCenter().post(Notifications::exportCSV, false);
          settle();
      }},
 });

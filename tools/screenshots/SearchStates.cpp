@@ -129,6 +129,12 @@ const Register searchStates({
          showCategory(0, QStringLiteral("Finance"));
          typeSearch(scene, QStringLiteral("bank"));
      }},
+    // The same search over the table: the scope bar sits above the column headers.
+    {QStringLiteral("search-all-table"),
+     [](Scene& scene) {
+         showCategory(2, QStringLiteral("Finance"));
+         typeSearch(scene, QStringLiteral("bank"));
+     }},
     {QStringLiteral("search-category"),
      [](Scene& scene) {
          MainContentViewController* list = showCategory(2, QStringLiteral("Finance"));

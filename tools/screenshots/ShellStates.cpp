@@ -67,6 +67,15 @@ const Register shellStates({
      }},
     {QStringLiteral("wizard-welcome"), [](Scene& scene) { firstSetup(scene, 0); }},
     {QStringLiteral("wizard-kind"), [](Scene& scene) { firstSetup(scene, 1); }},
+    // The kind list reached with Tab: focused, and still no kind marked.
+    {QStringLiteral("wizard-kind-keyboard"),
+     [](Scene& scene) {
+         firstSetup(scene, 1);
+         scene.wizardView()->activateWindow();
+         if (auto* list = scene.stage()->findChild<QListWidget*>())
+             list->setFocus(Qt::TabFocusReason);
+         settle();
+     }},
     {QStringLiteral("wizard-new-passcode"), [](Scene& scene) { firstSetup(scene, 2); }},
     {QStringLiteral("wizard-new-pin"), [](Scene& scene) { firstSetup(scene, 2, PasswordClass::FourDigit); }},
     {QStringLiteral("wizard-new-pattern"), [](Scene& scene) { firstSetup(scene, 2, PasswordClass::Pattern); }},

@@ -52,6 +52,23 @@ void warn(const QString& message) {
     WindowManager::sharedInstance().displayWarningWithMessage(message);
 }
 
+// Where the export panels open: the documents folder, or the home folder where there is none (a panel given a
+// missing folder opens in the program's working folder).
+QString exportStartFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+// A file panel is a sheet of the window manager, so it dims the window and a lock cancels it like any other sheet.
+// The caller connects its answer after this, so that the manager has let the panel go before the answer runs and
+// whatever the answer shows is not refused. A refused panel (another sheet is up, batch work) is thrown away.
+bool showFilePanel(QFileDialog* panel) {
+    if (WindowManager::sharedInstance().displaySheet(panel))
+        return true;
+    panel->deleteLater();
+    return false;
+}
+
 Qt::DropAction dropActionOf(Operation operation) {
     switch (operation) {
     case Operation::Copy:
@@ -318,7 +335,7 @@ void ItemListCommands::exportItemsToCSV(bool allItems) {
         items.append(k.item);
 
     const std::shared_ptr<BackupServices> backup = BackupServices::instance();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = exportStartFolder();
     auto* panel = new QFileDialog(list_->window(), localized("Export as CSV"),
                                   QDir(folder).filePath(backup->csvFileNameForItemsCount(int(items.size()))),
                                   localized("CSV files (*.csv)"));
@@ -326,12 +343,9 @@ void ItemListCommands::exportItemsToCSV(bool allItems) {
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setDefaultSuffix(QStringLiteral("csv"));
     panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setWindowModality(Qt::WindowModal);
-    WindowManager& manager = WindowManager::sharedInstance();
-    manager.addDisableView();
+    if (!showFilePanel(panel))
+        return;
     connect(panel, &QDialog::finished, this, [panel, items, backup](int result) {
-        // The dimming goes on both roads, so that nothing waits for it afterwards.
-        WindowManager::sharedInstance().removeDisableView();
         const QString path = panel->selectedFiles().value(0);
         panel->deleteLater();
         if (result != QDialog::Accepted || path.isEmpty())
@@ -344,7 +358,6 @@ void ItemListCommands::exportItemsToCSV(bool allItems) {
             backup->showCSVExportDone(written, count);
         });
     });
-    panel->open();
 }
 
 void ItemListCommands::importFromCSV() {
@@ -375,13 +388,13 @@ void ItemListCommands::exportSelectedItems() {
     const QList<ItemPtr> items = itemICSelectedForContextualMenu();
     if (items.isEmpty())
         return;
-    auto* panel = new QFileDialog(list_->window(), localized("Export to a Folder"),
-                                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    auto* panel = new QFileDialog(list_->window(), localized("Export to a Folder"), exportStartFolder());
     panel->setObjectName(QStringLiteral("exportFolderPanel"));
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
     panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setWindowModality(Qt::WindowModal);
+    if (!showFilePanel(panel))
+        return;
     QPointer<ItemListCommands> self(this);
     connect(panel, &QDialog::finished, this, [self, panel, items](int result) {
         const QString folder = panel->selectedFiles().value(0);
@@ -392,7 +405,6 @@ void ItemListCommands::exportSelectedItems() {
         if (names.size() < items.size())
             warn(localized("Some items could not be exported."));
     });
-    panel->open();
 }
 
 QStringList ItemListCommands::namesOfPromisedFilesDroppedAtDestination(const QString& folder,

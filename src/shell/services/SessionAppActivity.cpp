@@ -17,11 +17,13 @@ const QString kLogin1Manager = QStringLiteral("org.freedesktop.login1.Manager");
 
 } // namespace
 
-SessionAppActivity::SessionAppActivity() {
-    QDBusConnection system = QDBusConnection::systemBus();
-    if (system.isConnected()) {
-        watchesSleep_ = system.connect(kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("PrepareForSleep"), this,
-                                       SLOT(prepareForSleep(bool)));
+SessionAppActivity::SessionAppActivity()
+    : SessionAppActivity(QDBusConnection::systemBus(), QDBusConnection::sessionBus()) {}
+
+SessionAppActivity::SessionAppActivity(const QDBusConnection& system, QDBusConnection session) : system_(system) {
+    if (system_.isConnected()) {
+        watchesSleep_ = system_.connect(kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("PrepareForSleep"), this,
+                                        SLOT(prepareForSleep(bool)));
     }
     // The delay is wanted exactly while the safe is open.
     if (watchesSleep_) {
@@ -29,7 +31,6 @@ SessionAppActivity::SessionAppActivity() {
                 &SessionAppActivity::wantSleepDelay);
         wantSleepDelay(AuthenticationManagement::isAuthenticated());
     }
-    QDBusConnection session = QDBusConnection::sessionBus();
     if (session.isConnected()) {
         // Desktops publish the screen saver under the common name, some also under their own.
         for (const auto& [service, path] :
@@ -68,7 +69,7 @@ void SessionAppActivity::takeSleepDelay() {
     call << QStringLiteral("sleep") << QStringLiteral("quiVern")
          << QStringLiteral("The safe is locked before the computer sleeps") << QStringLiteral("delay");
     sleepDelayAsked_ = true;
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(system_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         sleepDelayAsked_ = false;

@@ -2,6 +2,7 @@
 
 #include "platform/AppActivity.h"
 
+#include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 
 // The desktop session's events on top of Qt's application state: the computer about to sleep (logind on the
@@ -14,7 +15,10 @@
 class SessionAppActivity : public QtAppActivity {
     Q_OBJECT
 public:
+    // The desktop's system and session buses.
     SessionAppActivity();
+    // The given buses, where logind and the screen saver are looked for (a private bus in tests).
+    SessionAppActivity(const QDBusConnection& system, QDBusConnection session);
 
     // Whether each source could be watched.
     [[nodiscard]] bool watchesSleep() const { return watchesSleep_; }
@@ -31,6 +35,7 @@ private:
     void wantSleepDelay(bool wanted);
     void takeSleepDelay();
 
+    QDBusConnection system_;
     QDBusUnixFileDescriptor sleepDelay_;
     bool sleepDelayWanted_ = false;
     bool sleepDelayAsked_ = false;

@@ -16,11 +16,27 @@
 namespace {
 constexpr int kActionRole = Qt::UserRole + 1;
 constexpr int kDetailRole = Qt::UserRole + 2;
+
+// A list view given the keyboard focus makes its first row current, and a focused view draws its current row: the
+// first kind would look chosen before any choice, and the first Down would skip it. This list keeps no current row
+// until the user moves in it; the first arrow key then starts at the first kind.
+class KindList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        const bool hadCurrent = currentIndex().isValid();
+        QListWidget::focusInEvent(event);
+        if (!hadCurrent)
+            selectionModel()->clearCurrentIndex();
+    }
+};
 } // namespace
 
 CPWFChoosePasswordType::CPWFChoosePasswordType(QWidget* parent) : WorkflowStageView(parent) {
     setObjectName(QStringLiteral("CPWFChoosePasswordType"));
-    list_ = new QListWidget(this);
+    list_ = new KindList(this);
     list_->setObjectName(QStringLiteral("passwordTypeList"));
     list_->setGeometry(30, 80, 340, 290);
     list_->setIconSize(QSize(40, 40));
