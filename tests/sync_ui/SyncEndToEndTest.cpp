@@ -50,8 +50,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(cloud_));
         // The application's own synchronisation, which watches the linked folder for other devices' changes.
         facade_ = SyncFacade::install();
-        SynchronizationViewController::setFolderPicker(
-            [this](QWidget*, std::function<void(const QString&)> answer) { answer(cloud_); });
+        SynchronizationViewController::setFolderPicker([this](QWidget*, std::function<void(const QString&)> answer) {
+            answer(picked_.isEmpty() ? cloud_ : picked_);
+        });
         pane_ = std::make_unique<SynchronizationViewController>(facade_);
         outlinePane_.reset(services_.makeCategoryOutline(&window_));
         listPane_.reset(services_.makeItemList(&window_));
@@ -132,6 +133,7 @@ protected:
 
     std::shared_ptr<SyncEndToEndPresenter> presenter_ = std::make_shared<SyncEndToEndPresenter>();
     QString cloud_;
+    QString picked_; // what the folder picker answers when it is not the cloud folder
     std::shared_ptr<SyncFacade> facade_;
     std::unique_ptr<SynchronizationViewController> pane_;
     BrowserServicesProvider services_;
@@ -208,4 +210,35 @@ TEST_F(SyncEndToEndTest, ALinkedFolderShowsInTheOutlineAndChangesTravelBothWaysW
     ASSERT_TRUE(waitFor([&] { return bytesOf(localFile) == firstVersion; })) << "the other device's version arrives";
     EXPECT_TRUE(waitFor([&] { return listTitles() == QStringList{QStringLiteral("My bank")}; }))
         << listTitles().join(QLatin1Char(',')).toStdString();
+}
+
+// The iCloud row turned on through the pane opens a store for the container's account, which the outline's New
+// Category command then offers; the category it makes is written into the container.
+TEST_F(SyncEndToEndTest, TurningTheContainerOnOpensItsStoreWhereNewCategoriesGo) {
+    picked_ = QDir(home_->path()).filePath(QStringLiteral("Container"));
+    ASSERT_TRUE(QDir().mkpath(picked_));
+    pane_->activationButton(0)->click();
+    ASSERT_EQ(pane_->activationButton(0)->text(), QStringLiteral("Deactivate"));
+    ContextObjectPtr store;
+    ASSERT_TRUE(waitFor([&] {
+        store = ContextObjectFactory::currentlyLinkediCloudContext();
+        return store && store->isInSynch();
+    })) << "the container's store is open and in synchronisation";
+    EXPECT_EQ(store->name(), QStringLiteral("FileContextiCloud1"));
+    EXPECT_EQ(UserDefaults::sharedInstance().stringForKey(SyncActivationFlow::DefaultLocationKey), store->name());
+    EXPECT_TRUE(QFileInfo(picked_ + QStringLiteral("/RootUserDocument")).isDir());
+
+    services_.outline()->newCategoryLocal();
+    auto* editor = qobject_cast<CategoryDetailWindowController*>(WindowManager::sharedInstance().sheet());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->catContext, store->displayName());
+    editor->titleTextField()->setText(QStringLiteral("Travel"));
+    editor->doneButton()->click();
+    ASSERT_TRUE(waitFor([&] { return outlineCategories().contains(QStringLiteral("Travel")); }));
+    const auto categories = ContextManagement::sharedInstance().categoryInContextFile(store);
+    ASSERT_TRUE(categories && categories->size() == 1);
+    const CatICPtr category = CategoryInteractionController::CategoryInteractionControllerWithCat(categories->first());
+    const QString inContainer = picked_ + QStringLiteral("/RootUserDocument/c_") +
+                                category->catID().value_or(QString()) + QStringLiteral("/category-info.plist");
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(inContainer); })) << "the category reaches the container";
 }
