@@ -18,6 +18,7 @@
 #include "sync/SyncDevice.h"
 #include "sync/SyncFacade.h"
 #include "sync/dropbox/DropboxLinkingUtil.h"
+#include "sync/ui/FirstCategoryMoveToCloudWindowController.h"
 #include "sync/ui/SynchronizationViewController.h"
 
 #include "common/FileHelpers.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -241,4 +243,27 @@ TEST_F(SyncEndToEndTest, TurningTheContainerOnOpensItsStoreWhereNewCategoriesGo)
     const QString inContainer = picked_ + QStringLiteral("/RootUserDocument/c_") +
                                 category->catID().value_or(QString()) + QStringLiteral("/category-info.plist");
     EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(inContainer); })) << "the category reaches the container";
+}
+
+// A new store for a container that already holds items: the offered move sheet first waits for the container's
+// item files (two items, one with a picture; other files are not counted), and lists this computer's category.
+TEST_F(SyncEndToEndTest, TheMoveSheetForANewContainerStoreWaitsForTheContainersItemFiles) {
+    ASSERT_TRUE(makeCategory(QStringLiteral("Family")));
+    picked_ = QDir(home_->path()).filePath(QStringLiteral("Container"));
+    for (const char* file :
+         {"/RootUserDocument/c_A/i_1/item-info.plist", "/RootUserDocument/c_A/i_1/icon",
+          "/RootUserDocument/c_A/i_2/item-info.plist", "/RootUserDocument/c_A/category-info.plist"}) {
+        const QString path = picked_ + QLatin1String(file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        ASSERT_TRUE(testsupport::writeBytes(path, "not read here"));
+    }
+    pane_->activationButton(0)->click();
+    FirstCategoryMoveToCloudWindowController* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sheet = qobject_cast<FirstCategoryMoveToCloudWindowController*>(WindowManager::sharedInstance().sheet());
+        return sheet != nullptr;
+    }));
+    EXPECT_EQ(sheet->progressBar()->maximum(), 3);
+    ASSERT_EQ(sheet->lists().local.size(), 1);
+    EXPECT_EQ(sheet->lists().local.first()->catIC()->localizedName(), QStringLiteral("Family"));
 }

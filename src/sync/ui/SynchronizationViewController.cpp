@@ -325,9 +325,14 @@ void SynchronizationViewController::presentFirstCategoryMoveWindowForCloudName(c
     if (outside == 0)
         return;
     const bool toDropbox = cloudName == QLatin1String("Dropbox");
-    const std::shared_ptr<ContextObject> linkedICloud = facade_->iCloud().setting().iCloudSettingActivated()
-                                                            ? ContextObjectFactory::currentlyLinkediCloudContext()
-                                                            : nullptr;
+    std::shared_ptr<ContextObject> linkedICloud;
+    if (facade_->iCloud().setting().iCloudSettingActivated()) {
+        linkedICloud = ContextObjectFactory::currentlyLinkediCloudContext();
+        // A store made just now is still opening: it is the one new categories go to.
+        const QString location = facade_->context().settings().stringForKey(SyncActivationFlow::DefaultLocationKey);
+        if (!linkedICloud && ContextObjectFactory::isICloudName(location))
+            linkedICloud = registry.fileContextWithName(location);
+    }
     const std::shared_ptr<ContextObject> linkedDropbox = facade_->context().linkedDropboxStore();
     const std::shared_ptr<ContextObject> target = toDropbox ? linkedDropbox : linkedICloud;
     if (!target)
