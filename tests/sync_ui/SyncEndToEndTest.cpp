@@ -34,8 +34,13 @@
 
 namespace {
 
-// Shows nothing: the sheets and alerts stay with the window manager, where the test reads them.
-class SyncEndToEndPresenter : public ModalPresenter {};
+// Shows nothing: the sheets stay with the window manager, where the test reads them, and the last alert is kept
+// for the test to answer.
+class SyncEndToEndPresenter : public ModalPresenter {
+public:
+    AlertSpec alert;
+    void showAlert(const AlertSpec& shown, QObject*) override { alert = shown; }
+};
 
 // The open safe of this computer with its windows: the Synchronization pane (its folder picker answering the cloud
 // folder), the category outline and the item list, all over the application's own synchronisation.
@@ -242,7 +247,20 @@ TEST_F(SyncEndToEndTest, TurningTheContainerOnOpensItsStoreWhereNewCategoriesGo)
     const CatICPtr category = CategoryInteractionController::CategoryInteractionControllerWithCat(categories->first());
     const QString inContainer = picked_ + QStringLiteral("/RootUserDocument/c_") +
                                 category->catID().value_or(QString()) + QStringLiteral("/category-info.plist");
-    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(inContainer); })) << "the category reaches the container";
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(inContainer); })) << "the category reaches the container";
+
+    // Remove categories: this computer's copy goes, the container keeps everything.
+    const QString localCopy = store->directoryPath();
+    ASSERT_TRUE(QFileInfo(localCopy).isDir());
+    pane_->activationButton(0)->click();
+    const qsizetype remove = presenter_->alert.buttons.indexOf(QStringLiteral("Remove categories"));
+    ASSERT_GE(remove, 0);
+    WindowManager::sharedInstance().alertDidEnd(presenter_->alert.id, WindowManager::kFirstButtonReturn + int(remove));
+    ASSERT_TRUE(waitFor([&] { return !outlineCategories().contains(QStringLiteral("Travel")); }));
+    EXPECT_EQ(pane_->activationButton(0)->text(), QStringLiteral("Activate"));
+    EXPECT_FALSE(QFileInfo::exists(localCopy));
+    EXPECT_TRUE(QFileInfo::exists(inContainer));
+    EXPECT_EQ(ContextObjectFactory::currentlyLinkediCloudContext(), nullptr);
 }
 
 // A new store for a container that already holds items: the offered move sheet first waits for the container's
