@@ -114,6 +114,26 @@ protected:
         }));
         return store;
     }
+    // The outline's New Category command: it must offer `store`, where the category is made; the made category (the
+    // store's only one), once the outline shows it.
+    CatICPtr newCategoryThroughTheOutline(const ContextObjectPtr& store, const QString& name) {
+        services_.outline()->newCategoryLocal();
+        auto* editor = qobject_cast<CategoryDetailWindowController*>(WindowManager::sharedInstance().sheet());
+        EXPECT_TRUE(editor);
+        if (!editor)
+            return nullptr;
+        EXPECT_EQ(editor->catContext, store->displayName());
+        editor->titleTextField()->setText(name);
+        editor->doneButton()->click();
+        EXPECT_TRUE(waitFor([&] { return outlineCategories().contains(name); }))
+            << outlineCategories().join(QLatin1Char(',')).toStdString();
+        const auto categories = ContextManagement::sharedInstance().categoryInContextFile(store);
+        EXPECT_TRUE(categories && categories->size() == 1) << "the category is made in the store offered";
+        return categories && categories->size() == 1
+                   ? CategoryInteractionController::CategoryInteractionControllerWithCat(categories->first())
+                   : nullptr;
+    }
+
     // The names of the categories the outline shows.
     QStringList outlineCategories() const {
         QStringList names;
@@ -161,17 +181,8 @@ TEST_F(SyncEndToEndTest, ALinkedFolderShowsInTheOutlineAndChangesTravelBothWaysW
     EXPECT_EQ(UserDefaults::sharedInstance().stringForKey(SyncActivationFlow::DefaultLocationKey), store->name());
 
     // The outline's New Category command offers the folder's store and makes the category there.
-    services_.outline()->newCategoryLocal();
-    auto* editor = qobject_cast<CategoryDetailWindowController*>(WindowManager::sharedInstance().sheet());
-    ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->catContext, store->displayName());
-    editor->titleTextField()->setText(QStringLiteral("Bank"));
-    editor->doneButton()->click();
-    ASSERT_TRUE(waitFor([&] { return outlineCategories().contains(QStringLiteral("Bank")); }))
-        << outlineCategories().join(QLatin1Char(',')).toStdString();
-    const auto categories = ContextManagement::sharedInstance().categoryInContextFile(store);
-    ASSERT_TRUE(categories && categories->size() == 1) << "the category is made in the folder's store";
-    const CatICPtr category = CategoryInteractionController::CategoryInteractionControllerWithCat(categories->first());
+    const CatICPtr category = newCategoryThroughTheOutline(store, QStringLiteral("Bank"));
+    ASSERT_TRUE(category);
     const ItemICPtr made =
         ItemInterationController::createNewItemInterationControllerIntoCatIC(category, templateIC(kWebAccount));
     ASSERT_TRUE(made && made->setTitle(QStringLiteral("My bank")));
@@ -235,16 +246,8 @@ TEST_F(SyncEndToEndTest, TurningTheContainerOnOpensItsStoreWhereNewCategoriesGo)
     EXPECT_EQ(UserDefaults::sharedInstance().stringForKey(SyncActivationFlow::DefaultLocationKey), store->name());
     EXPECT_TRUE(QFileInfo(picked_ + QStringLiteral("/RootUserDocument")).isDir());
 
-    services_.outline()->newCategoryLocal();
-    auto* editor = qobject_cast<CategoryDetailWindowController*>(WindowManager::sharedInstance().sheet());
-    ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->catContext, store->displayName());
-    editor->titleTextField()->setText(QStringLiteral("Travel"));
-    editor->doneButton()->click();
-    ASSERT_TRUE(waitFor([&] { return outlineCategories().contains(QStringLiteral("Travel")); }));
-    const auto categories = ContextManagement::sharedInstance().categoryInContextFile(store);
-    ASSERT_TRUE(categories && categories->size() == 1);
-    const CatICPtr category = CategoryInteractionController::CategoryInteractionControllerWithCat(categories->first());
+    const CatICPtr category = newCategoryThroughTheOutline(store, QStringLiteral("Travel"));
+    ASSERT_TRUE(category);
     const QString inContainer = picked_ + QStringLiteral("/RootUserDocument/c_") +
                                 category->catID().value_or(QString()) + QStringLiteral("/category-info.plist");
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(inContainer); })) << "the category reaches the container";
