@@ -9,6 +9,8 @@
 #include "browser/outline/RootContentController.h"
 #include "model/services/ModelServicesProvider.h"
 #include "platform/AppActivity.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
 #include "shell/logic/WindowManager.h"
 #include "store/services/ModelServices.h"
@@ -64,8 +66,12 @@ protected:
         outlinePane_.reset(services_.makeCategoryOutline(&window_));
         listPane_.reset(services_.makeItemList(&window_));
         services_.reloadData();
+        // As the main window does: changes made outside the window reload the outline and the list.
+        reloadObserver_ = NotificationCenter::defaultCenter().addObserver(
+            Notifications::REFRESH_DB, [this](const Notification&) { services_.reloadData(); });
     }
     void TearDown() override {
+        reloadObserver_ = {};
         if (const auto store = facade_ ? facade_->context().linkedDropboxStore() : nullptr)
             store->stopSynchronization();
         settle();
@@ -167,6 +173,7 @@ protected:
     QWidget window_;
     std::unique_ptr<QWidget> outlinePane_;
     std::unique_ptr<QWidget> listPane_;
+    NotificationObserver reloadObserver_;
 };
 
 } // namespace
@@ -287,4 +294,35 @@ TEST_F(SyncEndToEndTest, TheMoveSheetForANewContainerStoreWaitsForTheContainersI
     EXPECT_EQ(sheet->progressBar()->maximum(), 3);
     ASSERT_EQ(sheet->lists().local.size(), 1);
     EXPECT_EQ(sheet->lists().local.first()->catIC()->localizedName(), QStringLiteral("Family"));
+}
+
+// The category open in the list is moved into the linked folder with the offered sheet: the list then shows the
+// moved item, whose edits reach the folder, not the copy that was deleted from this computer.
+TEST_F(SyncEndToEndTest, MovingTheOpenCategoryIntoTheFolderKeepsTheListOnItsItems) {
+    const CatICPtr local = makeCategory(QStringLiteral("Bank"));
+    ASSERT_TRUE(makeItem(local, QStringLiteral("My bank")));
+    makeCurrent(local);
+    services_.reloadData();
+    ASSERT_EQ(listTitles(), QStringList{QStringLiteral("My bank")});
+
+    const ContextObjectPtr store = linkThroughThePane();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->updateDataKeyForDeviceID(CryptoHelper::getDeviceID()));
+    FirstCategoryMoveToCloudWindowController* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sheet = qobject_cast<FirstCategoryMoveToCloudWindowController*>(WindowManager::sharedInstance().sheet());
+        return sheet != nullptr;
+    }));
+    ASSERT_EQ(sheet->lists().local.size(), 1);
+    sheet->lists().local.first()->setIsSelected(true);
+    sheet->okButton()->click();
+    ASSERT_TRUE(waitFor([&] {
+        const auto moved = ContextManagement::sharedInstance().categoryInContextFile(store);
+        return WindowManager::sharedInstance().sheet() == nullptr && moved && moved->size() == 1;
+    }));
+    ASSERT_TRUE(waitFor([&] {
+        const ItemICPtr listed =
+            services_.itemList()->model()->rowCount() == 1 ? services_.itemList()->model()->itemAt(0) : nullptr;
+        return listed && listed->dbItem() && listTitles() == QStringList{QStringLiteral("My bank")};
+    })) << "the list still shows the copy deleted from this computer";
 }
