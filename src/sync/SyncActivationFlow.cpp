@@ -1,12 +1,20 @@
 #include "sync/SyncActivationFlow.h"
 
+#include "sync/RemoteStorageProvider.h"
 #include "sync/SyncContext.h"
+#include "sync/SyncStartup.h"
 #include "sync/dropbox/DropboxLinkingUtil.h"
+#include "sync/icloud/IcloudSettingManager.h"
+#include "sync/icloud/iCloudKeyManagement.h"
+#include "sync/icloud/iCloudLocalSynchronizationManager.h"
+#include "sync/icloud/iCloudServices.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "store/files/EncFileManagement.h"
+#include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObject.h"
+#include "store/stores/ContextObjectFactory.h"
 
 #include <QCoreApplication>
 
@@ -16,9 +24,18 @@ QString translated(const char* text) {
 }
 } // namespace
 
-SyncActivationFlow::SyncActivationFlow(SyncContext& sync, Ports ports) : sync_(sync), ports_(std::move(ports)) {
+SyncActivationFlow::SyncActivationFlow(SyncContext& sync, Ports ports, iCloudServices* icloud)
+    : sync_(sync), ports_(std::move(ports)), icloud_(icloud) {
     if (!ports_.startLinkedStore)
         ports_.startLinkedStore = [this] { DropboxLinkingUtil::startDropboxContext(sync_); };
+    if (!ports_.iCloudStoreForToken)
+        ports_.iCloudStoreForToken = &ContextObjectFactory::fileContextiCloudWithUbiquityToken;
+    if (!ports_.openICloudStore)
+        ports_.openICloudStore = [](const QString& shortName) {
+            (void)ContextManagement::sharedInstance().useriCloudManagedObjectContextWithName(shortName);
+        };
+    if (!ports_.linkedICloudStore)
+        ports_.linkedICloudStore = &ContextObjectFactory::currentlyLinkediCloudContext;
     DropboxLinkingUtil::addAccountStatusObserver(sync_, this, [this](bool linked) { accountStatusChanged(linked); });
 }
 
@@ -76,6 +93,95 @@ void SyncActivationFlow::deactivateDropbox(UnlinkChoice choice) {
     accounts.remove(accountId);
     (void)sync_.settings().setValue(DropboxAccountsKey, accounts);
     (void)sync_.settings().synchronize();
+    EncFileManagement::persistAppPreferences();
+    NotificationCenter::defaultCenter().post(RefreshOutline);
+}
+
+void SyncActivationFlow::activateICloud(const std::function<void(bool on)>& done) {
+    const auto finish = [done](bool on) {
+        if (done)
+            done(on);
+    };
+    if (!icloud_)
+        return finish(false);
+    // A container already chosen is checked as it is; otherwise the user names the folder first.
+    if (!icloud_->keys().lookUpContainer().isEmpty() || !ports_.chooseContainerFolder)
+        return turnICloudOnIfItAnswers(done);
+    ports_.chooseContainerFolder([this, done, finish](const QString& folder) {
+        if (folder.isEmpty())
+            return finish(false);
+        QString why;
+        if (!icloud_->keys().chooseContainer(folder, &why)) {
+            if (ports_.tellUser)
+                ports_.tellUser(why);
+            return finish(false);
+        }
+        turnICloudOnIfItAnswers(done);
+    });
+}
+
+void SyncActivationFlow::turnICloudOnIfItAnswers(const std::function<void(bool on)>& done) {
+    icloud_->mirror().startiCloudWithSuccessBlock(
+        [this, done] {
+            icloud_->setting().setICloudSettingActivated(true, [this, done] {
+                const bool keep = attachICloudStore();
+                NotificationCenter::defaultCenter().post(RefreshOutline);
+                if (done)
+                    done(true);
+                if (ports_.offerMove)
+                    ports_.offerMove(QStringLiteral("iCloud"), keep);
+            });
+        },
+        [this, done] {
+            // The setting stays off; what the container holds stays there.
+            NotificationCenter::defaultCenter().post(RefreshOutline);
+            if (ports_.warn)
+                ports_.warn(SyncStartup::iCloudNotRespondingTitle(), SyncStartup::iCloudNotRespondingMessage());
+            if (done)
+                done(false);
+        });
+}
+
+bool SyncActivationFlow::attachICloudStore() {
+    ContextObjectFactory::generateDefaultSynchronizationDirectoriesForiCloud();
+    const QByteArray token = icloud_->keys().ubiquityToken();
+    UserDefaults& settings = sync_.settings();
+    if (const std::shared_ptr<ContextObject> known = ports_.iCloudStoreForToken(token)) {
+        // This account was used here before: its store merges with the container on its next reconcile.
+        known->markFirstUse();
+        known->setIsInSynch(true);
+        known->startSynchronization();
+        (void)settings.setValue(DefaultLocationKey, known->name());
+        return true;
+    }
+    const int number =
+        RemoteStorageProviderFactory::nextiCloudStoreNumber(settings.dictionaryForKey(ICloudTokensKey).keys());
+    (void)settings.setValue(UbiquityTokenKey, token);
+    ports_.openICloudStore(QStringLiteral("iCloud%1").arg(number));
+    (void)settings.setValue(DefaultLocationKey, ContextObjectFactory::iCloudPrefix() + QString::number(number));
+    return false;
+}
+
+void SyncActivationFlow::deactivateICloud(UnlinkChoice choice) {
+    if (choice == UnlinkChoice::Cancel || !icloud_)
+        return;
+    UserDefaults& settings = sync_.settings();
+    // Taken before the mirror stops: afterwards the store is no longer the one in synchronisation.
+    const std::shared_ptr<ContextObject> store =
+        choice == UnlinkChoice::RemoveCategories ? ports_.linkedICloudStore() : nullptr;
+    (void)settings.setValue(DefaultLocationKey, LocalStoreName);
+    if (choice == UnlinkChoice::RemoveCategories)
+        (void)settings.removeObjectForKey(UbiquityTokenKey);
+    icloud_->mirror().stopiCloudWithCompletionBlock({});
+    if (store) {
+        // Only this computer's copy goes; the container keeps every file.
+        store->removeAllContextFilesData();
+        sync_.forgetJournal(store);
+        QVariantMap tokens = settings.dictionaryForKey(ICloudTokensKey);
+        tokens.remove(store->name());
+        (void)settings.setValue(ICloudTokensKey, tokens);
+    }
+    (void)settings.synchronize();
     EncFileManagement::persistAppPreferences();
     NotificationCenter::defaultCenter().post(RefreshOutline);
 }

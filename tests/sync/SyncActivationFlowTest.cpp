@@ -5,7 +5,10 @@
 #include "sync/SyncFacade.h"
 #include "sync/SyncStartup.h"
 #include "sync/icloud/IcloudSettingManager.h"
+#include "sync/icloud/iCloudKeyManagement.h"
 #include "sync/icloud/iCloudServices.h"
+
+#include <QHash>
 
 #include <deque>
 
@@ -20,7 +23,7 @@ protected:
     }
     void TearDown() override { flow_.reset(); }
 
-    std::unique_ptr<SyncActivationFlow> makeFlow() {
+    std::unique_ptr<SyncActivationFlow> makeFlow(iCloudServices* icloud = nullptr) {
         SyncActivationFlow::Ports ports;
         ports.chooseFolder = [this](std::function<void(const QString&)> answer) {
             ++asked_;
@@ -43,9 +46,24 @@ protected:
             (void)settings_->setValue(SyncActivationFlow::DropboxAccountsKey, accounts);
         };
         ports.linkedStateChanged = [this](bool linked) { states_ << linked; };
-        return std::make_unique<SyncActivationFlow>(*sync_, ports);
+        ports.chooseContainerFolder = ports.chooseFolder;
+        ports.warn = [this](const QString& title, const QString&) { told_ << title; };
+        // The store layer's part: the known iCloud stores by token, and a new store recorded as the factory does.
+        ports.iCloudStoreForToken = [this](const QByteArray& token) { return iCloudStores_.value(token); };
+        ports.openICloudStore = [this](const QString& shortName) {
+            opened_ << shortName;
+            QVariantMap tokens = settings_->dictionaryForKey(SyncActivationFlow::ICloudTokensKey);
+            tokens.insert(QStringLiteral("FileContext") + shortName,
+                          settings_->dataForKey(SyncActivationFlow::UbiquityTokenKey));
+            (void)settings_->setValue(SyncActivationFlow::ICloudTokensKey, tokens);
+        };
+        ports.linkedICloudStore = [this, icloud] { return linkedICloudStore(icloud); };
+        return std::make_unique<SyncActivationFlow>(*sync_, ports, icloud);
     }
 
+    std::shared_ptr<ContextObject> linkedICloudStore(const iCloudServices* icloud) const {
+        return icloud ? iCloudStores_.value(icloud->keys().ubiquityToken()) : nullptr;
+    }
     QString defaultLocation() const { return settings_->stringForKey(SyncActivationFlow::DefaultLocationKey); }
 
     std::deque<QString> folders_;
@@ -54,7 +72,34 @@ protected:
     QStringList told_;
     QStringList offers_;
     QList<bool> states_;
+    QHash<QByteArray, std::shared_ptr<ContextObject>> iCloudStores_;
+    QStringList opened_;
     std::unique_ptr<SyncActivationFlow> flow_;
+};
+
+// The same flow with an iCloud side on this device's context, its container a folder beside the cloud folder.
+class SyncICloudActivationTest : public SyncActivationFlowTest {
+protected:
+    void SetUp() override {
+        SyncActivationFlowTest::SetUp();
+        container_ = home_.filePath(QStringLiteral("Container"));
+        ASSERT_TRUE(QDir().mkpath(container_));
+        iCloudServices::Options options;
+        options.runner = std::make_shared<ManualExecutor>();
+        options.reopenStore = [](const QString&) {};
+        options.linkedStore = [this] { return linkedICloudStore(icloud_.get()); };
+        options.watchContainer = false;
+        icloud_ = std::make_unique<iCloudServices>(*sync_, std::move(options));
+        flow_ = makeFlow(icloud_.get());
+    }
+    void TearDown() override {
+        flow_.reset();
+        icloud_.reset();
+    }
+    bool on() const { return icloud_->setting().iCloudSettingActivated(); }
+
+    QString container_;
+    std::unique_ptr<iCloudServices> icloud_;
 };
 
 } // namespace
@@ -157,4 +202,92 @@ TEST_F(SyncActivationFlowTest, AtStartUpAnICloudThatDoesNotAnswerIsTurnedOffAndT
     warnings.clear();
     SyncStartup::launchCloudStores(*facade, [&](const QString& title, const QString&) { warnings << title; });
     EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(SyncICloudActivationTest, TurningICloudOnAsksForTheContainerOnceAndAttachesTheStoreOfItsAccount) {
+    // Stores of other accounts known here: the new one takes the number after the largest.
+    (void)settings_->setValue(SyncActivationFlow::ICloudTokensKey,
+                              QVariantMap{{QStringLiteral("FileContextiCloud0"), QByteArray("a")},
+                                          {QStringLiteral("FileContextiCloud10"), QByteArray("b")},
+                                          {QStringLiteral("FileContextiCloud2"), QByteArray("c")}});
+    QList<bool> results;
+    folders_ = {QString(), home_.filePath(QStringLiteral("missing")), container_};
+    flow_->activateICloud([&](bool enabled) { results << enabled; });
+    flow_->activateICloud([&](bool enabled) { results << enabled; });
+    EXPECT_EQ(results, (QList<bool>{false, false}));
+    EXPECT_EQ(told_.size(), 1) << "the folder that cannot serve is explained";
+    EXPECT_FALSE(on());
+    EXPECT_TRUE(opened_.isEmpty());
+
+    int outlineRefreshes = 0;
+    auto observer = NotificationCenter::defaultCenter().addObserver(SyncActivationFlow::RefreshOutline,
+                                                                    [&](const Notification&) { ++outlineRefreshes; });
+    flow_->activateICloud([&](bool enabled) { results << enabled; });
+    EXPECT_TRUE(results.last());
+    EXPECT_TRUE(on());
+    const QByteArray token = icloud_->keys().identityToken();
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_EQ(opened_, QStringList{QStringLiteral("iCloud11")});
+    EXPECT_EQ(settings_->dataForKey(SyncActivationFlow::UbiquityTokenKey), token);
+    EXPECT_EQ(defaultLocation(), QStringLiteral("FileContextiCloud11"));
+    EXPECT_EQ(offers_, QStringList{QStringLiteral("iCloud keep=0")});
+    EXPECT_GE(outlineRefreshes, 1);
+
+    // Off, then on again for the same account: the container is not asked for again and its store is reattached.
+    const auto store = makeStore(QStringLiteral("FileContextiCloud11"), home_.filePath(QStringLiteral("iCloud11")));
+    iCloudStores_.insert(token, store);
+    flow_->deactivateICloud(SyncActivationFlow::UnlinkChoice::KeepCategories);
+    EXPECT_FALSE(on());
+    EXPECT_EQ(defaultLocation(), SyncActivationFlow::LocalStoreName);
+    const int asked = asked_;
+    flow_->activateICloud([&](bool enabled) { results << enabled; });
+    EXPECT_TRUE(results.last());
+    EXPECT_EQ(asked_, asked);
+    EXPECT_EQ(opened_.size(), 1) << "no second store for a known account";
+    EXPECT_TRUE(store->isInSynch());
+    EXPECT_TRUE(store->isInFirstUse());
+    EXPECT_EQ(defaultLocation(), store->name());
+    EXPECT_EQ(offers_.last(), QStringLiteral("iCloud keep=1"));
+}
+
+TEST_F(SyncICloudActivationTest, RemovingTheICloudCategoriesDeletesOnlyThisComputersCopy) {
+    folders_ = {container_};
+    flow_->activateICloud();
+    ASSERT_TRUE(on());
+    const QByteArray token = icloud_->keys().identityToken();
+    const auto store = makeStore(QStringLiteral("FileContextiCloud1"), home_.filePath(QStringLiteral("iCloud1")));
+    store->setIsInSynch(true);
+    iCloudStores_.insert(token, store);
+    const QString localFile = store->contextRootDirectoryPath() + QStringLiteral("/c_A/category-info.plist");
+    const QString cloudFile = container_ + QStringLiteral("/RootUserDocument/c_A/category-info.plist");
+    for (const QString& file : {localFile, cloudFile}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        ASSERT_TRUE(testsupport::writeBytes(file, "kept"));
+    }
+
+    flow_->deactivateICloud(SyncActivationFlow::UnlinkChoice::Cancel);
+    EXPECT_TRUE(on());
+
+    flow_->deactivateICloud(SyncActivationFlow::UnlinkChoice::RemoveCategories);
+    EXPECT_FALSE(on());
+    EXPECT_FALSE(store->isInSynch());
+    EXPECT_FALSE(QFileInfo::exists(localFile));
+    EXPECT_TRUE(QFileInfo::exists(cloudFile)) << "the container keeps its content";
+    EXPECT_FALSE(settings_->dictionaryForKey(SyncActivationFlow::ICloudTokensKey).contains(store->name()));
+    EXPECT_FALSE(settings_->contains(SyncActivationFlow::UbiquityTokenKey));
+    EXPECT_EQ(defaultLocation(), SyncActivationFlow::LocalStoreName);
+}
+
+TEST_F(SyncICloudActivationTest, WithoutAnAnsweringContainerICloudStaysOffAndTheUserIsWarned) {
+    // No way to choose a folder: the lookup alone decides, and it finds nothing.
+    SyncActivationFlow::Ports ports;
+    ports.warn = [this](const QString& title, const QString&) { told_ << title; };
+    ports.offerMove = [this](const QString& cloud, bool) { offers_ << cloud; };
+    SyncActivationFlow flow(*sync_, ports, icloud_.get());
+    bool result = true;
+    flow.activateICloud([&](bool enabled) { result = enabled; });
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(on());
+    EXPECT_EQ(told_, QStringList{SyncStartup::iCloudNotRespondingTitle()});
+    EXPECT_TRUE(offers_.isEmpty());
 }

@@ -2,6 +2,9 @@
 
 #include "shell/logic/WindowManager.h"
 #include "sync/SyncFacade.h"
+#include "sync/icloud/IcloudSettingManager.h"
+#include "sync/icloud/iCloudKeyManagement.h"
+#include "sync/icloud/iCloudServices.h"
 #include "sync/ui/SyncTroubleshootingPopover.h"
 #include "sync/ui/SynchronizationViewController.h"
 
@@ -153,4 +156,34 @@ TEST_F(SyncPaneTest, AHeldBackMassDeletionIsAskedAndKeepsEverythingUnlessConfirm
     ASSERT_TRUE(testsupport::waitUntil([this] { return presenter_->alertUp; }));
     answer(QStringLiteral("Delete"));
     EXPECT_TRUE(brake.admit(16, 20));
+}
+
+// The iCloud row through the real pane: Activate asks for the container folder, turns iCloud on and attaches its
+// store; the unlink question turns it off again and only Cancel keeps it on.
+TEST_F(SyncPaneTest, ActivatingICloudAsksForTheContainerAndTheUnlinkQuestionTurnsItOff) {
+    QPushButton* iCloudButton = pane_->activationButton(0);
+    ASSERT_TRUE(iCloudButton->isEnabled());
+    EXPECT_EQ(iCloudButton->text(), "Activate");
+    EXPECT_FALSE(pane_->troubleshootingButton(0)->isEnabled());
+
+    iCloudButton->click(); // the picker is cancelled
+    EXPECT_FALSE(facade_->iCloud().setting().iCloudSettingActivated());
+
+    pickedFolder_ = home_.filePath(QStringLiteral("Container"));
+    ASSERT_TRUE(QDir().mkpath(pickedFolder_));
+    iCloudButton->click();
+    EXPECT_TRUE(facade_->iCloud().setting().iCloudSettingActivated());
+    EXPECT_EQ(iCloudButton->text(), "Deactivate");
+    EXPECT_TRUE(pane_->troubleshootingButton(0)->isEnabled());
+    EXPECT_EQ(facade_->iCloud().keys().iCloudPath(), pickedFolder_);
+
+    iCloudButton->click();
+    EXPECT_TRUE(presenter_->alert.message.contains(QStringLiteral("iCloud")));
+    answer(QStringLiteral("Cancel"));
+    EXPECT_TRUE(facade_->iCloud().setting().iCloudSettingActivated());
+
+    iCloudButton->click();
+    answer(QStringLiteral("Keep categories"));
+    EXPECT_FALSE(facade_->iCloud().setting().iCloudSettingActivated());
+    EXPECT_EQ(iCloudButton->text(), "Activate");
 }

@@ -5,6 +5,9 @@
 #include "sync/SyncContext.h"
 #include "sync/SyncFacade.h"
 #include "sync/dropbox/DropboxLinkingUtil.h"
+#include "sync/icloud/IcloudSettingManager.h"
+#include "sync/icloud/iCloudKeyManagement.h"
+#include "sync/icloud/iCloudServices.h"
 #include "sync/ui/FirstCategoryMoveToCloudWindowController.h"
 #include "sync/ui/SyncTroubleshootingPopover.h"
 #include "sync/ui/SynchronizationViewController.h"
@@ -92,6 +95,19 @@ const Register syncStates({
      }},
     {QStringLiteral("move-to-cloud"), [](Scene&) { showMoveSheet(false); }},
     {QStringLiteral("move-to-cloud-waiting"), [](Scene&) { showMoveSheet(true); }},
+});
+
+// The pane with the iCloud container on: a container folder beside the scene's home, chosen and answering.
+const Register iCloudContainerStates({
+    {QStringLiteral("prefs-sync-container-on"),
+     [](Scene&) {
+         const std::shared_ptr<SyncFacade> facade = SyncFacade::install();
+         const QString folder = QDir(Paths::home()).filePath(QStringLiteral("iCloud container"));
+         (void)QDir().mkpath(folder);
+         if (facade->iCloud().keys().chooseContainer(folder))
+             IcloudSettingManager::writeSetting(facade->context().settings(), true);
+         (void)showSyncPane(false);
+     }},
 });
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "sync/SyncFacade.h"
 #include "sync/dropbox/DropboxLinkingUtil.h"
 #include "sync/icloud/IcloudSettingManager.h"
+#include "sync/icloud/iCloudKeyManagement.h"
+#include "sync/icloud/iCloudLocalSynchronizationManager.h"
 #include "sync/icloud/iCloudServices.h"
 
 #include "model/categories/CategoryInteractionController.h"
@@ -44,8 +46,8 @@ SynchronizationViewController::FolderPicker& folderPicker() {
     return picker;
 }
 
-void chooseFolderWithDialog(QWidget* parent, const std::function<void(const QString&)>& answer) {
-    auto* dialog = new QFileDialog(parent, translated("Choose the cloud folder to synchronise with"));
+void chooseFolderWithDialog(QWidget* parent, const QString& title, const std::function<void(const QString&)>& answer) {
+    auto* dialog = new QFileDialog(parent, title);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -102,13 +104,20 @@ SynchronizationViewController::SynchronizationViewController(std::shared_ptr<Syn
     if (facade_) {
         SyncActivationFlow::Ports ports;
         QPointer<SynchronizationViewController> self(this);
-        ports.chooseFolder = [self](std::function<void(const QString&)> answer) {
-            if (!self)
-                return answer(QString());
-            if (folderPicker())
-                folderPicker()(self->window(), std::move(answer));
-            else
-                chooseFolderWithDialog(self->window(), answer);
+        const auto chooser = [self](const QString& title) {
+            return [self, title](std::function<void(const QString&)> answer) {
+                if (!self)
+                    return answer(QString());
+                if (folderPicker())
+                    folderPicker()(self->window(), std::move(answer));
+                else
+                    chooseFolderWithDialog(self->window(), title, answer);
+            };
+        };
+        ports.chooseFolder = chooser(translated("Choose the cloud folder to synchronise with"));
+        ports.chooseContainerFolder = chooser(translated("Choose the folder that holds your iCloud container"));
+        ports.warn = [](const QString& title, const QString& message) {
+            WindowManager::sharedInstance().displayWarningWithTitle(title, message);
         };
         ports.tellUser = [](const QString& message) {
             WindowManager::sharedInstance().displayWarningWithTitle(translated("This folder cannot be used"), message);
@@ -121,7 +130,7 @@ SynchronizationViewController::SynchronizationViewController(std::shared_ptr<Syn
             if (self)
                 self->refreshStorageProviders();
         };
-        flow_ = std::make_unique<SyncActivationFlow>(facade_->context(), std::move(ports));
+        flow_ = std::make_unique<SyncActivationFlow>(facade_->context(), std::move(ports), &facade_->iCloud());
     }
     build();
     refreshStorageProviders();
@@ -213,15 +222,16 @@ QString SynchronizationViewController::stateText(const RemoteStorageProvider& pr
         return name.isEmpty() ? translated("Linked. Your categories in this storage are kept in step.")
                               : translated("Linked to %1. Your categories in this storage are kept in step.").arg(name);
     }
-    return provider.alreadyActivated ? translated("On. Your categories in iCloud are kept in step.")
-                                     : translated("Off.");
+    return provider.alreadyActivated
+               ? translated("On. Your categories in iCloud are kept in step.")
+               : translated("Off. Activate asks for the folder that holds your iCloud container.");
 }
 
 void SynchronizationViewController::updateRows() {
     for (int row = 0; row < rows_.size() && row < providers_.size(); ++row) {
         const RemoteStorageProvider& provider = providers_.at(row);
         rows_[row].activation->setText(provider.activationButtonName);
-        rows_[row].activation->setEnabled(facade_ != nullptr && (provider.isDropbox() || provider.alreadyActivated));
+        rows_[row].activation->setEnabled(facade_ != nullptr);
         rows_[row].troubleshooting->setEnabled(facade_ != nullptr && provider.alreadyActivated);
         rows_[row].state->setText(stateText(provider));
     }
@@ -238,8 +248,11 @@ void SynchronizationViewController::activationButtonPressed(const QString& conte
             askUnlink(QStringLiteral("Dropbox"));
         else
             flow_->activateDropbox([this](bool) { refreshStorageProviders(); });
-    } else if (found->isICloud() && found->alreadyActivated) {
-        askUnlink(QStringLiteral("iCloud"));
+    } else if (found->isICloud()) {
+        if (found->alreadyActivated)
+            askUnlink(QStringLiteral("iCloud"));
+        else
+            flow_->activateICloud([this](bool) { refreshStorageProviders(); });
     }
 }
 
@@ -248,14 +261,10 @@ void SynchronizationViewController::askUnlink(const QString& providerName) {
     const auto answer = [self, providerName](SyncActivationFlow::UnlinkChoice choice) {
         if (!self)
             return;
-        if (providerName == QLatin1String("Dropbox")) {
+        if (providerName == QLatin1String("Dropbox"))
             self->flow_->deactivateDropbox(choice);
-        } else if (choice != SyncActivationFlow::UnlinkChoice::Cancel) {
-            // The iCloud setting goes off; its store stays on this computer.
-            self->facade_->deactivateICloud();
-            (void)self->facade_->context().settings().setValue(SyncActivationFlow::DefaultLocationKey,
-                                                               SyncActivationFlow::LocalStoreName);
-        }
+        else
+            self->flow_->deactivateICloud(choice);
         self->refreshStorageProviders();
     };
     WindowManager::sharedInstance().displayInformation(
@@ -316,7 +325,16 @@ void SynchronizationViewController::presentFirstCategoryMoveWindowForCloudName(c
     if (outside == 0)
         return;
     const bool toDropbox = cloudName == QLatin1String("Dropbox");
-    const std::shared_ptr<ContextObject> target = toDropbox ? facade_->context().linkedDropboxStore() : nullptr;
+    std::shared_ptr<ContextObject> linkedICloud;
+    if (facade_->iCloud().setting().iCloudSettingActivated()) {
+        linkedICloud = ContextObjectFactory::currentlyLinkediCloudContext();
+        // A store made just now is still opening: it is the one new categories go to.
+        const QString location = facade_->context().settings().stringForKey(SyncActivationFlow::DefaultLocationKey);
+        if (!linkedICloud && ContextObjectFactory::isICloudName(location))
+            linkedICloud = registry.fileContextWithName(location);
+    }
+    const std::shared_ptr<ContextObject> linkedDropbox = facade_->context().linkedDropboxStore();
+    const std::shared_ptr<ContextObject> target = toDropbox ? linkedDropbox : linkedICloud;
     if (!target)
         return;
 
@@ -324,14 +342,15 @@ void SynchronizationViewController::presentFirstCategoryMoveWindowForCloudName(c
     lists.computerName = QSysInfo::machineHostName();
     lists.local = rowsOfStore(ContextObjectFactory::fileContextDefault(), true, false);
     for (const auto& store : ContextObjectFactory::allDropboxFileContexts()) {
-        if (store != target && !store->isInSynch())
+        if (store != linkedDropbox && !store->isInSynch())
             lists.local += rowsOfStore(store, true, false);
     }
     for (const auto& store : ContextObjectFactory::alliCloudFileContexts()) {
         if (!store->isInSynch())
             lists.local += rowsOfStore(store, true, false);
     }
-    lists.dropbox = rowsOfStore(target, false, true);
+    lists.iCloud = rowsOfStore(linkedICloud, false, !toDropbox);
+    lists.dropbox = rowsOfStore(linkedDropbox, false, toDropbox);
 
     CategoryMoveWorker::Ports ports;
     ports.moveCategory = [target](const CategoryMoveWorker::CatICPtr& category, std::function<void(bool)> done) {
@@ -355,7 +374,12 @@ void SynchronizationViewController::presentFirstCategoryMoveWindowForCloudName(c
             manager.removeDisableView();
         manager.setIsAppInBatch(busy);
     };
-    const qint64 remoteItems = keep ? 0 : DropboxLinkingUtil::numberOfDropboxItemsInFolder(facade_->context(), "/");
+    qint64 remoteItems = 0;
+    if (!keep)
+        remoteItems =
+            toDropbox
+                ? DropboxLinkingUtil::numberOfDropboxItemsInFolder(facade_->context(), "/")
+                : iCloudLocalSynchronizationManager::numberOfItemFileInICloudURL(facade_->iCloud().keys().iCloudPath());
     QPointer<FirstCategoryMoveToCloudWindowController> sheet = new FirstCategoryMoveToCloudWindowController(
         cloudName, keep, remoteItems, std::move(lists), std::move(ports), window());
     QPointer<QWidget> owner = window();

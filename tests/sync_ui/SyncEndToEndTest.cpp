@@ -1,0 +1,328 @@
+#include "browser/BrowserFixture.h"
+
+#include "browser/BrowserServicesProvider.h"
+#include "browser/detail/MacItemDetailCollectionController.h"
+#include "browser/list/ItemListModel.h"
+#include "browser/list/MainContentViewController.h"
+#include "browser/outline/CategoryDetailWindowController.h"
+#include "browser/outline/CategoryOutlineModel.h"
+#include "browser/outline/RootContentController.h"
+#include "model/services/ModelServicesProvider.h"
+#include "platform/AppActivity.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "platform/OperationQueue.h"
+#include "shell/logic/WindowManager.h"
+#include "store/services/ModelServices.h"
+#include "sync/QueueExecutor.h"
+#include "sync/SyncActivationFlow.h"
+#include "sync/SyncContext.h"
+#include "sync/SyncDevice.h"
+#include "sync/SyncFacade.h"
+#include "sync/dropbox/DropboxLinkingUtil.h"
+#include "sync/ui/FirstCategoryMoveToCloudWindowController.h"
+#include "sync/ui/SynchronizationViewController.h"
+
+#include "common/FileHelpers.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace {
+
+// Shows nothing: the sheets stay with the window manager, where the test reads them, and the last alert is kept
+// for the test to answer.
+class SyncEndToEndPresenter : public ModalPresenter {
+public:
+    AlertSpec alert;
+    void showAlert(const AlertSpec& shown, QObject*) override { alert = shown; }
+};
+
+// The open safe of this computer with its windows: the Synchronization pane (its folder picker answering the cloud
+// folder), the category outline and the item list, all over the application's own synchronisation.
+class SyncEndToEndTest : public BrowserFixture {
+protected:
+    void SetUp() override {
+        BrowserFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ModelServicesProvider::install();
+        WindowManager::setSharedInstance(nullptr);
+        WindowManager::sharedInstance().setPresenter(presenter_);
+        cloud_ = QDir(home_->path()).filePath(QStringLiteral("Cloud"));
+        ASSERT_TRUE(QDir().mkpath(cloud_));
+        // The application's own synchronisation, which watches the linked folder for other devices' changes.
+        facade_ = SyncFacade::install();
+        SynchronizationViewController::setFolderPicker([this](QWidget*, std::function<void(const QString&)> answer) {
+            answer(picked_.isEmpty() ? cloud_ : picked_);
+        });
+        pane_ = std::make_unique<SynchronizationViewController>(facade_);
+        outlinePane_.reset(services_.makeCategoryOutline(&window_));
+        listPane_.reset(services_.makeItemList(&window_));
+        services_.reloadData();
+        // As the main window does: changes made outside the window reload the outline and the list.
+        reloadObserver_ = NotificationCenter::defaultCenter().addObserver(
+            Notifications::REFRESH_DB, [this](const Notification&) { services_.reloadData(); });
+    }
+    void TearDown() override {
+        reloadObserver_ = {};
+        if (const auto store = facade_ ? facade_->context().linkedDropboxStore() : nullptr)
+            store->stopSynchronization();
+        settle();
+        pane_.reset();
+        listPane_.reset();
+        outlinePane_.reset();
+        SynchronizationViewController::setFolderPicker({});
+        SyncFacade::uninstall();
+        facade_.reset();
+        ModelServices::setInstance(nullptr);
+        WindowManager::setSharedInstance(nullptr);
+        BrowserFixture::TearDown();
+    }
+
+    // Lets the store's queue, the engine's queue and the main queue run until nothing is left to do.
+    void settle() {
+        for (int round = 0; round < 3; ++round) {
+            if (const auto store = facade_ ? facade_->context().linkedDropboxStore() : nullptr) {
+                if (OperationQueue* queue = store->presentedItemOperationQueue())
+                    queue->waitUntilAllOperationsAreFinished();
+            }
+            if (auto* executor = facade_ ? dynamic_cast<QueueExecutor*>(&facade_->context().executor()) : nullptr)
+                executor->waitUntilIdle();
+            testsupport::processEventsFor(std::chrono::milliseconds(30));
+        }
+    }
+    bool waitFor(const std::function<bool()>& done) {
+        return testsupport::waitUntil(
+            [&] {
+                settle();
+                return done();
+            },
+            std::chrono::seconds(20));
+    }
+
+    // Links the cloud folder through the pane's Activate button and waits for its store's first reconcile.
+    ContextObjectPtr linkThroughThePane() {
+        pane_->activationButton(1)->click();
+        const ContextObjectPtr store = facade_->context().linkedDropboxStore();
+        EXPECT_TRUE(store);
+        if (!store)
+            return nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            return ContextManagement::sharedInstance().isStartedForType(store) && store->isInSynch() &&
+                   !store->isInFirstUse();
+        }));
+        return store;
+    }
+    // The outline's New Category command: it must offer `store`, where the category is made; the made category (the
+    // store's only one), once the outline shows it.
+    CatICPtr newCategoryThroughTheOutline(const ContextObjectPtr& store, const QString& name) {
+        services_.outline()->newCategoryLocal();
+        auto* editor = qobject_cast<CategoryDetailWindowController*>(WindowManager::sharedInstance().sheet());
+        EXPECT_TRUE(editor);
+        if (!editor)
+            return nullptr;
+        EXPECT_EQ(editor->catContext, store->displayName());
+        editor->titleTextField()->setText(name);
+        editor->doneButton()->click();
+        EXPECT_TRUE(waitFor([&] { return outlineCategories().contains(name); }))
+            << outlineCategories().join(QLatin1Char(',')).toStdString();
+        const auto categories = ContextManagement::sharedInstance().categoryInContextFile(store);
+        EXPECT_TRUE(categories && categories->size() == 1) << "the category is made in the store offered";
+        return categories && categories->size() == 1
+                   ? CategoryInteractionController::CategoryInteractionControllerWithCat(categories->first())
+                   : nullptr;
+    }
+
+    // The names of the categories the outline shows.
+    QStringList outlineCategories() const {
+        QStringList names;
+        const QAbstractItemModel* model = services_.outline()->outlineView()->model();
+        for (int s = 0; s < model->rowCount(); ++s) {
+            const QModelIndex section = model->index(s, 0);
+            for (int row = 0; row < model->rowCount(section); ++row)
+                names << model->index(row, 0, section).data().toString();
+        }
+        return names;
+    }
+    // The titles of the items the open list shows.
+    QStringList listTitles() const {
+        QStringList titles;
+        const QAbstractItemModel* model = services_.itemList()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            titles << model->index(row, 0).data().toString();
+        return titles;
+    }
+    static QByteArray bytesOf(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::shared_ptr<SyncEndToEndPresenter> presenter_ = std::make_shared<SyncEndToEndPresenter>();
+    QString cloud_;
+    QString picked_; // what the folder picker answers when it is not the cloud folder
+    std::shared_ptr<SyncFacade> facade_;
+    std::unique_ptr<SynchronizationViewController> pane_;
+    BrowserServicesProvider services_;
+    QWidget window_;
+    std::unique_ptr<QWidget> outlinePane_;
+    std::unique_ptr<QWidget> listPane_;
+    NotificationObserver reloadObserver_;
+};
+
+} // namespace
+
+// A cloud folder is linked through the pane and becomes where new categories go: a category made there shows in
+// the outline, an edit made in the detail panel reaches the folder, and an item another device writes into the
+// folder shows in the open list, all without a relaunch.
+TEST_F(SyncEndToEndTest, ALinkedFolderShowsInTheOutlineAndChangesTravelBothWaysWhileTheListIsOpen) {
+    const ContextObjectPtr store = linkThroughThePane();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->updateDataKeyForDeviceID(CryptoHelper::getDeviceID()));
+    EXPECT_EQ(UserDefaults::sharedInstance().stringForKey(SyncActivationFlow::DefaultLocationKey), store->name());
+
+    // The outline's New Category command offers the folder's store and makes the category there.
+    const CatICPtr category = newCategoryThroughTheOutline(store, QStringLiteral("Bank"));
+    ASSERT_TRUE(category);
+    const ItemICPtr made =
+        ItemInterationController::createNewItemInterationControllerIntoCatIC(category, templateIC(kWebAccount));
+    ASSERT_TRUE(made && made->setTitle(QStringLiteral("My bank")));
+    made->setItemInNormalState();
+    ASSERT_TRUE(made->commitChangesWithChangeNotification(true));
+    const QModelIndex bankRow = services_.outline()->model()->indexOfCategory(
+        SectionCategoryInteractionController::CatSectionLocalName, category->catID().value_or(QString()));
+    ASSERT_TRUE(bankRow.isValid());
+    // Chosen again as a user would click it, now that it holds an item.
+    services_.outline()->outlineView()->selectionModel()->clear();
+    services_.itemList()->setCategory(nullptr);
+    services_.outline()->outlineView()->selectionModel()->setCurrentIndex(bankRow, QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(waitFor([&] { return listTitles() == QStringList{QStringLiteral("My bank")}; }))
+        << listTitles().join(QLatin1Char(',')).toStdString();
+    const QString itemFile = cloud_ + QStringLiteral("/RootUserDocument/c_") + category->catID().value_or(QString()) +
+                             QStringLiteral("/i_") + made->itemID() + QStringLiteral("/item-info.plist");
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(itemFile); }));
+    const QByteArray firstVersion = bytesOf(itemFile);
+
+    // An edit in the detail panel of the listed item reaches the folder.
+    const ItemICPtr listed = services_.itemList()->model()->itemAt(0);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->itemID(), made->itemID());
+    MacItemDetailCollectionController panel(nullptr, std::make_shared<AppActivity>());
+    panel.setItemIC(listed);
+    ASSERT_TRUE(panel.setIsInEditMode(true));
+    panel.titleInEditMode()->setText(QStringLiteral("Savings"));
+    ASSERT_TRUE(panel.setIsInEditMode(false));
+    ASSERT_TRUE(waitFor([&] { return bytesOf(itemFile) != firstVersion; })) << "the edit never reached the folder";
+    ASSERT_TRUE(waitFor([&] { return listTitles() == QStringList{QStringLiteral("Savings")}; }))
+        << listTitles().join(QLatin1Char(',')).toStdString();
+
+    // Another device on the same folder writes the item back as it was: the open list follows.
+    SyncDevice other(home_->path(), QStringLiteral("Other"));
+    QString error;
+    ASSERT_TRUE(other.link(cloud_, &error)) << error.toStdString();
+    ASSERT_TRUE(other.reconcile(true));
+    const QString relative = itemFile.mid(cloud_.size());
+    ASSERT_TRUE(other.writeFile(relative, firstVersion, QDateTime::currentDateTimeUtc().addSecs(5)));
+    ASSERT_TRUE(SyncDevice::syncUntilIdle({&other}));
+    ASSERT_EQ(bytesOf(itemFile), firstVersion);
+    const QString localFile = store->directoryPath() + relative;
+    ASSERT_TRUE(waitFor([&] { return bytesOf(localFile) == firstVersion; })) << "the other device's version arrives";
+    EXPECT_TRUE(waitFor([&] { return listTitles() == QStringList{QStringLiteral("My bank")}; }))
+        << listTitles().join(QLatin1Char(',')).toStdString();
+}
+
+// The iCloud row turned on through the pane opens a store for the container's account, which the outline's New
+// Category command then offers; the category it makes is written into the container.
+TEST_F(SyncEndToEndTest, TurningTheContainerOnOpensItsStoreWhereNewCategoriesGo) {
+    picked_ = QDir(home_->path()).filePath(QStringLiteral("Container"));
+    ASSERT_TRUE(QDir().mkpath(picked_));
+    pane_->activationButton(0)->click();
+    ASSERT_EQ(pane_->activationButton(0)->text(), QStringLiteral("Deactivate"));
+    ContextObjectPtr store;
+    ASSERT_TRUE(waitFor([&] {
+        store = ContextObjectFactory::currentlyLinkediCloudContext();
+        return store && store->isInSynch();
+    })) << "the container's store is open and in synchronisation";
+    EXPECT_EQ(store->name(), QStringLiteral("FileContextiCloud1"));
+    EXPECT_EQ(UserDefaults::sharedInstance().stringForKey(SyncActivationFlow::DefaultLocationKey), store->name());
+    EXPECT_TRUE(QFileInfo(picked_ + QStringLiteral("/RootUserDocument")).isDir());
+
+    const CatICPtr category = newCategoryThroughTheOutline(store, QStringLiteral("Travel"));
+    ASSERT_TRUE(category);
+    const QString inContainer = picked_ + QStringLiteral("/RootUserDocument/c_") +
+                                category->catID().value_or(QString()) + QStringLiteral("/category-info.plist");
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(inContainer); })) << "the category reaches the container";
+
+    // Remove categories: this computer's copy goes, the container keeps everything.
+    const QString localCopy = store->directoryPath();
+    ASSERT_TRUE(QFileInfo(localCopy).isDir());
+    pane_->activationButton(0)->click();
+    const qsizetype remove = presenter_->alert.buttons.indexOf(QStringLiteral("Remove categories"));
+    ASSERT_GE(remove, 0);
+    WindowManager::sharedInstance().alertDidEnd(presenter_->alert.id, WindowManager::kFirstButtonReturn + int(remove));
+    ASSERT_TRUE(waitFor([&] { return !outlineCategories().contains(QStringLiteral("Travel")); }));
+    EXPECT_EQ(pane_->activationButton(0)->text(), QStringLiteral("Activate"));
+    EXPECT_FALSE(QFileInfo::exists(localCopy));
+    EXPECT_TRUE(QFileInfo::exists(inContainer));
+    EXPECT_EQ(ContextObjectFactory::currentlyLinkediCloudContext(), nullptr);
+}
+
+// A new store for a container that already holds items: the offered move sheet first waits for the container's
+// item files (two items, one with a picture; other files are not counted), and lists this computer's category.
+TEST_F(SyncEndToEndTest, TheMoveSheetForANewContainerStoreWaitsForTheContainersItemFiles) {
+    ASSERT_TRUE(makeCategory(QStringLiteral("Family")));
+    picked_ = QDir(home_->path()).filePath(QStringLiteral("Container"));
+    for (const char* file :
+         {"/RootUserDocument/c_A/i_1/item-info.plist", "/RootUserDocument/c_A/i_1/icon",
+          "/RootUserDocument/c_A/i_2/item-info.plist", "/RootUserDocument/c_A/category-info.plist"}) {
+        const QString path = picked_ + QLatin1String(file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        ASSERT_TRUE(testsupport::writeBytes(path, "not read here"));
+    }
+    pane_->activationButton(0)->click();
+    FirstCategoryMoveToCloudWindowController* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sheet = qobject_cast<FirstCategoryMoveToCloudWindowController*>(WindowManager::sharedInstance().sheet());
+        return sheet != nullptr;
+    }));
+    EXPECT_EQ(sheet->progressBar()->maximum(), 3);
+    ASSERT_EQ(sheet->lists().local.size(), 1);
+    EXPECT_EQ(sheet->lists().local.first()->catIC()->localizedName(), QStringLiteral("Family"));
+}
+
+// The category open in the list is moved into the linked folder with the offered sheet: the list then shows the
+// moved item, whose edits reach the folder, not the copy that was deleted from this computer.
+TEST_F(SyncEndToEndTest, MovingTheOpenCategoryIntoTheFolderKeepsTheListOnItsItems) {
+    const CatICPtr local = makeCategory(QStringLiteral("Bank"));
+    ASSERT_TRUE(makeItem(local, QStringLiteral("My bank")));
+    makeCurrent(local);
+    services_.reloadData();
+    ASSERT_EQ(listTitles(), QStringList{QStringLiteral("My bank")});
+
+    const ContextObjectPtr store = linkThroughThePane();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->updateDataKeyForDeviceID(CryptoHelper::getDeviceID()));
+    FirstCategoryMoveToCloudWindowController* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sheet = qobject_cast<FirstCategoryMoveToCloudWindowController*>(WindowManager::sharedInstance().sheet());
+        return sheet != nullptr;
+    }));
+    ASSERT_EQ(sheet->lists().local.size(), 1);
+    sheet->lists().local.first()->setIsSelected(true);
+    sheet->okButton()->click();
+    ASSERT_TRUE(waitFor([&] {
+        const auto moved = ContextManagement::sharedInstance().categoryInContextFile(store);
+        return WindowManager::sharedInstance().sheet() == nullptr && moved && moved->size() == 1;
+    }));
+    ASSERT_TRUE(waitFor([&] {
+        const ItemICPtr listed =
+            services_.itemList()->model()->rowCount() == 1 ? services_.itemList()->model()->itemAt(0) : nullptr;
+        return listed && listed->dbItem() && listTitles() == QStringList{QStringLiteral("My bank")};
+    })) << "the list still shows the copy deleted from this computer";
+}
