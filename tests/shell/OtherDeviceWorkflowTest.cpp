@@ -152,20 +152,26 @@ TEST_F(OtherDeviceWorkflowTest, MissingKeyFileLeavesAWarningAndOnlyCancel) {
     EXPECT_TRUE(view()->cancelButton()->isVisible());
 }
 
-TEST_F(OtherDeviceWorkflowTest, DevicePictureFollowsTheKindInTheKeyFile) {
+// The stage and the synchronisation service draw the device with one rule: the idiom alone, spelled exactly, picks
+// the picture; the device's type plays no part.
+TEST_F(OtherDeviceWorkflowTest, DevicePictureFollowsTheIdiomInTheKeyFile) {
     const struct {
         const char* type;
+        const char* idiom;
         const char* picture;
-    } cases[] = {{"iPad", "IconSectionCategory_iPad"},
-                 {"iPhone", "IconSectionCategory_iPhone"},
-                 {"Mac", "IconSectionCategory_Mac"},
-                 {"Android", "IconSectionCategory_Android"},
-                 {"Windows Phone", ""},
-                 {"", ""}};
-    for (const auto& c : cases)
-        EXPECT_EQ(CPWFiCloudAuthentication::imageNameForKeyInfo({{"device_type", QString::fromUtf8(c.type)}}),
-                  QString::fromUtf8(c.picture))
-            << c.type;
+    } cases[] = {{"iPad", "iPad", "IconSectionCategory_iPad-dark.png"},
+                 {"Mac", "iPhone", "IconSectionCategory_iPhone-dark.png"},
+                 {"", "Mac", "IconSectionCategory_Mac-dark.png"},
+                 {"", "Android", "IconSectionCategory_Android-dark.png"},
+                 {"iPad", "", ""},
+                 {"", "android", ""},
+                 {"", "Windows Phone", ""}};
+    for (const auto& c : cases) {
+        QVariantMap keyInfo{{QStringLiteral("device_type"), QString::fromUtf8(c.type)}};
+        if (*c.idiom)
+            keyInfo.insert(QStringLiteral("device_userInterfaceIdiom"), QString::fromUtf8(c.idiom));
+        EXPECT_EQ(ContextObject::deviceImageForKeyInfo(keyInfo), QString::fromUtf8(c.picture)) << c.type << c.idiom;
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "shell/logic/WindowManager.h"
 #include "shell/toolkit/TextureView.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
+#include "store/errors/EncryptionError.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassCategory.h"
 #include "store/passcodes/WexDotUtils.h"
@@ -198,6 +199,10 @@ MainContentViewController::MainContentViewController(QWidget* parent) : QWidget(
         shownMode_ = -1;
         updateDisplayMode();
         refreshDoor();
+        // An item shown without its detail for want of its key opens once the key has come in.
+        if (const QList<ItemPtr> items = selectedItems();
+            keyAwaitedFor_ && items == QList<ItemPtr>{keyAwaitedFor_} && keyAwaitedFor_->isEncryptionKeyAvailable())
+            selectionDidChange();
     });
 
     commands_ = new ItemListCommands(this);
@@ -490,6 +495,22 @@ void MainContentViewController::selectionDidChange() {
         commands_->closePreview();
     NotificationCenter::defaultCenter().post(Notifications::itemSelectionHasChanged, QVariant(!items.isEmpty()));
     const ItemPtr single = items.size() == 1 ? items.first() : nullptr;
+    keyAwaitedFor_.reset();
+    if (single && !single->informationIsNotAvailable() && !single->isEncryptionKeyAvailable()) {
+        keyAwaitedFor_ = single;
+        // No detail without the item's data key: a watched store asks the main window for the key of the device
+        // that wrote the item; anywhere else the key cannot be had and the user is told.
+        if (single->needUserToAuthenticate())
+            NotificationCenter::defaultCenter().post(Notifications::contextNeedAuthenticationForItemIC,
+                                                     QVariant::fromValue(single));
+        else
+            WindowManager::sharedInstance().displayCriticalWithMessage(
+                EncryptionError::errorDataKeyMissingInDefaultContext().localizedDescription());
+        presentDetailPane(false);
+        emit selectedItemChanged(nullptr);
+        emit selectedItemsChanged(items);
+        return;
+    }
     // The pane opens only when the detail panel has placed a view in it; several items show there as a stack.
     const bool showDetail =
         !items.isEmpty() && !detailPane_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();

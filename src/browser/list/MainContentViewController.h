@@ -181,5 +181,6 @@ private:
     bool sortingHeadersShown_ = true;
     QString fellBackFor_;             // the text that last moved the list to the "All" view
     bool clearingSearchText_ = false; // a change of category is emptying the search text
+    ItemPtr keyAwaitedFor_;           // the selected item shown without detail until its data key comes in
     std::vector<NotificationObserver> observers_;
 };

@@ -1,6 +1,13 @@
 #include "browser/outline/CategoryCellView.h"
 
 #include "browser/outline/CategoryOutlineModel.h"
+#include "model/categories/CategoryInteractionController.h"
+#include "model/text/FontUtils.h"
+#include "model/text/iconFont.h"
+#include "shell/toolkit/BadgeColors.h"
+#include "shell/toolkit/SyncImageView.h"
+#include "store/files/iOSMacImage.h"
+#include "store/stores/ContextObject.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -23,22 +30,13 @@ QSize CategoryCellView::sizeHint(const QStyleOptionViewItem& option, const QMode
 }
 
 void CategoryCellView::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (index.data(CategoryOutlineModel::IsSectionRole).toBool()) {
+        return;
+    }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
     const bool selected = option.state & QStyle::State_Selected;
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (index.data(CategoryOutlineModel::IsSectionRole).toBool()) {
-        QFont font = option.font;
-        font.setBold(true);
-        font.setPointSizeF(font.pointSizeF() - 1);
-        painter->setFont(font);
-        painter->setPen(QColor(110, 118, 130));
-        painter->drawText(row.adjusted(10, 0, -8, 0), Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
-                          QFontMetrics(font).elidedText(text, Qt::ElideRight, row.width() - 18));
-        painter->restore();
-        return;
-    }
     if (selected) {
         painter->fillRect(row, option.palette.color(QPalette::Highlight));
     }
@@ -50,46 +48,92 @@ void CategoryCellView::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawImage(iconRect, icon.scaled(iconRect.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     x += 28;
-    const QString badge = index.data(CategoryOutlineModel::BadgeTextRole).toString();
-    const int badgeSpace = badgeFor(badge) == Badge::None ? 0 : 44;
+    const int badgeWidth =
+        drawBadge(painter, row, index.data(CategoryOutlineModel::BadgeTextRole).toString(), selected);
+    const int right = row.right() - (badgeWidth > 0 ? badgeWidth + 14 : 6);
+    // Category names and descriptions are user text: drawn as plain text, never interpreted.
+    const RowContent content = contentFor(index, selected);
     painter->setFont(option.font);
     painter->setPen(ink);
-    const QRect textRect(x, row.y(), row.right() - x - badgeSpace - 4, row.height());
-    // Category names are user text: drawn as plain text, never interpreted.
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
-    drawBadge(painter, row, badge, selected);
+    if (!content.shared) {
+        const QRect largeMainText(x, row.y(), right - x, row.height());
+        painter->drawText(largeMainText, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          option.fontMetrics.elidedText(content.largeMainText, Qt::ElideRight, largeMainText.width()));
+        painter->restore();
+        return;
+    }
+    const QRect mainText(x, row.y() + 1, right - x, row.height() / 2);
+    painter->drawText(mainText, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
+                      option.fontMetrics.elidedText(content.mainText, Qt::ElideRight, mainText.width()));
+    int detailX = x;
+    const QImage sync = iOSMacImage::imageNamed(content.syncImage);
+    const int detailTop = row.y() + row.height() / 2 + 1;
+    if (!sync.isNull()) {
+        const QRect syncRect(detailX, detailTop + 1, 12, 12);
+        painter->drawImage(syncRect, sync.scaled(syncRect.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        detailX += 16;
+    }
+    QFont small = option.font;
+    small.setPointSizeF(option.font.pointSizeF() - 2);
+    painter->setFont(small);
+    QColor faint = ink;
+    faint.setAlphaF(selected ? 0.85 : 0.6);
+    painter->setPen(faint);
+    const QRect detail(detailX, detailTop, right - detailX, row.bottom() - detailTop);
+    painter->drawText(detail, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                      QFontMetrics(small).elidedText(content.detail, Qt::ElideRight, detail.width()));
     painter->restore();
 }
 
-void CategoryCellView::drawBadge(QPainter* painter, const QRect& row, const QString& text, bool selected) {
+CategoryCellView::RowContent CategoryCellView::contentFor(const QModelIndex& index, bool selectedRow) {
+    RowContent content;
+    const QString name = index.data(Qt::DisplayRole).toString();
+    if (!index.data(CategoryOutlineModel::SharedAcrossDevicesRole).toBool()) {
+        content.largeMainText = name;
+        return content;
+    }
+    content.shared = true;
+    content.mainText = name;
+    content.detail = index.data(CategoryOutlineModel::DetailRole).toString();
+    if (content.detail.isEmpty()) {
+        const auto category = index.data(CategoryOutlineModel::CategoryRole).value<CategoryOutlineModel::CategoryPtr>();
+        if (category && category->context())
+            content.detail = category->context()->displayName();
+    }
+    // The picture in its light form on a selected row, so it stays readable on the selection colour.
+    content.syncImage = SyncImageView::imageNameFor(index.data(CategoryOutlineModel::SyncImageRole).toString(),
+                                                    selectedRow ? BackgroundStyle::Dark : BackgroundStyle::Light);
+    return content;
+}
+
+CategoryCellView::BadgeInk CategoryCellView::badgeInk(bool selectedRow) {
+    const BackgroundStyle style = selectedRow ? BackgroundStyle::Dark : BackgroundStyle::Light;
+    return {BadgeColors::backgroundColorForBackgroundStyle(style), BadgeColors::textColorForBackgroundStyle(style)};
+}
+
+int CategoryCellView::drawBadge(QPainter* painter, const QRect& row, const QString& text, bool selected) {
     const Badge kind = badgeFor(text);
     if (kind == Badge::None) {
-        return;
+        return 0;
     }
-    const QColor fill = selected ? QColor(255, 255, 255, 210) : QColor(150, 160, 175);
-    const QColor ink = selected ? QColor(60, 70, 85) : QColor(Qt::white);
+    const BadgeInk ink = badgeInk(selected);
+    QFont font;
+    QString shown = text;
     if (kind == Badge::Lock) {
-        // A small padlock: shackle arc over a rounded body.
-        const QPointF c(row.right() - 22, row.center().y() + 2);
-        painter->setPen(QPen(fill, 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawArc(QRectF(c.x() - 5, c.y() - 11, 10, 12), 0, 180 * 16);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawRoundedRect(QRectF(c.x() - 7, c.y() - 4, 14, 10), 2, 2);
-        return;
+        font = iconFont::iconFontAtSize(12).value_or(painter->font());
+        shown = iconFont::stringForIconName(QStringLiteral("icon-lock"));
+    } else {
+        font = FontUtils::helveticaBoldWithSize(11);
+        font.setBold(true);
     }
-    QFont font = painter->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() - 1.5);
     const QFontMetrics metrics(font);
-    const int width = qMax(24, metrics.horizontalAdvance(text) + 12);
-    const QRectF pill(row.right() - 8 - width, row.center().y() - 9, width, 18);
+    const int width = qMax(24, metrics.horizontalAdvance(shown) + 12);
+    const QRectF pill(row.right() - 8 - width, row.center().y() - 8, width, 17);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(fill);
-    painter->drawRoundedRect(pill, 9, 9);
+    painter->setBrush(ink.fill);
+    painter->drawRoundedRect(pill, 6.5, 6.5);
     painter->setFont(font);
-    painter->setPen(ink);
-    painter->drawText(pill, Qt::AlignCenter, text);
+    painter->setPen(ink.text);
+    painter->drawText(pill, Qt::AlignCenter, shown);
+    return width;
 }

@@ -163,6 +163,10 @@ QVariant CategoryOutlineModel::data(const QModelIndex& index, int role) const {
             return true;
         case SectionKeyRole:
             return section->sectionKey();
+        case TitleWithIconRole:
+            return section->titleWithIcon().toUpper();
+        case ActivityCouldBeShownRole:
+            return !section->isSmartView();
         default:
             return {};
         }
@@ -185,6 +189,8 @@ QVariant CategoryOutlineModel::data(const QModelIndex& index, int role) const {
         return category->itemCountDescription().value_or(QStringLiteral("-"));
     case SharedAcrossDevicesRole:
         return category->isShareAccrossMultipleDevice();
+    case SyncImageRole:
+        return category->syncImage();
     case Qt::DecorationRole:
         return category->iconImage();
     default:

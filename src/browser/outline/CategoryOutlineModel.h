@@ -23,6 +23,9 @@ public:
         BadgeTextRole, // "--" a category with its own passcode, "-" an empty one, else the count
         SharedAcrossDevicesRole,
         DetailRole,
+        SyncImageRole,            // the picture of the store's synchronisation, empty while it is not in sync
+        TitleWithIconRole,        // a section's glyph, two blanks and its title, upper case
+        ActivityCouldBeShownRole, // a section whose header may show synchronisation at work
     };
 
     explicit CategoryOutlineModel(QObject* parent = nullptr);

@@ -4,7 +4,10 @@
 #include "browser/outline/CategoryOutlineModel.h"
 #include "model/categories/CategoryInteractionController.h"
 #include "model/categories/CurrentCategoryManager.h"
+#include "model/text/AttributedText.h"
+#include "model/text/iconFont.h"
 #include "platform/Notifications.h"
+#include "shell/toolkit/NSTableCellViewHeader.h"
 
 #include <QHeaderView>
 #include <QTreeView>
@@ -36,10 +39,37 @@ RootContentController::RootContentController(QWidget* parent) : QWidget(parent) 
             &RootContentController::selectionChanged);
     refreshObserver_ = NotificationCenter::defaultCenter().addObserver(
         Notifications::RefreshRootContentController, [this](const Notification&) { refreshData(); }, {}, this);
+    networkShownObserver_ = NotificationCenter::defaultCenter().addObserver(
+        Notifications::NotificationShowMacNetworkIndicator, [this](const Notification&) { networkActive_ = true; }, {},
+        this);
+    networkHiddenObserver_ = NotificationCenter::defaultCenter().addObserver(
+        Notifications::NotificationHideMacNetworkIndicator, [this](const Notification&) { networkActive_ = false; }, {},
+        this);
+    connect(model_, &QAbstractItemModel::modelReset, this, &RootContentController::installSectionHeaders);
+    (void)iconFont::ensureFontLoaded(); // the section titles start with a glyph of the icon font
     installCommands();
 }
 
 RootContentController::~RootContentController() = default;
+
+void RootContentController::installSectionHeaders() {
+    for (int s = 0; s < model_->sectionCount(); ++s) {
+        const QModelIndex section = model_->index(s, 0);
+        auto* header = new NSTableCellViewHeader;
+        AttributedText title(section.data(CategoryOutlineModel::TitleWithIconRole).toString());
+        title.defaultTableSectionHeaderStyleWithIcon(true);
+        header->setTitle(title);
+        header->setActivityCouldBeShown(section.data(CategoryOutlineModel::ActivityCouldBeShownRole).toBool());
+        header->observeNetworkIndicator();
+        if (networkActive_)
+            header->showIndicator();
+        outlineView_->setIndexWidget(section, header);
+    }
+}
+
+NSTableCellViewHeader* RootContentController::headerOfSection(int sectionRow) const {
+    return qobject_cast<NSTableCellViewHeader*>(outlineView_->indexWidget(model_->index(sectionRow, 0)));
+}
 
 void RootContentController::refreshData() {
     refreshing_ = true;

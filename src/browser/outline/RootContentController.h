@@ -11,6 +11,7 @@
 class CategoryDetailWindowController;
 class CategoryInteractionController;
 class CategoryOutlineModel;
+class NSTableCellViewHeader;
 class QMenu;
 class QMimeData;
 class SectionCategoryInteractionController;
@@ -32,6 +33,8 @@ public:
     void refreshData();
     void selectTheCurrentCategory();
     [[nodiscard]] CategoryPtr currentSelectedCategory() const;
+    // The header view of a section row (nothing for another row).
+    [[nodiscard]] NSTableCellViewHeader* headerOfSection(int sectionRow) const;
 
     // The right arrow is taken and does nothing: it never expands or collapses a section.
     bool advancedOutlineViewDidUserDeleteRightKeyPressed(QKeyEvent*) override { return true; }
@@ -44,10 +47,17 @@ private:
     void selectionChanged();
     void announceSelection();
 
+    // Gives every section row its header view, which follows synchronisation's activity from then on.
+    void installSectionHeaders();
+
     CategoryOutlineModel* model_ = nullptr;
     AdvancedOutlineView* outlineView_ = nullptr;
     bool refreshing_ = false;
     NotificationObserver refreshObserver_;
+    // Whether synchronisation was last said to be at work, so a header made later starts in the same state.
+    bool networkActive_ = false;
+    NotificationObserver networkShownObserver_;
+    NotificationObserver networkHiddenObserver_;
 
     // ---- Commands, the category editor's flows and drag and drop (RootContentControllerCommands.cpp,
     // RootContentControllerEditor.cpp, RootContentControllerDrop.cpp) ----------------------------------------------

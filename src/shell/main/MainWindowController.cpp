@@ -8,9 +8,11 @@
 #include "shell/main/ToolbarSearchField.h"
 #include "shell/workflows/ChangePasswordWorkFlow.h"
 
+#include "model/items/ItemInterationController.h"
 #include "platform/Motion.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
+#include "store/errors/EncryptionError.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
 #include "store/resources/LocaleManager.h"
@@ -134,6 +136,9 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
     hideToolbar_ = NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("hideBarButtonWithAnimation"), [this](const Notification&) { setToolbarShown(false); }, {},
         this);
+    needAuthentication_ = NotificationCenter::defaultCenter().addObserver(
+        Notifications::contextNeedAuthenticationForItemIC,
+        [this](const Notification& notification) { authenticateContextKey(notification.object); }, {}, this);
     connect(&door_->doorState(), &DoorState::didOpen, this, &MainWindowController::validateMenus);
     connect(&door_->doorState(), &DoorState::didClose, this, &MainWindowController::validateMenus);
 
@@ -281,4 +286,19 @@ void MainWindowController::restoreFrame() {
         return;
     resize(qMax(int(width), minimumWidth()), qMax(int(height), minimumHeight()));
     move(int(defaults.doubleForKey(QStringLiteral("WindowX"))), int(defaults.doubleForKey(QStringLiteral("WindowY"))));
+}
+
+void MainWindowController::authenticateContextKey(const QVariant& item) {
+    WindowManager& manager = WindowManager::sharedInstance();
+    if (manager.isWorkflowInProgress())
+        return;
+    std::unique_ptr<ChangePasswordWorkFlow> flow = ChangePasswordWorkFlow::authenticateContextForItem(
+        item.value<std::shared_ptr<ItemInterationController>>(),
+        [](bool) { WindowManager::sharedInstance().dismissWorkflow(); });
+    if (!flow) {
+        manager.displayCriticalWithMessage(
+            EncryptionError::errorDataKeyMissingInDefaultContext().localizedDescription());
+        return;
+    }
+    (void)manager.startWorkFlow(flow.release());
 }

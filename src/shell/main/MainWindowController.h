@@ -66,6 +66,9 @@ public:
     void newButtonPressed();
     // Whether the current category accepts new items.
     [[nodiscard]] static bool categoryTakesItems();
+    // An item whose data key came from another device was chosen: unless a workflow is already up, the other
+    // device's key workflow starts for it; when there is no key to ask for, the missing-key alert says so.
+    void authenticateContextKey(const QVariant& item);
 
 protected:
     // Quitting while batch work runs asks first, waiting by default.
@@ -103,4 +106,5 @@ private:
     NotificationObserver selectionObserver_;
     NotificationObserver showToolbar_;
     NotificationObserver hideToolbar_;
+    NotificationObserver needAuthentication_;
 };

@@ -9,12 +9,14 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 
 namespace {
 constexpr int kIconTop = 130;
 constexpr int kIconSize = 96;
+constexpr int kDevicePictureSize = 84;
 } // namespace
 
 CPWFiCloudAuthentication::CPWFiCloudAuthentication(std::shared_ptr<ContextObject> context, QString deviceId,
@@ -33,16 +35,6 @@ CPWFiCloudAuthentication::CPWFiCloudAuthentication(std::shared_ptr<ContextObject
     deviceNameLabel_ = makeLabel(text(QStringLiteral("Another device")), QStringLiteral("deviceNameLabel"), 2, true);
     deviceNameLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     deviceNameLabel_->setGeometry(30, 245, 340, 80);
-}
-
-QString CPWFiCloudAuthentication::imageNameForKeyInfo(const QVariantMap& keyInfo) {
-    const QString kind = keyInfo.value(QStringLiteral("device_type")).toString() + QLatin1Char(' ') +
-                         keyInfo.value(QStringLiteral("device_userInterfaceIdiom")).toString();
-    for (const char* known : {"iPad", "iPhone", "Mac", "Android"}) {
-        if (kind.contains(QLatin1String(known), Qt::CaseInsensitive))
-            return QStringLiteral("IconSectionCategory_") + QLatin1String(known);
-    }
-    return QString();
 }
 
 void CPWFiCloudAuthentication::loadStage() {
@@ -70,6 +62,7 @@ void CPWFiCloudAuthentication::refreshInfoWithKeyInfo(const QVariantMap& keyInfo
     deviceIconImage_->setVisible(!waiting);
     deviceNameLabel_->setVisible(!waiting);
     deviceIconImage_->clear();
+    deviceIconImage_->setStyleSheet(QString());
     deviceIconImage_->move(deviceIconImage_->x(), kIconTop);
     if (withError) {
         const QString path = BundleResources::pathForImageNamed(QStringLiteral("Warning"));
@@ -89,10 +82,15 @@ void CPWFiCloudAuthentication::refreshInfoWithKeyInfo(const QVariantMap& keyInfo
         const QString description = keyInfo.value(QStringLiteral("device_description")).toString();
         if (!description.isEmpty())
             deviceNameLabel_->setText(description);
-        if (const QString name = imageNameForKeyInfo(keyInfo); !name.isEmpty()) {
+        if (const QString name = ContextObject::deviceImageForKeyInfo(keyInfo); !name.isEmpty()) {
             const QString path = BundleResources::pathForImageNamed(name);
-            if (!path.isEmpty())
-                deviceIconImage_->setPixmap(QIcon(path).pixmap(kIconSize, kIconSize));
+            if (!path.isEmpty()) {
+                // The device pictures are drawn light, for a dark ground: they sit on a dark tile.
+                deviceIconImage_->setPixmap(QPixmap(path).scaled(kDevicePictureSize, kDevicePictureSize,
+                                                                 Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                deviceIconImage_->setStyleSheet(
+                    QStringLiteral("background-color: #46505c; border-radius: %1px;").arg(kIconSize / 5));
+            }
         }
         canContinue_ = true;
     } else {

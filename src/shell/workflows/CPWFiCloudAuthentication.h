@@ -23,9 +23,6 @@ public:
     // Waiting (no information, no error), shown (information) or failed (error).
     void refreshInfoWithKeyInfo(const QVariantMap& keyInfo, bool withError);
 
-    // The picture of a device kind named in a key file; empty for a kind it does not know.
-    [[nodiscard]] static QString imageNameForKeyInfo(const QVariantMap& keyInfo);
-
     [[nodiscard]] QProgressBar* progressBarIndicator() const { return progressBarIndicator_; }
     [[nodiscard]] QLabel* deviceNameLabel() const { return deviceNameLabel_; }
     [[nodiscard]] QLabel* deviceIconImage() const { return deviceIconImage_; }

@@ -8,6 +8,7 @@
 #include "shell/workflows/CPWFWelcomeToquiVern.h"
 #include "shell/workflows/CPWFiCloudAuthentication.h"
 
+#include "model/items/ItemInterationController.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
 #include "store/resources/BundleResources.h"
@@ -167,4 +168,15 @@ ChangePasswordWorkFlow::authenticateContextForDevice(std::shared_ptr<ContextObje
         new ChangePasswordWorkFlow(authentication, nullptr, std::move(completion)));
     flow->context_ = std::move(context);
     return flow;
+}
+
+std::unique_ptr<ChangePasswordWorkFlow>
+ChangePasswordWorkFlow::authenticateContextForItem(const std::shared_ptr<ItemInterationController>& item,
+                                                   CompletionHandler completion) {
+    if (!item || !item->DEPRECTATED_CONTEXT())
+        return nullptr;
+    const QString deviceId = item->deviceID();
+    if (deviceId.isEmpty())
+        return nullptr;
+    return authenticateContextForDevice(item->DEPRECTATED_CONTEXT(), deviceId, std::move(completion));
 }

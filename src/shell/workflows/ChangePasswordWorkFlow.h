@@ -9,6 +9,7 @@
 #include <memory>
 
 class ContextObject;
+class ItemInterationController;
 class PasswordClassObject;
 
 // A wizard bound to one passcode that sets it for the first time or changes it. Each workflow starts with one
@@ -58,6 +59,10 @@ public:
     [[nodiscard]] static std::unique_ptr<ChangePasswordWorkFlow>
     authenticateContextForDevice(std::shared_ptr<ContextObject> context, const QString& deviceId,
                                  CompletionHandler completion);
+    // The same for the device whose key encrypts an item; nothing when the item names no store or no device,
+    // so there is no key to ask for.
+    [[nodiscard]] static std::unique_ptr<ChangePasswordWorkFlow>
+    authenticateContextForItem(const std::shared_ptr<ItemInterationController>& item, CompletionHandler completion);
 
     [[nodiscard]] bool needToDisplaySubscribeLetterPage() const { return needToDisplaySubscribeLetterPage_; }
     [[nodiscard]] std::shared_ptr<PasswordClassObject> passwordObject() const { return passwordObject_; }

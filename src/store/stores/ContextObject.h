@@ -182,6 +182,9 @@ public:
     [[nodiscard]] QString keyFilePathForDeviceID(const QString& deviceId) const;
     // The key file's dictionary, read under coordination; none when it is missing or unreadable.
     [[nodiscard]] std::optional<QVariantMap> getEncryptedKeyFileForDeviceID(const QString& deviceId) const;
+    // The picture of the device a key dictionary describes, chosen by its "device_userInterfaceIdiom" (iPad,
+    // iPhone, Mac or Android, exactly); empty for any other idiom or none.
+    [[nodiscard]] static QString deviceImageForKeyInfo(const QVariantMap& keyInfo);
     // The data key a key dictionary holds for a passcode: with "salt", the store master key of that salt and of
     // "iter_cnt" (else the kind's count); without "salt", the older cloud master key. None when it does not open.
     [[nodiscard]] static std::optional<SecureBytes>

@@ -17,9 +17,9 @@
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
 #include "store/records/FileRepresentation.h"
-#include "store/util/iOSMacDevice.h"
 #include "store/stores/ContextObjectFactory.h"
 #include "store/upgrades/UpgradeManager.h"
+#include "store/util/iOSMacDevice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,6 +84,15 @@ QString ContextObject::keyFilePathForDeviceID(const QString& deviceId) const {
     if (fileName.isEmpty() || dataKeyDirectory_.isEmpty())
         return {};
     return QDir(dataKeyDirectory_).filePath(fileName);
+}
+
+QString ContextObject::deviceImageForKeyInfo(const QVariantMap& keyInfo) {
+    const QString idiom = keyInfo.value(kDeviceIdiom).toString();
+    for (const char* known : {"iPad", "iPhone", "Mac", "Android"}) {
+        if (idiom == QLatin1String(known))
+            return QStringLiteral("IconSectionCategory_%1-dark.png").arg(idiom);
+    }
+    return {};
 }
 
 std::optional<QVariantMap> ContextObject::getEncryptedKeyFileForDeviceID(const QString& deviceId) const {

@@ -1,4 +1,5 @@
 #include "sync/icloud/iCloudLocalSynchronizationManager.h"
+#include "sync/icloud/iCloudSynchronisationManager.h"
 
 #include "sync/StoreFileWriter.h"
 #include "sync/SyncContext.h"
@@ -316,10 +317,12 @@ bool iCloudLocalSynchronizationManager::copyDown(Work& work, const QString& rela
         QMutexLocker lock(&mutex_);
         downloading_.insert(key);
     }
+    sync_.syncManager().setNetworkActivityIndicatorVisible(true); // the outline shows a transfer under way
     const std::optional<QByteArray> content = readContainerFile(*work.container, cloud.path);
     QString error;
     const bool written = content && StoreFileWriter::writeFile(*work.store, localAbsolute(*work.store, relative),
                                                                *content, cloud.modified, &error);
+    sync_.syncManager().setNetworkActivityIndicatorVisible(false);
     {
         QMutexLocker lock(&mutex_);
         downloading_.remove(key);
@@ -341,9 +344,11 @@ bool iCloudLocalSynchronizationManager::pushUp(Work& work, const QString& relati
         uploading_.insert(key);
     }
     CloudError error;
+    sync_.syncManager().setNetworkActivityIndicatorVisible(true);
     std::unique_ptr<CloudFile> file = work.container->createFile(iCloudPathForLocalPath(relative), &error);
     const bool written = file && file->writeFromLocalFile(absolute, &error);
     file.reset();
+    sync_.syncManager().setNetworkActivityIndicatorVisible(false);
     {
         QMutexLocker lock(&mutex_);
         uploading_.remove(key);

@@ -4,6 +4,7 @@
 #include "platform/Notifications.h"
 #include "store/files/FileStructure.h"
 #include "store/records/FileRepresentation.h"
+#include "store/stores/ContextObject.h"
 
 #include <QFileInfo>
 
@@ -73,10 +74,5 @@ bool iCloudSynchronisationManager::pushInAtURL(const QString& path, const QByteA
 }
 
 QString iCloudSynchronisationManager::imageForKeyInfo(const QVariantMap& keyInfo) {
-    const QString idiom = keyInfo.value(QStringLiteral("device_userInterfaceIdiom")).toString();
-    for (const char* known : {"iPad", "iPhone", "Mac", "Android"}) {
-        if (idiom == QLatin1String(known))
-            return QStringLiteral("IconSectionCategory_%1-dark.png").arg(idiom);
-    }
-    return {};
+    return ContextObject::deviceImageForKeyInfo(keyInfo);
 }
