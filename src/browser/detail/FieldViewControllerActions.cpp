@@ -147,7 +147,8 @@ void FieldViewController::pictureChosen(const QImage& image, const QString& addr
 }
 
 QVariantMap FieldViewController::toAdditionnalInfo() const {
-    if (!picture_ || iconURL_.isEmpty())
+    // A picture chosen from a file has no address; it is kept all the same.
+    if (!picture_ || (iconURL_.isEmpty() && icon_.isNull()))
         return {};
     QVariantMap info{{QStringLiteral("iconURL"), iconURL_}};
     if (!icon_.isNull())
