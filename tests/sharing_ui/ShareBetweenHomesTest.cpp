@@ -88,7 +88,7 @@ TEST_F(ShareBetweenHomesTest, ItemsSharedThroughTheSheetArriveInTheOtherHomeAfte
     EXPECT_EQ(sender->subtitleLabel()->text(), QStringLiteral("You are sending 2 items securely."));
     QTest::keyClicks(sender->receiversMails(), QStringLiteral("bob@example.org"));
     click(sender->nextButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sender->steps()->currentIndex() == 1; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sender->password()->text().isEmpty(); }, 20000))
         << alertText().toStdString();
     const QString key = sender->accessKey();
     ASSERT_EQ(key.size(), 6);

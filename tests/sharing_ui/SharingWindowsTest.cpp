@@ -183,6 +183,18 @@ TEST_F(SharingWindowsTest, TheShareSheetSendsOnlyWithAValidReceiverAndEndsByClea
     EXPECT_EQ(finished, 1);
 }
 
+// The page that shows the sent key is no taller than what it holds (the edit page before it is much taller).
+TEST_F(SharingWindowsTest, TheSentKeyPageTakesTheHeightOfItsContent) {
+    auto* sheet = new SharingItemWindowController({nullptr}, VCardBook());
+    ASSERT_TRUE(BackupSheetKit::showSheet(sheet));
+    sheet->showSentKey(QStringLiteral("048213"));
+    EXPECT_EQ(sheet->password()->text(), QStringLiteral("048 213"));
+    QWidget* page = sheet->steps()->currentWidget();
+    EXPECT_LE(page->height(), page->sizeHint().height());
+    sheet->doneClicked();
+    EXPECT_FALSE(manager().sheet());
+}
+
 TEST_F(SharingWindowsTest, ThePicturePickerStartsFromTheTitleAndFallsBackToAFileWithoutAService) {
     QImage chosen;
     QString address = QStringLiteral("unset");
