@@ -78,6 +78,11 @@ TEST_F(PicturePickerOnCardTest, ThePickerStartsFromTheTitleBeingTyped) {
 }
 
 TEST_F(PicturePickerOnCardTest, APictureChosenFromAFileIsStoredOnTheCard) {
+    // Until a picture is chosen, the card hands back none: the kind's picture is not stored as the item's own.
+    ASSERT_FALSE(contact_->getIcon().isNull());
+    ASSERT_TRUE(pictureField());
+    EXPECT_TRUE(pictureField()->toAdditionnalInfo().isEmpty());
+
     GoogleViewController* picker = openPicker();
     ASSERT_TRUE(picker);
     EXPECT_TRUE(picker->statusLabel()->text().startsWith(QStringLiteral("No picture search service is set")));
