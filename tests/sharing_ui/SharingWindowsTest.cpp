@@ -9,6 +9,10 @@
 #include "sharing/ui/GoogleViewController.h"
 #include "sharing/ui/SharingItemWindowController.h"
 #include "sharing/ui/SharingItemsImportWindowController.h"
+#include "shell/main/MainSplitController.h"
+#include "shell/sheets/DropboxWelcomeWindowController.h"
+#include "shell/sheets/ItemSharingWindowController.h"
+#include "store/passcodes/PasswordClassMain.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -112,6 +116,8 @@ TEST_F(SharingWindowsTest, TheKeyIsTypedOrPastedIntoTheHiddenFieldAndImportWaits
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(waitForStep(sheet, SharingImportSession::Step::EnterKey));
     EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Alice shared securely some information with you."));
+    QWidget* page = sheet->steps()->currentWidget();
+    EXPECT_LE(page->height(), page->sizeHint().height()) << "the sheet fits the key entry";
     QLineEdit* input = sheet->passwordField();
     EXPECT_FALSE(sheet->importButton()->isEnabled());
 
@@ -153,6 +159,33 @@ TEST_F(SharingWindowsTest, AShareLinkWaitingAtUnlockIsOfferedOnce) {
     EXPECT_TRUE(port->hasPendingShareImport());
 }
 
+// The reminder of an expired passcode waits for the import sheet; a lock that closes the sheet takes the reminder
+// with it, and the next unlock shows it.
+TEST_F(SharingWindowsTest, ALockWhileTheImportSheetIsUpLeavesTheReminderToTheNextUnlock) {
+    useServer(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    for (const QString& seen : {DropboxWelcomeWindowController::FlagKey, ItemSharingWindowController::FlagKey})
+        ASSERT_TRUE(defaults.setValue(seen, true));
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("isRemindPasswordActivated"), true));
+    ASSERT_TRUE(defaults.setValue(PasswordClassMain::LastChangedKey, QDateTime::currentDateTime().addDays(-400)));
+    ASSERT_TRUE(SharingServices::instance()->setPendingShareLink(kLink));
+    MainSplitController split;
+    split.doorDidOpen(nullptr);
+    ASSERT_TRUE(sheet<SharingItemsImportWindowController>());
+    EXPECT_FALSE(manager().hasAlert());
+
+    split.doorWillClose(nullptr);
+    split.doorDidClose(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(manager().sheet());
+    EXPECT_FALSE(manager().hasAlert()) << "nothing is shown over a locked safe";
+
+    ASSERT_TRUE(AuthenticationManagement::authenticateWithMainPassword(kPasscode));
+    split.doorDidOpen(nullptr);
+    EXPECT_FALSE(manager().sheet());
+    EXPECT_EQ(alertText(), QStringLiteral("Reminder / Your password has expired, would you like to change it?"));
+}
+
 TEST_F(SharingWindowsTest, TheShareSheetSendsOnlyWithAValidReceiverAndEndsByClearingTheSelection) {
     UserDefaults::sharedInstance().setValue(SharingSettings::profileName, QStringLiteral("Alice"));
     const VCardBook book = VCardBook::fromText(
@@ -181,6 +214,18 @@ TEST_F(SharingWindowsTest, TheShareSheetSendsOnlyWithAValidReceiverAndEndsByClea
     sheet->cancelClicked();
     EXPECT_FALSE(manager().sheet());
     EXPECT_EQ(finished, 1);
+}
+
+// The page that shows the sent key is no taller than what it holds (the edit page before it is much taller).
+TEST_F(SharingWindowsTest, TheSentKeyPageTakesTheHeightOfItsContent) {
+    auto* sheet = new SharingItemWindowController({nullptr}, VCardBook());
+    ASSERT_TRUE(BackupSheetKit::showSheet(sheet));
+    sheet->showSentKey(QStringLiteral("048213"));
+    EXPECT_EQ(sheet->password()->text(), QStringLiteral("048 213"));
+    QWidget* page = sheet->steps()->currentWidget();
+    EXPECT_LE(page->height(), page->sizeHint().height());
+    sheet->doneClicked();
+    EXPECT_FALSE(manager().sheet());
 }
 
 TEST_F(SharingWindowsTest, ThePicturePickerStartsFromTheTitleAndFallsBackToAFileWithoutAService) {

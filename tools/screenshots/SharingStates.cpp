@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -87,7 +88,10 @@ void showPicker(Scene& scene, bool withService) {
         picker->results()->setCurrentRow(0);
         picker->statusLabel()->setVisible(false);
     }
-    WindowManager::sharedInstance().showPopoverWithController(picker, &scene.window(), false);
+    // Opened from a card's picture, as a user opens it: an invisible spot of the window stands for it.
+    auto* pictureButton = new QWidget(&scene.window());
+    pictureButton->setGeometry(QRect(QPoint(520, 170), QSize(48, 48)));
+    WindowManager::sharedInstance().showPopoverWithController(picker, pictureButton, false);
 }
 
 const Register sharingStates({
@@ -99,8 +103,13 @@ const Register sharingStates({
      }},
     {QStringLiteral("share-import"),
      [](Scene&) {
-         if (auto* sheet = importSheet())
-             sheet->passwordField()->insert(QStringLiteral("51"));
+         // Two digits typed: the entry reads each key as it is released.
+         if (auto* sheet = importSheet()) {
+             for (const QChar digit : QStringLiteral("51")) {
+                 QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + digit.digitValue(), Qt::NoModifier, digit);
+                 QCoreApplication::sendEvent(sheet->passwordField(), &release);
+             }
+         }
      }},
     {QStringLiteral("share-import-wrong-key"),
      [](Scene&) {

@@ -168,6 +168,7 @@ void FieldViewController::setDataValueFromDictionary(const QVariantMap& entry, c
     if (picture_) {
         const QImage icon = additionnalInfo.value(QStringLiteral("iconImage")).value<QImage>();
         icon_ = icon;
+        pictureChosen_ = false;
         iconURL_ = additionnalInfo.value(QStringLiteral("iconURL")).toString();
         // Being edited, a field without a picture shows the placeholder that invites a search.
         const QImage shown = icon.isNull() && editMode_ && actions_.testFlag(FieldActions::PictureSearch)

@@ -129,4 +129,5 @@ private:
     QPointer<QWidget> popover_;
     QString iconURL_;
     QImage icon_;
+    bool pictureChosen_ = false; // a picture was chosen in the search since the field was filled
 };

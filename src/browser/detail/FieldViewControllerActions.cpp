@@ -138,6 +138,7 @@ void FieldViewController::pictureChosen(const QImage& image, const QString& addr
     iconURL_ = address;
     if (!image.isNull()) {
         icon_ = image;
+        pictureChosen_ = true;
         if (picture_) {
             picture_->setPixmap(
                 QPixmap::fromImage(image).scaled(picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -147,7 +148,9 @@ void FieldViewController::pictureChosen(const QImage& image, const QString& addr
 }
 
 QVariantMap FieldViewController::toAdditionnalInfo() const {
-    if (!picture_ || iconURL_.isEmpty())
+    // A picture chosen from a file has no address; it is kept all the same. The item's own picture (its kind's
+    // picture included) is not handed back unchanged.
+    if (!picture_ || (iconURL_.isEmpty() && !pictureChosen_))
         return {};
     QVariantMap info{{QStringLiteral("iconURL"), iconURL_}};
     if (!icon_.isNull())

@@ -236,6 +236,10 @@ void FullSizeCardView::showFieldValueInLargeType(const QString& value) {
     emit largeTypeRequested(value);
 }
 
+QString FullSizeCardView::searchingTextForGoogle() {
+    return searchingTextSource_ ? searchingTextSource_() : QString();
+}
+
 void FullSizeCardView::setBackgroundImage(const QImage& image) {
     background_ = image;
     update();

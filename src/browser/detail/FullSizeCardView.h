@@ -9,6 +9,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
+
 // One face of an item at full size (392 x 247): the main card, whose fields come from the item's layout, or the
 // note card with its three tabs. It is filled from a card data dictionary ({"fieldInfo": name -> {"text", "tag",
 // "type"}, "additionnalInfo": {...}}) and gives back what the user typed in the same form; nothing is written to
@@ -59,6 +61,9 @@ public:
 
     void copyFieldValue(const QString& value) override;
     void showFieldValueInLargeType(const QString& value) override;
+    // The text a picture field's search starts from: the answer of the source its owner set, else nothing.
+    void setSearchingTextSource(std::function<QString()> source) { searchingTextSource_ = std::move(source); }
+    [[nodiscard]] QString searchingTextForGoogle() override;
 
 signals:
     // The show button of a masked value was pressed.
@@ -80,4 +85,5 @@ private:
     double shadowRadius_ = 0;
     double shadowOpacity_ = 0;
     bool isNoteCard_ = false;
+    std::function<QString()> searchingTextSource_;
 };

@@ -179,6 +179,7 @@ void MacItemDetailCollectionController::refreshData() {
         for (const SubItemInteractionController& face : itemIC_->subItemICs()) {
             auto* faceItem = new SubItemViewPrototype(faceList_);
             faceItem->setRepresentedObject(face, itemIC_, isInEditMode_);
+            faceItem->setSearchingTextSource([this] { return typedTitle(); });
             connect(faceItem->cardView(), &FullSizeCardView::largeTypeRequested, this,
                     &MacItemDetailCollectionController::showLargeType);
             faceColumn_->insertWidget(faceColumn_->count() - 1, faceItem);

@@ -2,6 +2,7 @@
 
 #include "browser/detail/FullSizeCardView.h"
 #include "shell/services/BrowserServices.h"
+#include "shell/services/PictureSearchServices.h"
 #include "store/resources/LocaleManager.h"
 
 #include <QToolButton>
@@ -13,6 +14,7 @@ SubItemViewPrototype::SubItemViewPrototype(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 8);
     cardView_ = new FullSizeCardView(this);
+    cardView_->setSearchingTextSource([this] { return searchingTextForGoogle(); });
     column->addWidget(cardView_, 0, Qt::AlignHCenter);
     // A document's face offers its preview.
     qlPreviewButton_ = new QToolButton(this);
@@ -22,6 +24,15 @@ SubItemViewPrototype::SubItemViewPrototype(QWidget* parent) : QWidget(parent) {
     qlPreviewButton_->hide();
     connect(qlPreviewButton_, &QToolButton::clicked, this, &SubItemViewPrototype::qlPreviewButtonPressed);
     column->addWidget(qlPreviewButton_, 0, Qt::AlignHCenter);
+}
+
+QString SubItemViewPrototype::searchingTextForGoogle() const {
+    if (typedTitle_) {
+        if (const QString typed = typedTitle_().trimmed(); !typed.isEmpty())
+            return typed;
+    }
+    const QString title = item_ ? item_->title().value_or(QString()) : QString();
+    return PictureSearchServices::instance()->searchTextForTitle(title);
 }
 
 void SubItemViewPrototype::qlPreviewButtonPressed() {

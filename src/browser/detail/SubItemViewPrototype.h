@@ -6,6 +6,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
+
 class FullSizeCardView;
 class QToolButton;
 
@@ -33,6 +35,11 @@ public:
     void markSaved() { filledContent_ = dictValues(); }
     [[nodiscard]] FullSizeCardView* cardView() const { return cardView_; }
     [[nodiscard]] bool isMouseOver() const { return isMouseOver_; }
+    // Where the title being typed is read (the panel's title field), for the picture search's text.
+    void setSearchingTextSource(std::function<QString()> typedTitle) { typedTitle_ = std::move(typedTitle); }
+    // The text a picture field of this face starts its search from: the title being typed when there is one,
+    // else what the picture search proposes for the item's title.
+    [[nodiscard]] QString searchingTextForGoogle() const;
     // The preview button of a document's face: opens or closes the preview of the list's selection.
     void qlPreviewButtonPressed();
     [[nodiscard]] QToolButton* qlPreviewButton() const { return qlPreviewButton_; }
@@ -49,6 +56,7 @@ private:
     FullSizeCardView* cardView_ = nullptr;
     QToolButton* qlPreviewButton_ = nullptr;
     QVariantMap filledContent_;
+    std::function<QString()> typedTitle_;
     bool isInEditMode_ = false;
     bool isMouseOver_ = false;
 };

@@ -194,6 +194,10 @@ void PictureSearchInstaller::install() {
     PictureSearchServices::setInstance(std::make_shared<PictureSearchInstaller>());
 }
 
+QString PictureSearchInstaller::searchTextForTitle(const QString& title) const {
+    return GoogleUtil::googleCriteriaWithTitle(title);
+}
+
 QWidget* PictureSearchInstaller::makePictureSearch(const QString& searchText, Chosen chosen) {
     return new GoogleViewController(searchText, std::move(chosen));
 }

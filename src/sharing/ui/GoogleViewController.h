@@ -55,5 +55,7 @@ class PictureSearchInstaller : public PictureSearchServices {
 public:
     static void install();
     [[nodiscard]] bool isAvailable() const override { return true; }
+    // "<title> icon" (GoogleUtil::googleCriteriaWithTitle).
+    [[nodiscard]] QString searchTextForTitle(const QString& title) const override;
     [[nodiscard]] QWidget* makePictureSearch(const QString& searchText, Chosen chosen) override;
 };

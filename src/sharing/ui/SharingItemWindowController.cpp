@@ -295,7 +295,15 @@ void SharingItemWindowController::successInExport() {
 void SharingItemWindowController::showSentKey(const QString& key) {
     realPassword_ = key;
     password_->setText(SharingAccessKey::display(key));
-    steps_->setCurrentIndex(1);
+    // The sheet takes the height of the key page alone: the edit page, done with, leaves the stack (a stack is
+    // as tall as its tallest page, whatever it shows).
+    QWidget* keyPage = password_->parentWidget();
+    while (steps_->count() > 1) {
+        QWidget* page = steps_->widget(0) == keyPage ? steps_->widget(1) : steps_->widget(0);
+        steps_->removeWidget(page);
+        page->hide();
+    }
+    steps_->setCurrentWidget(keyPage);
     WindowManager::sharedInstance().setIsAppInBatch(false);
     adjustSize();
 }

@@ -32,6 +32,7 @@
 #include <QPointer>
 
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 MainSplitController::MainSplitController(QWidget* parent) : QWidget(parent) {
@@ -219,25 +220,44 @@ void MainSplitController::promptInfoIfNecessary() {
         backup->showRestoreSheet(file);
         return;
     }
+    const auto remindOfExpiredPasscode = [] {
+        if (!PasswordClassMain::isPasswordExpired())
+            return;
+        WindowManager::sharedInstance().displayInformation(
+            QStringLiteral("Reminder"), QStringLiteral("Your password has expired, would you like to change it?"),
+            AlertButton{LocaleManager::translate(QStringLiteral("Change Password")),
+                        [] {
+                            WindowManager& shown = WindowManager::sharedInstance();
+                            (void)shown.startWorkFlow(
+                                ChangePasswordWorkFlow::changePassword(PasswordClass::mainPassword(), [](bool) {
+                                    WindowManager::sharedInstance().dismissWorkflow();
+                                }).release());
+                        }},
+            AlertButton{LocaleManager::translate(QStringLiteral("Thanks, I'll do it later")), {}},
+            WindowManager::Informational);
+    };
     std::shared_ptr<SharingServices> sharing = SharingServices::instance();
     if (sharing->hasPendingShareImport()) {
         sharing->showShareImportSheet();
-        return;
+        // A waiting share must not cost the reminder: it comes once the import sheet (and the alert it ends with)
+        // has left the main window. A lock closes the sheet too, and then nothing is shown.
+        WindowManager& manager = WindowManager::sharedInstance();
+        if (manager.isMasked()) {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(&manager, &WindowManager::maskRemoved, this, [this, once, remindOfExpiredPasscode] {
+                QObject::disconnect(*once);
+                // Looked at once the lock that may have closed the sheet has logged out: only an open safe with
+                // nothing else on screen gets the reminder.
+                QTimer::singleShot(0, this, [remindOfExpiredPasscode] {
+                    const WindowManager& now = WindowManager::sharedInstance();
+                    if (AuthenticationManagement::isAuthenticated() && !now.hasAlert() && !now.sheet())
+                        remindOfExpiredPasscode();
+                });
+            });
+            return;
+        }
     }
-    if (!PasswordClassMain::isPasswordExpired())
-        return;
-    WindowManager::sharedInstance().displayInformation(
-        QStringLiteral("Reminder"), QStringLiteral("Your password has expired, would you like to change it?"),
-        AlertButton{LocaleManager::translate(QStringLiteral("Change Password")),
-                    [] {
-                        WindowManager& manager = WindowManager::sharedInstance();
-                        (void)manager.startWorkFlow(
-                            ChangePasswordWorkFlow::changePassword(PasswordClass::mainPassword(), [](bool) {
-                                WindowManager::sharedInstance().dismissWorkflow();
-                            }).release());
-                    }},
-        AlertButton{LocaleManager::translate(QStringLiteral("Thanks, I'll do it later")), {}},
-        WindowManager::Informational);
+    remindOfExpiredPasscode();
 }
 
 void MainSplitController::doorAuthenticateWithPassword(DoorContainerController* door, const QString& password) {

@@ -49,7 +49,7 @@ public:
     }
 
     // After an unlock: a backup file waiting to be restored, else a pending share import, else the reminder of an
-    // expired passcode; only the first that applies.
+    // expired passcode. A share import does not cost the reminder: it follows once the import sheet has gone.
     void promptInfoIfNecessary();
     // Lays the help over the split view, or takes it away when it is shown.
     void displayHideHelpController();

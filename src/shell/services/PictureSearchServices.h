@@ -21,6 +21,8 @@ public:
     // instance() and setInstance() come from ReplaceableService.
 
     [[nodiscard]] virtual bool isAvailable() const { return false; }
+    // The text a search for a picture of the item titled `title` proposes (the title itself by default).
+    [[nodiscard]] virtual QString searchTextForTitle(const QString& title) const { return title; }
     // A new search view (the caller owns it and shows it in a popover) that starts with `searchText` and hands a
     // chosen picture to `chosen`; nullptr when no search is installed.
     [[nodiscard]] virtual QWidget* makePictureSearch(const QString& searchText, Chosen chosen) {
