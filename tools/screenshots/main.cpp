@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     if (!home.isValid())
         return fail(QStringLiteral("no temporary directory"));
     Paths::setHome(home.path());
+    // File panels and sample files follow the process's home, so that too is the fixture's.
+    qputenv("HOME", QFile::encodeName(home.path()));
     UserDefaults::resetSharedInstance();
     LocaleManager::setSharedManager(std::make_unique<LocaleManager>(QStringLiteral("US"), QStringLiteral("en")));
     Motion::setEnabled(false);
