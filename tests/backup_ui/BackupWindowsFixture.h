@@ -50,6 +50,9 @@ public:
     void chooseFolder(QWidget*, const QString&, const Answer& answer) override {
         reply(QStringLiteral("folder"), answer);
     }
+    void chooseFile(QWidget*, const QString&, const QString&, const Answer& answer) override {
+        reply(QStringLiteral("file"), answer);
+    }
     void showInFileManager(const QString& path) override { shown << path; }
 
     QString proposed;

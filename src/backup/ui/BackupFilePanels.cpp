@@ -3,6 +3,7 @@
 #include "store/resources/LocaleManager.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
@@ -58,6 +59,15 @@ void BackupFilePanels::chooseFolder(QWidget* window, const QString& startFolder,
     panel->setObjectName(QStringLiteral("backupFolderPanel"));
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
+    openPanel(panel, answer);
+}
+
+void BackupFilePanels::chooseFile(QWidget* window, const QString& title, const QString& nameFilter,
+                                  const Answer& answer) {
+    auto* panel = new QFileDialog(window, title, QDir::homePath());
+    panel->setObjectName(QStringLiteral("fileOpenPanel"));
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setNameFilter(nameFilter);
     openPanel(panel, answer);
 }
 

@@ -27,6 +27,8 @@ public:
     virtual void chooseCSVFile(QWidget* window, const QString& startFolder, const Answer& answer);
     // An existing folder.
     virtual void chooseFolder(QWidget* window, const QString& startFolder, const Answer& answer);
+    // One existing file of `nameFilter` (as "Pictures (*.png *.jpg)"), the panel starting in the home folder.
+    virtual void chooseFile(QWidget* window, const QString& title, const QString& nameFilter, const Answer& answer);
     // Opens the folder (or the folder holding the file) in the desktop's file manager.
     virtual void showInFileManager(const QString& path);
 };

@@ -1,17 +1,18 @@
 #include "sharing/ui/GoogleViewController.h"
 
+#include "backup/ui/BackupFilePanels.h"
 #include "backup/ui/BackupSheetKit.h"
 #include "sharing/imagesearch/GooglePage.h"
 #include "sharing/imagesearch/GoogleThumbnail.h"
 #include "sharing/imagesearch/GoogleUtil.h"
 #include "sharing/imagesearch/PictureLoader.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -59,11 +60,15 @@ GoogleViewController::GoogleViewController(const QString& searchText, PictureSea
 
     status_ = BackupSheetKit::textLabel(QString(), QStringLiteral("statusLabel"), this);
     chooseFile_ = BackupSheetKit::button(translated("Choose a File…"), QStringLiteral("chooseFileButton"), this);
+    // The panel answers later, through the same port as the other file panels, so a lock can cancel it; the
+    // picker may be gone by then.
     connect(chooseFile_, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, translated("Choose a Picture"), QString(),
-                                                          translated("Pictures (*.png *.jpg *.jpeg *.gif *.bmp)"));
-        if (!path.isEmpty())
-            useFile(path);
+        BackupFilePanels::instance()->chooseFile(this, translated("Choose a Picture"),
+                                                 translated("Pictures (*.png *.jpg *.jpeg *.gif *.bmp)"),
+                                                 [picker = QPointer(this)](const QString& path) {
+                                                     if (picker && !path.isEmpty())
+                                                         picker->useFile(path);
+                                                 });
     });
     use_ = BackupSheetKit::button(translated("Use Picture"), QStringLiteral("useButton"), this);
     use_->setEnabled(false);

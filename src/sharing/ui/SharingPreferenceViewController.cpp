@@ -1,5 +1,6 @@
 #include "sharing/ui/SharingPreferenceViewController.h"
 
+#include "backup/ui/BackupFilePanels.h"
 #include "backup/ui/BackupSheetKit.h"
 #include "platform/UserDefaults.h"
 #include "sharing/SharingProfile.h"
@@ -9,11 +10,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,11 +43,14 @@ SharingPreferenceViewController::SharingPreferenceViewController(QWidget* parent
     book_->setPlaceholderText(translated("A vCard file (.vcf)"));
     auto* chooseBook = new QPushButton(translated("Choose…"), this);
     chooseBook->setObjectName(QStringLiteral("chooseAddressBook"));
+    // The panel answers later, through the same port as the other file panels, so a lock can cancel it.
     connect(chooseBook, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, translated("Choose an Address Book"), QString(),
-                                                          translated("vCard files (*.vcf *.vcard)"));
-        if (!path.isEmpty())
-            setAddressBookFile(path);
+        BackupFilePanels::instance()->chooseFile(this, translated("Choose an Address Book"),
+                                                 translated("vCard files (*.vcf *.vcard)"),
+                                                 [pane = QPointer(this)](const QString& path) {
+                                                     if (pane && !path.isEmpty())
+                                                         pane->setAddressBookFile(path);
+                                                 });
     });
     connect(book_, &QLineEdit::editingFinished, this, &SharingPreferenceViewController::refreshCards);
     auto* bookRow = new QHBoxLayout;
