@@ -1,6 +1,7 @@
 #include "sync/cloud/CloudFileSystem.h"
 
 #include "sync/SyncExecutor.h"
+#include "sync/WriteBatch.h"
 #include "sync/cloud/CloudFile.h"
 #include "sync/cloud/CloudMarker.h"
 
@@ -95,6 +96,19 @@ CloudFileSystem::~CloudFileSystem() = default;
 bool CloudFileSystem::isAvailable(CloudError* error) const {
     if (isShutDown())
         return CloudError::fail(error, CloudError::Unavailable, QStringLiteral("The cloud folder was unlinked"));
+    // Every operation asks: the marker is read again only when its file changed (another inode, size or time), so
+    // that a look costs one status call instead of a read of the marker.
+    struct stat st {};
+    const bool present =
+        ::lstat(QFile::encodeName(root_ + QLatin1Char('/') + CloudPath::markerName).constData(), &st) == 0 &&
+        S_ISREG(st.st_mode);
+    const MarkerStamp stamp{present,           st.st_dev,          st.st_ino,         qint64(st.st_size),
+                            st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    {
+        QMutexLocker lock(&mutex_);
+        if (present && markerStamp_ && *markerStamp_ == stamp)
+            return true;
+    }
     if (!QFileInfo(root_).isDir())
         return CloudError::fail(error, CloudError::Unavailable,
                                 QStringLiteral("The cloud folder %1 cannot be found").arg(root_));
@@ -102,6 +116,8 @@ bool CloudFileSystem::isAvailable(CloudError* error) const {
     if (!marker || marker->accountId != accountId_)
         return CloudError::fail(error, CloudError::Unavailable,
                                 QStringLiteral("The cloud folder %1 no longer holds this account").arg(root_));
+    QMutexLocker lock(&mutex_);
+    markerStamp_ = stamp;
     return true;
 }
 
@@ -280,7 +296,8 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
     }
     // Peers compare modification times to the second: the copy takes the source's, without its fraction.
     const struct timespec times[2] = {{sourceStat.st_mtim.tv_sec, 0}, {sourceStat.st_mtim.tv_sec, 0}};
-    written = written && ::fsync(target.get()) == 0 && ::futimens(target.get(), times) == 0;
+    // With a batch, the sync to disk waits for the batch's flush, which comes before anything records the write.
+    written = written && (writeBatch_ || ::fsync(target.get()) == 0) && ::futimens(target.get(), times) == 0;
     written = target.closeChecked() && written;
     written = written && ::rename(temporaryName.constData(), QFile::encodeName(resolved->absolute).constData()) == 0;
     if (!written) {
@@ -289,6 +306,8 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
         scanner_.absorb(created);
         return failed;
     }
+    if (writeBatch_)
+        writeBatch_->noteWritten(resolved->absolute);
     noteCreated(resolved->cloudPath);
     scanner_.absorb(created);
     // Written, then stored: the two calls observers of a written file hear.
@@ -358,6 +377,11 @@ void CloudFileSystem::setAvailabilityHandler(AvailabilityHandler handler) {
 void CloudFileSystem::setDeletionGate(DeletionGate gate) {
     QMutexLocker lock(&mutex_);
     deletionGate_ = std::move(gate);
+}
+
+void CloudFileSystem::setWriteBatch(std::shared_ptr<WriteBatch> batch) {
+    QMutexLocker lock(&mutex_);
+    writeBatch_ = std::move(batch);
 }
 
 void CloudFileSystem::setScanHandler(std::function<void()> handler) {

@@ -17,6 +17,7 @@
 
 class CloudFile;
 class SyncExecutor;
+class WriteBatch;
 
 // The client of one linked cloud folder: a folder on disk that the user's own sync program mirrors. Paths are
 // "/"-rooted below the folder and resolved as `CloudPath` says (checked, letter case of the disk, no links).
@@ -68,6 +69,9 @@ public:
     void removeObserver(const void* owner);
     void setAvailabilityHandler(AvailabilityHandler handler);
     void setDeletionGate(DeletionGate gate);
+    // Files written into the folder are noted in the batch instead of each being synced to disk before it takes its
+    // name; without a batch every write waits for the disk.
+    void setWriteBatch(std::shared_ptr<WriteBatch> batch);
     // Called through the executor after the callbacks of every scan of the available folder.
     void setScanHandler(std::function<void()> handler);
 
@@ -98,8 +102,22 @@ private:
     void noteRemoved(const QString& cloudPath);
     static QString openKey(const QString& cloudPath) { return cloudPath.toLower(); }
 
+    // The marker file as last found holding this account.
+    struct MarkerStamp {
+        bool present;
+        quint64 device;
+        quint64 inode;
+        qint64 size;
+        qint64 modified;
+        qint64 modifiedNs;
+        qint64 changed;
+        qint64 changedNs;
+        bool operator==(const MarkerStamp&) const = default;
+    };
+
     const QString root_;
     const QString accountId_;
+    mutable std::optional<MarkerStamp> markerStamp_;
     const std::shared_ptr<SyncExecutor> executor_;
     mutable QRecursiveMutex mutex_;
     TreeScanner scanner_;
@@ -110,6 +128,7 @@ private:
     AvailabilityHandler availabilityHandler_;
     std::function<void()> scanHandler_;
     DeletionGate deletionGate_;
+    std::shared_ptr<WriteBatch> writeBatch_;
     bool available_ = true;
     bool firstSyncCompleted_ = false;
     bool shutDown_ = false;
