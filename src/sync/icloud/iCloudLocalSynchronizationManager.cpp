@@ -57,20 +57,23 @@ SyncJournal::State stateOfCloud(const CloudEntryInfo& entry) {
     return SyncJournal::State::of(entry.size, entry.modified);
 }
 
-std::optional<QByteArray> readContainerFile(CloudFileSystem& container, const QString& path) {
-    CloudError error;
-    std::unique_ptr<CloudFile> file = container.openFile(path, &error);
-    std::optional<QByteArray> content = file ? file->readContent(SyncContext::kLargestCloudFile, &error) : std::nullopt;
-    if (!content)
-        QV_LOG(QStringLiteral("Cannot read %1 in iCloud: %2").arg(path, error.message));
-    return content;
-}
+// A container file opened for reading piece by piece, with the file kept open (and so held) while it is read;
+// nothing when it cannot be read or is larger than `limit` bytes.
+struct ContainerReading {
+    std::unique_ptr<CloudFile> file;
+    std::unique_ptr<QFile> content;
+};
 
-std::optional<QByteArray> readLocalFile(const QString& absolute) {
-    QFile file(absolute);
-    if (!file.open(QIODevice::ReadOnly))
+std::optional<ContainerReading> openContainerFile(CloudFileSystem& container, const QString& path, qint64 limit) {
+    CloudError error;
+    ContainerReading reading;
+    reading.file = container.openFile(path, &error);
+    reading.content = reading.file ? reading.file->openForReading(limit, &error) : nullptr;
+    if (!reading.content) {
+        QV_LOG(QStringLiteral("Cannot read %1 in iCloud: %2").arg(path, error.message));
         return std::nullopt;
-    return file.readAll();
+    }
+    return reading;
 }
 
 } // namespace
@@ -277,6 +280,10 @@ std::shared_ptr<CloudFileSystem> iCloudLocalSynchronizationManager::container() 
     return keys_.containerFileSystem();
 }
 
+qint64 iCloudLocalSynchronizationManager::largestCloudFile() const {
+    return sync_.largestCloudFile();
+}
+
 std::shared_ptr<SyncJournal> iCloudLocalSynchronizationManager::journal() const {
     return sync_.journalForStore(linkedStore());
 }
@@ -316,10 +323,13 @@ bool iCloudLocalSynchronizationManager::copyDown(Work& work, const QString& rela
         QMutexLocker lock(&mutex_);
         downloading_.insert(key);
     }
-    const std::optional<QByteArray> content = readContainerFile(*work.container, cloud.path);
+    // Copied in pieces, never held whole; a file above the cap stays out of the store.
+    const qint64 limit = sync_.largestCloudFile();
+    const std::optional<ContainerReading> reading = openContainerFile(*work.container, cloud.path, limit);
     QString error;
-    const bool written = content && StoreFileWriter::writeFile(*work.store, localAbsolute(*work.store, relative),
-                                                               *content, cloud.modified, &error);
+    const bool written = reading && StoreFileWriter::copyFile(*work.store, localAbsolute(*work.store, relative),
+                                                              *reading->content, limit, cloud.modified, &error);
+    const qint64 size = written ? reading->content->pos() : 0;
     {
         QMutexLocker lock(&mutex_);
         downloading_.remove(key);
@@ -328,7 +338,7 @@ bool iCloudLocalSynchronizationManager::copyDown(Work& work, const QString& rela
         QV_LOG(QStringLiteral("%1 was not copied from iCloud: %2").arg(relative, error));
         return false;
     }
-    work.journal->recordSynchronised(relative, SyncJournal::State::of(content->size(), cloud.modified));
+    work.journal->recordSynchronised(relative, SyncJournal::State::of(size, cloud.modified));
     work.journal->removePending(relative);
     return true;
 }
@@ -362,11 +372,16 @@ bool iCloudLocalSynchronizationManager::pushUp(Work& work, const QString& relati
 }
 
 void iCloudLocalSynchronizationManager::keepConflictCopy(Work& work, const QString& relative, bool ofLocal) {
-    const std::optional<QByteArray> content =
-        ofLocal ? readLocalFile(localAbsolute(*work.store, relative))
-                : readContainerFile(*work.container, iCloudPathForLocalPath(relative));
-    if (content)
-        (void)StoreFileWriter::keepConflictCopy(*work.store, *content, relative);
+    const qint64 limit = sync_.largestCloudFile();
+    if (ofLocal) {
+        QFile local(localAbsolute(*work.store, relative));
+        if (local.open(QIODevice::ReadOnly))
+            (void)StoreFileWriter::keepConflictCopy(*work.store, local, local.size(), relative);
+        return;
+    }
+    if (const std::optional<ContainerReading> reading =
+            openContainerFile(*work.container, iCloudPathForLocalPath(relative), limit))
+        (void)StoreFileWriter::keepConflictCopy(*work.store, *reading->content, limit, relative);
 }
 
 // Both sides hold the file: the journal says which one changed since they last agreed.

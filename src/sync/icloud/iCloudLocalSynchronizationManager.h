@@ -78,6 +78,8 @@ public:
     // What the item status reads: the linked store, the container and the journal of the store.
     [[nodiscard]] std::shared_ptr<ContextObject> linkedStore() const;
     [[nodiscard]] std::shared_ptr<CloudFileSystem> container() const;
+    // The largest container file brought into the store (the context's cap).
+    [[nodiscard]] qint64 largestCloudFile() const;
     [[nodiscard]] std::shared_ptr<SyncJournal> journal() const;
     // Whether a copy of the store-relative path is under way in that direction.
     [[nodiscard]] bool isTransferring(const QString& localRelative, bool upload) const;
