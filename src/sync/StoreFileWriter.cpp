@@ -29,9 +29,12 @@ bool coordinated(const ContextObject& store, const QString& path, const std::fun
 
 // Copies at most `limit` bytes of the source into the file, replacing it as a whole; more than that is refused.
 // With a batch the file is not synced here but noted for the batch's flush.
-bool copyInto(QIODevice& source, const QString& location, qint64 limit, QString* error, WriteBatch* batch = nullptr) {
+bool copyInto(QIODevice& source, const QString& location, qint64 limit, QString* error, WriteBatch* batch = nullptr,
+              const QDateTime& modified = {}) {
     AtomicFile target(location);
     target.setSyncToDisk(batch == nullptr);
+    if (modified.isValid())
+        target.setModificationTime(modified.toSecsSinceEpoch());
     if (!target.open()) {
         if (error)
             *error = target.errorString();
@@ -82,16 +85,7 @@ bool StoreFileWriter::copyFile(const ContextObject& store, const QString& path, 
                 *error = QStringLiteral("Cannot create the folder of %1").arg(location);
             return false;
         }
-        if (!copyInto(source, location, limit, error, batch))
-            return false;
-        QFile file(location);
-        if (modified.isValid() &&
-            (!file.open(QIODevice::ReadWrite) || !file.setFileTime(modified, QFileDevice::FileModificationTime))) {
-            if (error)
-                *error = file.errorString();
-            return false;
-        }
-        return true;
+        return copyInto(source, location, limit, error, batch, modified);
     });
 }
 

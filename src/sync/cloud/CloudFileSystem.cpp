@@ -206,10 +206,22 @@ bool CloudFileSystem::createFolder(const QString& path, CloudError* error) {
 }
 
 std::unique_ptr<CloudFile> CloudFileSystem::createFile(const QString& path, CloudError* error) {
+    return openResolved(path, false, error);
+}
+
+std::unique_ptr<CloudFile> CloudFileSystem::openFile(const QString& path, CloudError* error) {
+    return openResolved(path, true, error);
+}
+
+std::unique_ptr<CloudFile> CloudFileSystem::openResolved(const QString& path, bool mustExist, CloudError* error) {
     QMutexLocker lock(&mutex_);
     const std::optional<CloudPath::Resolved> resolved = resolveAvailable(path, error);
     if (!resolved)
         return nullptr;
+    if (mustExist && !resolved->exists) {
+        CloudError::fail(error, CloudError::NotExist, QStringLiteral("%1 does not exist").arg(path));
+        return nullptr;
+    }
     if (resolved->isFolder) {
         CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is a folder").arg(path));
         return nullptr;
@@ -221,19 +233,6 @@ std::unique_ptr<CloudFile> CloudFileSystem::createFile(const QString& path, Clou
     }
     open_.insert(key);
     return std::unique_ptr<CloudFile>(new CloudFile(weak_from_this(), resolved->cloudPath, key));
-}
-
-std::unique_ptr<CloudFile> CloudFileSystem::openFile(const QString& path, CloudError* error) {
-    {
-        const std::optional<CloudPath::Resolved> resolved = resolveAvailable(path, error);
-        if (!resolved)
-            return nullptr;
-        if (!resolved->exists) {
-            CloudError::fail(error, CloudError::NotExist, QStringLiteral("%1 does not exist").arg(path));
-            return nullptr;
-        }
-    }
-    return createFile(path, error);
 }
 
 bool CloudFileSystem::deleteEntry(const QString& path, CloudError* error) {

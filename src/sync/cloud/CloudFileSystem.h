@@ -92,6 +92,8 @@ private:
     };
 
     std::optional<CloudPath::Resolved> resolveAvailable(const QString& path, CloudError* error) const;
+    // The file at the path, held open until the returned object goes; `mustExist` refuses a path not there yet.
+    std::unique_ptr<CloudFile> openResolved(const QString& path, bool mustExist, CloudError* error);
     bool writeFromLocalFile(const QString& cloudPath, const QString& localPath, CloudError* error);
     void release(const QString& key);
     // Posts the callbacks of a change at `path`, `times` times each; called with mutex_ held.
