@@ -291,6 +291,31 @@ TEST_F(iCloudFixture, BothChangedKeepsTheContainerVersion) {
     EXPECT_EQ(device.conflictCopies().values(), QList<QByteArray>{QByteArray("mine")});
 }
 
+// When the losing version cannot be kept aside (here a file stands where the conflict folder belongs), neither side
+// is overwritten or deleted: both versions stay until it can be.
+TEST_F(iCloudFixture, NothingIsOverwrittenWhenTheLosingVersionCannotBeKept) {
+    iCloudTestDevice device(home_.path(), QStringLiteral("A"));
+    device.choose(container_);
+    writeInContainer(kFile, "v1", at(1));
+    device.start();
+    device.run();
+    ASSERT_TRUE(
+        testsupport::writeBytes(device.store()->contextInfoDirectoryPath() + QStringLiteral("/Conflicts"), "x"));
+
+    // Both changed: the container's version would win over the local one.
+    writeInContainer(kFile, "theirs", at(5));
+    device.writeQuietly(kFile, "mine", at(4));
+    device.mirror().reconcile();
+    device.run();
+    EXPECT_EQ(device.read(kFile), QByteArray("mine"));
+    EXPECT_EQ(inContainer(kFile), QByteArray("theirs"));
+
+    // Deleted here while the container's version changed: that version stays in the container.
+    device.remove(kFile);
+    device.run();
+    EXPECT_EQ(inContainer(kFile), QByteArray("theirs"));
+}
+
 TEST_F(iCloudFixture, WriteWhileLockedIsMirroredAfterLogIn) {
     const std::unique_ptr<iCloudTestDevice> device = startDevice();
 

@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString kRoot = QStringLiteral("RootUserDocument");
@@ -371,17 +373,18 @@ bool iCloudLocalSynchronizationManager::pushUp(Work& work, const QString& relati
     return true;
 }
 
-void iCloudLocalSynchronizationManager::keepConflictCopy(Work& work, const QString& relative, bool ofLocal) {
+bool iCloudLocalSynchronizationManager::keepConflictCopy(Work& work, const QString& relative, bool ofLocal) {
     const qint64 limit = sync_.largestCloudFile();
     if (ofLocal) {
+        // The store's own file: whatever its size now, it is kept whole.
         QFile local(localAbsolute(*work.store, relative));
-        if (local.open(QIODevice::ReadOnly))
-            (void)StoreFileWriter::keepConflictCopy(*work.store, local, local.size(), relative);
-        return;
+        return local.open(QIODevice::ReadOnly) &&
+               !StoreFileWriter::keepConflictCopy(*work.store, local, std::max(local.size(), limit), relative)
+                    .isEmpty();
     }
-    if (const std::optional<ContainerReading> reading =
-            openContainerFile(*work.container, iCloudPathForLocalPath(relative), limit))
-        (void)StoreFileWriter::keepConflictCopy(*work.store, *reading->content, limit, relative);
+    const std::optional<ContainerReading> reading =
+        openContainerFile(*work.container, iCloudPathForLocalPath(relative), limit);
+    return reading && !StoreFileWriter::keepConflictCopy(*work.store, *reading->content, limit, relative).isEmpty();
 }
 
 // Both sides hold the file: the journal says which one changed since they last agreed.
@@ -402,14 +405,15 @@ void iCloudLocalSynchronizationManager::settleFile(Work& work, const QString& re
     case SyncJournal::Verdict::BothChanged:
         break;
     }
+    // The version that loses is kept aside first; when that fails both stay as they are, to be settled later.
     if (work.firstUse && remote.modified < local.modified) {
         // First use: the newer local file goes up; the container's version is kept aside.
-        keepConflictCopy(work, relative, false);
-        (void)pushUp(work, relative);
+        if (keepConflictCopy(work, relative, false))
+            (void)pushUp(work, relative);
         return;
     }
-    keepConflictCopy(work, relative, true);
-    (void)copyDown(work, relative, cloud);
+    if (keepConflictCopy(work, relative, true))
+        (void)copyDown(work, relative, cloud);
 }
 
 // ---- reconcile ------------------------------------------------------------------------------------------------
@@ -689,8 +693,12 @@ void iCloudLocalSynchronizationManager::fileHasBeenDeletedAtURL(const QString& l
             return;
         if (cloud && !cloud->isFolder) {
             const std::optional<SyncJournal::State> agreed = work->journal->synchronisedState(relative);
-            if (!agreed || *agreed != stateOfCloud(*cloud))
-                self->keepConflictCopy(*work, relative, false); // changed on another device meanwhile
+            // Changed on another device meanwhile: that version is kept here before it goes; when it cannot be, it
+            // stays in the container and the next reconcile brings it back.
+            if ((!agreed || *agreed != stateOfCloud(*cloud)) && !self->keepConflictCopy(*work, relative, false)) {
+                self->finish(*work);
+                return;
+            }
         }
         if (!cloud || work->container->deleteEntry(cloudPath)) {
             QV_LOG(QStringLiteral("A file was removed locally and on the iCloud."));

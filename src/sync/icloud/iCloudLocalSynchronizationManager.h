@@ -103,7 +103,8 @@ private:
     void settleFile(Work& work, const QString& relative, const CloudEntryInfo& cloud);
     bool copyDown(Work& work, const QString& relative, const CloudEntryInfo& cloud);
     bool pushUp(Work& work, const QString& relative);
-    void keepConflictCopy(Work& work, const QString& relative, bool ofLocal);
+    // Keeps the local or the container's version aside; false when it could not be kept.
+    [[nodiscard]] bool keepConflictCopy(Work& work, const QString& relative, bool ofLocal);
     void removeLocalGoneFromContainer(Work& work, const QString& relative);
     void scanFinished();
     // Called with mutex_ held.
