@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -348,7 +349,8 @@ void CloudFileSystem::release(const QString& key) {
 
 void CloudFileSystem::addObserver(const void* owner, const QString& path, Callback callback) {
     QMutexLocker lock(&mutex_);
-    observers_.append(Observer{owner, path.toLower(), false, std::move(callback), nullptr});
+    const QString key = path.toLower();
+    observers_.insert(key, Observer{owner, key, false, std::move(callback), nullptr, ++observerSequence_});
 }
 
 void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback,
@@ -360,12 +362,12 @@ void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const 
     std::shared_ptr<std::atomic<bool>> waiting;
     if (delivery == Delivery::Batched)
         waiting = std::make_shared<std::atomic<bool>>(false);
-    observers_.append(Observer{owner, key, true, std::move(callback), std::move(waiting)});
+    observers_.insert(key, Observer{owner, key, true, std::move(callback), std::move(waiting), ++observerSequence_});
 }
 
 void CloudFileSystem::removeObserver(const void* owner) {
     QMutexLocker lock(&mutex_);
-    observers_.removeIf([owner](const Observer& observer) { return observer.owner == owner; });
+    observers_.removeIf([owner](const auto& entry) { return entry.value().owner == owner; });
 }
 
 void CloudFileSystem::setAvailabilityHandler(AvailabilityHandler handler) {
@@ -390,12 +392,24 @@ void CloudFileSystem::setScanHandler(std::function<void()> handler) {
 
 void CloudFileSystem::announce(const QString& path, int times) {
     const QString changed = path.toLower();
-    for (const Observer& observer : std::as_const(observers_)) {
-        const bool matches = observer.descendants ? (observer.key == QLatin1String("/") || changed == observer.key ||
-                                                     changed.startsWith(observer.key + QLatin1Char('/')))
-                                                  : changed == observer.key;
-        if (!matches)
-            continue;
+    // The observers of the path itself, then of each folder above it up to the root (those only when they observe
+    // what lies below them), called in the order they were registered.
+    QList<const Observer*> matching;
+    for (auto it = observers_.constFind(changed); it != observers_.cend() && it.key() == changed; ++it)
+        matching << &it.value();
+    QString folder = changed;
+    while (folder != QLatin1String("/") && !folder.isEmpty()) {
+        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+        folder = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+        for (auto it = observers_.constFind(folder); it != observers_.cend() && it.key() == folder; ++it) {
+            if (it->descendants)
+                matching << &it.value();
+        }
+    }
+    std::sort(matching.begin(), matching.end(),
+              [](const Observer* a, const Observer* b) { return a->sequence < b->sequence; });
+    for (const Observer* found : std::as_const(matching)) {
+        const Observer& observer = *found;
         if (observer.waiting) {
             if (observer.waiting->exchange(true))
                 continue;

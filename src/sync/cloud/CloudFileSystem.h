@@ -5,6 +5,7 @@
 #include "sync/cloud/CloudPath.h"
 #include "sync/cloud/TreeScanner.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QSet>
@@ -89,6 +90,8 @@ private:
         Callback callback;
         // Batched observers only: set while a call to the observer waits on the executor.
         std::shared_ptr<std::atomic<bool>> waiting;
+        // The order of registration, in which the observers of one change are called.
+        quint64 sequence = 0;
     };
 
     std::optional<CloudPath::Resolved> resolveAvailable(const QString& path, CloudError* error) const;
@@ -125,7 +128,10 @@ private:
     TreeScanner scanner_;
     // Cleared by every scan, kept up to date by the client's own changes.
     mutable CloudPath::FolderIndex index_;
-    QList<Observer> observers_;
+    // By the path they observe, so that a change looks up the observers of its path and of the folders above it
+    // instead of going through every observer (there is one for each file of the folder).
+    QMultiHash<QString, Observer> observers_;
+    quint64 observerSequence_ = 0;
     QSet<QString> open_;
     AvailabilityHandler availabilityHandler_;
     std::function<void()> scanHandler_;
