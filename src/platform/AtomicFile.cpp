@@ -118,6 +118,14 @@ bool AtomicFile::commit() {
             error_ = QStringLiteral("%1 cannot be written: it is not open.").arg(path_);
         return false;
     }
+    if (modified_) {
+        const struct timespec times[2] = {{time_t(*modified_), 0}, {time_t(*modified_), 0}};
+        if (::futimens(fd_, times) != 0) {
+            const int code = errno;
+            discard();
+            return fail(QStringLiteral("its modification time cannot be set"), code);
+        }
+    }
     // A file system that cannot sync (EINVAL) still gets the content; any other failure means it may be lost.
     if (sync_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
         const int code = errno;

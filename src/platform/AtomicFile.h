@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 // Replaces a file as a whole. The new content goes to a fresh file beside the target, unbuffered, so that every
 // write reports its own failure (a full disk, a size limit); the file is synced, closed and checked, and only then
 // renamed over the target. Whatever fails, the previous file stays as it was and the partial file is removed.
@@ -31,6 +33,9 @@ public:
     // Scratch files (archives unpacked into a temporary folder) skip the syncs to disk: thousands of them made a
     // restore crawl, and a crash loses nothing there. Every write and the close are still checked.
     void setSyncToDisk(bool sync) { sync_ = sync; }
+    // The modification time the new file takes before it replaces the target (whole seconds; none: the time of the
+    // write), so that the file never shows under its name with another time.
+    void setModificationTime(qint64 secondsSinceEpoch) { modified_ = secondsSinceEpoch; }
 
     // How a folder is synced (fsync); tests put a failing one in its place, as real disks rarely fail on demand.
     using FolderSync = int (*)(int fd);
@@ -53,5 +58,6 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     bool sync_ = true;
+    std::optional<qint64> modified_;
     QString error_;
 };

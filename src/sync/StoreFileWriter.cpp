@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "store/files/FileStructure.h"
 #include "store/stores/ContextObject.h"
+#include "sync/WriteBatch.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -27,8 +28,13 @@ bool coordinated(const ContextObject& store, const QString& path, const std::fun
 }
 
 // Copies at most `limit` bytes of the source into the file, replacing it as a whole; more than that is refused.
-bool copyInto(QIODevice& source, const QString& location, qint64 limit, QString* error) {
+// With a batch the file is not synced here but noted for the batch's flush.
+bool copyInto(QIODevice& source, const QString& location, qint64 limit, QString* error, WriteBatch* batch = nullptr,
+              const QDateTime& modified = {}) {
     AtomicFile target(location);
+    target.setSyncToDisk(batch == nullptr);
+    if (modified.isValid())
+        target.setModificationTime(modified.toSecsSinceEpoch());
     if (!target.open()) {
         if (error)
             *error = target.errorString();
@@ -52,8 +58,11 @@ bool copyInto(QIODevice& source, const QString& location, qint64 limit, QString*
             return false;
         }
     }
-    if (target.commit())
+    if (target.commit()) {
+        if (batch)
+            batch->noteWritten(location);
         return true;
+    }
     if (error)
         *error = target.errorString();
     return false;
@@ -62,30 +71,21 @@ bool copyInto(QIODevice& source, const QString& location, qint64 limit, QString*
 } // namespace
 
 bool StoreFileWriter::writeFile(const ContextObject& store, const QString& path, const QByteArray& data,
-                                const QDateTime& modified, QString* error) {
+                                const QDateTime& modified, QString* error, WriteBatch* batch) {
     QBuffer source;
     source.setData(data);
-    return source.open(QIODevice::ReadOnly) && copyFile(store, path, source, data.size(), modified, error);
+    return source.open(QIODevice::ReadOnly) && copyFile(store, path, source, data.size(), modified, error, batch);
 }
 
 bool StoreFileWriter::copyFile(const ContextObject& store, const QString& path, QIODevice& source, qint64 limit,
-                               const QDateTime& modified, QString* error) {
+                               const QDateTime& modified, QString* error, WriteBatch* batch) {
     return coordinated(store, path, [&](const QString& location) {
         if (!QDir().mkpath(QFileInfo(location).path())) {
             if (error)
                 *error = QStringLiteral("Cannot create the folder of %1").arg(location);
             return false;
         }
-        if (!copyInto(source, location, limit, error))
-            return false;
-        QFile file(location);
-        if (modified.isValid() &&
-            (!file.open(QIODevice::ReadWrite) || !file.setFileTime(modified, QFileDevice::FileModificationTime))) {
-            if (error)
-                *error = file.errorString();
-            return false;
-        }
-        return true;
+        return copyInto(source, location, limit, error, batch, modified);
     });
 }
 

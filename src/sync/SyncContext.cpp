@@ -1,6 +1,7 @@
 #include "sync/SyncContext.h"
 
 #include "sync/DropboxStoreLookup.h"
+#include "sync/SyncExecutor.h"
 #include "sync/SyncJournal.h"
 #include "sync/cloud/CloudAccountManager.h"
 #include "sync/dropbox/DbxFileManager.h"
@@ -29,9 +30,45 @@ SyncContext::SyncContext(Options options) : options_(std::move(options)) {
     syncManager_ = std::make_shared<iCloudSynchronisationManager>(options_.sharedStoreOpen);
     accounts_->setDeletionGate(
         [this](const QStringList& removedPaths) { return DbxFileManager::admitRemovals(*this, removedPaths); });
+    accounts_->setWriteBatch(writeBatch_);
 }
 
-SyncContext::~SyncContext() = default;
+SyncContext::~SyncContext() {
+    // What the work that ran agreed on is kept, as at a quit.
+    waitingSaves_->saveAll();
+}
+
+void SyncContext::saveLater(const std::shared_ptr<SyncJournal>& journal) {
+    if (!journal)
+        return;
+    {
+        QMutexLocker lock(&waitingSaves_->mutex);
+        if (!waitingSaves_->journals.contains(journal))
+            waitingSaves_->journals.append(journal);
+        if (waitingSaves_->queued)
+            return;
+        waitingSaves_->queued = true;
+    }
+    options_.executor->post([waiting = std::weak_ptr<WaitingSaves>(waitingSaves_)] {
+        if (const std::shared_ptr<WaitingSaves> saves = waiting.lock())
+            saves->saveAll();
+    });
+}
+
+void SyncContext::WaitingSaves::saveAll() {
+    QList<std::shared_ptr<SyncJournal>> waiting;
+    {
+        QMutexLocker lock(&mutex);
+        waiting.swap(journals);
+        queued = false;
+    }
+    for (const std::shared_ptr<SyncJournal>& journal : std::as_const(waiting)) {
+        QString why;
+        if (!journal->save(&why))
+            QV_WARN(
+                QStringLiteral("The synchronisation journal %1 could not be saved: %2").arg(journal->filePath(), why));
+    }
+}
 
 void SyncContext::waitBeforeRetry() const {
     if (retryWait_)
@@ -59,6 +96,7 @@ std::shared_ptr<SyncJournal> SyncContext::journalForStore(const std::shared_ptr<
     if (!journal) {
         journal =
             std::make_shared<SyncJournal>(SyncJournal::pathForStoreInformation(store->contextInfoDirectoryPath()));
+        journal->setBeforeSave([batch = writeBatch_](QString* error) { return batch->flush(error); });
         // Without its journal nothing counts as agreed on: the next reconcile must not delete or overwrite on the
         // strength of an empty one, so it runs as a first use, which merges both sides and keeps every file.
         if (!journal->load()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/DeletionBrake.h"
+#include "sync/WriteBatch.h"
 
 #include <QHash>
 #include <QMutex>
@@ -78,6 +79,13 @@ public:
     [[nodiscard]] std::shared_ptr<SyncJournal> journalForStore(const std::shared_ptr<ContextObject>& store);
     // Drops the kept journal of a store whose files were removed; the next use reads it again.
     void forgetJournal(const std::shared_ptr<ContextObject>& store);
+    // Files the engine wrote without waiting for the disk; every journal of this context flushes them before it
+    // saves.
+    [[nodiscard]] WriteBatch& writeBatch() { return *writeBatch_; }
+    // Saves the journal once the work queued so far has run, together with the changes of that work: one flush
+    // and one journal write for a whole batch of transferred files instead of one per file. Journals still waiting
+    // are saved when the context ends.
+    void saveLater(const std::shared_ptr<SyncJournal>& journal);
 
     // The coordination managers by store name (used by CoordinationManager only).
     struct CoordinationTable {
@@ -95,6 +103,17 @@ private:
     DeletionBrake deletionBrake_;
     std::atomic<qint64> largestCloudFile_{kLargestCloudFile};
     std::function<void()> retryWait_;
+    // The journals waiting for saveLater(), shared with the queued save so that it outlives nothing it uses.
+    struct WaitingSaves {
+        QMutex mutex;
+        QList<std::shared_ptr<SyncJournal>> journals;
+        bool queued = false;
+        void saveAll();
+    };
+
+    // Shared with the journals, which may outlive the context.
+    std::shared_ptr<WriteBatch> writeBatch_ = std::make_shared<WriteBatch>();
+    std::shared_ptr<WaitingSaves> waitingSaves_ = std::make_shared<WaitingSaves>();
     QMutex journalsMutex_;
     QHash<QString, std::shared_ptr<SyncJournal>> journals_;
 };

@@ -204,12 +204,21 @@ bool SyncJournal::append(const QByteArray& lines, QString* error) const {
     return false;
 }
 
+void SyncJournal::setBeforeSave(std::function<bool(QString*)> hook) {
+    QMutexLocker lock(&mutex_);
+    beforeSave_ = std::move(hook);
+}
+
 bool SyncJournal::save(QString* error) const {
     QMutexLocker lock(&mutex_);
-    if (snapshotDue_ || !QFileInfo::exists(filePath_) || lines_ > 2 * (synchronised_.size() + pending_.size()) + 64)
-        return writeSnapshot(error);
-    if (unsaved_.isEmpty())
+    const bool snapshot =
+        snapshotDue_ || !QFileInfo::exists(filePath_) || lines_ > 2 * (synchronised_.size() + pending_.size()) + 64;
+    if (!snapshot && unsaved_.isEmpty())
         return true;
+    if (beforeSave_ && !beforeSave_(error))
+        return false;
+    if (snapshot)
+        return writeSnapshot(error);
     QByteArray content;
     for (const QJsonObject& line : std::as_const(unsaved_))
         content += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // What one store remembers of its synchronisation: for each path (below the store's folder, "/"-rooted) the size
@@ -47,7 +48,12 @@ public:
     // was cut short); a missing file is an empty journal. A damaged one is set aside (kept beside it), the journal
     // starts empty and false is answered, so the caller knows nothing counts as synchronised.
     [[nodiscard]] bool load(QString* error = nullptr);
+    // Writes the changes since the last save. The files they describe are made durable first (the hook below), so
+    // that no agreement reaches the disk before the content it vouches for; when that fails nothing is written and
+    // the changes wait for the next save.
     [[nodiscard]] bool save(QString* error = nullptr) const;
+    // Run by every save that has something to write, before it writes; false (with the reason) stops the save.
+    void setBeforeSave(std::function<bool(QString* error)> hook);
 
     [[nodiscard]] std::optional<State> synchronisedState(const QString& path) const;
     // Equal versions are the same; otherwise the side that still has the agreed state did not change. Without an
@@ -84,4 +90,5 @@ private:
     // The file may end in bytes that are not a whole line (a repair or a take-back that failed): the next save
     // replaces it with a snapshot instead of appending.
     mutable bool snapshotDue_ = false;
+    std::function<bool(QString*)> beforeSave_;
 };

@@ -142,3 +142,15 @@ TEST(AtomicFile, AFailedSyncOfTheFolderIsReported) {
     EXPECT_TRUE(unsupported) << error.toStdString();
     EXPECT_TRUE(AtomicFile::writeFile(path, "content", &error)) << error.toStdString();
 }
+
+// The new file shows under its name with the time asked for, also when it replaces another.
+TEST(AtomicFile, TakesTheModificationTimeBeforeItReplacesTheTarget) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dated"));
+    for (const qint64 seconds : {qint64(1700000000), qint64(-86400)}) {
+        AtomicFile file(path);
+        file.setModificationTime(seconds);
+        ASSERT_TRUE(file.open() && file.write("dated") && file.commit()) << file.errorString().toStdString();
+        EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), seconds);
+    }
+}

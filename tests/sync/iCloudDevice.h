@@ -151,6 +151,7 @@ public:
     [[nodiscard]] iCloudItemStatusManager& status() const { return services_->status(); }
     [[nodiscard]] IcloudSettingManager& setting() const { return services_->setting(); }
     [[nodiscard]] UserDefaults& settings() const { return *settings_; }
+    [[nodiscard]] SyncContext& sync() const { return *sync_; }
     [[nodiscard]] SyncJournal& journal() const { return *sync_->journalForStore(store_); }
     [[nodiscard]] const std::shared_ptr<ContextObject>& store() const { return store_; }
     void setLinked(bool linked) { linked_ = linked; }

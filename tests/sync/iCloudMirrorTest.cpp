@@ -201,6 +201,61 @@ TEST_F(iCloudFixture, ContainerChangesReachTheStore) {
     EXPECT_EQ(device->read(kept), QByteArray("stays"));
 }
 
+// The process's memory in KiB as /proc tells it: "VmRSS" now, or "VmHWM" the peak since the last reset.
+qint64 mirrorMemoryKiB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Container files are copied in pieces: a file of many MiB reaches the store without being held in memory, and one
+// above the cap stays out. Memory is the peak measured around the copy (the peak is reset before it).
+TEST_F(iCloudFixture, ContainerFilesAreCopiedInPiecesUnderTheCap) {
+    const std::unique_ptr<iCloudTestDevice> device = startDevice();
+    constexpr qint64 kMiB = 1024 * 1024;
+    device->sync().setLargestCloudFile(64 * kMiB);
+    struct Row {
+        const char* name;
+        qint64 size;
+        bool copied;
+    };
+    const Row rows[] = {{"48 MiB, under the cap", 48 * kMiB, true}, {"80 MiB, over the cap", 80 * kMiB, false}};
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString relative = QStringLiteral("/RootUserDocument/c_AA/i_B%1/file").arg(++n);
+        // Sparse apart from its ends: cheap to make, yet every byte must be read to be copied.
+        writeInContainer(relative, "head", at(n));
+        {
+            QFile file(container_ + relative);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(row.size) && file.seek(row.size - 4));
+            ASSERT_EQ(file.write("tail"), 4);
+            ASSERT_TRUE(file.flush() && file.setFileTime(at(n), QFileDevice::FileModificationTime));
+        }
+        QFile peak(QStringLiteral("/proc/self/clear_refs"));
+        ASSERT_TRUE(peak.open(QIODevice::WriteOnly) && peak.write("5") == 1) << "the memory peak cannot be reset";
+        peak.close();
+        const qint64 before = mirrorMemoryKiB("VmRSS:");
+        device->turn();
+        const qint64 grown = mirrorMemoryKiB("VmHWM:") - before;
+        EXPECT_LT(grown, 16 * 1024) << "KiB more at the peak of the copy";
+        EXPECT_EQ(device->has(relative), row.copied);
+        if (row.copied) {
+            QFile copy(device->file(relative));
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.size(), row.size);
+            EXPECT_EQ(copy.read(4), QByteArray("head"));
+            ASSERT_TRUE(copy.seek(row.size - 4));
+            EXPECT_EQ(copy.read(4), QByteArray("tail"));
+        }
+    }
+}
+
 TEST_F(iCloudFixture, LocalChangesReachTheContainer) {
     const std::unique_ptr<iCloudTestDevice> device = startDevice();
 
@@ -234,6 +289,31 @@ TEST_F(iCloudFixture, BothChangedKeepsTheContainerVersion) {
     EXPECT_EQ(inContainer(kFile), QByteArray("theirs"));
     EXPECT_EQ(device.read(kFile), QByteArray("theirs"));
     EXPECT_EQ(device.conflictCopies().values(), QList<QByteArray>{QByteArray("mine")});
+}
+
+// When the losing version cannot be kept aside (here a file stands where the conflict folder belongs), neither side
+// is overwritten or deleted: both versions stay until it can be.
+TEST_F(iCloudFixture, NothingIsOverwrittenWhenTheLosingVersionCannotBeKept) {
+    iCloudTestDevice device(home_.path(), QStringLiteral("A"));
+    device.choose(container_);
+    writeInContainer(kFile, "v1", at(1));
+    device.start();
+    device.run();
+    ASSERT_TRUE(
+        testsupport::writeBytes(device.store()->contextInfoDirectoryPath() + QStringLiteral("/Conflicts"), "x"));
+
+    // Both changed: the container's version would win over the local one.
+    writeInContainer(kFile, "theirs", at(5));
+    device.writeQuietly(kFile, "mine", at(4));
+    device.mirror().reconcile();
+    device.run();
+    EXPECT_EQ(device.read(kFile), QByteArray("mine"));
+    EXPECT_EQ(inContainer(kFile), QByteArray("theirs"));
+
+    // Deleted here while the container's version changed: that version stays in the container.
+    device.remove(kFile);
+    device.run();
+    EXPECT_EQ(inContainer(kFile), QByteArray("theirs"));
 }
 
 TEST_F(iCloudFixture, WriteWhileLockedIsMirroredAfterLogIn) {

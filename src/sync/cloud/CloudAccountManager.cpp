@@ -125,6 +125,7 @@ std::shared_ptr<CloudFileSystem> CloudAccountManager::fileSystem() {
     if (!fileSystem_ || fileSystem_->isShutDown()) {
         fileSystem_ = std::make_shared<CloudFileSystem>(folder_, account_->accountId, executor_);
         fileSystem_->setDeletionGate(deletionGate_);
+        fileSystem_->setWriteBatch(writeBatch_);
     }
     return fileSystem_;
 }
@@ -134,6 +135,13 @@ void CloudAccountManager::setDeletionGate(std::function<bool(const QStringList&)
     deletionGate_ = std::move(gate);
     if (fileSystem_)
         fileSystem_->setDeletionGate(deletionGate_);
+}
+
+void CloudAccountManager::setWriteBatch(std::shared_ptr<WriteBatch> batch) {
+    QMutexLocker lock(&mutex_);
+    writeBatch_ = std::move(batch);
+    if (fileSystem_)
+        fileSystem_->setWriteBatch(writeBatch_);
 }
 
 std::shared_ptr<CloudFileSystem> CloudAccountManager::currentFileSystem() const {

@@ -13,6 +13,7 @@
 class CloudFileSystem;
 class SyncExecutor;
 class UserDefaults;
+class WriteBatch;
 
 // The account of a device's cloud folder. Linking means choosing the folder: its marker gives the account (a new
 // marker is written the first time), and the choice is kept in the device's settings so that the link survives a
@@ -47,6 +48,8 @@ public:
 
     // Given to the file system of the linked folder, now and after every new link.
     void setDeletionGate(std::function<bool(const QStringList& removedPaths)> gate);
+    // Where the folder's client notes the files it writes without waiting for the disk (none: it waits each time).
+    void setWriteBatch(std::shared_ptr<WriteBatch> batch);
 
     void addObserver(const void* owner, Observer observer);
     void removeObserver(const void* owner);
@@ -64,5 +67,6 @@ private:
     std::optional<CloudMarker::Content> account_;
     std::shared_ptr<CloudFileSystem> fileSystem_;
     std::function<bool(const QStringList&)> deletionGate_;
+    std::shared_ptr<WriteBatch> writeBatch_;
     QList<std::pair<const void*, Observer>> observers_;
 };

@@ -1,6 +1,7 @@
 #include "sync/cloud/CloudFileSystem.h"
 
 #include "sync/SyncExecutor.h"
+#include "sync/WriteBatch.h"
 #include "sync/cloud/CloudFile.h"
 #include "sync/cloud/CloudMarker.h"
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -95,6 +97,19 @@ CloudFileSystem::~CloudFileSystem() = default;
 bool CloudFileSystem::isAvailable(CloudError* error) const {
     if (isShutDown())
         return CloudError::fail(error, CloudError::Unavailable, QStringLiteral("The cloud folder was unlinked"));
+    // Every operation asks: the marker is read again only when its file changed (another inode, size or time), so
+    // that a look costs one status call instead of a read of the marker.
+    struct stat st {};
+    const bool present =
+        ::lstat(QFile::encodeName(root_ + QLatin1Char('/') + CloudPath::markerName).constData(), &st) == 0 &&
+        S_ISREG(st.st_mode);
+    const MarkerStamp stamp{present,           st.st_dev,          st.st_ino,         qint64(st.st_size),
+                            st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    {
+        QMutexLocker lock(&mutex_);
+        if (present && markerStamp_ && *markerStamp_ == stamp)
+            return true;
+    }
     if (!QFileInfo(root_).isDir())
         return CloudError::fail(error, CloudError::Unavailable,
                                 QStringLiteral("The cloud folder %1 cannot be found").arg(root_));
@@ -102,6 +117,8 @@ bool CloudFileSystem::isAvailable(CloudError* error) const {
     if (!marker || marker->accountId != accountId_)
         return CloudError::fail(error, CloudError::Unavailable,
                                 QStringLiteral("The cloud folder %1 no longer holds this account").arg(root_));
+    QMutexLocker lock(&mutex_);
+    markerStamp_ = stamp;
     return true;
 }
 
@@ -190,10 +207,22 @@ bool CloudFileSystem::createFolder(const QString& path, CloudError* error) {
 }
 
 std::unique_ptr<CloudFile> CloudFileSystem::createFile(const QString& path, CloudError* error) {
+    return openResolved(path, false, error);
+}
+
+std::unique_ptr<CloudFile> CloudFileSystem::openFile(const QString& path, CloudError* error) {
+    return openResolved(path, true, error);
+}
+
+std::unique_ptr<CloudFile> CloudFileSystem::openResolved(const QString& path, bool mustExist, CloudError* error) {
     QMutexLocker lock(&mutex_);
     const std::optional<CloudPath::Resolved> resolved = resolveAvailable(path, error);
     if (!resolved)
         return nullptr;
+    if (mustExist && !resolved->exists) {
+        CloudError::fail(error, CloudError::NotExist, QStringLiteral("%1 does not exist").arg(path));
+        return nullptr;
+    }
     if (resolved->isFolder) {
         CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is a folder").arg(path));
         return nullptr;
@@ -205,19 +234,6 @@ std::unique_ptr<CloudFile> CloudFileSystem::createFile(const QString& path, Clou
     }
     open_.insert(key);
     return std::unique_ptr<CloudFile>(new CloudFile(weak_from_this(), resolved->cloudPath, key));
-}
-
-std::unique_ptr<CloudFile> CloudFileSystem::openFile(const QString& path, CloudError* error) {
-    {
-        const std::optional<CloudPath::Resolved> resolved = resolveAvailable(path, error);
-        if (!resolved)
-            return nullptr;
-        if (!resolved->exists) {
-            CloudError::fail(error, CloudError::NotExist, QStringLiteral("%1 does not exist").arg(path));
-            return nullptr;
-        }
-    }
-    return createFile(path, error);
 }
 
 bool CloudFileSystem::deleteEntry(const QString& path, CloudError* error) {
@@ -280,7 +296,8 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
     }
     // Peers compare modification times to the second: the copy takes the source's, without its fraction.
     const struct timespec times[2] = {{sourceStat.st_mtim.tv_sec, 0}, {sourceStat.st_mtim.tv_sec, 0}};
-    written = written && ::fsync(target.get()) == 0 && ::futimens(target.get(), times) == 0;
+    // With a batch, the sync to disk waits for the batch's flush, which comes before anything records the write.
+    written = written && (writeBatch_ || ::fsync(target.get()) == 0) && ::futimens(target.get(), times) == 0;
     written = target.closeChecked() && written;
     written = written && ::rename(temporaryName.constData(), QFile::encodeName(resolved->absolute).constData()) == 0;
     if (!written) {
@@ -289,6 +306,8 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
         scanner_.absorb(created);
         return failed;
     }
+    if (writeBatch_)
+        writeBatch_->noteWritten(resolved->absolute);
     noteCreated(resolved->cloudPath);
     scanner_.absorb(created);
     // Written, then stored: the two calls observers of a written file hear.
@@ -330,7 +349,8 @@ void CloudFileSystem::release(const QString& key) {
 
 void CloudFileSystem::addObserver(const void* owner, const QString& path, Callback callback) {
     QMutexLocker lock(&mutex_);
-    observers_.append(Observer{owner, path.toLower(), false, std::move(callback), nullptr});
+    const QString key = path.toLower();
+    observers_.insert(key, Observer{owner, key, false, std::move(callback), nullptr, ++observerSequence_});
 }
 
 void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback,
@@ -342,12 +362,12 @@ void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const 
     std::shared_ptr<std::atomic<bool>> waiting;
     if (delivery == Delivery::Batched)
         waiting = std::make_shared<std::atomic<bool>>(false);
-    observers_.append(Observer{owner, key, true, std::move(callback), std::move(waiting)});
+    observers_.insert(key, Observer{owner, key, true, std::move(callback), std::move(waiting), ++observerSequence_});
 }
 
 void CloudFileSystem::removeObserver(const void* owner) {
     QMutexLocker lock(&mutex_);
-    observers_.removeIf([owner](const Observer& observer) { return observer.owner == owner; });
+    observers_.removeIf([owner](const auto& entry) { return entry.value().owner == owner; });
 }
 
 void CloudFileSystem::setAvailabilityHandler(AvailabilityHandler handler) {
@@ -360,6 +380,11 @@ void CloudFileSystem::setDeletionGate(DeletionGate gate) {
     deletionGate_ = std::move(gate);
 }
 
+void CloudFileSystem::setWriteBatch(std::shared_ptr<WriteBatch> batch) {
+    QMutexLocker lock(&mutex_);
+    writeBatch_ = std::move(batch);
+}
+
 void CloudFileSystem::setScanHandler(std::function<void()> handler) {
     QMutexLocker lock(&mutex_);
     scanHandler_ = std::move(handler);
@@ -367,12 +392,24 @@ void CloudFileSystem::setScanHandler(std::function<void()> handler) {
 
 void CloudFileSystem::announce(const QString& path, int times) {
     const QString changed = path.toLower();
-    for (const Observer& observer : std::as_const(observers_)) {
-        const bool matches = observer.descendants ? (observer.key == QLatin1String("/") || changed == observer.key ||
-                                                     changed.startsWith(observer.key + QLatin1Char('/')))
-                                                  : changed == observer.key;
-        if (!matches)
-            continue;
+    // The observers of the path itself, then of each folder above it up to the root (those only when they observe
+    // what lies below them), called in the order they were registered.
+    QList<const Observer*> matching;
+    for (auto it = observers_.constFind(changed); it != observers_.cend() && it.key() == changed; ++it)
+        matching << &it.value();
+    QString folder = changed;
+    while (folder != QLatin1String("/") && !folder.isEmpty()) {
+        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+        folder = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+        for (auto it = observers_.constFind(folder); it != observers_.cend() && it.key() == folder; ++it) {
+            if (it->descendants)
+                matching << &it.value();
+        }
+    }
+    std::sort(matching.begin(), matching.end(),
+              [](const Observer* a, const Observer* b) { return a->sequence < b->sequence; });
+    for (const Observer* found : std::as_const(matching)) {
+        const Observer& observer = *found;
         if (observer.waiting) {
             if (observer.waiting->exchange(true))
                 continue;

@@ -5,6 +5,7 @@
 #include "sync/cloud/CloudPath.h"
 #include "sync/cloud/TreeScanner.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QSet>
@@ -17,6 +18,7 @@
 
 class CloudFile;
 class SyncExecutor;
+class WriteBatch;
 
 // The client of one linked cloud folder: a folder on disk that the user's own sync program mirrors. Paths are
 // "/"-rooted below the folder and resolved as `CloudPath` says (checked, letter case of the disk, no links).
@@ -68,6 +70,9 @@ public:
     void removeObserver(const void* owner);
     void setAvailabilityHandler(AvailabilityHandler handler);
     void setDeletionGate(DeletionGate gate);
+    // Files written into the folder are noted in the batch instead of each being synced to disk before it takes its
+    // name; without a batch every write waits for the disk.
+    void setWriteBatch(std::shared_ptr<WriteBatch> batch);
     // Called through the executor after the callbacks of every scan of the available folder.
     void setScanHandler(std::function<void()> handler);
 
@@ -85,9 +90,13 @@ private:
         Callback callback;
         // Batched observers only: set while a call to the observer waits on the executor.
         std::shared_ptr<std::atomic<bool>> waiting;
+        // The order of registration, in which the observers of one change are called.
+        quint64 sequence = 0;
     };
 
     std::optional<CloudPath::Resolved> resolveAvailable(const QString& path, CloudError* error) const;
+    // The file at the path, held open until the returned object goes; `mustExist` refuses a path not there yet.
+    std::unique_ptr<CloudFile> openResolved(const QString& path, bool mustExist, CloudError* error);
     bool writeFromLocalFile(const QString& cloudPath, const QString& localPath, CloudError* error);
     void release(const QString& key);
     // Posts the callbacks of a change at `path`, `times` times each; called with mutex_ held.
@@ -98,18 +107,36 @@ private:
     void noteRemoved(const QString& cloudPath);
     static QString openKey(const QString& cloudPath) { return cloudPath.toLower(); }
 
+    // The marker file as last found holding this account.
+    struct MarkerStamp {
+        bool present;
+        quint64 device;
+        quint64 inode;
+        qint64 size;
+        qint64 modified;
+        qint64 modifiedNs;
+        qint64 changed;
+        qint64 changedNs;
+        bool operator==(const MarkerStamp&) const = default;
+    };
+
     const QString root_;
     const QString accountId_;
+    mutable std::optional<MarkerStamp> markerStamp_;
     const std::shared_ptr<SyncExecutor> executor_;
     mutable QRecursiveMutex mutex_;
     TreeScanner scanner_;
     // Cleared by every scan, kept up to date by the client's own changes.
     mutable CloudPath::FolderIndex index_;
-    QList<Observer> observers_;
+    // By the path they observe, so that a change looks up the observers of its path and of the folders above it
+    // instead of going through every observer (there is one for each file of the folder).
+    QMultiHash<QString, Observer> observers_;
+    quint64 observerSequence_ = 0;
     QSet<QString> open_;
     AvailabilityHandler availabilityHandler_;
     std::function<void()> scanHandler_;
     DeletionGate deletionGate_;
+    std::shared_ptr<WriteBatch> writeBatch_;
     bool available_ = true;
     bool firstSyncCompleted_ = false;
     bool shutDown_ = false;

@@ -97,7 +97,7 @@ void DbxLocalCoordinationConsumer::markPending(const QString& localPath, const Q
     }
     if (const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(context_)) {
         journal->addPending(cloudPath, SyncJournal::Change(kind));
-        (void)journal->save();
+        sync_.saveLater(journal);
     }
 }
 
@@ -132,7 +132,7 @@ bool DbxLocalCoordinationConsumer::upload(const QString& localPath, const QStrin
     if (const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(context_)) {
         journal->recordSynchronised(cloudPath, SyncJournal::State::of(info->size, info->modified));
         journal->removePending(cloudPath);
-        (void)journal->save();
+        sync_.saveLater(journal);
     }
     return true;
 }
@@ -238,7 +238,7 @@ void DbxLocalCoordinationConsumer::keepPeerVersion(const CloudEntryInfo& entry) 
                .arg(entry.path));
     if (const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(context_)) {
         journal->removePending(DbxFileInfo::formatPath(entry.path));
-        (void)journal->save();
+        sync_.saveLater(journal);
     }
     if (entry.isFolder)
         DbxFileManager(sync_, fileSystem_).processNewDirectory(entry.path);
@@ -271,7 +271,7 @@ void DbxLocalCoordinationConsumer::remove(const QvFileInfoPtr& fileInfo) {
             journal->forget(cloud);
         else
             journal->addPending(cloud, SyncJournal::Delete);
-        (void)journal->save();
+        sync_.saveLater(journal);
     }
     sync_.syncManager().setNetworkActivityIndicatorVisible(false);
 }

@@ -108,9 +108,10 @@ bool RemoteCoordinationConsumer::download(const Target& target) {
                         .arg(target.cloud));
             return false;
         }
-        written = StoreFileWriter::writeFile(*context_, target.local, bytes, info->modified, &why);
+        written = StoreFileWriter::writeFile(*context_, target.local, bytes, info->modified, &why, &sync_.writeBatch());
     } else {
-        written = StoreFileWriter::copyFile(*context_, target.local, *content, limit, info->modified, &why);
+        written = StoreFileWriter::copyFile(*context_, target.local, *content, limit, info->modified, &why,
+                                            &sync_.writeBatch());
     }
     if (!written) {
         QV_LOG(QStringLiteral("Error: writing the file failed %1: %2").arg(target.local, why));
@@ -119,7 +120,7 @@ bool RemoteCoordinationConsumer::download(const Target& target) {
     if (const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(context_)) {
         journal->recordSynchronised(target.cloud, SyncJournal::State::of(info->size, info->modified));
         journal->removePending(target.cloud);
-        (void)journal->save();
+        sync_.saveLater(journal);
     }
     return true;
 }
@@ -179,7 +180,7 @@ void RemoteCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
         verdict = SyncJournal::Verdict::CloudChanged;
     if (verdict == SyncJournal::Verdict::Same) {
         journal->recordSynchronised(target->cloud, SyncJournal::State::of(local.size(), local.lastModified()));
-        (void)journal->save();
+        sync_.saveLater(journal);
         return;
     }
     if (verdict == SyncJournal::Verdict::LocalChanged) {
@@ -248,5 +249,5 @@ void RemoteCoordinationConsumer::remove(const QvFileInfoPtr& fileInfo) {
     }
     removeLocalTree(*target);
     if (const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(context_))
-        (void)journal->save();
+        sync_.saveLater(journal);
 }

@@ -14,6 +14,7 @@
 #include "store/stores/ContextObject.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -189,13 +190,13 @@ void iCloudItemStatusManager::solveConflictInKeepingCurrentVersionForURL(const Q
         return;
     CloudError error;
     std::unique_ptr<CloudFile> file = container->openFile(containerPath, &error);
-    const std::optional<QByteArray> content =
-        file ? file->readContent(SyncContext::kLargestCloudFile, &error) : std::nullopt;
-    file.reset();
+    const qint64 limit = mirror_.largestCloudFile();
+    const std::unique_ptr<QFile> content = file ? file->openForReading(limit, &error) : nullptr;
     // The version is removed from the container only once it is kept here.
-    if (!content || StoreFileWriter::keepConflictCopy(*store, *content, containerPath).isEmpty()) {
+    if (!content || StoreFileWriter::keepConflictCopy(*store, *content, limit, containerPath).isEmpty()) {
         QV_LOG(QStringLiteral("The conflicting version %1 stays where it is: %2").arg(containerPath, error.message));
         return;
     }
+    file.reset();
     (void)container->deleteEntry(containerPath);
 }

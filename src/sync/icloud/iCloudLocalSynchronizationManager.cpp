@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString kRoot = QStringLiteral("RootUserDocument");
@@ -58,20 +60,23 @@ SyncJournal::State stateOfCloud(const CloudEntryInfo& entry) {
     return SyncJournal::State::of(entry.size, entry.modified);
 }
 
-std::optional<QByteArray> readContainerFile(CloudFileSystem& container, const QString& path) {
-    CloudError error;
-    std::unique_ptr<CloudFile> file = container.openFile(path, &error);
-    std::optional<QByteArray> content = file ? file->readContent(SyncContext::kLargestCloudFile, &error) : std::nullopt;
-    if (!content)
-        QV_LOG(QStringLiteral("Cannot read %1 in iCloud: %2").arg(path, error.message));
-    return content;
-}
+// A container file opened for reading piece by piece, with the file kept open (and so held) while it is read;
+// nothing when it cannot be read or is larger than `limit` bytes.
+struct ContainerReading {
+    std::unique_ptr<CloudFile> file;
+    std::unique_ptr<QFile> content;
+};
 
-std::optional<QByteArray> readLocalFile(const QString& absolute) {
-    QFile file(absolute);
-    if (!file.open(QIODevice::ReadOnly))
+std::optional<ContainerReading> openContainerFile(CloudFileSystem& container, const QString& path, qint64 limit) {
+    CloudError error;
+    ContainerReading reading;
+    reading.file = container.openFile(path, &error);
+    reading.content = reading.file ? reading.file->openForReading(limit, &error) : nullptr;
+    if (!reading.content) {
+        QV_LOG(QStringLiteral("Cannot read %1 in iCloud: %2").arg(path, error.message));
         return std::nullopt;
-    return file.readAll();
+    }
+    return reading;
 }
 
 } // namespace
@@ -278,6 +283,10 @@ std::shared_ptr<CloudFileSystem> iCloudLocalSynchronizationManager::container() 
     return keys_.containerFileSystem();
 }
 
+qint64 iCloudLocalSynchronizationManager::largestCloudFile() const {
+    return sync_.largestCloudFile();
+}
+
 std::shared_ptr<SyncJournal> iCloudLocalSynchronizationManager::journal() const {
     return sync_.journalForStore(linkedStore());
 }
@@ -318,10 +327,13 @@ bool iCloudLocalSynchronizationManager::copyDown(Work& work, const QString& rela
         downloading_.insert(key);
     }
     sync_.syncManager().setNetworkActivityIndicatorVisible(true); // the outline shows a transfer under way
-    const std::optional<QByteArray> content = readContainerFile(*work.container, cloud.path);
+    // Copied in pieces, never held whole; a file above the cap stays out of the store.
+    const qint64 limit = sync_.largestCloudFile();
+    const std::optional<ContainerReading> reading = openContainerFile(*work.container, cloud.path, limit);
     QString error;
-    const bool written = content && StoreFileWriter::writeFile(*work.store, localAbsolute(*work.store, relative),
-                                                               *content, cloud.modified, &error);
+    const bool written = reading && StoreFileWriter::copyFile(*work.store, localAbsolute(*work.store, relative),
+                                                              *reading->content, limit, cloud.modified, &error);
+    const qint64 size = written ? reading->content->pos() : 0;
     sync_.syncManager().setNetworkActivityIndicatorVisible(false);
     {
         QMutexLocker lock(&mutex_);
@@ -331,7 +343,7 @@ bool iCloudLocalSynchronizationManager::copyDown(Work& work, const QString& rela
         QV_LOG(QStringLiteral("%1 was not copied from iCloud: %2").arg(relative, error));
         return false;
     }
-    work.journal->recordSynchronised(relative, SyncJournal::State::of(content->size(), cloud.modified));
+    work.journal->recordSynchronised(relative, SyncJournal::State::of(size, cloud.modified));
     work.journal->removePending(relative);
     return true;
 }
@@ -366,12 +378,18 @@ bool iCloudLocalSynchronizationManager::pushUp(Work& work, const QString& relati
     return true;
 }
 
-void iCloudLocalSynchronizationManager::keepConflictCopy(Work& work, const QString& relative, bool ofLocal) {
-    const std::optional<QByteArray> content =
-        ofLocal ? readLocalFile(localAbsolute(*work.store, relative))
-                : readContainerFile(*work.container, iCloudPathForLocalPath(relative));
-    if (content)
-        (void)StoreFileWriter::keepConflictCopy(*work.store, *content, relative);
+bool iCloudLocalSynchronizationManager::keepConflictCopy(Work& work, const QString& relative, bool ofLocal) {
+    const qint64 limit = sync_.largestCloudFile();
+    if (ofLocal) {
+        // The store's own file: whatever its size now, it is kept whole.
+        QFile local(localAbsolute(*work.store, relative));
+        return local.open(QIODevice::ReadOnly) &&
+               !StoreFileWriter::keepConflictCopy(*work.store, local, std::max(local.size(), limit), relative)
+                    .isEmpty();
+    }
+    const std::optional<ContainerReading> reading =
+        openContainerFile(*work.container, iCloudPathForLocalPath(relative), limit);
+    return reading && !StoreFileWriter::keepConflictCopy(*work.store, *reading->content, limit, relative).isEmpty();
 }
 
 // Both sides hold the file: the journal says which one changed since they last agreed.
@@ -392,14 +410,15 @@ void iCloudLocalSynchronizationManager::settleFile(Work& work, const QString& re
     case SyncJournal::Verdict::BothChanged:
         break;
     }
+    // The version that loses is kept aside first; when that fails both stay as they are, to be settled later.
     if (work.firstUse && remote.modified < local.modified) {
         // First use: the newer local file goes up; the container's version is kept aside.
-        keepConflictCopy(work, relative, false);
-        (void)pushUp(work, relative);
+        if (keepConflictCopy(work, relative, false))
+            (void)pushUp(work, relative);
         return;
     }
-    keepConflictCopy(work, relative, true);
-    (void)copyDown(work, relative, cloud);
+    if (keepConflictCopy(work, relative, true))
+        (void)copyDown(work, relative, cloud);
 }
 
 // ---- reconcile ------------------------------------------------------------------------------------------------
@@ -679,8 +698,12 @@ void iCloudLocalSynchronizationManager::fileHasBeenDeletedAtURL(const QString& l
             return;
         if (cloud && !cloud->isFolder) {
             const std::optional<SyncJournal::State> agreed = work->journal->synchronisedState(relative);
-            if (!agreed || *agreed != stateOfCloud(*cloud))
-                self->keepConflictCopy(*work, relative, false); // changed on another device meanwhile
+            // Changed on another device meanwhile: that version is kept here before it goes; when it cannot be, it
+            // stays in the container and the next reconcile brings it back.
+            if ((!agreed || *agreed != stateOfCloud(*cloud)) && !self->keepConflictCopy(*work, relative, false)) {
+                self->finish(*work);
+                return;
+            }
         }
         if (!cloud || work->container->deleteEntry(cloudPath)) {
             QV_LOG(QStringLiteral("A file was removed locally and on the iCloud."));

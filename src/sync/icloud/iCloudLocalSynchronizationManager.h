@@ -78,6 +78,8 @@ public:
     // What the item status reads: the linked store, the container and the journal of the store.
     [[nodiscard]] std::shared_ptr<ContextObject> linkedStore() const;
     [[nodiscard]] std::shared_ptr<CloudFileSystem> container() const;
+    // The largest container file brought into the store (the context's cap).
+    [[nodiscard]] qint64 largestCloudFile() const;
     [[nodiscard]] std::shared_ptr<SyncJournal> journal() const;
     // Whether a copy of the store-relative path is under way in that direction.
     [[nodiscard]] bool isTransferring(const QString& localRelative, bool upload) const;
@@ -101,7 +103,8 @@ private:
     void settleFile(Work& work, const QString& relative, const CloudEntryInfo& cloud);
     bool copyDown(Work& work, const QString& relative, const CloudEntryInfo& cloud);
     bool pushUp(Work& work, const QString& relative);
-    void keepConflictCopy(Work& work, const QString& relative, bool ofLocal);
+    // Keeps the local or the container's version aside; false when it could not be kept.
+    [[nodiscard]] bool keepConflictCopy(Work& work, const QString& relative, bool ofLocal);
     void removeLocalGoneFromContainer(Work& work, const QString& relative);
     void scanFinished();
     // Called with mutex_ held.
