@@ -190,7 +190,9 @@ TEST(ZipArchiveInterop, OurEncryptedArchiveOpensWithUnzipAndPython) {
                                            QStringLiteral("-d"), dir.filePath(QStringLiteral("wrong"))});
     EXPECT_NE(wrong.exitCode, 0);
 
-    // Python checks every entry's CRC while reading it; a wrong password raises.
+    // Python checks every entry's CRC while reading it; a wrong password raises. The one-byte password check of
+    // this encryption lets one wrong password in 256 through, and then the damaged data fails its CRC or its
+    // inflation instead: any error counts as refused.
     const QString script = QStringLiteral("import sys, zipfile\n"
                                           "z = zipfile.ZipFile(sys.argv[1])\n"
                                           "for i in z.infolist():\n"
@@ -199,7 +201,7 @@ TEST(ZipArchiveInterop, OurEncryptedArchiveOpensWithUnzipAndPython) {
                                           "try:\n"
                                           "    z.read('random.bin', pwd=b'wrong')\n"
                                           "    print('WRONG PASSWORD ACCEPTED')\n"
-                                          "except RuntimeError:\n"
+                                          "except Exception:\n"
                                           "    pass\n");
     const auto python = externaltools::run(QStringLiteral("python3"), {QStringLiteral("-c"), script, path, password});
     ASSERT_EQ(python.exitCode, 0) << python.output.toStdString();
