@@ -2,8 +2,10 @@
 
 #include "browser/list/ItemListModel.h"
 #include "browser/list/OrderingModel.h"
+#include "model/text/iconFont.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "store/services/SyncServices.h"
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
@@ -148,6 +150,38 @@ TEST_F(ItemListModelTest, ItemChangeNotificationsRefreshOnlyTheConcernedCategory
     post(bank);
     EXPECT_EQ(titles(), (QStringList{"A", "B"}));
     EXPECT_EQ(resets.count(), 0); // merged, not rebuilt
+}
+
+// A row of a store in synchronisation carries the glyph of its item's state, none once up to date, and follows the
+// state's announcement without the list being rebuilt.
+TEST_F(ItemListModelTest, RowsCarryTheirSyncStateGlyph) {
+    struct ListSyncStates : SyncServices {
+        int status = 100;
+        [[nodiscard]] int dropboxStatusForItem(const QString&) const override { return status; }
+    };
+    auto sync = std::make_shared<ListSyncStates>();
+    SyncServices::setInstance(sync);
+    local_->setIsInSynch(true);
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+    const ItemICPtr a = makeItem(bank, QStringLiteral("A"), 1);
+    model_->setCategory(bank);
+    const QModelIndex row = model_->index(0, ItemListModel::TitleColumn);
+    EXPECT_TRUE(row.data(ItemListModel::SyncStatusGlyphRole).toString().isEmpty());
+
+    QSignalSpy changes(model_.get(), &QAbstractItemModel::dataChanged);
+    sync->status = 34; // uploading
+    NotificationCenter::defaultCenter().post(Notifications::StatusItemChanged, {},
+                                             {{Notifications::Key::itemID, a->itemID()}});
+    EXPECT_GE(changes.count(), 1);
+    EXPECT_EQ(row.data(ItemListModel::SyncStatusGlyphRole).toString(),
+              iconFont::stringForIconName(QStringLiteral("icon-arrow-up")));
+    sync->status = 40;
+    EXPECT_EQ(row.data(ItemListModel::SyncStatusGlyphRole).toString(),
+              iconFont::stringForIconName(QStringLiteral("icon-warning-sign")));
+
+    local_->setIsInSynch(false); // a store that is not synchronised shows nothing, whatever is reported
+    EXPECT_TRUE(row.data(ItemListModel::SyncStatusGlyphRole).toString().isEmpty());
+    SyncServices::setInstance(nullptr);
 }
 
 // Results in a given order: a repeated id shows once, in its first place; rows that stay keep following their item

@@ -497,6 +497,8 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
         return detailsOf(row).at(3);
     case SortValueRole:
         return sortValueOfRow(row);
+    case SyncStatusGlyphRole:
+        return row.item->iCloudStatusIconString();
     default:
         return {};
     }

@@ -34,6 +34,7 @@ public:
         ListPictureRole, // the list-mode picture (icon or small card)
         FavoriteRole,
         SortValueRole,
+        SyncStatusGlyphRole, // the icon-font glyph of the item's synchronisation state; empty when up to date
     };
 
     explicit ItemListModel(QObject* parent = nullptr);

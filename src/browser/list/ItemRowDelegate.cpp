@@ -1,6 +1,7 @@
 #include "browser/list/ItemRowDelegate.h"
 
 #include "browser/list/ItemListModel.h"
+#include "model/text/iconFont.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -33,7 +34,19 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     const bool selected = option.state & QStyle::State_Selected;
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    const QRect text(box.right() + 10, row.y(), row.right() - box.right() - 14, row.height());
+    QRect text(box.right() + 10, row.y(), row.right() - box.right() - 14, row.height());
+    // An item still on its way to or from the cloud, or in conflict, shows the glyph of that state at the right.
+    const QString syncGlyph = index.data(ItemListModel::SyncStatusGlyphRole).toString();
+    if (!syncGlyph.isEmpty()) {
+        if (const std::optional<QFont> glyphFont = iconFont::iconFontAtSize(11)) {
+            const QRect glyphBox(row.right() - SyncGlyphWidth - 4, row.y(), SyncGlyphWidth, row.height());
+            painter->save();
+            painter->setFont(*glyphFont);
+            painter->drawText(glyphBox, Qt::AlignCenter, syncGlyph);
+            painter->restore();
+            text.setRight(glyphBox.left() - 4);
+        }
+    }
     // User titles are plain text.
     painter->drawText(
         text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

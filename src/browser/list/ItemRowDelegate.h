@@ -2,12 +2,14 @@
 
 #include <QStyledItemDelegate>
 
-// The title cell of the two list modes: the item's small list picture and its title as plain text.
+// The title cell of the two list modes: the item's small list picture, its title as plain text and, while it is
+// not in step with the cloud, the glyph of its synchronisation state.
 class ItemRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int RowHeight = 44;
     static constexpr QSize PictureSize{57, 36};
+    static constexpr int SyncGlyphWidth = 16;
 
     explicit ItemRowDelegate(QObject* parent = nullptr);
 
