@@ -15,23 +15,25 @@ const QString kOrder = QStringLiteral("ORDER");
 
 QList<ManagedObjectPtr> ItemSearch::allCandidates() {
     ContextManagement& registry = ContextManagement::sharedInstance();
-    // The saved order of the items, the stores in turn, then each store's own order of records.
+    // The saved order of the items, the stores in turn, then each store's own order of records; sorted as plain
+    // numbers, the records themselves placed once at the end.
     struct Placed {
         double order = 0;
         int store = 0;
         qint64 key = 0;
-        ManagedObjectPtr item;
+        qsizetype at = 0; // in `read`
     };
+    QList<ManagedObjectPtr> read;
     std::vector<Placed> ordered;
     int storeNumber = 0;
     for (const ContextObjectPtr& store : registry.userAvailableFileContext()) {
         // Read in the order of the index of the lists, from the index alone (the search's texts are kept apart).
-        const QList<ManagedObjectPtr> items =
-            registry.itemListInContext(store, Predicate(), {{QStringLiteral("CAT_NAME"), true}, {kOrder, true}})
-                .value_or(QList<ManagedObjectPtr>());
-        ordered.reserve(ordered.size() + size_t(items.size()));
-        for (const ManagedObjectPtr& item : items) {
-            ordered.push_back({item->doubleValue(kOrder), storeNumber, item->primaryKey(), item});
+        read += registry.itemListInContext(store, Predicate(), {{QStringLiteral("CAT_NAME"), true}, {kOrder, true}})
+                    .value_or(QList<ManagedObjectPtr>());
+        ordered.reserve(size_t(read.size()));
+        for (qsizetype at = qsizetype(ordered.size()); at < read.size(); ++at) {
+            const ManagedObjectPtr& item = read[at];
+            ordered.push_back({item->doubleValue(kOrder), storeNumber, item->primaryKey(), at});
         }
         ++storeNumber;
     }
@@ -43,8 +45,8 @@ QList<ManagedObjectPtr> ItemSearch::allCandidates() {
     });
     QList<ManagedObjectPtr> result;
     result.reserve(qsizetype(ordered.size()));
-    for (Placed& entry : ordered) {
-        result.append(std::move(entry.item));
+    for (const Placed& entry : ordered) {
+        result.append(std::move(read[entry.at]));
     }
     return result;
 }
