@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "store/crypto/CryptoHelper.h"
+#include "store/crypto/MasterKeyManagement.h"
 #include "store/passcodes/AuthenticationManagement.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
@@ -117,22 +118,43 @@ void BM_PasscodeCheck(benchmark::State& state) {
     }
 }
 
-// From the passcode to the first category's item model filled (titles and user order read).
+// From the passcode to the first category's item model filled (titles and user order read) and the titles of
+// its first 50 rows read, as a list on screen shows them. Floor: one key derivation of the passcode, the select of
+// the category's first 50 rows and the decryption of their titles.
 void BM_LoginToFirstCategoryFilled(benchmark::State& state) {
     SafeOfCategories safe(int(state.range(0)), 20);
-    if (!safe.ready) {
-        state.SkipWithError("the safe could not be made");
+    if (!safe.ready || !logIn(state)) {
+        state.SkipWithError("the safe could not be opened");
         return;
     }
+    const QString category = *safe.categories.first()->catID();
+    const Floor floor = [&] {
+        const RawStore raw(safe.storePath);
+        const QString device = CryptoHelper::getDeviceID();
+        return floorOf([&] {
+            benchmark::DoNotOptimize(MasterKeyManagement::outPutDataWithSalt(device, 10000, kPasscode).size());
+            benchmark::DoNotOptimize(selectAndDecryptTitles(raw,
+                                                            "SELECT _pk, ENCRYPT_DEVICE, ENC_ITEM_NAME FROM ITEM WHERE "
+                                                            "CAT_NAME = ? ORDER BY \"ORDER\" LIMIT 50",
+                                                            {category}));
+        });
+    }();
+    (void)AuthenticationManagement::logOut();
+    Timed timed;
     for (auto _ : state) {
+        timed.start();
         if (!logIn(state)) {
             return;
         }
         ItemListModel model;
         model.setCategory(safe.categories.first());
-        benchmark::DoNotOptimize(model.rowCount());
+        for (int row = 0; row < std::min(50, model.rowCount()); ++row) {
+            benchmark::DoNotOptimize(model.data(model.index(row, ItemListModel::TitleColumn), Qt::DisplayRole));
+        }
+        timed.stop();
         logOutUntimed(state);
     }
+    reportFloor(state, floor, timed.wall, timed.cpu);
 }
 
 // The wait after the passcode check: the first category's model filled with the safe already open.
@@ -418,6 +440,6 @@ BENCHMARK(BM_SearchFirstKeystroke)->Apply(threeSizes);
 BENCHMARK(BM_SearchIndexQuery)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchIndexQueryEveryItemFound)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasscodeCheck)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoginToFirstCategoryFilled)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginToFirstCategoryFilled)->Apply(threeSizes);
 BENCHMARK(BM_FirstCategoryFilled)->Apply(threeSizes);
 BENCHMARK(BM_SwitchToAllItems)->Apply(threeSizes);

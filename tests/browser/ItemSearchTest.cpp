@@ -153,6 +153,36 @@ TEST_F(ItemSearchRecordsTest, AnIdIsListedOnce) {
     EXPECT_NE(search.controllersFor({rb}).first(), first.at(1));
 }
 
+// Results given as places in the candidate list: the same controllers as for the records, an id listed once, and a
+// changed candidate list (or a call by records in between) never answered from what was kept for another.
+TEST_F(ItemSearchRecordsTest, ResultsByPlaceMatchResultsByRecord) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+    const ItemICPtr a = makeItem(bank, QStringLiteral("A"), 1);
+    const ItemICPtr b = makeItem(bank, QStringLiteral("B"), 2);
+    const ItemICPtr copy = makeItem(bank, QStringLiteral("A copy"), 3);
+    (void)copy->dbItem()->setValue(QStringLiteral("ITEM_ID"), a->itemID());
+    QList<ManagedObjectPtr> candidates{a->dbItem(), b->dbItem(), copy->dbItem()};
+
+    ItemSearch search;
+    const QList<ItemICPtr> byRecord = search.controllersFor({copy->dbItem(), b->dbItem(), a->dbItem()});
+    EXPECT_EQ(search.controllersAt(candidates, {2, 1, 0}), byRecord);
+    EXPECT_EQ(search.controllersAt(candidates, {2, 1, 0}), byRecord); // the same places again
+    const QList<ItemICPtr> reordered = search.controllersAt(candidates, {1, 0});
+    ASSERT_EQ(reordered.size(), 2);
+    EXPECT_EQ(reordered.at(0), byRecord.at(1));
+    EXPECT_EQ(reordered.at(1)->dbItem(), a->dbItem());
+    EXPECT_EQ(search.controllersFor({b->dbItem()}), QList<ItemICPtr>{byRecord.at(1)});
+    EXPECT_EQ(search.controllersAt(candidates, {1, 0}), reordered);
+
+    candidates[0] = b->dbItem(); // another list now: place 0 is b's record
+    candidates[1] = a->dbItem();
+    const QList<ItemICPtr> changed = search.controllersAt(candidates, {1, 0});
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed.at(0)->dbItem(), a->dbItem());
+    EXPECT_EQ(changed.at(1), byRecord.at(1));
+    EXPECT_TRUE(search.controllersAt(candidates, {}).isEmpty());
+}
+
 class ItemSearchTest : public BrowserFixture {
 protected:
     void SetUp() override {

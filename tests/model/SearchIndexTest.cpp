@@ -148,4 +148,36 @@ TEST_F(SearchIndexTest, IndexFollowsItemChangesAndForgetsEverythingAtLock) {
     EXPECT_EQ(index.size(), 1);
 }
 
+// A search asks for the texts of the same list at every keystroke: the answer kept for it must follow saves made
+// without any notification, unsaved changes, and a list changed since.
+TEST_F(SearchIndexTest, TextsKeptForAListFollowSavesAndTheList) {
+    const CatICPtr web = makeCategory(QStringLiteral("Web"));
+    const ItemICPtr first = makeItem(web, QStringLiteral("Alpha"), {});
+    const ItemICPtr second = makeItem(web, QStringLiteral("Beta"), {});
+    buildIndex();
+    QList<ManagedObjectPtr> items{first->dbItem()};
+    ASSERT_EQ(search(QStringLiteral("alpha"), items).size(), 1);
+    ASSERT_EQ(search(QStringLiteral("alpha"), items).size(), 1); // answered from what was kept
+
+    // Saved quietly: nothing tells the index, but the store moved on.
+    ASSERT_TRUE(first->setTitle(QStringLiteral("Gamma")));
+    first->dbItem()->setValue(QStringLiteral("MODIFIED_DATE"), QDateTime::currentDateTimeUtc().addDays(1));
+    save();
+    EXPECT_TRUE(search(QStringLiteral("alpha"), items).isEmpty());
+    EXPECT_EQ(search(QStringLiteral("gamma"), items).size(), 1);
+
+    // Not saved yet: the unsaved title is what is searched.
+    ASSERT_TRUE(first->setTitle(QStringLiteral("Delta")));
+    first->dbItem()->setValue(QStringLiteral("MODIFIED_DATE"), QDateTime::currentDateTimeUtc().addDays(2));
+    EXPECT_EQ(search(QStringLiteral("delta"), items).size(), 1);
+    save();
+
+    // The caller's list changed: replaced in place, then grown.
+    items[0] = second->dbItem();
+    EXPECT_TRUE(search(QStringLiteral("delta"), items).isEmpty());
+    EXPECT_EQ(search(QStringLiteral("beta"), items).size(), 1);
+    items.append(first->dbItem());
+    EXPECT_EQ(search(QStringLiteral("delta"), items), QList<ManagedObjectPtr>{first->dbItem()});
+}
+
 } // namespace

@@ -145,6 +145,12 @@ TEST_F(QueriesTest, SearchRanksByKeywordsThenMatches) {
     EXPECT_EQ(ids(ContextManagement::itemsMatchingSearchString(QStringLiteral("bank card"), items),
                   QStringLiteral("ITEM_ID")),
               (QStringList{"two-keywords", "three-matches", "one-match", "tie"}));
+    // Scores far apart rank the same way.
+    search->counts[QStringLiteral("tie")] = {{"bank", 5000}};
+    EXPECT_EQ(ids(ContextManagement::itemsMatchingSearchString(QStringLiteral("bank card"), items),
+                  QStringLiteral("ITEM_ID")),
+              (QStringList{"two-keywords", "tie", "three-matches", "one-match"}));
+    search->counts[QStringLiteral("tie")] = {{"bank", 1}};
     search->current = QStringLiteral("LOCKED");
     EXPECT_EQ(ContextManagement::itemsMatchingSearchString(QStringLiteral("bank card"), items)
                   .value(1)

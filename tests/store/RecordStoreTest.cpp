@@ -361,6 +361,7 @@ TEST(RecordStore, OlderSchemasAreUpgradedAndNewerOnesRefused) {
     // A file of an earlier version: ITEM without several of today's columns, and no other table.
     execOnFile(path, "CREATE TABLE ITEM (\"_pk\" INTEGER PRIMARY KEY, ITEM_ID TEXT, CAT_NAME TEXT);"
                      "CREATE INDEX ITEM_CAT_NAME_ORDER ON ITEM (CAT_NAME);"
+                     "CREATE INDEX ITEM_CAT_NAME_ORDER_LIST ON ITEM (CAT_NAME, ITEM_ID);"
                      "INSERT INTO ITEM VALUES (7, 'OLD', 'C');");
     {
         auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
@@ -375,10 +376,11 @@ TEST(RecordStore, OlderSchemasAreUpgradedAndNewerOnesRefused) {
         EXPECT_EQ(next->primaryKey(), 8);
         EXPECT_EQ(context->save(), ManagedObjectContext::SaveResult::Saved);
         EXPECT_EQ(count(context, QStringLiteral("CATEGORY")), 0);
-        // The index of a category's list replaces the earlier one.
+        // The index of the lists replaces the earlier ones.
         const QStringList indexes = indexesOn(path, "ITEM");
-        EXPECT_TRUE(indexes.contains(QStringLiteral("ITEM_CAT_NAME_ORDER_LIST"))) << indexes.join(u' ').toStdString();
+        EXPECT_TRUE(indexes.contains(QStringLiteral("ITEM_CAT_NAME_LISTS"))) << indexes.join(u' ').toStdString();
         EXPECT_FALSE(indexes.contains(QStringLiteral("ITEM_CAT_NAME_ORDER")));
+        EXPECT_FALSE(indexes.contains(QStringLiteral("ITEM_CAT_NAME_ORDER_LIST")));
     }
     // A later version whose upgrade step moves data: it runs once, when a version-1 file is opened.
     const ManagedObjectModel later(QStringLiteral("UserQuiVern"), 2, ManagedObjectModel::userModel().entities(),

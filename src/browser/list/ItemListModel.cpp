@@ -100,6 +100,13 @@ void ItemListModel::mergeItems(const QList<ItemPtr>& items) {
         return;
     }
     keepGivenOrder_ = false;
+    if (rows_.isEmpty()) {
+        // A category shown anew: nothing to match or remove.
+        appendRows(items);
+        resort();
+        emit contentChanged();
+        return;
+    }
     QSet<QString> wanted;
     QList<ItemPtr> added;
     for (const ItemPtr& item : items) {
@@ -118,11 +125,11 @@ void ItemListModel::mergeItems(const QList<ItemPtr>& items) {
     // Rows that go are removed a run of neighbours at a time, from the last run up, so that the rows before a run
     // keep their places while it goes.
     for (int end = int(rows_.size()) - 1; end >= 0; --end) {
-        if (wanted.contains(rows_.at(end).id)) {
+        if (wanted.contains(idOf(rows_.at(end)))) {
             continue;
         }
         int first = end;
-        while (first > 0 && !wanted.contains(rows_.at(first - 1).id)) {
+        while (first > 0 && !wanted.contains(idOf(rows_.at(first - 1)))) {
             --first;
         }
         beginRemoveRows({}, first, end);
@@ -170,11 +177,14 @@ void ItemListModel::showDistinctItemsInGivenOrder(QList<ItemPtr> items) {
         return;
     }
     // Rows already shown are found by their controller (a search hands out one per record while it lasts): they
-    // keep what was read of them.
+    // keep what was read of them. Only the few rows that views have read from hold anything to keep; the others
+    // are made again from their controller.
     QHash<const ItemInterationController*, int> shownRow;
-    shownRow.reserve(rows_.size());
     for (int row = 0; row < rows_.size(); ++row) {
-        shownRow.insert(rows_.at(row).item.get(), row);
+        const Row& entry = rows_.at(row);
+        if (entry.shown || entry.keyAvailable >= 0 || entry.sortValue.isValid()) {
+            shownRow.insert(entry.item.get(), row);
+        }
     }
     QList<Row> fresh;
     fresh.reserve(items.size());
@@ -182,13 +192,12 @@ void ItemListModel::showDistinctItemsInGivenOrder(QList<ItemPtr> items) {
         if (!item) {
             continue;
         }
-        const int old = shownRow.value(item.get(), -1);
+        const int old = shownRow.isEmpty() ? -1 : shownRow.value(item.get(), -1);
         if (old >= 0 && rows_.at(old).item) {
             fresh.append(std::move(rows_[old]));
             continue;
         }
-        QString id = item->itemID();
-        fresh.append(Row{std::move(item), std::move(id), {}, {}, -1});
+        fresh.append(Row{std::move(item), {}, {}, {}, -1}); // its id is read when first needed
     }
     beginResetModel();
     rows_ = std::move(fresh);
@@ -212,8 +221,13 @@ bool ItemListModel::sameItemsAsShown(const QList<ItemPtr>& items) const {
 }
 
 void ItemListModel::appendRows(const QList<ItemPtr>& items) {
+    if (indexStale_) {
+        rebuildIndex();
+    }
+    // The index takes the new rows as they are met, which also leaves out an id met before.
+    const int first = int(rows_.size());
     QList<Row> fresh;
-    QSet<QString> seen;
+    fresh.reserve(items.size());
     for (const ItemPtr& item : items) {
         if (!item) {
             continue;
@@ -221,10 +235,11 @@ void ItemListModel::appendRows(const QList<ItemPtr>& items) {
         Row row;
         row.item = item;
         row.id = item->itemID();
-        if (rowOfItemId(row.id) >= 0 || seen.contains(row.id)) {
+        const auto known = rowById_.constFind(row.id);
+        if (known != rowById_.constEnd()) {
             continue;
         }
-        seen.insert(row.id);
+        rowById_.insert(row.id, first + int(fresh.size()));
         if (!keepGivenOrder_) {
             row.sortValue = sortValueOf(item);
         }
@@ -233,12 +248,15 @@ void ItemListModel::appendRows(const QList<ItemPtr>& items) {
     if (fresh.isEmpty()) {
         return;
     }
-    const int first = int(rows_.size());
     beginInsertRows({}, first, first + int(fresh.size()) - 1);
-    for (Row& row : fresh) {
-        rows_.append(std::move(row));
+    if (rows_.isEmpty()) {
+        rows_ = std::move(fresh);
+    } else {
+        rows_.reserve(rows_.size() + fresh.size());
+        for (Row& row : fresh) {
+            rows_.append(std::move(row));
+        }
     }
-    rebuildIndex();
     endInsertRows();
 }
 
@@ -353,20 +371,37 @@ void ItemListModel::resort() {
     }
     QList<int> order(rows_.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+    // A stable tie-break by id keeps equal values in one place.
+    const auto tieBreak = [this](int a, int b) { return idOf(rows_.at(a)) < idOf(rows_.at(b)); };
+    // The user's order and the other numbers are compared as numbers, without going through QVariant each time.
+    std::vector<double> numbers;
+    numbers.reserve(size_t(rows_.size()));
+    for (const Row& row : std::as_const(rows_)) {
+        if (row.sortValue.typeId() != QMetaType::Double) {
+            numbers.clear();
+            break;
+        }
+        numbers.push_back(row.sortValue.toDouble());
+    }
+    const auto sortsBefore = [&](int a, int b) {
+        if (!numbers.empty()) {
+            const double x = numbers[size_t(a)];
+            const double y = numbers[size_t(b)];
+            if (x < y || y < x) {
+                return ascending_ == (x < y);
+            }
+            return tieBreak(a, b); // equal, or not comparable (as QVariant sees two NaNs)
+        }
         const int c = compareValues(rows_.at(a).sortValue, rows_.at(b).sortValue);
         if (c != 0) {
             return ascending_ ? c < 0 : c > 0;
         }
-        return rows_.at(a).id < rows_.at(b).id; // a stable tie-break keeps equal values in one place
-    });
-    bool moved = false;
-    for (int i = 0; i < order.size() && !moved; ++i) {
-        moved = order.at(i) != i;
-    }
-    if (!moved) {
+        return tieBreak(a, b);
+    };
+    if (std::is_sorted(order.begin(), order.end(), sortsBefore)) {
         return;
     }
+    std::stable_sort(order.begin(), order.end(), sortsBefore);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     QList<Row> sorted;
@@ -377,7 +412,13 @@ void ItemListModel::resort() {
         sorted.append(std::move(rows_[order.at(i)]));
     }
     rows_ = std::move(sorted);
-    rebuildIndex();
+    if (indexStale_) {
+        rebuildIndex();
+    } else {
+        for (auto it = rowById_.begin(); it != rowById_.end(); ++it) {
+            it.value() = newRowOf.at(it.value());
+        }
+    }
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& old : before) {
@@ -391,7 +432,7 @@ void ItemListModel::rebuildIndex() const {
     rowById_.clear();
     rowById_.reserve(rows_.size());
     for (int i = 0; i < rows_.size(); ++i) {
-        rowById_.insert(rows_.at(i).id, i);
+        rowById_.insert(idOf(rows_.at(i)), i);
     }
     indexStale_ = false;
 }
@@ -440,6 +481,13 @@ const QString& ItemListModel::titleOf(const Row& row) const {
     return *shown.title;
 }
 
+const QString& ItemListModel::idOf(const Row& row) const {
+    if (row.id.isEmpty()) {
+        row.id = row.item->itemID();
+    }
+    return row.id;
+}
+
 const QVariant& ItemListModel::sortValueOfRow(const Row& row) const {
     if (!row.sortValue.isValid()) {
         row.sortValue = sortValueOf(row.item);
@@ -478,7 +526,7 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     case ItemRole:
         return QVariant::fromValue(row.item);
     case ItemIdRole:
-        return row.id;
+        return idOf(row);
     case CardPictureRole: {
         Shown& shown = shownOf(row);
         if (!shown.card) {
@@ -543,6 +591,6 @@ bool ItemListModel::setData(const QModelIndex& index, const QVariant& value, int
     }
     row.item->changeOccuredAndIsVisibleInThumbnail(true, true);
     (void)row.item->commitChangesWithChangeNotification(true);
-    itemChanged(row.id, QStringLiteral("title"));
+    itemChanged(idOf(row), QStringLiteral("title"));
     return true;
 }

@@ -101,7 +101,7 @@ private:
     // A row stays small, so that a search's thousands of results are moved and dropped cheaply.
     struct Row {
         ItemPtr item;
-        QString id;
+        mutable QString id;         // empty until it is first needed (see idOf)
         mutable QVariant sortValue; // invalid until it is needed (results keep their given order)
         mutable std::shared_ptr<Shown> shown;
         // Whether the item's data key is here (its title can be edited): asked by the views of every row at each
@@ -118,6 +118,8 @@ private:
     [[nodiscard]] const QVariantList& detailsOf(const Row& row) const;
     [[nodiscard]] Shown& shownOf(const Row& row) const;
     [[nodiscard]] const QString& titleOf(const Row& row) const;
+    // The row's item id, read from its item the first time.
+    [[nodiscard]] const QString& idOf(const Row& row) const;
     [[nodiscard]] const QVariant& sortValueOfRow(const Row& row) const;
     void rebuildIndex() const;
 

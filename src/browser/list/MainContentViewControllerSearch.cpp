@@ -129,7 +129,7 @@ bool MainContentViewController::predicateForSearch(const QString& text, bool sho
     const QList<ManagedObjectPtr> candidates =
         search_->searchesAllCategories() ? itemSearch_->keptAllCandidates() : ItemSearch::categoryCandidates(category_);
     itemSearch_->keepOnce(*model_);
-    QList<ItemPtr> results = itemSearch_->controllersFor(ItemSearch::matching(text, candidates));
+    QList<ItemPtr> results = itemSearch_->controllersAt(candidates, ItemSearch::matchingPlaces(text, candidates));
     removeSortingHeaders();
     model_->showDistinctItemsInGivenOrder(std::move(results));
     return true;

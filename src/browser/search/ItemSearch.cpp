@@ -15,21 +15,38 @@ const QString kOrder = QStringLiteral("ORDER");
 
 QList<ManagedObjectPtr> ItemSearch::allCandidates() {
     ContextManagement& registry = ContextManagement::sharedInstance();
-    QList<ManagedObjectPtr> items;
+    // The saved order of the items, the stores in turn, then each store's own order of records; sorted as plain
+    // numbers, the records themselves placed once at the end.
+    struct Placed {
+        double order = 0;
+        int store = 0;
+        qint64 key = 0;
+        qsizetype at = 0; // in `read`
+    };
+    QList<ManagedObjectPtr> read;
+    std::vector<Placed> ordered;
+    int storeNumber = 0;
     for (const ContextObjectPtr& store : registry.userAvailableFileContext()) {
-        items += registry.itemInContext(store).value_or(QList<ManagedObjectPtr>());
+        // Read in the order of the index of the lists, from the index alone (the search's texts are kept apart).
+        read += registry.itemListInContext(store, Predicate(), {{QStringLiteral("CAT_NAME"), true}, {kOrder, true}})
+                    .value_or(QList<ManagedObjectPtr>());
+        ordered.reserve(size_t(read.size()));
+        for (qsizetype at = qsizetype(ordered.size()); at < read.size(); ++at) {
+            const ManagedObjectPtr& item = read[at];
+            ordered.push_back({item->doubleValue(kOrder), storeNumber, item->primaryKey(), at});
+        }
+        ++storeNumber;
     }
-    QList<std::pair<double, ManagedObjectPtr>> ordered;
-    ordered.reserve(items.size());
-    for (ManagedObjectPtr& item : items) {
-        const double order = item->doubleValue(kOrder);
-        ordered.append({order, std::move(item)});
-    }
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(ordered.begin(), ordered.end(), [](const Placed& a, const Placed& b) {
+        if (a.order != b.order) {
+            return a.order < b.order;
+        }
+        return a.store != b.store ? a.store < b.store : a.key < b.key;
+    });
     QList<ManagedObjectPtr> result;
-    result.reserve(ordered.size());
-    for (auto& entry : ordered) {
-        result.append(std::move(entry.second));
+    result.reserve(qsizetype(ordered.size()));
+    for (const Placed& entry : ordered) {
+        result.append(std::move(read[entry.at]));
     }
     return result;
 }
@@ -70,40 +87,94 @@ QList<ManagedObjectPtr> ItemSearch::matching(const QString& text, const QList<Ma
     return ContextManagement::itemsMatchingSearchString(text, candidates);
 }
 
+std::vector<qsizetype> ItemSearch::matchingPlaces(const QString& text, const QList<ManagedObjectPtr>& candidates) {
+    return ContextManagement::placesMatchingSearchString(text, candidates);
+}
+
 QList<ItemSearch::ItemPtr> ItemSearch::controllersFor(const QList<ManagedObjectPtr>& records) {
     if (!records.isEmpty() && records == lastRecords_) {
         return lastItems_;
     }
+    startListing();
+    QList<ItemPtr> items;
+    items.reserve(records.size());
+    for (const ManagedObjectPtr& record : records) {
+        const Kept* kept = keptFor(record);
+        if (kept && firstListing(kept->idNumber)) {
+            items.append(kept->item);
+        }
+    }
+    lastRecords_ = records;
+    lastPlaces_.clear();
+    lastItems_ = items;
+    return items;
+}
+
+QList<ItemSearch::ItemPtr> ItemSearch::controllersAt(const QList<ManagedObjectPtr>& candidates,
+                                                     const std::vector<qsizetype>& places) {
+    const bool sameList = candidates.constData() == placed_.constData() && candidates.size() == placed_.size();
+    if (sameList && !places.empty() && places == lastPlaces_) {
+        return lastItems_;
+    }
+    if (!sameList) {
+        placed_ = candidates;
+        byPlace_.assign(size_t(candidates.size()), Kept{});
+        controllers_.reserve(candidates.size());
+        numberOfId_.reserve(candidates.size());
+    }
+    startListing();
+    QList<ItemPtr> items;
+    items.reserve(qsizetype(places.size()));
+    for (const qsizetype place : places) {
+        Kept& placed = byPlace_[size_t(place)];
+        if (!placed.item) {
+            const Kept* kept = keptFor(candidates[place]);
+            if (!kept) {
+                continue;
+            }
+            placed = *kept;
+        }
+        if (firstListing(placed.idNumber)) {
+            items.append(placed.item);
+        }
+    }
+    lastRecords_.clear();
+    lastPlaces_ = places;
+    lastItems_ = items;
+    return items;
+}
+
+void ItemSearch::startListing() {
     if (++listing_ == 0) {
         // The counter went round: older marks could match it again.
         std::fill(lastListed_.begin(), lastListed_.end(), 0);
         listing_ = 1;
     }
-    QList<ItemPtr> items;
-    items.reserve(records.size());
-    for (const ManagedObjectPtr& record : records) {
-        if (!record) {
-            continue;
-        }
-        Kept& kept = controllers_[record.get()];
-        if (!kept.item) {
-            ItemPtr item = ItemInterationController::ItemInterationControllerWithItem(record);
-            if (!item) {
-                controllers_.remove(record.get());
-                continue;
-            }
-            remember(kept, std::move(item));
-        }
-        quint32& listed = lastListed_[size_t(kept.idNumber)];
-        if (listed == listing_) {
-            continue; // another record of this id ranked higher
-        }
-        listed = listing_;
-        items.append(kept.item);
+}
+
+bool ItemSearch::firstListing(qsizetype idNumber) {
+    quint32& listed = lastListed_[size_t(idNumber)];
+    if (listed == listing_) {
+        return false; // another record of this id ranked higher
     }
-    lastRecords_ = records;
-    lastItems_ = items;
-    return items;
+    listed = listing_;
+    return true;
+}
+
+const ItemSearch::Kept* ItemSearch::keptFor(const ManagedObjectPtr& record) {
+    if (!record) {
+        return nullptr;
+    }
+    Kept& kept = controllers_[record.get()];
+    if (!kept.item) {
+        ItemPtr item = ItemInterationController::ItemInterationControllerWithItem(record);
+        if (!item) {
+            controllers_.remove(record.get());
+            return nullptr;
+        }
+        remember(kept, std::move(item));
+    }
+    return &kept;
 }
 
 void ItemSearch::keep(const QList<ItemPtr>& items) {

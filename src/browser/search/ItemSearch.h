@@ -33,11 +33,19 @@ public:
     // The candidates that match the text, most relevant first.
     [[nodiscard]] static QList<ManagedObjectPtr> matching(const QString& text,
                                                           const QList<ManagedObjectPtr>& candidates);
+    // matching() as the places of the results in `candidates`.
+    [[nodiscard]] static std::vector<qsizetype> matchingPlaces(const QString& text,
+                                                               const QList<ManagedObjectPtr>& candidates);
 
     // The controllers of the records, in their order: the same controller for a record while the search lasts.
     // A record whose item id came earlier in the list is left out. The same records as the last time (a keystroke
     // that finds what the previous one found) give the same list back without looking at each record.
     [[nodiscard]] QList<ItemPtr> controllersFor(const QList<ManagedObjectPtr>& records);
+    // controllersFor() of the candidates at `places` (places in `candidates`, as the search answers them). While
+    // the same candidate list is searched again (the same QList, not a changed copy), each candidate's controller
+    // is found by its place instead of being looked up.
+    [[nodiscard]] QList<ItemPtr> controllersAt(const QList<ManagedObjectPtr>& candidates,
+                                               const std::vector<qsizetype>& places);
     // Controllers already shown are reused rather than made again.
     void keep(const QList<ItemPtr>& items);
     // keep() for the rows shown when the search starts: later rows all come from controllersFor().
@@ -53,6 +61,9 @@ public:
         lastRecords_.clear();
         lastItems_.clear();
         hasItemsOf_.reset();
+        placed_.clear();
+        byPlace_.clear();
+        lastPlaces_.clear();
     }
     // The search ended: the kept controllers and candidates go.
     void forget() {
@@ -69,6 +80,11 @@ private:
     };
     // Keeps the controller and id of an item, and numbers its id.
     void remember(Kept& kept, ItemPtr item);
+    // The kept controller of the record, made when there is none; nullptr when none can be made.
+    [[nodiscard]] const Kept* keptFor(const ManagedObjectPtr& record);
+    // Whether this is the first time the id is listed in the current call; marks it listed.
+    [[nodiscard]] bool firstListing(qsizetype idNumber);
+    void startListing();
 
     QHash<const ManagedObject*, Kept> controllers_;
     // Item ids numbered as they are first met, so that results are checked for repeated ids without hashing an id
@@ -81,4 +97,7 @@ private:
     QList<ManagedObjectPtr> lastRecords_; // what controllersFor() was last asked for
     QList<ItemPtr> lastItems_;            // and what it answered
     std::optional<std::pair<const CategoryInteractionController*, bool>> hasItemsOf_;
+    QList<ManagedObjectPtr> placed_;    // the candidates byPlace_ follows (held, so that its data stays theirs)
+    std::vector<Kept> byPlace_;         // per place in placed_: its kept controller, once asked for
+    std::vector<qsizetype> lastPlaces_; // what controllersAt() was last asked for (its items: lastItems_)
 };

@@ -61,10 +61,21 @@ bool ManagedObjectContext::fetchUnloaded(const FetchRequest& request, int entity
         if (std::find(answer->columns.begin(), answer->columns.end(), column) == answer->columns.end())
             answer->columns.push_back(column);
     }
-    std::vector<RecordStore::Row> rows;
-    if (!store_->fetchKeys(request, entityIndex, answer->columns, &rows, error))
-        return false;
     auto& byKey = registry_[entityIndex];
+    // The values of a record alive already are not read: the record keeps its own (and is kept alive until it is
+    // handed out).
+    std::vector<ManagedObjectPtr> alive;
+    const auto held = [&byKey, &alive](qint64 key) {
+        const auto it = byKey.find(key);
+        ManagedObjectPtr object = it == byKey.end() ? nullptr : it->second.weak.lock();
+        if (!object)
+            return false;
+        alive.push_back(std::move(object));
+        return true;
+    };
+    std::vector<RecordStore::Row> rows;
+    if (!store_->fetchKeys(request, entityIndex, answer->columns, &rows, error, held))
+        return false;
     byKey.reserve(byKey.size() + rows.size());
     answer->keys.reserve(rows.size());
     result->reserve(static_cast<qsizetype>(rows.size()));

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The most memory a store's page cache takes, in KiB.
+constexpr int kPageCacheKiB = 64 * 1024;
+
 QString quoted(const QString& identifier) {
     return QLatin1Char('"') + identifier + QLatin1Char('"');
 }
@@ -330,16 +333,18 @@ struct RecordStore::Private {
             QString entity;
             QString name;
             QStringList columns;
-            QString replaces; // an index of an earlier version that this one makes useless
+            QStringList replaces; // indexes of earlier versions that this one makes useless
         };
-        // A category's list, in its order: read from the index alone (the key, identifier and device of each item
-        // are in it), without visiting the items' rows; it also finds a category's highest order.
+        // A category's list, in its order, and the lists of "All items" and of the favourites over many categories
+        // in theirs: read from the index alone (the key, identifier, device and every list's order of each item are
+        // in it), without visiting the items' rows; it also finds a category's highest order.
         static const Composite composites[] = {
             {QStringLiteral("ITEM"),
-             QStringLiteral("ITEM_CAT_NAME_ORDER_LIST"),
+             QStringLiteral("ITEM_CAT_NAME_LISTS"),
              {QStringLiteral("CAT_NAME"), QStringLiteral("ORDER"), QStringLiteral("_pk"), QStringLiteral("ITEM_ID"),
-              QStringLiteral("ENCRYPT_DEVICE")},
-             QStringLiteral("ITEM_CAT_NAME_ORDER")},
+              QStringLiteral("ENCRYPT_DEVICE"), QStringLiteral("ALL_ORDER"), QStringLiteral("FAV_ORDER"),
+              QStringLiteral("IS_FAVORITE")},
+             {QStringLiteral("ITEM_CAT_NAME_ORDER"), QStringLiteral("ITEM_CAT_NAME_ORDER_LIST")}},
         };
         for (const Composite& composite : composites) {
             const EntityDescription* entity = model.entity(composite.entity);
@@ -360,9 +365,10 @@ struct RecordStore::Private {
                 QV_LOG(QStringLiteral("The index %1 could not be added: %2").arg(composite.name, error));
                 continue;
             }
-            if (!composite.replaces.isEmpty() &&
-                !exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(composite.replaces)), &error))
-                QV_LOG(QStringLiteral("The index %1 could not be dropped: %2").arg(composite.replaces, error));
+            for (const QString& replaced : composite.replaces) {
+                if (!exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(replaced)), &error))
+                    QV_LOG(QStringLiteral("The index %1 could not be dropped: %2").arg(replaced, error));
+            }
         }
     }
 
@@ -474,6 +480,11 @@ bool RecordStore::open(const QString& path, QString* error) {
     d->db = db;
     d->path = path;
     sqlite3_busy_timeout(db, 5000);
+    // A safe of tens of thousands of items is a file of tens of megabytes: SQLite's default page cache of 2 MB
+    // would read most of a long list from the file again each time it is shown. Pages are kept up to this size
+    // (taken only as they are read).
+    QString ignoredPragma;
+    (void)d->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kPageCacheKiB), &ignoredPragma);
     sqlite3_create_function(db, "qv_like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr,
                             nullptr);
 
@@ -740,7 +751,7 @@ bool RecordStore::aggregate(const FetchRequest& request, int entityIndex, const 
 }
 
 bool RecordStore::fetchKeys(const FetchRequest& request, int entityIndex, const std::vector<int>& columns,
-                            std::vector<Row>* rows, QString* error) {
+                            std::vector<Row>* rows, QString* error, const std::function<bool(qint64)>& known) {
     auto guard = lock();
     const EntityDescription& entity = model_.entities()[entityIndex];
     QString what = QStringLiteral("t0.\"_pk\"");
@@ -750,6 +761,10 @@ bool RecordStore::fetchKeys(const FetchRequest& request, int entityIndex, const 
         model_, entity, request, what, {},
         [&](sqlite3_stmt* stmt, Private::RowReader& reader) {
             Row row{sqlite3_column_int64(stmt, 0), {}};
+            if (known && known(row.key)) {
+                rows->push_back(std::move(row));
+                return;
+            }
             row.values.reserve(columns.size());
             for (size_t i = 0; i < columns.size(); ++i) {
                 const AttributeType type = entity.columns()[columns[i]].type;

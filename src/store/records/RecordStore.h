@@ -94,8 +94,9 @@ private:
                    const std::vector<qint64>& excluded, QVariant* result, QString* error);
     // The keys of the matching records in the request's order, each with the values of `columns` alone (same
     // order); the rest of their rows is not read.
+    // `known`: a row whose key it accepts comes back with its key alone (the caller holds that record already).
     bool fetchKeys(const FetchRequest& request, int entity, const std::vector<int>& columns, std::vector<Row>* rows,
-                   QString* error);
+                   QString* error, const std::function<bool(qint64)>& known = {});
     // Whole rows of the records whose to-one column `column` holds one of `owners`, in one statement.
     bool rowsReferencing(int entity, int column, const std::vector<qint64>& owners, std::vector<Row>* rows,
                          QString* error);

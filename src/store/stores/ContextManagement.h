@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class ManagedObjectContext;
 
@@ -177,6 +178,9 @@ public:
     // The items that match the search text, most keywords first, then most matches; ties keep their order.
     // Items of a category with its own passcode only while it is the current category.
     [[nodiscard]] static QList<ManagedObjectPtr> itemsMatchingSearchString(const QString& text,
+                                                                           const QList<ManagedObjectPtr>& items);
+    // itemsMatchingSearchString() as the places in `items` of the items found, in the same order.
+    [[nodiscard]] static std::vector<qsizetype> placesMatchingSearchString(const QString& text,
                                                                            const QList<ManagedObjectPtr>& items);
 
 signals:

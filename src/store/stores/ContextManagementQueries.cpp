@@ -441,15 +441,63 @@ QStringList hiddenCategoryIds(ManagedObjectContext* context, const QString& curr
     return hidden;
 }
 
+// How well an item matches: the keywords it holds and their occurrences in all.
+struct SearchItem {
+    qsizetype index = 0; // in the searched list
+    int foundKeyWordsCount = 0;
+    int matchingCount = 0;
+};
+
+// The places of the items, most keywords first, then most matches, ties in the order of the list. Scores are small
+// numbers and most items share a few of them, so the items are counted into one bucket per score rather than
+// compared with each other.
+std::vector<qsizetype> rankedPlaces(const std::vector<SearchItem>& found) {
+    int mostFound = 0;
+    int mostMatches = 0;
+    for (const SearchItem& entry : found) {
+        mostFound = std::max(mostFound, entry.foundKeyWordsCount);
+        mostMatches = std::max(mostMatches, entry.matchingCount);
+    }
+    std::vector<qsizetype> places(found.size());
+    const qint64 buckets = (qint64(mostFound) + 1) * (qint64(mostMatches) + 1);
+    if (buckets > qint64(found.size()) + 1024) {
+        std::vector<SearchItem> ranked = found;
+        std::stable_sort(ranked.begin(), ranked.end(), [](const SearchItem& a, const SearchItem& b) {
+            return a.foundKeyWordsCount != b.foundKeyWordsCount ? a.foundKeyWordsCount > b.foundKeyWordsCount
+                                                                : a.matchingCount > b.matchingCount;
+        });
+        std::transform(ranked.begin(), ranked.end(), places.begin(), [](const SearchItem& e) { return e.index; });
+        return places;
+    }
+    // Bucket 0 holds the best score.
+    const auto bucketOf = [&](const SearchItem& entry) {
+        return size_t((qint64(mostFound) - entry.foundKeyWordsCount) * (qint64(mostMatches) + 1) +
+                      (mostMatches - entry.matchingCount));
+    };
+    std::vector<size_t> start(size_t(buckets) + 1, 0);
+    for (const SearchItem& entry : found)
+        ++start[bucketOf(entry) + 1];
+    for (size_t b = 1; b < start.size(); ++b)
+        start[b] += start[b - 1];
+    for (const SearchItem& entry : found)
+        places[start[bucketOf(entry)]++] = entry.index;
+    return places;
+}
+
 } // namespace
 
 QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QString& text,
                                                                      const QList<ManagedObjectPtr>& items) {
-    struct SearchItem {
-        qsizetype index = 0; // in `items`
-        int foundKeyWordsCount = 0;
-        int matchingCount = 0;
-    };
+    const std::vector<qsizetype> places = placesMatchingSearchString(text, items);
+    QList<ManagedObjectPtr> result;
+    result.reserve(qsizetype(places.size()));
+    for (const qsizetype place : places)
+        result.append(items[place]);
+    return result;
+}
+
+std::vector<qsizetype> ContextManagement::placesMatchingSearchString(const QString& text,
+                                                                     const QList<ManagedObjectPtr>& items) {
     const std::shared_ptr<ModelServices> model = ModelServices::instance();
     const QString current = model->currentCategoryID();
     SearchIndex& index = SearchIndex::sharedInstance();
@@ -473,8 +521,11 @@ QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QStri
         keywords.append({token, model->foldSearchText(token), isFilterKeyword(token)});
     }
     // Keywords found and matches in total; the indexed text when there is one, else the item's own matching.
-    const auto score = [&](const ManagedObjectPtr& item, SearchItem* entry) {
-        const QString* searchable = indexed ? index.textFor(item) : nullptr;
+    // The texts are looked up for the whole list at once: a search asks for the same list at every keystroke.
+    static const std::vector<const QString*> kNoTexts;
+    const std::vector<const QString*>& texts = indexed ? index.textsFor(items) : kNoTexts;
+    const auto score = [&](const ManagedObjectPtr& item, qsizetype at, SearchItem* entry) {
+        const QString* searchable = indexed ? texts[size_t(at)] : nullptr;
         if (!searchable) {
             const QMap<QString, int> counts = model->fullTextSearchWithString(item, text);
             entry->foundKeyWordsCount = int(counts.size());
@@ -525,19 +576,11 @@ QList<ManagedObjectPtr> ContextManagement::itemsMatchingSearchString(const QStri
     for (qsizetype i = 0; i < items.size(); ++i) {
         const ManagedObjectPtr& item = items[i];
         SearchItem entry{i, 0, 0};
-        score(item, &entry);
+        score(item, i, &entry);
         if (entry.foundKeyWordsCount == 0 || isHidden(item))
             continue;
         ranked.push_back(entry);
     }
     // Most keywords first, then most matches; ties keep the order of the list.
-    std::stable_sort(ranked.begin(), ranked.end(), [](const SearchItem& a, const SearchItem& b) {
-        return a.foundKeyWordsCount != b.foundKeyWordsCount ? a.foundKeyWordsCount > b.foundKeyWordsCount
-                                                            : a.matchingCount > b.matchingCount;
-    });
-    QList<ManagedObjectPtr> result;
-    result.reserve(qsizetype(ranked.size()));
-    for (const SearchItem& entry : ranked)
-        result.append(items[entry.index]);
-    return result;
+    return rankedPlaces(ranked);
 }

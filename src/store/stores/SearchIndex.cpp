@@ -157,6 +157,7 @@ const QString* SearchIndex::textFor(const ManagedObjectPtr& item) {
         overwrite(it->text);
         byItemId_.remove(it->itemId, item.get());
         entries_.erase(it);
+        changed();
     }
     const bool asSaved = moc && !item->hasChanges();
     std::optional<QString> text = ModelServices::instance()->searchableText(item);
@@ -164,10 +165,61 @@ const QString* SearchIndex::textFor(const ManagedObjectPtr& item) {
         return nullptr;
     const QString itemId = item->stringValue(kItemId);
     byItemId_.insert(itemId, item.get());
+    changed();
     return &entries_
                 .insert(item.get(),
                         Entry{item, itemId, item->columnValue(modifiedColumn_), std::move(*text), generation, asSaved})
                 ->text;
+}
+
+const std::vector<const QString*>& SearchIndex::textsFor(const QList<ManagedObjectPtr>& items) {
+    if (keptTextsHoldFor(items))
+        return kept_.texts;
+    kept_ = KeptTexts{};
+    std::vector<const QString*>& texts = kept_.texts;
+    texts.resize(size_t(items.size()));
+    // Reading a missing text adds an entry, which may move those read before it: a pass that added nothing
+    // leaves every pointer it took valid.
+    bool settled = false;
+    for (int pass = 0; pass < 3 && !settled; ++pass) {
+        const quint64 before = epoch_;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            texts[size_t(i)] = textFor(items[i]);
+        settled = epoch_ == before;
+    }
+    if (!settled) {
+        std::fill(texts.begin(), texts.end(), nullptr); // each item then matches on its own
+        return texts;
+    }
+    // The answer can be given again while the items stay as they are now: each was read as saved and found.
+    bool reusable = true;
+    for (qsizetype i = 0; i < items.size() && reusable; ++i) {
+        const ManagedObjectPtr& item = items[i];
+        ManagedObjectContext* moc = item ? item->managedObjectContext() : nullptr;
+        reusable = moc && texts[size_t(i)] && !item->hasChanges() && !moc->hasChanges();
+        if (!reusable)
+            break;
+        const bool known = std::any_of(kept_.stores.begin(), kept_.stores.end(),
+                                       [moc](const auto& store) { return store.first.lock().get() == moc; });
+        if (!known)
+            kept_.stores.emplace_back(moc->shared_from_this(), moc->recordStore()->generation());
+    }
+    if (reusable) {
+        kept_.items = items;
+        kept_.epoch = epoch_;
+        kept_.reusable = true;
+    }
+    return texts;
+}
+
+bool SearchIndex::keptTextsHoldFor(const QList<ManagedObjectPtr>& items) const {
+    if (!kept_.reusable || kept_.epoch != epoch_ || items.size() != kept_.items.size() ||
+        items.constData() != kept_.items.constData())
+        return false;
+    return std::all_of(kept_.stores.begin(), kept_.stores.end(), [](const auto& store) {
+        const std::shared_ptr<ManagedObjectContext> moc = store.first.lock();
+        return moc && !moc->hasChanges() && moc->recordStore()->generation() == store.second;
+    });
 }
 
 void SearchIndex::forgetItems(const QStringList& itemIds) {
@@ -177,6 +229,7 @@ void SearchIndex::forgetItems(const QStringList& itemIds) {
             if (it != entries_.end()) {
                 overwrite(it->text);
                 entries_.erase(it);
+                changed();
             }
         }
         byItemId_.remove(id);
@@ -196,6 +249,8 @@ void SearchIndex::dropAll() {
     entries_.clear();
     byItemId_.clear();
     queue_.clear();
+    kept_ = KeptTexts{};
+    changed();
 }
 
 void SearchIndex::overwrite(QString& text) {

@@ -42,6 +42,11 @@ public:
     // The item's searchable text, kept or read now (and then kept); nullptr when the item cannot be read. The
     // text stays valid until the index changes; it is not to be copied (a copy would survive the wipe).
     [[nodiscard]] const QString* textFor(const ManagedObjectPtr& item);
+    // textFor() of each of `items`, in their order. Asked again for the same list (the same QList, not a changed
+    // copy) while the index kept the same texts, nothing was saved into the items' stores and none of them holds
+    // an unsaved change, it answers at once without looking at any item: a search asks for its candidates' texts
+    // at every keystroke. The pointers stay valid until the index changes.
+    [[nodiscard]] const std::vector<const QString*>& textsFor(const QList<ManagedObjectPtr>& items);
     // Drops what is kept for the items with these identifiers; they are read again when next needed.
     void forgetItems(const QStringList& itemIds);
 
@@ -58,6 +63,10 @@ private:
     void scheduleSlice();
     void dropAll();
     static void overwrite(QString& text);
+    // Whether the texts answered last by textsFor() still hold for `items`.
+    [[nodiscard]] bool keptTextsHoldFor(const QList<ManagedObjectPtr>& items) const;
+    // An entry was added or dropped: kept text pointers may have moved.
+    void changed() { ++epoch_; }
 
     struct Entry {
         std::weak_ptr<ManagedObject> item;
@@ -73,6 +82,17 @@ private:
     std::vector<std::weak_ptr<ManagedObject>> queue_;
     QHash<const ManagedObject*, Entry> entries_;
     QMultiHash<QString, const ManagedObject*> byItemId_;
+    quint64 epoch_ = 0; // moves with every entry added or dropped
+    // What textsFor() answered last, and for which list: the list is held, so that its data cannot be another
+    // list's while it is compared with the next one.
+    struct KeptTexts {
+        QList<ManagedObjectPtr> items;
+        std::vector<const QString*> texts;
+        std::vector<std::pair<std::weak_ptr<ManagedObjectContext>, quint64>> stores; // with their generation then
+        quint64 epoch = 0;
+        bool reusable = false;
+    };
+    KeptTexts kept_;
     NotificationCenter* center_ = nullptr;
     const EntityDescription* itemEntity_ = nullptr; // where the modification date column was looked up
     int modifiedColumn_ = -1;
