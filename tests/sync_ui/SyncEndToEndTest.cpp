@@ -27,6 +27,7 @@
 #include "common/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -66,12 +67,14 @@ protected:
         outlinePane_.reset(services_.makeCategoryOutline(&window_));
         listPane_.reset(services_.makeItemList(&window_));
         services_.reloadData();
-        // As the main window does: changes made outside the window reload the outline and the list.
-        reloadObserver_ = NotificationCenter::defaultCenter().addObserver(
-            Notifications::REFRESH_DB, [this](const Notification&) { services_.reloadData(); });
+        // As the main window does: changes made outside the window (a store opened, a category that arrived from
+        // the folder) reload the outline and the list.
+        for (const QString& name : {Notifications::REFRESH_DB, Notifications::changeOnCategory})
+            reloadObservers_.push_back(NotificationCenter::defaultCenter().addObserver(
+                name, [this](const Notification&) { services_.reloadData(); }));
     }
     void TearDown() override {
-        reloadObserver_ = {};
+        reloadObservers_.clear();
         if (const auto store = facade_ ? facade_->context().linkedDropboxStore() : nullptr)
             store->stopSynchronization();
         settle();
@@ -120,6 +123,15 @@ protected:
         }));
         return store;
     }
+    // Turns the pane's row off, answering its question with Remove categories; the row then offers Activate again.
+    void removeCategoriesThroughThePane(int row) {
+        pane_->activationButton(row)->click();
+        const qsizetype remove = presenter_->alert.buttons.indexOf(QStringLiteral("Remove categories"));
+        ASSERT_GE(remove, 0);
+        WindowManager::sharedInstance().alertDidEnd(presenter_->alert.id,
+                                                    WindowManager::kFirstButtonReturn + int(remove));
+        EXPECT_EQ(pane_->activationButton(row)->text(), QStringLiteral("Activate"));
+    }
     // The outline's New Category command: it must offer `store`, where the category is made; the made category (the
     // store's only one), once the outline shows it.
     CatICPtr newCategoryThroughTheOutline(const ContextObjectPtr& store, const QString& name) {
@@ -163,6 +175,16 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // Each file under `root`, by its path below it, with its bytes.
+    static QMap<QString, QByteArray> filesOf(const QString& root) {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(path.mid(root.size()), bytesOf(path));
+        }
+        return files;
+    }
 
     std::shared_ptr<SyncEndToEndPresenter> presenter_ = std::make_shared<SyncEndToEndPresenter>();
     QString cloud_;
@@ -173,7 +195,7 @@ protected:
     QWidget window_;
     std::unique_ptr<QWidget> outlinePane_;
     std::unique_ptr<QWidget> listPane_;
-    NotificationObserver reloadObserver_;
+    std::vector<NotificationObserver> reloadObservers_;
 };
 
 } // namespace
@@ -262,12 +284,8 @@ TEST_F(SyncEndToEndTest, TurningTheContainerOnOpensItsStoreWhereNewCategoriesGo)
     // Remove categories: this computer's copy goes, the container keeps everything.
     const QString localCopy = store->directoryPath();
     ASSERT_TRUE(QFileInfo(localCopy).isDir());
-    pane_->activationButton(0)->click();
-    const qsizetype remove = presenter_->alert.buttons.indexOf(QStringLiteral("Remove categories"));
-    ASSERT_GE(remove, 0);
-    WindowManager::sharedInstance().alertDidEnd(presenter_->alert.id, WindowManager::kFirstButtonReturn + int(remove));
+    removeCategoriesThroughThePane(0);
     ASSERT_TRUE(waitFor([&] { return !outlineCategories().contains(QStringLiteral("Travel")); }));
-    EXPECT_EQ(pane_->activationButton(0)->text(), QStringLiteral("Activate"));
     EXPECT_FALSE(QFileInfo::exists(localCopy));
     EXPECT_TRUE(QFileInfo::exists(inContainer));
     EXPECT_EQ(ContextObjectFactory::currentlyLinkediCloudContext(), nullptr);
@@ -325,4 +343,56 @@ TEST_F(SyncEndToEndTest, MovingTheOpenCategoryIntoTheFolderKeepsTheListOnItsItem
             services_.itemList()->model()->rowCount() == 1 ? services_.itemList()->model()->itemAt(0) : nullptr;
         return listed && listed->dbItem() && listTitles() == QStringList{QStringLiteral("My bank")};
     })) << "the list still shows the copy deleted from this computer";
+}
+
+// Unlinking the folder with Remove categories takes only this computer's copy away; linking the same folder again
+// brings the category and its item back into the outline and the list, and the folder loses nothing at any step.
+TEST_F(SyncEndToEndTest, RelinkingAFolderAfterRemovingItsCategoriesBringsThemBack) {
+    ContextObjectPtr store = linkThroughThePane();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->updateDataKeyForDeviceID(CryptoHelper::getDeviceID()));
+    const CatICPtr category = newCategoryThroughTheOutline(store, QStringLiteral("Bank"));
+    ASSERT_TRUE(category);
+    const QString catID = category->catID().value_or(QString());
+    const ItemICPtr made =
+        ItemInterationController::createNewItemInterationControllerIntoCatIC(category, templateIC(kWebAccount));
+    ASSERT_TRUE(made && made->setTitle(QStringLiteral("My bank")));
+    made->setItemInNormalState();
+    ASSERT_TRUE(made->commitChangesWithChangeNotification(true));
+    const QString itemFile = cloud_ + QStringLiteral("/RootUserDocument/c_") + catID + QStringLiteral("/i_") +
+                             made->itemID() + QStringLiteral("/item-info.plist");
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(itemFile); }));
+    // Every file the folder holds now, with its bytes: none may go or change while this computer unlinks and links.
+    const QMap<QString, QByteArray> cloudBefore = filesOf(cloud_);
+    ASSERT_TRUE(cloudBefore.contains(itemFile.mid(cloud_.size())));
+    ASSERT_TRUE(
+        cloudBefore.contains(QStringLiteral("/RootUserDocument/c_") + catID + QStringLiteral("/category-info.plist")));
+    const auto cloudIsWhole = [&] {
+        const QMap<QString, QByteArray> now = filesOf(cloud_);
+        for (auto it = cloudBefore.constBegin(); it != cloudBefore.constEnd(); ++it) {
+            if (now.value(it.key()) != it.value())
+                return false;
+        }
+        return true;
+    };
+
+    // Remove categories: the outline loses the category, this computer's copy goes, the folder keeps everything.
+    const QString localCopy = store->directoryPath();
+    removeCategoriesThroughThePane(1);
+    ASSERT_TRUE(waitFor([&] { return !outlineCategories().contains(QStringLiteral("Bank")); }));
+    EXPECT_FALSE(QFileInfo::exists(localCopy + QStringLiteral("/RootUserDocument/c_") + catID));
+    EXPECT_TRUE(cloudIsWhole()) << "unlinking changed the folder";
+
+    // The same folder linked again: its category and item come back where the user looks for them.
+    store = linkThroughThePane();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(waitFor([&] { return outlineCategories().contains(QStringLiteral("Bank")); }))
+        << outlineCategories().join(QLatin1Char(',')).toStdString();
+    const QModelIndex bankRow =
+        services_.outline()->model()->indexOfCategory(SectionCategoryInteractionController::CatSectionLocalName, catID);
+    ASSERT_TRUE(bankRow.isValid());
+    services_.outline()->outlineView()->selectionModel()->setCurrentIndex(bankRow, QItemSelectionModel::ClearAndSelect);
+    EXPECT_TRUE(waitFor([&] { return listTitles() == QStringList{QStringLiteral("My bank")}; }))
+        << listTitles().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(cloudIsWhole()) << "linking again changed the folder";
 }
