@@ -5,6 +5,7 @@
 #include "browser/list/MainContentViewController.h"
 #include "browser/outline/RootContentController.h"
 #include "model/categories/CategoryInteractionController.h"
+#include "model/categories/CurrentCategoryManager.h"
 #include "model/items/ItemInterationController.h"
 #include "platform/OperationQueue.h"
 #include "platform/Paths.h"
@@ -18,6 +19,7 @@
 #include "store/crypto/MasterKeyManagement.h"
 #include "store/files/FileStructure.h"
 #include "store/records/ManagedObjectContext.h"
+#include "store/services/SyncServices.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObject.h"
 #include "store/stores/ContextObjectFactory.h"
@@ -170,7 +172,56 @@ void showOtherDeviceKey() {
     settle();
 }
 
+// What synchronisation reports of each item of the scene below; the rest is up to date.
+class SyncStatesOfItems : public SyncServices {
+public:
+    QHash<QString, int> byItemId;
+    [[nodiscard]] int dropboxStatusForItem(const QString& itemId) const override {
+        return byItemId.value(itemId, StatusUpToDate);
+    }
+};
+
+// A category of a store in synchronisation whose items are at different points of their way to and from the cloud:
+// downloading, waiting to be sent, being sent, in conflict and up to date, shown in the list.
+void showItemSyncStates() {
+    const std::shared_ptr<ContextObject> local = ContextObjectFactory::fileContextDefault();
+    const auto moc = ContextManagement::sharedInstance().managedObjectContextForType(local, true);
+    const ItemICPtr templateIC = webAccountTemplate();
+    if (!moc || !templateIC)
+        throw SceneError(QStringLiteral("the local store is not open"));
+    const CatICPtr category = syncOutlineCategory(moc, QStringLiteral("Family"), {}, 1);
+    auto states = std::make_shared<SyncStatesOfItems>();
+    const std::pair<const char*, int> items[] = {
+        {"Bank of the Valley", 32}, {"Mail", 33}, {"Photo library", 34}, {"School portal", 40}, {"Train tickets", 100}};
+    for (const auto& [title, status] : items) {
+        const ItemICPtr item =
+            ItemInterationController::createNewItemInterationControllerIntoCatIC(category, templateIC);
+        if (!item)
+            throw SceneError(QStringLiteral("no item could be made"));
+        item->setItemInNormalState();
+        (void)item->setTitle(QLatin1String(title));
+        item->setOrder(double(states->byItemId.size() + 1));
+        (void)item->commitChangesWithChangeNotification(false);
+        states->byItemId.insert(item->itemID(), status);
+    }
+    (void)moc->save();
+    const auto services = syncOutlineBrowser();
+    // The reports and the store's flag are the scene's own: they end with its window, before the next state.
+    const std::shared_ptr<SyncServices> before = SyncServices::instance();
+    SyncServices::setInstance(states);
+    local->setIsInSynch(true);
+    QObject::connect(services->outline()->window(), &QObject::destroyed, [before, local] {
+        local->setIsInSynch(false);
+        SyncServices::setInstance(before);
+    });
+    CurrentCategoryManager::sharedInstance().setViewMode(1);
+    services->reloadData();
+    syncOutlineSelect(services->outline(), QStringLiteral("Family"));
+    settle();
+}
+
 const Register syncOutlineStates({
+    {QStringLiteral("items-sync-states"), [](Scene&) { showItemSyncStates(); }},
     {QStringLiteral("outline-synced-store"), [](Scene&) { showSyncedOutline(); }},
     {QStringLiteral("other-device-key"), [](Scene&) { showOtherDeviceKey(); }},
 });

@@ -3,6 +3,7 @@
 #include "browser/cards/CardViewPrototype.h"
 #include "browser/list/ItemListModel.h"
 #include "model/items/ItemInterationController.h"
+#include "model/text/iconFont.h"
 #include "shell/toolkit/ColorQuiVern.h"
 
 #include <QPainter>
@@ -62,11 +63,23 @@ void ThumbnailCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         ThumbnailCardView::drawFocusRing(*painter, ringFor(face, item ? item->macCardStyle() : 0));
     }
     paintButtons(painter, option, index);
-    const QRectF title(option.rect.x() + 4, card.bottom() + 4, option.rect.width() - 8, TitleHeight);
+    QRectF title(option.rect.x() + 4, card.bottom() + 4, option.rect.width() - 8, TitleHeight);
     painter->setFont(option.font);
     painter->setPen(option.palette.color(QPalette::Text));
-    const QString text =
-        option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(title.width()));
+    // An item not in step with the cloud has the glyph of its state before its title, the two centred together.
+    const QString syncGlyph = index.data(ItemListModel::SyncStatusGlyphRole).toString();
+    const std::optional<QFont> glyphFont = syncGlyph.isEmpty() ? std::nullopt : iconFont::iconFontAtSize(10);
+    const qreal glyphWidth = glyphFont ? 16 : 0;
+    const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                       int(title.width() - glyphWidth));
+    if (glyphFont) {
+        const qreal used = glyphWidth + option.fontMetrics.horizontalAdvance(text);
+        const QRectF glyph(title.center().x() - used / 2, title.top(), glyphWidth, option.fontMetrics.height());
+        painter->setFont(*glyphFont);
+        painter->drawText(glyph, Qt::AlignLeft | Qt::AlignVCenter, syncGlyph);
+        painter->setFont(option.font);
+        title = QRectF(glyph.right(), title.top(), used - glyphWidth, title.height());
+    }
     // Titles are drawn as plain text whatever they hold.
     painter->drawText(title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
     painter->restore();

@@ -39,7 +39,7 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString syncGlyph = index.data(ItemListModel::SyncStatusGlyphRole).toString();
     if (!syncGlyph.isEmpty()) {
         if (const std::optional<QFont> glyphFont = iconFont::iconFontAtSize(11)) {
-            const QRect glyphBox(row.right() - SyncGlyphWidth - 4, row.y(), SyncGlyphWidth, row.height());
+            const QRect glyphBox(row.right() - SyncGlyphWidth - 12, row.y(), SyncGlyphWidth, row.height());
             painter->save();
             painter->setFont(*glyphFont);
             painter->drawText(glyphBox, Qt::AlignCenter, syncGlyph);
