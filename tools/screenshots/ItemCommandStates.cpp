@@ -97,6 +97,15 @@ MainContentViewController* showCategory(const CatICPtr& shown) {
     return services->itemList();
 }
 
+// The pictures category with its first picture chosen, as the export commands need a selection.
+MainContentViewController* showFirstPictureChosen() {
+    MainContentViewController* list = showCategory(picturesCategory());
+    if (!list || list->model()->rowCount() == 0)
+        throw SceneError(QStringLiteral("the pictures were not imported"));
+    list->selectItems({list->model()->itemAt(0)});
+    return list;
+}
+
 const Register itemCommandStates({
     {QStringLiteral("empty-overlay"),
      [](Scene&) {
@@ -124,21 +133,12 @@ const Register itemCommandStates({
     // The item list's file panels are sheets of the main window, which they dim.
     {QStringLiteral("export-folder-panel"),
      [](Scene&) {
-         const CatICPtr photos = picturesCategory();
-         MainContentViewController* list = showCategory(photos);
-         if (!list || list->model()->rowCount() == 0)
-             throw SceneError(QStringLiteral("the pictures were not imported"));
-         list->selectItems({list->model()->itemAt(0)});
-         list->commands()->exportAction()->trigger();
+         showFirstPictureChosen()->commands()->exportAction()->trigger();
          settle();
      }},
     {QStringLiteral("csv-export-panel"),
      [](Scene&) {
-         const CatICPtr photos = picturesCategory();
-         MainContentViewController* list = showCategory(photos);
-         if (!list || list->model()->rowCount() == 0)
-             throw SceneError(QStringLiteral("the pictures were not imported"));
-         list->selectItems({list->model()->itemAt(0)});
+         showFirstPictureChosen();
          NotificationCenter::defaultCenter().post(Notifications::exportCSV, false);
          settle();
      }},
