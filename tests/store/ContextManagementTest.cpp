@@ -3,14 +3,18 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "store/records/ManagedObjectContext.h"
 #include "store/passcodes/PasswordClass.h"
 #include "store/passcodes/PasswordClassMain.h"
+#include "store/records/ManagedObjectContext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
+
+#include <thread>
 
 namespace {
 
@@ -188,6 +192,70 @@ TEST_F(ContextManagementTest, StoreWhoseDatabaseCannotBeAddedIsNotStarted) {
     QDir(local->dataBasePath()).removeRecursively();
     ASSERT_TRUE(registry().userLocalManagedObjectContext());
     EXPECT_TRUE(waitStarted(local->name()));
+}
+
+// Files of this process that lie under `directory` (open database connections show here).
+QStringList contextManagementOpenFilesUnder(const QString& directory) {
+    QStringList found;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFileInfo(fds.filePath(fd)).symLinkTarget();
+        if (target.startsWith(directory + QLatin1Char('/')))
+            found.append(target);
+    }
+    return found;
+}
+
+TEST_F(ContextManagementTest, RemovingAStoreWhileItOpensLeavesNoConnectionOrFileBehind) {
+    const QString name = QStringLiteral("FileContextDefault");
+    QSemaphore opened;
+    QSemaphore proceed;
+    struct HookReset {
+        ~HookReset() { ContextManagement::setBackgroundOpenHookForTesting({}); }
+    } hookReset;
+    ContextManagement::setBackgroundOpenHookForTesting([&](const QString& opening) {
+        if (opening != name)
+            return;
+        opened.release();
+        proceed.acquire();
+    });
+
+    // The open has made its database file and holds it, but has not finished yet.
+    ASSERT_TRUE(registry().userLocalManagedObjectContext());
+    ASSERT_TRUE(opened.tryAcquire(1, 10000));
+    const auto local = registry().fileContextWithName(name);
+    ASSERT_TRUE(local);
+    const QString directory = QFileInfo(local->directoryPath()).absoluteFilePath();
+    ASSERT_TRUE(QFileInfo::exists(local->dataBasePath()));
+    ASSERT_FALSE(contextManagementOpenFilesUnder(directory).isEmpty());
+
+    // The open goes on only once the removal returned, or after a while when the removal waits for it.
+    QSemaphore removalReturned;
+    std::thread releaser([&] {
+        (void)removalReturned.tryAcquire(1, 1500);
+        proceed.release();
+    });
+    local->removeAllContextFilesData();
+    const QStringList leftOpen = contextManagementOpenFilesUnder(directory);
+    const bool folderLeft = QFileInfo::exists(directory);
+    removalReturned.release();
+    releaser.join();
+    EXPECT_TRUE(leftOpen.isEmpty()) << leftOpen.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(folderLeft);
+
+    // Once the open's thread is done, nothing came back and the store stays closed.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(directory));
+    EXPECT_TRUE(contextManagementOpenFilesUnder(directory).isEmpty());
+    EXPECT_FALSE(registry().fileContextWithName(name));
+    EXPECT_TRUE(registry().userAvailableFileContext().isEmpty());
+
+    // Opened again, the store starts afresh in a new folder.
+    ContextManagement::setBackgroundOpenHookForTesting({});
+    ASSERT_TRUE(registry().userLocalManagedObjectContext());
+    ASSERT_TRUE(waitStarted(name));
+    EXPECT_EQ(registry().fileContextWithName(name)->itemCount(), 0);
 }
 
 TEST_F(ContextManagementTest, IdsWithQuotesAndPercentAreStoredAndFound) {

@@ -8,6 +8,8 @@
 #include "sync/ui/SyncTroubleshootingPopover.h"
 #include "sync/ui/SynchronizationViewController.h"
 
+#include "store/stores/ContextManagement.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -50,6 +52,9 @@ protected:
         facade_.reset();
         SynchronizationViewController::setFolderPicker({});
         WindowManager::setSharedInstance(nullptr);
+        // A store the test attached may still be opening in the background: the open finishes, or is dropped when
+        // not begun, before this test's home goes away, and the next test starts with no store of this one.
+        ContextManagement::resetSharedInstance();
     }
 
     bool linked() { return DropboxLinkingUtil::isAppCurrentlyLinkedToDropbox(facade_->context()); }

@@ -27,12 +27,19 @@
 #include <QSaveFile>
 #include <QThreadPool>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 QMutex registryMutex;
 ContextManagement* sharedRegistry = nullptr;
 
 const QString kDbVersion = QStringLiteral("DBVersion");
+
+// Called on the background thread once a store's database was opened there, before the open counts as finished
+// (tests hold an open under way with it).
+std::function<void(const QString& name)> backgroundOpenHook;
 
 // Copies `source` over `target` through a temporary file in the target's directory, renamed into place only
 // once complete; on any failure the previous target stays as it was.
@@ -81,9 +88,39 @@ void warnICloudNotResponding() {
 } // namespace
 
 // A store's database (its lock is held while the file is added on a background thread) and its main-queue context.
+// The state of a background open lets a closing or removal cancel an open not yet begun and wait for one under way,
+// so that no open touches the store's folder once it is closed.
 struct ContextManagement::Coordinator {
+    enum class Open { None, Queued, Running, Finished, Cancelled };
+
     std::shared_ptr<RecordStore> database;
     std::shared_ptr<ManagedObjectContext> context;
+    std::mutex openMutex;
+    std::condition_variable openChanged;
+    Open open = Open::None;
+
+    // On the background thread: false when the open was cancelled; otherwise it is marked as under way.
+    bool beginOpen() {
+        std::lock_guard lock(openMutex);
+        if (open == Open::Cancelled)
+            return false;
+        open = Open::Running;
+        return true;
+    }
+    void finishOpen() {
+        {
+            std::lock_guard lock(openMutex);
+            open = Open::Finished;
+        }
+        openChanged.notify_all();
+    }
+    // Cancels an open still queued and waits for one under way to finish.
+    void settleOpen() {
+        std::unique_lock lock(openMutex);
+        if (open == Open::Queued)
+            open = Open::Cancelled;
+        openChanged.wait(lock, [this] { return open != Open::Running; });
+    }
 };
 
 ContextManagement::ContextManagement() {
@@ -98,6 +135,9 @@ void ContextManagement::setFakeSafeState(bool on) {
 }
 
 ContextManagement::~ContextManagement() {
+    // No open may go on into a folder that is about to go away with the registry.
+    for (const std::shared_ptr<Coordinator>& coordinator : std::as_const(coordinators_))
+        coordinator->settleOpen();
     for (const ContextObjectPtr& store : std::as_const(availableContext_))
         store->setMoc(nullptr);
 }
@@ -113,6 +153,10 @@ void ContextManagement::resetSharedInstance() {
     QMutexLocker lock(&registryMutex);
     delete sharedRegistry;
     sharedRegistry = nullptr;
+}
+
+void ContextManagement::setBackgroundOpenHookForTesting(std::function<void(const QString& name)> hook) {
+    backgroundOpenHook = std::move(hook);
 }
 
 void ContextManagement::setBundledConfigDatabase(const QString& path, const QString& version) {
@@ -219,12 +263,16 @@ ContextManagement::persistentStoreCoordinatorForType(const ContextObjectPtr& sto
     }
     std::weak_ptr<Coordinator> weak = coordinator;
     const QString name = store->name();
+    coordinator->open = Coordinator::Open::Queued;
     QThreadPool::globalInstance()->start([weak, store, path, name] {
         auto strong = weak.lock();
-        if (!strong)
+        if (!strong || !strong->beginOpen())
             return;
         QString error;
         const bool ok = strong->database->open(path, &error);
+        if (backgroundOpenHook)
+            backgroundOpenHook(name);
+        strong->finishOpen();
         MainQueue::async([weak, store, ok, error, name] {
             auto coordinatorNow = weak.lock();
             QMutexLocker lock(&registryMutex);
@@ -439,6 +487,7 @@ void ContextManagement::releaseMOCForType(const ContextObjectPtr& store) {
 void ContextManagement::removeMOCFromMemoryForType(const ContextObjectPtr& store) {
     if (!store || !coordinators_.contains(store->name()))
         return;
+    coordinators_.value(store->name())->settleOpen();
     if (const ContextObjectPtr registered = availableContext_.take(store->name()))
         registered->setMoc(nullptr);
     store->setMoc(nullptr);
@@ -449,7 +498,16 @@ void ContextManagement::removeMOCFromMemoryForType(const ContextObjectPtr& store
 void ContextManagement::removeAllInformationinContext(const ContextObjectPtr& store) {
     if (!store)
         return;
+    // The database is closed before its folder goes: an open still under way finishes first, and none queued
+    // starts afterwards, so nothing re-creates a file in the removed folder.
+    std::shared_ptr<RecordStore> database;
+    if (const auto coordinator = sharedInstance().coordinators_.value(store->name())) {
+        coordinator->settleOpen();
+        database = coordinator->database;
+    }
     store->releaseMoc();
+    if (database)
+        database->close();
     for (const QString& path : {store->directoryPath(), store->cacheDirectoryPath()}) {
         if (!path.isEmpty() && QFileInfo::exists(path) && !QDir(path).removeRecursively())
             QV_WARN(QStringLiteral("%1 could not be removed completely").arg(path));

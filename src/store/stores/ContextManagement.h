@@ -36,6 +36,9 @@ public:
     std::shared_ptr<ManagedObjectContext> managedObjectContextForType(const ContextObjectPtr& store, bool inMainThread);
     [[nodiscard]] bool isStartedForType(const ContextObjectPtr& store) const;
     [[nodiscard]] bool isRegistered(const QString& name) const { return availableContext_.contains(name); }
+    // Runs on the background thread once a store's database was opened there, before the open counts as finished;
+    // set it only while no open is under way (tests).
+    static void setBackgroundOpenHookForTesting(std::function<void(const QString& name)> hook);
 
     // The shipped configuration database and its version (the bundle's "BV_DBVersion").
     void setBundledConfigDatabase(const QString& path, const QString& version);
