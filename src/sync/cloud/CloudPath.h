@@ -50,6 +50,9 @@ public:
     [[nodiscard]] static bool isAtOrBelow(const QString& candidate, const QString& path) {
         return candidate == path || candidate.startsWith(path + QLatin1Char('/'));
     }
+    // The path in lower case, as `QString::toLower` gives it: peers compare names without regard to case. Plain
+    // ASCII, which nearly every path is, is lowered directly; anything else goes through the full case mapping.
+    [[nodiscard]] static QString folded(const QString& text);
     // Names the client keeps for itself at the folder's root or beside files it writes; never listed.
     [[nodiscard]] static bool isPrivateName(const QString& name);
     static const QString markerName;
