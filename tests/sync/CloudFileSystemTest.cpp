@@ -401,3 +401,25 @@ TEST_F(CloudFileSystemTest, ContentComparisonSeesEditsThatKeepSizeAndTime) {
     EXPECT_TRUE(fs_->hasSameContent(kInfo, local));
     EXPECT_FALSE(fs_->hasSameContent(kInfo, home_.filePath(QStringLiteral("missing"))));
 }
+
+// A resolved path tells which of its components was the first not found, so that a write knows which folders it
+// makes without looking at each again.
+TEST(CloudPathFolding, ResolvingTellsTheFirstMissingComponent) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("Root/Cat"))));
+    ASSERT_TRUE(testsupport::writeBytes(root.filePath(QStringLiteral("Root/Cat/file")), "x"));
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("/"), QStringLiteral("/")},
+        {QStringLiteral("/Root/Cat/file"), QStringLiteral("/Root/Cat/file")},
+        {QStringLiteral("/ROOT/cat/new"), QStringLiteral("/Root/Cat/new")},
+        {QStringLiteral("/root/Other/item/file"), QStringLiteral("/Root/Other")},
+        {QStringLiteral("/Gone"), QStringLiteral("/Gone")},
+    };
+    for (const auto& [path, missing] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        CloudPath::FolderIndex index;
+        const std::optional<CloudPath::Resolved> resolved = CloudPath::resolve(root.path(), path, nullptr, &index);
+        ASSERT_TRUE(resolved);
+        EXPECT_EQ(resolved->firstMissing, missing);
+    }
+}

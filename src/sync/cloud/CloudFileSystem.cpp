@@ -62,19 +62,6 @@ bool writeAll(int fd, const char* data, qint64 size) {
     return true;
 }
 
-// The cloud path of the first component of `resolved` that does not exist yet, or of the path itself when all do.
-QString firstMissing(const QString& root, const QString& cloudPath) {
-    const QStringList parts = cloudPath.mid(1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString relative;
-    for (const QString& part : parts) {
-        relative += QLatin1Char('/') + part;
-        struct stat st {};
-        if (::lstat(QFile::encodeName(root + relative).constData(), &st) != 0)
-            return relative;
-    }
-    return cloudPath;
-}
-
 bool changedBefore(const struct stat& st, const struct timespec& now) {
     return st.st_ctim.tv_sec < now.tv_sec || (st.st_ctim.tv_sec == now.tv_sec && st.st_ctim.tv_nsec < now.tv_nsec);
 }
@@ -207,7 +194,7 @@ bool CloudFileSystem::createFolder(const QString& path, CloudError* error) {
     if (resolved->exists)
         return resolved->isFolder ||
                CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is a file").arg(path));
-    const QString created = firstMissing(root_, resolved->cloudPath);
+    const QString& created = resolved->firstMissing;
     if (!QDir().mkpath(resolved->absolute))
         return failFromErrno(error, QStringLiteral("Cannot create the folder %1").arg(path));
     noteCreated(created);
@@ -278,9 +265,10 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
     if (source.get() < 0 || ::fstat(source.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode))
         return failFromErrno(error, QStringLiteral("Cannot read %1").arg(localPath));
 
-    const QString created = firstMissing(root_, resolved->cloudPath);
+    const QString& created = resolved->firstMissing;
     const QString directory = QFileInfo(resolved->absolute).path();
-    if (!QDir().mkpath(directory))
+    // The folders on the way are made only when some were missing as the path was resolved.
+    if (created != resolved->cloudPath && !QDir().mkpath(directory))
         return failFromErrno(error, QStringLiteral("Cannot create the folder of %1").arg(cloudPath));
     noteCreated(created);
     const QString temporary =

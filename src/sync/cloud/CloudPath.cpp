@@ -145,6 +145,7 @@ std::optional<CloudPath::Resolved> CloudPath::resolve(const QString& root, const
                 exists = false;
                 result.absolute += QLatin1Char('/') + wanted;
                 found << wanted;
+                result.firstMissing = join(found);
                 continue;
             }
             if (::lstat(QFile::encodeName(result.absolute + QLatin1Char('/') + name).constData(), &st) != 0) {
@@ -166,6 +167,8 @@ std::optional<CloudPath::Resolved> CloudPath::resolve(const QString& root, const
     }
     result.cloudPath = join(found);
     result.exists = exists;
+    if (exists)
+        result.firstMissing = result.cloudPath;
     result.isFolder = exists && isFolder;
     return result;
 }

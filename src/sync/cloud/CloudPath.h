@@ -23,6 +23,8 @@ public:
         QString cloudPath; // the path with the letter case found on disk for the parts that exist
         bool exists = false;
         bool isFolder = false;
+        // The cloud path of the first component that was not found (the path itself when every component was).
+        QString firstMissing;
     };
     // Resolves the path under `root`, each component to the entry on disk of the same name or, when there is none,
     // to one whose name differs only in letter case. Nothing (with the reason) for a refused path or when a symbolic
