@@ -59,6 +59,10 @@ QString SyncJournal::pathForStoreInformation(const QString& informationDirectory
     return QDir(informationDirectory).filePath(QStringLiteral("syncJournal.json"));
 }
 
+QString SyncJournal::key(const QString& path) {
+    return CloudPath::folded(path);
+}
+
 bool SyncJournal::apply(const QJsonObject& line) {
     const QString op = line.value(kOp).toString();
     const QString path = line.value(kPath).toString();

@@ -73,7 +73,7 @@ public:
     void clear();
 
 private:
-    static QString key(const QString& path) { return path.toLower(); }
+    static QString key(const QString& path);
     // Applies one change line; false when it is not one. Called with mutex_ held.
     bool apply(const QJsonObject& change);
     void change(const QJsonObject& line);

@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QThread>
 
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -333,3 +335,91 @@ TEST_F(CloudFileSystemTest, LetterCaseTwinsAreFoundThroughTheKeptListings) {
 }
 
 } // namespace
+
+// Paths are compared without regard to case through one lowered key: the quick way for plain ASCII must give what
+// the full case mapping gives, and anything beyond ASCII must still be lowered in full.
+TEST(CloudPathFolding, GivesWhatTheFullCaseMappingGives) {
+    const QStringList cases = {QString(),
+                               QStringLiteral("/"),
+                               QStringLiteral("/RootUserDocument/C_0A1B/I_FF/item-info.plist"),
+                               QStringLiteral("already lower/with spaces & [signs]"),
+                               QStringLiteral("@[`{ZAza"),
+                               QStringLiteral("/Dossier/ÉTÉ/Ärger"),
+                               QStringLiteral("/ascii first/then ΣΟΦΙΑ"),
+                               QStringLiteral("İstanbul/KELVIN \u212A")};
+    for (const QString& path : cases) {
+        EXPECT_EQ(CloudPath::folded(path), path.toLower()) << path.toStdString();
+    }
+    // The copy given back never changes the text it was made from.
+    const QString original = QStringLiteral("/Mixed/Case");
+    const QString lowered = CloudPath::folded(original);
+    EXPECT_EQ(original, QStringLiteral("/Mixed/Case"));
+    EXPECT_EQ(lowered, QStringLiteral("/mixed/case"));
+}
+
+namespace {
+
+// Overwrites the file's bytes in place, keeping its size and putting its modification time back: an edit only a
+// reading (or the kernel's change time) can tell.
+bool sameContentEditUnseen(const QString& path, const QByteArray& bytes) {
+    struct stat before {};
+    if (::stat(QFile::encodeName(path).constData(), &before) != 0 || before.st_size != bytes.size())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+} // namespace
+
+// A comparison that found both files alike is not read again while neither changed, but an edit of either that
+// keeps the size and the modification time, made right after, is still seen.
+TEST_F(CloudFileSystemTest, ContentComparisonSeesEditsThatKeepSizeAndTime) {
+    const QString local = home_.filePath(QStringLiteral("local-info"));
+    const QString cloudFile = cloud_ + kInfo;
+    struct Case {
+        const char* edited;
+        bool cloudSide;
+    };
+    for (const Case& test : {Case{"the cloud file", true}, Case{"the local file", false}}) {
+        SCOPED_TRACE(test.edited);
+        ASSERT_TRUE(testsupport::writeBytes(local, "one"));
+        ASSERT_TRUE(testsupport::writeBytes(cloudFile, "one"));
+        // Past the clock's tick of the writes, so that the comparison is remembered.
+        QThread::msleep(30);
+        EXPECT_TRUE(fs_->hasSameContent(kInfo, local));
+        EXPECT_TRUE(fs_->hasSameContent(kInfo, local));
+        ASSERT_TRUE(sameContentEditUnseen(test.cloudSide ? cloudFile : local, "two"));
+        EXPECT_FALSE(fs_->hasSameContent(kInfo, local));
+        EXPECT_FALSE(fs_->hasSameContent(kInfo, local));
+    }
+    // A file put in the other's place with the same bytes is read and found alike again.
+    ASSERT_TRUE(testsupport::writeBytes(local, "one"));
+    EXPECT_TRUE(fs_->hasSameContent(kInfo, local));
+    EXPECT_FALSE(fs_->hasSameContent(kInfo, home_.filePath(QStringLiteral("missing"))));
+}
+
+// A resolved path tells which of its components was the first not found, so that a write knows which folders it
+// makes without looking at each again.
+TEST(CloudPathFolding, ResolvingTellsTheFirstMissingComponent) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("Root/Cat"))));
+    ASSERT_TRUE(testsupport::writeBytes(root.filePath(QStringLiteral("Root/Cat/file")), "x"));
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("/"), QStringLiteral("/")},
+        {QStringLiteral("/Root/Cat/file"), QStringLiteral("/Root/Cat/file")},
+        {QStringLiteral("/ROOT/cat/new"), QStringLiteral("/Root/Cat/new")},
+        {QStringLiteral("/root/Other/item/file"), QStringLiteral("/Root/Other")},
+        {QStringLiteral("/Gone"), QStringLiteral("/Gone")},
+    };
+    for (const auto& [path, missing] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        CloudPath::FolderIndex index;
+        const std::optional<CloudPath::Resolved> resolved = CloudPath::resolve(root.path(), path, nullptr, &index);
+        ASSERT_TRUE(resolved);
+        EXPECT_EQ(resolved->firstMissing, missing);
+    }
+}

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,17 +62,8 @@ bool writeAll(int fd, const char* data, qint64 size) {
     return true;
 }
 
-// The cloud path of the first component of `resolved` that does not exist yet, or of the path itself when all do.
-QString firstMissing(const QString& root, const QString& cloudPath) {
-    const QStringList parts = cloudPath.mid(1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString relative;
-    for (const QString& part : parts) {
-        relative += QLatin1Char('/') + part;
-        struct stat st {};
-        if (::lstat(QFile::encodeName(root + relative).constData(), &st) != 0)
-            return relative;
-    }
-    return cloudPath;
+bool changedBefore(const struct stat& st, const struct timespec& now) {
+    return st.st_ctim.tv_sec < now.tv_sec || (st.st_ctim.tv_sec == now.tv_sec && st.st_ctim.tv_nsec < now.tv_nsec);
 }
 
 std::optional<CloudEntryInfo> entryAt(const QString& absolute, const QString& cloudPath) {
@@ -103,8 +95,7 @@ bool CloudFileSystem::isAvailable(CloudError* error) const {
     const bool present =
         ::lstat(QFile::encodeName(root_ + QLatin1Char('/') + CloudPath::markerName).constData(), &st) == 0 &&
         S_ISREG(st.st_mode);
-    const MarkerStamp stamp{present,           st.st_dev,          st.st_ino,         qint64(st.st_size),
-                            st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    const MarkerStamp stamp = stampOf(present, st);
     {
         QMutexLocker lock(&mutex_);
         if (present && markerStamp_ && *markerStamp_ == stamp)
@@ -122,6 +113,11 @@ bool CloudFileSystem::isAvailable(CloudError* error) const {
     return true;
 }
 
+CloudFileSystem::MarkerStamp CloudFileSystem::stampOf(bool present, const struct stat& st) {
+    return {present,           st.st_dev,          st.st_ino,         qint64(st.st_size),
+            st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
 bool CloudFileSystem::isShutDown() const {
     QMutexLocker lock(&mutex_);
     return shutDown_;
@@ -131,6 +127,7 @@ void CloudFileSystem::shutDown() {
     QMutexLocker lock(&mutex_);
     shutDown_ = true;
     observers_.clear();
+    sameContent_.clear();
     availabilityHandler_ = nullptr;
     scanHandler_ = nullptr;
 }
@@ -197,7 +194,7 @@ bool CloudFileSystem::createFolder(const QString& path, CloudError* error) {
     if (resolved->exists)
         return resolved->isFolder ||
                CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is a file").arg(path));
-    const QString created = firstMissing(root_, resolved->cloudPath);
+    const QString& created = resolved->firstMissing;
     if (!QDir().mkpath(resolved->absolute))
         return failFromErrno(error, QStringLiteral("Cannot create the folder %1").arg(path));
     noteCreated(created);
@@ -268,9 +265,10 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
     if (source.get() < 0 || ::fstat(source.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode))
         return failFromErrno(error, QStringLiteral("Cannot read %1").arg(localPath));
 
-    const QString created = firstMissing(root_, resolved->cloudPath);
+    const QString& created = resolved->firstMissing;
     const QString directory = QFileInfo(resolved->absolute).path();
-    if (!QDir().mkpath(directory))
+    // The folders on the way are made only when some were missing as the path was resolved.
+    if (created != resolved->cloudPath && !QDir().mkpath(directory))
         return failFromErrno(error, QStringLiteral("Cannot create the folder of %1").arg(cloudPath));
     noteCreated(created);
     const QString temporary =
@@ -321,11 +319,43 @@ bool CloudFileSystem::hasSameContent(const QString& path, const QString& localPa
         return false;
     QFile cloud(resolved->absolute);
     QFile local(localPath);
-    if (!cloud.open(QIODevice::ReadOnly) || !local.open(QIODevice::ReadOnly) || cloud.size() != local.size())
+    if (!cloud.open(QIODevice::ReadOnly) || !local.open(QIODevice::ReadOnly))
+        return false;
+    // Each upload is checked twice in a row (written, then stored): the stamps of the open files show whether either
+    // was touched since a reading found them alike, in which case they are alike still.
+    struct stat cloudStat {};
+    struct stat localStat {};
+    const bool stamped = ::fstat(cloud.handle(), &cloudStat) == 0 && ::fstat(local.handle(), &localStat) == 0 &&
+                         S_ISREG(cloudStat.st_mode) && S_ISREG(localStat.st_mode);
+    const std::pair<MarkerStamp, MarkerStamp> stamps{stampOf(true, cloudStat), stampOf(true, localStat)};
+    // The kernel stamps changes with its coarse clock: a change in the same tick as the last one could keep the
+    // stamp. A reading is remembered only once that tick is over for both files, so any later change shows.
+    struct timespec now {};
+    const bool settled = ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && changedBefore(cloudStat, now) &&
+                         changedBefore(localStat, now);
+    const QString key = CloudPath::folded(resolved->cloudPath);
+    {
+        QMutexLocker lock(&mutex_);
+        const auto known = sameContent_.constFind(key);
+        if (stamped && known != sameContent_.cend() && *known == stamps)
+            return true;
+        sameContent_.remove(key);
+    }
+    if (!stamped || cloudStat.st_size != localStat.st_size)
         return false;
     while (!cloud.atEnd()) {
         if (cloud.read(65536) != local.read(65536))
             return false;
+    }
+    if (!local.atEnd())
+        return false;
+    // Remembered only when neither file changed while it was read.
+    struct stat cloudAfter {};
+    struct stat localAfter {};
+    if (settled && ::fstat(cloud.handle(), &cloudAfter) == 0 && ::fstat(local.handle(), &localAfter) == 0 &&
+        std::pair{stampOf(true, cloudAfter), stampOf(true, localAfter)} == stamps) {
+        QMutexLocker lock(&mutex_);
+        sameContent_.insert(key, stamps);
     }
     return true;
 }
@@ -349,14 +379,14 @@ void CloudFileSystem::release(const QString& key) {
 
 void CloudFileSystem::addObserver(const void* owner, const QString& path, Callback callback) {
     QMutexLocker lock(&mutex_);
-    const QString key = path.toLower();
+    const QString key = CloudPath::folded(path);
     observers_.insert(key, Observer{owner, key, false, std::move(callback), nullptr, ++observerSequence_});
 }
 
 void CloudFileSystem::addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback,
                                                        Delivery delivery) {
     QMutexLocker lock(&mutex_);
-    QString key = path.toLower();
+    QString key = CloudPath::folded(path);
     if (key.size() > 1 && key.endsWith(QLatin1Char('/')))
         key.chop(1);
     std::shared_ptr<std::atomic<bool>> waiting;
@@ -391,7 +421,7 @@ void CloudFileSystem::setScanHandler(std::function<void()> handler) {
 }
 
 void CloudFileSystem::announce(const QString& path, int times) {
-    const QString changed = path.toLower();
+    const QString changed = CloudPath::folded(path);
     // The observers of the path itself, then of each folder above it up to the root (those only when they observe
     // what lies below them), called in the order they were registered.
     QList<const Observer*> matching;

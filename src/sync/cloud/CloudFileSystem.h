@@ -6,10 +6,12 @@
 #include "sync/cloud/TreeScanner.h"
 
 #include <QHash>
+
 #include <QList>
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <functional>
@@ -105,9 +107,10 @@ private:
     // Tells the folder index of an entry the client made or removed (a "/"-rooted cloud path).
     void noteCreated(const QString& cloudPath);
     void noteRemoved(const QString& cloudPath);
-    static QString openKey(const QString& cloudPath) { return cloudPath.toLower(); }
+    static QString openKey(const QString& cloudPath) { return CloudPath::folded(cloudPath); }
 
-    // The marker file as last found holding this account.
+    // What the kernel tells of a file's state: any write to it, or a change of its times, gives another stamp (the
+    // change time moves with every change and cannot be set back).
     struct MarkerStamp {
         bool present;
         quint64 device;
@@ -122,7 +125,12 @@ private:
 
     const QString root_;
     const QString accountId_;
+    static MarkerStamp stampOf(bool present, const struct stat& st);
+    // The marker file as last found holding this account.
     mutable std::optional<MarkerStamp> markerStamp_;
+    // For each cloud path (lowered), the stamps of the cloud file and of the local file the last time a reading of
+    // both found the same bytes: while both stamps stay, neither file was touched and they need not be read again.
+    QHash<QString, std::pair<MarkerStamp, MarkerStamp>> sameContent_;
     const std::shared_ptr<SyncExecutor> executor_;
     mutable QRecursiveMutex mutex_;
     TreeScanner scanner_;

@@ -58,6 +58,23 @@ QString CloudPath::join(const QStringList& components) {
     return QLatin1Char('/') + components.join(QLatin1Char('/'));
 }
 
+QString CloudPath::folded(const QString& text) {
+    QString result = text;
+    QChar* lowered = nullptr;
+    const char16_t* source = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = source[i];
+        if (c >= 0x80)
+            return text.toLower();
+        if (c >= u'A' && c <= u'Z') {
+            if (!lowered)
+                lowered = result.data();
+            lowered[i] = QChar(char16_t(c + (u'a' - u'A')));
+        }
+    }
+    return result;
+}
+
 bool CloudPath::isPrivateName(const QString& name) {
     return name == markerName || name.startsWith(temporaryPrefix);
 }
@@ -70,17 +87,17 @@ QString CloudPath::FolderIndex::twinOf(const QString& folder, const QString& nam
         // Listed by name, so that of several twins the same one is found as by a listing.
         const QStringList entries = entriesOf(folder);
         for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry)
-            names.insert(entry->toLower(), *entry);
+            names.insert(folded(*entry), *entry);
         it = folders_.insert(folder, names);
     }
-    return it->value(name.toLower());
+    return it->value(folded(name));
 }
 
 void CloudPath::FolderIndex::noteAdded(const QString& folder, const QString& name) {
     QMutexLocker lock(&mutex_);
     const auto it = folders_.find(folder);
-    if (it != folders_.end() && !it->contains(name.toLower()))
-        it->insert(name.toLower(), name);
+    if (it != folders_.end() && !it->contains(folded(name)))
+        it->insert(folded(name), name);
 }
 
 void CloudPath::FolderIndex::noteRemoved(const QString& folder, const QString& name) {
@@ -89,8 +106,8 @@ void CloudPath::FolderIndex::noteRemoved(const QString& folder, const QString& n
     // What lay below a removed folder is gone with it.
     folders_.removeIf([&](const auto& entry) { return CloudPath::isAtOrBelow(entry.key(), gone); });
     const auto it = folders_.find(folder);
-    if (it != folders_.end() && it->value(name.toLower()) == name)
-        it->remove(name.toLower());
+    if (it != folders_.end() && it->value(folded(name)) == name)
+        it->remove(folded(name));
 }
 
 void CloudPath::FolderIndex::clear() {
@@ -128,6 +145,7 @@ std::optional<CloudPath::Resolved> CloudPath::resolve(const QString& root, const
                 exists = false;
                 result.absolute += QLatin1Char('/') + wanted;
                 found << wanted;
+                result.firstMissing = join(found);
                 continue;
             }
             if (::lstat(QFile::encodeName(result.absolute + QLatin1Char('/') + name).constData(), &st) != 0) {
@@ -149,6 +167,8 @@ std::optional<CloudPath::Resolved> CloudPath::resolve(const QString& root, const
     }
     result.cloudPath = join(found);
     result.exists = exists;
+    if (exists)
+        result.firstMissing = result.cloudPath;
     result.isFolder = exists && isFolder;
     return result;
 }

@@ -23,6 +23,8 @@ public:
         QString cloudPath; // the path with the letter case found on disk for the parts that exist
         bool exists = false;
         bool isFolder = false;
+        // The cloud path of the first component that was not found (the path itself when every component was).
+        QString firstMissing;
     };
     // Resolves the path under `root`, each component to the entry on disk of the same name or, when there is none,
     // to one whose name differs only in letter case. Nothing (with the reason) for a refused path or when a symbolic
@@ -50,6 +52,9 @@ public:
     [[nodiscard]] static bool isAtOrBelow(const QString& candidate, const QString& path) {
         return candidate == path || candidate.startsWith(path + QLatin1Char('/'));
     }
+    // The path in lower case, as `QString::toLower` gives it: peers compare names without regard to case. Plain
+    // ASCII, which nearly every path is, is lowered directly; anything else goes through the full case mapping.
+    [[nodiscard]] static QString folded(const QString& text);
     // Names the client keeps for itself at the folder's root or beside files it writes; never listed.
     [[nodiscard]] static bool isPrivateName(const QString& name);
     static const QString markerName;

@@ -19,7 +19,7 @@ QString DbxFileInfo::path() const {
 }
 
 QString DbxFileInfo::formatPath(const QString& path) {
-    QString text = path.toLower();
+    QString text = CloudPath::folded(path);
     if (text.contains(QLatin1String("contextkeys"))) {
         text.replace(QLatin1String("contextkeys"), QLatin1String("contextKeys"));
         if (text.size() >= 14) {

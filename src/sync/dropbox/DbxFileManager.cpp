@@ -122,7 +122,7 @@ void DbxFileManager::reconcileDbPath(const QString& path, bool withParent, bool 
         if (isDatabaseFile(entry.path))
             continue;
         const QString cloudPath = DbxFileInfo::formatPath(entry.path);
-        listed.insert(cloudPath.toLower());
+        listed.insert(CloudPath::folded(cloudPath));
         if (entry.isFolder) {
             addObserverForPathAndChildren(entry.path);
             reconcileDbPath(entry.path, false, keepAll);
@@ -151,7 +151,7 @@ void DbxFileManager::reconcileDbPath(const QString& path, bool withParent, bool 
             continue;
         const QString cloudPath =
             DbxFileInfo::formatPath(DbxPathService::cloudPathForLocalPath(store_->directoryPath(), entry->path()));
-        if (!listed.contains(cloudPath.toLower()))
+        if (!listed.contains(CloudPath::folded(cloudPath)))
             handleLocalOnly(*entry, cloudPath, keepAll);
     }
 }

@@ -119,12 +119,12 @@ QHash<QString, int> DbxPathService::statusTable() const {
 
 void DbxPathService::setObserver(ObserverHandle observer, const QString& cloudPath) {
     QMutexLocker lock(&observerMutex_);
-    observerRegisteredInDropbox_.insert(cloudPath.toLower(), std::move(observer));
+    observerRegisteredInDropbox_.insert(CloudPath::folded(cloudPath), std::move(observer));
 }
 
 DbxPathService::ObserverHandle DbxPathService::getObserverForPath(const QString& cloudPath) const {
     QMutexLocker lock(&observerMutex_);
-    return observerRegisteredInDropbox_.value(cloudPath.toLower());
+    return observerRegisteredInDropbox_.value(CloudPath::folded(cloudPath));
 }
 
 void DbxPathService::removeAllObserver() {
