@@ -4,6 +4,7 @@
 #include "platform/OperationQueue.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "store/crypto/BackgroundDerivation.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/MasterKeyManagement.h"
 #include "store/files/EncFileManagement.h"
@@ -166,7 +167,7 @@ void ContextObject::takeDerivedKey() const {
 
 void ContextObject::setMasterKey(std::optional<SecureBytes> key) {
     std::lock_guard lock(keyMutex_);
-    derivingKey_ = {}; // a derivation still running is waited for, and its key dropped
+    derivingKey_ = {}; // a derivation still running is not waited for: its key is dropped as it ends
     if (masterKey_)
         masterKey_->wipe();
     masterKey_ = std::move(key);
@@ -176,9 +177,9 @@ void ContextObject::loadContextMasterKeyInMemoryWithUserPassword(const QString& 
     if (salt_.isEmpty())
         return;
     std::shared_future<std::optional<SecureBytes>> derivation =
-        std::async(std::launch::async, [password, salt = salt_, iterations = mainPasswordIterations()] {
+        deriveKeyInBackground([password, salt = salt_, iterations = mainPasswordIterations()] {
             return generateContextMasterKeyWithUserPassword(password, salt, iterations);
-        }).share();
+        });
     setMasterKey(std::nullopt);
     std::lock_guard lock(keyMutex_);
     derivingKey_ = std::move(derivation);

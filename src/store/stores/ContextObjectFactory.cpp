@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "store/crypto/BackgroundDerivation.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/MasterKeyManagement.h"
 #include "store/files/EncFileManagement.h"
@@ -74,7 +75,7 @@ ContextObjectFactory& ContextObjectFactory::sharedInstance() {
 
 void ContextObjectFactory::resetSharedInstance() {
     QMutexLocker lock(&factoryMutex);
-    pendingTempKeys().clear(); // waits for a derivation still running
+    pendingTempKeys().clear(); // a derivation still running drops its key as it ends
     sharedFactory.reset();
 }
 
@@ -280,10 +281,9 @@ void ContextObjectFactory::generateTempMasterKeyAndSaltForContextName(const QStr
     const int iterations =
         MasterKeyManagement::iterationsNbForPasswordType(PasswordClass::mainPassword()->passwordType());
     self.tempContextMasterKeys_.erase(name);
-    pendingTempKeys()[name] =
-        std::async(std::launch::async, [salt, iterations, password] {
-            return MasterKeyManagement::outPutDataWithSalt(QString::fromUtf8(salt), iterations, password);
-        }).share();
+    pendingTempKeys()[name] = deriveKeyInBackground([salt, iterations, password] {
+        return MasterKeyManagement::outPutDataWithSalt(QString::fromUtf8(salt), iterations, password);
+    });
     self.tempContextSalts_[name] = salt;
 }
 
