@@ -3,21 +3,33 @@
 #include <QRunnable>
 #include <QThreadPool>
 
+#include <cstdlib>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
+QThreadPool* pool = nullptr;
+
+// A derivation still running while the program exits would use the crypto library and the secure memory after
+// their own clean-up: the exit waits for it (one key derivation at the most) before any of that is torn down.
+void waitForDerivationsAtExit() {
+    pool->waitForDone();
+}
+
 QThreadPool* derivationPool() {
-    // Never destroyed: a derivation may still run while the program exits. The threads are kept once started, so
-    // that a later log in starts none.
-    static QThreadPool* const pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(4);
-        created->setExpiryTimeout(-1);
-        return created;
+    // Never destroyed, so that the kept threads outlive every user; they are kept once started, so that a later log
+    // in starts none. Made after the crypto library and the secure memory are in use, the exit handler registered
+    // here runs before their clean-up.
+    static QThreadPool* const made = [] {
+        pool = new QThreadPool;
+        pool->setMaxThreadCount(4);
+        pool->setExpiryTimeout(-1);
+        std::atexit(waitForDerivationsAtExit);
+        return pool;
     }();
-    return pool;
+    return made;
 }
 
 } // namespace
