@@ -7,7 +7,8 @@
 // Keys a log in derives for later (each store's own key, the keys kept for linking a cloud store) take as long as
 // the passcode check. They run on a few threads kept for them alone, at the lowest priority: no thread is started
 // while the user waits for the first list, and on a busy processor they do not take its time. Whoever needs a key
-// first waits for it; dropping every copy of the answer drops the key once it is derived.
+// first waits for it. Whoever drops a derivation waits for it to end first (`dropDerivation`): nothing still runs
+// on the settings, the passcode or the store it was started for once they are locked, reset or gone.
 namespace BackgroundDerivation {
 
 // Runs the job on one of the derivation threads.
@@ -27,4 +28,11 @@ template <typename Derive> [[nodiscard]] auto deriveKeyInBackground(Derive deriv
         }
     });
     return key;
+}
+
+// Waits for a derivation still running, then forgets it and its key.
+template <typename Key> void dropDerivation(std::shared_future<Key>& derivation) {
+    if (derivation.valid())
+        derivation.wait();
+    derivation = {};
 }

@@ -12,6 +12,11 @@
 
 namespace {
 
+// The crypto library's own clean-up at exit frees the state its per-thread destructors still use: a worker thread
+// ending while the program exits (a thread pool torn down with the process) then crashes in it. The library is
+// set up without that clean-up, before anything else uses it; the process's end frees its memory anyway.
+const bool cryptoLibraryReady = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
 constexpr int blockSize = 16;
 
 struct CipherContextDeleter {

@@ -167,7 +167,7 @@ void ContextObject::takeDerivedKey() const {
 
 void ContextObject::setMasterKey(std::optional<SecureBytes> key) {
     std::lock_guard lock(keyMutex_);
-    derivingKey_ = {}; // a derivation still running is not waited for: its key is dropped as it ends
+    dropDerivation(derivingKey_); // a derivation still running is waited for, and its key dropped
     if (masterKey_)
         masterKey_->wipe();
     masterKey_ = std::move(key);

@@ -30,6 +30,13 @@ std::map<QString, std::shared_future<SecureBytes>>& pendingTempKeys() {
     return pending;
 }
 
+// Waits for every derivation still running, then forgets them.
+void dropPendingTempKeys() {
+    for (auto& [name, derivation] : pendingTempKeys())
+        dropDerivation(derivation);
+    pendingTempKeys().clear();
+}
+
 const QString kICloudTokens = QStringLiteral("iCloudUbiquityTokens");
 const QString kDropboxAccounts = QStringLiteral("DropboxAccountIDS");
 
@@ -75,7 +82,7 @@ ContextObjectFactory& ContextObjectFactory::sharedInstance() {
 
 void ContextObjectFactory::resetSharedInstance() {
     QMutexLocker lock(&factoryMutex);
-    pendingTempKeys().clear(); // a derivation still running drops its key as it ends
+    dropPendingTempKeys(); // waits for a derivation still running
     sharedFactory.reset();
 }
 
@@ -281,6 +288,8 @@ void ContextObjectFactory::generateTempMasterKeyAndSaltForContextName(const QStr
     const int iterations =
         MasterKeyManagement::iterationsNbForPasswordType(PasswordClass::mainPassword()->passwordType());
     self.tempContextMasterKeys_.erase(name);
+    if (const auto earlier = pendingTempKeys().find(name); earlier != pendingTempKeys().end())
+        dropDerivation(earlier->second);
     pendingTempKeys()[name] = deriveKeyInBackground([salt, iterations, password] {
         return MasterKeyManagement::outPutDataWithSalt(QString::fromUtf8(salt), iterations, password);
     });
@@ -310,14 +319,17 @@ std::optional<SecureBytes> ContextObjectFactory::tempMasterKeyForContextName(con
 
 void ContextObjectFactory::removeTempMasterKeyAndSaltForContextName(const QString& name) {
     ContextObjectFactory& self = sharedInstance();
-    pendingTempKeys().erase(name);
+    if (const auto pending = pendingTempKeys().find(name); pending != pendingTempKeys().end()) {
+        dropDerivation(pending->second);
+        pendingTempKeys().erase(pending);
+    }
     self.tempContextMasterKeys_.erase(name); // SecureBytes wipes itself
     self.tempContextSalts_.erase(name);
 }
 
 void ContextObjectFactory::removeAllTempMasterKeyAndSalt() {
     ContextObjectFactory& self = sharedInstance();
-    pendingTempKeys().clear();
+    dropPendingTempKeys();
     self.tempContextMasterKeys_.clear();
     self.tempContextSalts_.clear();
 }
