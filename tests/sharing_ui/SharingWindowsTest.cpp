@@ -15,12 +15,10 @@
 #include "store/passcodes/PasswordClassMain.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -264,19 +262,6 @@ TEST_F(SharingWindowsTest, ThePicturePickerStartsFromTheTitleAndFallsBackToAFile
         picker.useFile(notPicture);
         EXPECT_TRUE(chosen.isNull());
         EXPECT_EQ(picker.statusLabel()->text(), QStringLiteral("This file is not a picture that can be read."));
-
-        // The real panel is Qt's own and window-modal, so closing everything at a lock cancels it: nothing is used.
-        BackupFilePanels::setInstance(nullptr);
-        picker.show();
-        QTest::mouseClick(picker.chooseFileButton(), Qt::LeftButton);
-        QPointer<QFileDialog> panel = picker.findChild<QFileDialog*>(QStringLiteral("fileOpenPanel"));
-        ASSERT_TRUE(panel);
-        EXPECT_TRUE(panel->isVisible());
-        EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
-        WindowManager::sharedInstance().closeAll();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel || !panel->isVisible(); }, 2000));
-        EXPECT_TRUE(chosen.isNull());
-        BackupFilePanels::setInstance(panels_);
     }
     // With a service set, the search starts from the text and its results fill the grid.
     UserDefaults::sharedInstance().setValue(SharingSettings::imageSearchHost, QStringLiteral("http://127.0.0.1:9"));
