@@ -423,3 +423,42 @@ TEST(CloudPathFolding, ResolvingTellsTheFirstMissingComponent) {
         EXPECT_EQ(resolved->firstMissing, missing);
     }
 }
+
+// A path is refused whenever a link or a special file lies on it, whether it is the last component or one on the way,
+// and a folder reached through a linked root resolves as any other.
+TEST(CloudPathFolding, LinksAndSpecialFilesAreRefusedWhereverTheyLie) {
+    QTemporaryDir base;
+    const QString root = base.filePath(QStringLiteral("root"));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Cat")));
+    ASSERT_TRUE(QDir().mkpath(base.filePath(QStringLiteral("outside"))));
+    ASSERT_TRUE(testsupport::writeBytes(root + QStringLiteral("/Cat/file"), "x"));
+    ASSERT_TRUE(testsupport::writeBytes(base.filePath(QStringLiteral("outside/secret")), "s"));
+    const auto encoded = [](const QString& path) { return QFile::encodeName(path); };
+    ASSERT_EQ(::symlink(encoded(base.filePath(QStringLiteral("outside"))).constData(),
+                        encoded(root + QStringLiteral("/Cat/dirlink")).constData()),
+              0);
+    ASSERT_EQ(::symlink("file", encoded(root + QStringLiteral("/Cat/filelink")).constData()), 0);
+    ASSERT_EQ(::mkfifo(encoded(root + QStringLiteral("/Cat/fifo")).constData(), 0600), 0);
+    for (const char* refused : {"/Cat/dirlink", "/Cat/dirlink/secret", "/Cat/filelink", "/Cat/fifo", "/Cat/fifo/below",
+                                "/Cat/file/below", "/cat/DIRLINK/secret"}) {
+        SCOPED_TRACE(refused);
+        QString why;
+        EXPECT_FALSE(CloudPath::resolve(root, QString::fromLatin1(refused), &why));
+        EXPECT_FALSE(why.isEmpty());
+    }
+
+    const QString linkedRoot = base.filePath(QStringLiteral("linked"));
+    ASSERT_EQ(::symlink(encoded(root).constData(), encoded(linkedRoot).constData()), 0);
+    for (const QString& where : {root, linkedRoot}) {
+        SCOPED_TRACE(where.toStdString());
+        const std::optional<CloudPath::Resolved> file = CloudPath::resolve(where, QStringLiteral("/Cat/file"));
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(file->exists);
+        EXPECT_FALSE(file->isFolder);
+        EXPECT_EQ(file->absolute, where + QStringLiteral("/Cat/file"));
+        const std::optional<CloudPath::Resolved> folder = CloudPath::resolve(where, QStringLiteral("/Cat"));
+        ASSERT_TRUE(folder);
+        EXPECT_TRUE(folder->isFolder);
+        EXPECT_EQ(folder->firstMissing, QStringLiteral("/Cat"));
+    }
+}

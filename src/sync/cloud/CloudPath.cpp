@@ -2,7 +2,13 @@
 
 #include <QDir>
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 
 const QString CloudPath::markerName = QStringLiteral(".qvcloud");
 const QString CloudPath::temporaryPrefix = QStringLiteral(".qvtmp-");
@@ -35,6 +41,37 @@ QString listedTwin(const QString& folder, const QString& wanted) {
             return entry;
     }
     return {};
+}
+
+// Whether the kernel can resolve a whole path refusing links on the way; cleared at the first call that says no.
+std::atomic<bool> kernelRefusesLinks{true};
+
+// The entry at `absolute` when every component exists under exactly its name and none is a link, found by one lookup
+// of the whole path; nothing otherwise (missing, a link, a letter-case twin, a special file or no kernel support),
+// and the caller walks the path component by component, which gives the same answer in those cases and says why.
+std::optional<struct stat> wholePathEntry(const QString& absolute) {
+#ifdef SYS_openat2
+    if (!kernelRefusesLinks.load(std::memory_order_relaxed))
+        return std::nullopt;
+    struct open_how how {};
+    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const int fd = int(::syscall(SYS_openat2, AT_FDCWD, QFile::encodeName(absolute).constData(), &how, sizeof how));
+    if (fd < 0) {
+        if (errno == ENOSYS || errno == EPERM)
+            kernelRefusesLinks.store(false, std::memory_order_relaxed);
+        return std::nullopt;
+    }
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!statted || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
+        return std::nullopt;
+    return st;
+#else
+    Q_UNUSED(absolute);
+    return std::nullopt;
+#endif
 }
 
 } // namespace
@@ -122,6 +159,19 @@ std::optional<CloudPath::Resolved> CloudPath::resolve(const QString& root, const
         return std::nullopt;
     Resolved result;
     result.absolute = QDir::cleanPath(root);
+    if (!parts->isEmpty()) {
+        // The components are checked (no "..", ".", empty or "\\"), so with no link on the way the whole path
+        // lies below the root: one lookup answers for the common case of a path that is there as written.
+        const QString whole = result.absolute + path;
+        if (const std::optional<struct stat> entry = wholePathEntry(whole)) {
+            result.absolute = whole;
+            result.cloudPath = path;
+            result.firstMissing = path;
+            result.exists = true;
+            result.isFolder = S_ISDIR(entry->st_mode);
+            return result;
+        }
+    }
     QStringList found;
     bool exists = true;
     bool isFolder = true;
