@@ -30,7 +30,7 @@ QThreadPool* workerPool() {
 struct OperationQueue::Private : std::enable_shared_from_this<OperationQueue::Private> {
     struct Operation {
         std::function<void()> work;
-        std::function<void()> completion;
+        std::function<void(bool)> completion;
     };
 
     QString name;
@@ -69,7 +69,7 @@ struct OperationQueue::Private : std::enable_shared_from_this<OperationQueue::Pr
         if (operation.work)
             operation.work();
         if (operation.completion)
-            MainQueue::async(std::move(operation.completion));
+            MainQueue::async([completion = std::move(operation.completion)] { completion(true); });
     }
 };
 
@@ -98,7 +98,7 @@ void OperationQueue::addOperation(std::function<void()> work) {
     addOperation(std::move(work), {});
 }
 
-void OperationQueue::addOperation(std::function<void()> work, std::function<void()> completion) {
+void OperationQueue::addOperation(std::function<void()> work, std::function<void(bool)> completion) {
     QMutexLocker lock(&d->mutex);
     d->pending.push_back(Private::Operation{std::move(work), std::move(completion)});
     d->startMoreLocked();
@@ -117,10 +117,19 @@ bool OperationQueue::isSuspended() const {
 }
 
 void OperationQueue::cancelAllOperations() {
-    std::deque<Private::Operation> dropped; // destroyed outside the lock: captured objects may do anything
-    QMutexLocker lock(&d->mutex);
-    dropped.swap(d->pending);
-    d->changed.wakeAll();
+    std::deque<Private::Operation> dropped;
+    {
+        QMutexLocker lock(&d->mutex);
+        dropped.swap(d->pending);
+        d->changed.wakeAll();
+    }
+    // Outside the lock: captured objects may do anything when they go. Each completion is told its work will never
+    // run, so whatever waits on it can end and let go of what it holds.
+    for (Private::Operation& operation : dropped) {
+        operation.work = nullptr;
+        if (operation.completion)
+            MainQueue::async([completion = std::move(operation.completion)] { completion(false); });
+    }
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {

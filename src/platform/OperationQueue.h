@@ -10,7 +10,8 @@
 // added. Suspending stops queued work from starting (running work finishes); resuming starts it again.
 // Destroying the queue drops the work not yet started and does not wait: work already running finishes on its
 // thread (and its completion still runs), so a queue may be dropped from the main thread while its work waits for
-// the main thread.
+// the main thread. An operation with a completion always hears how it ended, exactly once: whoever waits on it
+// (a chain of steps, a caller holding resources) is never left hanging by a cancel.
 class OperationQueue : public QObject {
     Q_OBJECT
 public:
@@ -21,12 +22,15 @@ public:
     [[nodiscard]] int maxConcurrentOperationCount() const;
 
     void addOperation(std::function<void()> work);
-    // Runs `work` on the queue, then `completion` on the main thread (never when the work was cancelled).
-    void addOperation(std::function<void()> work, std::function<void()> completion);
+    // Runs `work` on the queue, then `completion(true)` on the main thread. When the operation is dropped before
+    // it started (cancelled, or its queue destroyed) its work never runs and `completion(false)` runs on the main
+    // thread instead. The completion runs once either way (not at all when there is no application object).
+    void addOperation(std::function<void()> work, std::function<void(bool ran)> completion);
 
     void setSuspended(bool suspended);
     [[nodiscard]] bool isSuspended() const;
-    // Drops every operation not yet started; their completions never run. Running work is not interrupted.
+    // Drops every operation not yet started; each one's completion runs with false. Running work is not
+    // interrupted.
     void cancelAllOperations();
     // Waits for the running work and, unless the queue is suspended, for the queued work. Called from one of the
     // queue's own operations it waits only for the other running ones.

@@ -5,6 +5,7 @@
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileStructure.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -200,6 +201,78 @@ TEST_F(ItemCopyMoveTest, CompletionRunsWithItsCapturesAlive) {
     ASSERT_TRUE(testsupport::waitUntil([&capturesAlive] { return capturesAlive.has_value(); }));
     EXPECT_TRUE(*capturesAlive);
     EXPECT_TRUE(testsupport::waitUntil([&watch] { return watch.expired(); })); // and released afterwards
+}
+
+// A lock during an import of several items ends it: the item under way when the lock came stays (or, when the
+// store dropped its file work, leaves its source whole), no further item starts, the completion runs once with
+// false, and the import lets go of the category controller and everything else it held.
+TEST_F(ItemCopyMoveTest, ImportInterruptedByALockEndsOnceAndLetsGo) {
+    enum class AfterLock { Unlock, StoreStopsWatching };
+    const struct {
+        const char* name;
+        bool queued; // the target store writes through its file-access queue
+        AfterLock after;
+        int arrived; // items in the target at the end
+    } cases[] = {
+        {"written at once, completion pending at the lock", false, AfterLock::Unlock, 1},
+        {"file work waiting in the queue, which the unlock resumes", true, AfterLock::Unlock, 1},
+        {"file work dropped by the queue", true, AfterLock::StoreStopsWatching, 0},
+    };
+    for (const auto& [name, queued, after, arrived] : cases) {
+        SCOPED_TRACE(name);
+        if (queued)
+            decoy_->startFilePresenter();
+        const CatICPtr source = makeCategory(QStringLiteral("Web"));
+        CatICPtr target = queued ? makeCategoryIn(decoyMoc_, QStringLiteral("Elsewhere")) : makeCategory("Other");
+        const std::weak_ptr<CategoryInteractionController> targetWatch = target;
+        const QString targetId = *target->catID();
+        QList<ItemICPtr> items;
+        for (int i = 0; i < 3; ++i) {
+            items << makeWebAccount(source);
+            items.last()->setOrder(i);
+            ASSERT_TRUE(items.last()->commitChangesWithChangeNotification(false));
+        }
+
+        // The queue is held first, so that the first item's file work still waits in it when the lock comes.
+        if (queued)
+            decoy_->pauseOperationInFileAccessQueue();
+        std::vector<bool> results;
+        target->importItems(items, false, [&results](bool success) { results.push_back(success); });
+        target.reset();
+        (void)AuthenticationManagement::logOut();
+        if (after == AfterLock::StoreStopsWatching)
+            decoy_->stopSynchronization();
+        ASSERT_TRUE(AuthenticationManagement::authenticateWithMainPassword(kPasscode));
+
+        ASSERT_TRUE(testsupport::waitUntil([&results] { return !results.empty(); }));
+        testsupport::processEventsFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(results, std::vector<bool>{false});
+        EXPECT_EQ(itemCount(queued ? decoyMoc_ : moc_, targetId), arrived);
+        EXPECT_EQ(itemCount(moc_, *source->catID()), 3 - arrived) << "the sources not imported are kept";
+        items.clear();
+        EXPECT_TRUE(testsupport::waitUntil([&targetWatch] { return targetWatch.expired(); }));
+    }
+}
+
+// An import whose next step is never delivered (the program ends with it still queued for the main loop) holds
+// nothing afterwards: it used to keep itself, its category controller and its completion alive for ever.
+TEST_F(ItemCopyMoveTest, ImportWhoseNextStepIsNeverDeliveredLetsGo) {
+    const CatICPtr source = makeCategory(QStringLiteral("Web"));
+    CatICPtr target = makeCategory(QStringLiteral("Other"));
+    const std::weak_ptr<CategoryInteractionController> targetWatch = target;
+    const QList<ItemICPtr> items{makeWebAccount(source), makeWebAccount(source)};
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> tokenWatch = token;
+    bool completed = false;
+    target->importItems(items, true, [token = std::move(token), &completed](bool) { completed = true; });
+    target.reset();
+
+    // What the main loop would have run next goes, undelivered, as it does when the application object goes.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    testsupport::processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(targetWatch.expired());
+    EXPECT_TRUE(tokenWatch.expired());
 }
 
 TEST_F(ItemCopyMoveTest, ItemsArriveInOrder) {

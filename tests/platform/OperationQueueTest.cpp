@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -109,10 +110,10 @@ TEST(OperationQueue, CompletionRunsOnTheMainThreadAfterItsWork) {
             workOnMainThread = onMainThread();
             workDone = true;
         },
-        [&] {
+        [&](bool ran) {
             ++completions;
             completionOnMainThread = onMainThread();
-            workDoneBeforeCompletion = workDone;
+            workDoneBeforeCompletion = workDone && ran;
         });
     ASSERT_TRUE(testsupport::waitUntil([&] { return completions > 0; }));
     testsupport::processEventsFor(10ms);
@@ -122,25 +123,42 @@ TEST(OperationQueue, CompletionRunsOnTheMainThreadAfterItsWork) {
     EXPECT_TRUE(workDoneBeforeCompletion);
 }
 
-TEST(OperationQueue, CancelDropsQueuedWorkAndItsCompletionsButNotRunningWork) {
+// A dropped operation's completion still runs, once, on the main thread and hears that its work never ran: a
+// chain of steps waiting on it ends instead of waiting for ever with what it holds.
+TEST(OperationQueue, CancelDropsQueuedWorkAndTellsItsCompletionsButLetsRunningWorkFinish) {
     OperationQueue queue(QStringLiteral("cancelled"), 1);
     Blocker running;
-    int runningCompletions = 0;
-    queue.addOperation(running.work(), [&] { ++runningCompletions; });
+    std::vector<bool> runningCompletions;
+    queue.addOperation(running.work(), [&](bool ran) { runningCompletions.push_back(ran); });
     ASSERT_TRUE(testsupport::waitUntil([&] { return running.started == 1; }));
     std::atomic<int> queuedRuns{0};
-    int queuedCompletions = 0;
+    std::vector<bool> queuedCompletions;
+    bool allOnMainThread = true;
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> heldWatch = held;
     for (int i = 0; i < 3; ++i)
-        queue.addOperation([&queuedRuns] { ++queuedRuns; }, [&queuedCompletions] { ++queuedCompletions; });
+        queue.addOperation([&queuedRuns, held] { ++queuedRuns; },
+                           [&, held](bool ran) {
+                               queuedCompletions.push_back(ran);
+                               allOnMainThread = allOnMainThread && onMainThread();
+                           });
+    held.reset();
 
     queue.cancelAllOperations();
     EXPECT_EQ(queue.operationCount(), 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return queuedCompletions.size() == 3; }));
+    EXPECT_EQ(queuedCompletions, std::vector<bool>(3, false));
+    EXPECT_TRUE(allOnMainThread);
+    EXPECT_TRUE(heldWatch.expired()) << "a dropped operation lets go of what its work and completion captured";
+    EXPECT_TRUE(runningCompletions.empty()) << "running work is not interrupted";
+
     running.gate.release();
     queue.waitUntilAllOperationsAreFinished();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return runningCompletions == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !runningCompletions.empty(); }));
     testsupport::processEventsFor(10ms);
     EXPECT_EQ(queuedRuns, 0);
-    EXPECT_EQ(queuedCompletions, 0);
+    EXPECT_EQ(queuedCompletions.size(), 3u) << "each completion runs once";
+    EXPECT_EQ(runningCompletions, std::vector<bool>{true});
 
     queue.addOperation([&queuedRuns] { ++queuedRuns; }); // the queue goes on after a cancel
     queue.waitUntilAllOperationsAreFinished();
@@ -150,18 +168,21 @@ TEST(OperationQueue, CancelDropsQueuedWorkAndItsCompletionsButNotRunningWork) {
 TEST(OperationQueue, DestroyingTheQueueDropsQueuedWorkAndLetsRunningWorkFinish) {
     auto queue = std::make_unique<OperationQueue>(QStringLiteral("dropped"), 1);
     Blocker running;
-    int completions = 0;
-    queue->addOperation(running.work(), [&] { ++completions; });
+    std::vector<bool> completions;
+    queue->addOperation(running.work(), [&](bool ran) { completions.push_back(ran); });
     ASSERT_TRUE(testsupport::waitUntil([&] { return running.started == 1; }));
     std::atomic<int> queuedRuns{0};
-    queue->addOperation([&queuedRuns] { ++queuedRuns; });
+    queue->addOperation([&queuedRuns] { ++queuedRuns; }, [&](bool ran) { completions.push_back(ran); });
 
     queue.reset(); // returns at once although work runs
+    ASSERT_TRUE(testsupport::waitUntil([&] { return completions.size() == 1; }));
+    EXPECT_EQ(completions, std::vector<bool>{false}) << "the dropped operation is told first";
     running.gate.release();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return completions == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return completions.size() == 2; }));
     testsupport::processEventsFor(10ms);
     EXPECT_EQ(running.finished, 1);
     EXPECT_EQ(queuedRuns, 0);
+    EXPECT_EQ(completions, (std::vector<bool>{false, true}));
 }
 
 TEST(OperationQueue, DestroyingTheQueueDoesNotWaitForWorkThatWaitsForTheMainThread) {

@@ -6,18 +6,19 @@
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
 #include "platform/PropertyList.h"
-#include "store/resources/BundleResources.h"
-#include "store/stores/ContextManagement.h"
-#include "store/stores/ContextObject.h"
 #include "store/crypto/CryptoHelper.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
-#include "store/records/FileRepresentation.h"
 #include "store/files/FileStructure.h"
-#include "store/resources/LocaleManager.h"
-#include "store/records/ManagedObjectContext.h"
 #include "store/files/iOSMacImage.h"
+#include "store/passcodes/AuthenticationManagement.h"
+#include "store/records/FileRepresentation.h"
+#include "store/records/ManagedObjectContext.h"
+#include "store/resources/BundleResources.h"
+#include "store/resources/LocaleManager.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObject.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +26,8 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 // What changes more than a category's own record: items and files brought in, the category deleted with what
 // hangs on it, its information file and icon in the store's tree, and its pasteboard payload.
@@ -55,18 +58,74 @@ std::shared_ptr<ManagedObjectContext> contextOf(const ManagedObjectPtr& record) 
 }
 
 // Runs file work on the store's file-access queue and its completion back on the main queue; a store without
-// a queue runs the work at once, so that nothing waits for ever.
+// a queue runs the work at once, so that nothing waits for ever. Work the queue drops before it ran (the store
+// stopped watching its files) completes as a failure, so the completion always runs, once.
 void runFileWork(const std::shared_ptr<ContextObject>& store, std::function<bool()> work,
                  std::function<void(bool)> completion) {
-    auto result = std::make_shared<bool>(false);
     OperationQueue* queue = store ? store->presentedItemOperationQueue() : nullptr;
     if (!queue) {
-        *result = work();
-        MainQueue::async([completion, result] { completion(*result); });
+        const bool done = work();
+        MainQueue::async([completion = std::move(completion), done] { completion(done); });
         return;
     }
+    auto result = std::make_shared<bool>(false);
     queue->addOperation([work = std::move(work), result] { *result = work(); },
-                        [completion = std::move(completion), result] { completion(*result); });
+                        [completion = std::move(completion), result](bool ran) { completion(ran && *result); });
+}
+
+// One import of several items, handed from one item's step to the next. Only the step waiting to run holds it:
+// an import whose next step never comes (its file work dropped, the main loop gone) is released with everything
+// it holds instead of keeping itself alive.
+struct ItemImportChain {
+    CatICPtr target;
+    bool copyOption = false;
+    CategoryInteractionController::ImportCompletion completion;
+    QList<ItemICPtr> rest;
+    bool allArrived = true;
+    // The safe was locked during the import: what arrived stays, no further item starts.
+    std::atomic<bool> locked{false};
+    QMetaObject::Connection lockWatch;
+
+    ItemImportChain() = default;
+    ItemImportChain(const ItemImportChain&) = delete;
+    ItemImportChain& operator=(const ItemImportChain&) = delete;
+    ~ItemImportChain() { QObject::disconnect(lockWatch); }
+};
+
+void importNextItem(const std::shared_ptr<ItemImportChain>& chain) {
+    if (chain->rest.isEmpty() || chain->locked) {
+        if (!chain->rest.isEmpty()) {
+            QV_WARN(QStringLiteral("A lock interrupted an import of items; %1 of them were not imported")
+                        .arg(chain->rest.size()));
+            chain->allArrived = false;
+            chain->rest.clear();
+        }
+        chain->target->sendNotificationForCountCategoryToBeRefresh();
+        // Taken out of the chain first: it runs once even if it starts something that reaches here again.
+        const CategoryInteractionController::ImportCompletion done = std::exchange(chain->completion, nullptr);
+        if (done)
+            done(chain->allArrived);
+        return;
+    }
+    const int smallest = CategoryInteractionController::indexForSmallestOrderItem(chain->rest);
+    const ItemICPtr source = chain->rest.takeAt(smallest < 0 ? 0 : smallest);
+    const ManagedObjectPtr record = source ? CategoryInteractionController::itemForObject(source) : nullptr;
+    if (!record) {
+        chain->allArrived = false;
+        importNextItem(chain);
+        return;
+    }
+    const std::shared_ptr<ManagedObjectContext> sourceContext = contextOf(record);
+    chain->target->importItem(record, chain->copyOption, [chain, sourceContext](const ItemICPtr& item, bool success) {
+        // An item whose files were written before a lock is saved like any other: it stays.
+        bool saved = true;
+        if (sourceContext)
+            saved = ContextManagement::saveDBForMOC(sourceContext);
+        if (item && contextOf(item->dbItem()))
+            saved = ContextManagement::saveDBForMOC(contextOf(item->dbItem())) && saved;
+        chain->allArrived = chain->allArrived && success && saved;
+        importNextItem(chain);
+    });
 }
 
 constexpr int kIconSide = 42;
@@ -104,38 +163,20 @@ void CategoryInteractionController::importFiles(const QStringList& paths, int in
 
 void CategoryInteractionController::importItems(const QList<ItemICPtr>& items, bool copyOption,
                                                 const ImportCompletion& completion) {
-    const CatICPtr self = shared_from_this();
-    // The chain carries whether every item so far arrived.
-    auto next = std::make_shared<std::function<void(QList<ItemICPtr>, bool)>>();
-    *next = [self, copyOption, completion, next](QList<ItemICPtr> rest, bool allArrived) {
-        if (rest.isEmpty()) {
-            self->sendNotificationForCountCategoryToBeRefresh();
-            // Clearing the chain destroys this closure and everything it captured: keep what is still needed.
-            const ImportCompletion done = completion;
-            const auto chain = next;
-            *chain = nullptr; // ends the chain's hold on itself
-            done(allArrived);
-            return;
-        }
-        const int smallest = indexForSmallestOrderItem(rest);
-        const ItemICPtr source = rest.takeAt(smallest < 0 ? 0 : smallest);
-        const ManagedObjectPtr record = source ? itemForObject(source) : nullptr;
-        if (!record) {
-            (*next)(rest, false);
-            return;
-        }
-        const std::shared_ptr<ManagedObjectContext> sourceContext = contextOf(record);
-        self->importItem(record, copyOption,
-                         [self, next, rest, allArrived, sourceContext](const ItemICPtr& item, bool success) {
-                             bool saved = true;
-                             if (sourceContext)
-                                 saved = ContextManagement::saveDBForMOC(sourceContext);
-                             if (item && contextOf(item->dbItem()))
-                                 saved = ContextManagement::saveDBForMOC(contextOf(item->dbItem())) && saved;
-                             (*next)(rest, allArrived && success && saved);
-                         });
-    };
-    (*next)(items, true);
+    auto chain = std::make_shared<ItemImportChain>();
+    chain->target = shared_from_this();
+    chain->copyOption = copyOption;
+    chain->completion = completion;
+    chain->rest = items;
+    const std::weak_ptr<ItemImportChain> watched = chain;
+    chain->lockWatch = QObject::connect(&AuthenticationManagement::sharedInstance(),
+                                        &AuthenticationManagement::isAuthenticatedChanged, [watched](bool unlocked) {
+                                            if (unlocked)
+                                                return;
+                                            if (const auto running = watched.lock())
+                                                running->locked = true;
+                                        });
+    importNextItem(chain);
 }
 
 void CategoryInteractionController::importItem(const ManagedObjectPtr& record, bool copyOption,
