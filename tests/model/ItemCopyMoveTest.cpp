@@ -203,22 +203,23 @@ TEST_F(ItemCopyMoveTest, CompletionRunsWithItsCapturesAlive) {
     EXPECT_TRUE(testsupport::waitUntil([&watch] { return watch.expired(); })); // and released afterwards
 }
 
-// A lock during an import of several items ends it: the item under way when the lock came stays (or, when the
-// store dropped its file work, leaves its source whole), no further item starts, the completion runs once with
-// false, and the import lets go of the category controller and everything else it held.
-TEST_F(ItemCopyMoveTest, ImportInterruptedByALockEndsOnceAndLetsGo) {
+// A lock during an import of several items does not lose any: the items go on arriving after the unlock. When
+// the store drops the file work it still held (it stopped watching its files), the import ends with a failure,
+// each item either arrived or still whole at its source. Either way the completion runs once and the import lets
+// go of the category controller and everything else it held.
+TEST_F(ItemCopyMoveTest, ImportCutByALockOrADroppedStepEndsOnceAndLetsGo) {
     enum class AfterLock { Unlock, StoreStopsWatching };
     const struct {
         const char* name;
         bool queued; // the target store writes through its file-access queue
         AfterLock after;
-        int arrived; // items in the target at the end
+        bool success;
     } cases[] = {
-        {"written at once, completion pending at the lock", false, AfterLock::Unlock, 1},
-        {"file work waiting in the queue, which the unlock resumes", true, AfterLock::Unlock, 1},
-        {"file work dropped by the queue", true, AfterLock::StoreStopsWatching, 0},
+        {"written at once, completion pending at the lock", false, AfterLock::Unlock, true},
+        {"file work waiting in the queue, which the unlock resumes", true, AfterLock::Unlock, true},
+        {"file work dropped by the queue", true, AfterLock::StoreStopsWatching, false},
     };
-    for (const auto& [name, queued, after, arrived] : cases) {
+    for (const auto& [name, queued, after, success] : cases) {
         SCOPED_TRACE(name);
         if (queued)
             decoy_->startFilePresenter();
@@ -237,7 +238,7 @@ TEST_F(ItemCopyMoveTest, ImportInterruptedByALockEndsOnceAndLetsGo) {
         if (queued)
             decoy_->pauseOperationInFileAccessQueue();
         std::vector<bool> results;
-        target->importItems(items, false, [&results](bool success) { results.push_back(success); });
+        target->importItems(items, false, [&results](bool ok) { results.push_back(ok); });
         target.reset();
         (void)AuthenticationManagement::logOut();
         if (after == AfterLock::StoreStopsWatching)
@@ -246,9 +247,12 @@ TEST_F(ItemCopyMoveTest, ImportInterruptedByALockEndsOnceAndLetsGo) {
 
         ASSERT_TRUE(testsupport::waitUntil([&results] { return !results.empty(); }));
         testsupport::processEventsFor(std::chrono::milliseconds(50));
-        EXPECT_EQ(results, std::vector<bool>{false});
-        EXPECT_EQ(itemCount(queued ? decoyMoc_ : moc_, targetId), arrived);
-        EXPECT_EQ(itemCount(moc_, *source->catID()), 3 - arrived) << "the sources not imported are kept";
+        EXPECT_EQ(results, std::vector<bool>{success});
+        const int arrived = itemCount(queued ? decoyMoc_ : moc_, targetId);
+        if (success) {
+            EXPECT_EQ(arrived, 3);
+        }
+        EXPECT_EQ(itemCount(moc_, *source->catID()), 3 - arrived) << "every item is either moved or kept";
         items.clear();
         EXPECT_TRUE(testsupport::waitUntil([&targetWatch] { return targetWatch.expired(); }));
     }

@@ -168,7 +168,7 @@ TEST_F(ShareBetweenHomesTest, ItemsSharedThroughTheSheetArriveInTheOtherHomeAfte
     unlock();
     EXPECT_FALSE(manager().sheet());
     EXPECT_EQ(alertText(), kShareReminder);
-    // The insertion that lock came into still ends, with what arrived kept, and lets go of the restored items.
+    // The insertion the lock came into still ends, everything kept, and lets go of the restored items.
     EXPECT_TRUE(QTest::qWaitFor([] { return SharingItems::sharedInstance().restoredItems().isEmpty(); }, 20000));
     EXPECT_EQ(backupui::safeContents(), shared);
 }

@@ -183,8 +183,8 @@ public:
     void importFiles(const QStringList& paths, int index, const FilesCompletion& completion);
     // Copies (copyOption true) or moves the items here one after the other, smallest ORDER first; the
     // completion runs once on the main queue with whether every item arrived. A moved item's source goes only
-    // once its copy is complete; a failed item leaves its source whole and no part of a copy. A lock of the safe
-    // during the import ends it: the items that arrived stay, no further one starts, the completion gets false.
+    // once its copy is complete; a failed item leaves its source whole and no part of a copy. A lock does not end
+    // an import: items the store's queue holds back while locked go on after the unlock.
     using ImportCompletion = std::function<void(bool success)>;
     void importItems(const QList<ItemICPtr>& items, bool copyOption, const ImportCompletion& completion);
     // One item; the completion gets the new item (nothing when it failed) and whether everything was done.

@@ -12,7 +12,6 @@
 #include "store/files/FileInformation.h"
 #include "store/files/FileStructure.h"
 #include "store/files/iOSMacImage.h"
-#include "store/passcodes/AuthenticationManagement.h"
 #include "store/records/FileRepresentation.h"
 #include "store/records/ManagedObjectContext.h"
 #include "store/resources/BundleResources.h"
@@ -26,7 +25,6 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 // What changes more than a category's own record: items and files brought in, the category deleted with what
@@ -82,24 +80,10 @@ struct ItemImportChain {
     CategoryInteractionController::ImportCompletion completion;
     QList<ItemICPtr> rest;
     bool allArrived = true;
-    // The safe was locked during the import: what arrived stays, no further item starts.
-    std::atomic<bool> locked{false};
-    QMetaObject::Connection lockWatch;
-
-    ItemImportChain() = default;
-    ItemImportChain(const ItemImportChain&) = delete;
-    ItemImportChain& operator=(const ItemImportChain&) = delete;
-    ~ItemImportChain() { QObject::disconnect(lockWatch); }
 };
 
 void importNextItem(const std::shared_ptr<ItemImportChain>& chain) {
-    if (chain->rest.isEmpty() || chain->locked) {
-        if (!chain->rest.isEmpty()) {
-            QV_WARN(QStringLiteral("A lock interrupted an import of items; %1 of them were not imported")
-                        .arg(chain->rest.size()));
-            chain->allArrived = false;
-            chain->rest.clear();
-        }
+    if (chain->rest.isEmpty()) {
         chain->target->sendNotificationForCountCategoryToBeRefresh();
         // Taken out of the chain first: it runs once even if it starts something that reaches here again.
         const CategoryInteractionController::ImportCompletion done = std::exchange(chain->completion, nullptr);
@@ -117,7 +101,6 @@ void importNextItem(const std::shared_ptr<ItemImportChain>& chain) {
     }
     const std::shared_ptr<ManagedObjectContext> sourceContext = contextOf(record);
     chain->target->importItem(record, chain->copyOption, [chain, sourceContext](const ItemICPtr& item, bool success) {
-        // An item whose files were written before a lock is saved like any other: it stays.
         bool saved = true;
         if (sourceContext)
             saved = ContextManagement::saveDBForMOC(sourceContext);
@@ -168,14 +151,6 @@ void CategoryInteractionController::importItems(const QList<ItemICPtr>& items, b
     chain->copyOption = copyOption;
     chain->completion = completion;
     chain->rest = items;
-    const std::weak_ptr<ItemImportChain> watched = chain;
-    chain->lockWatch = QObject::connect(&AuthenticationManagement::sharedInstance(),
-                                        &AuthenticationManagement::isAuthenticatedChanged, [watched](bool unlocked) {
-                                            if (unlocked)
-                                                return;
-                                            if (const auto running = watched.lock())
-                                                running->locked = true;
-                                        });
     importNextItem(chain);
 }
 
