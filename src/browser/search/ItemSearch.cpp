@@ -117,10 +117,8 @@ QList<ItemSearch::ItemPtr> ItemSearch::controllersAt(const QList<ManagedObjectPt
         return lastItems_;
     }
     if (!sameList) {
-        placed_ = candidates;
-        byPlace_.assign(size_t(candidates.size()), Kept{});
+        placeCandidates(candidates);
         controllers_.reserve(candidates.size());
-        numberOfId_.reserve(candidates.size());
     }
     startListing();
     QList<ItemPtr> items;
@@ -142,6 +140,64 @@ QList<ItemSearch::ItemPtr> ItemSearch::controllersAt(const QList<ManagedObjectPt
     lastPlaces_ = places;
     lastItems_ = items;
     return items;
+}
+
+QList<ManagedObjectPtr> ItemSearch::recordsAt(const QList<ManagedObjectPtr>& candidates,
+                                              const std::vector<qsizetype>& places) {
+    const bool sameList = candidates.constData() == placed_.constData() && candidates.size() == placed_.size();
+    if (sameList && !places.empty() && places == lastRecordPlaces_) {
+        return lastRecordsFound_;
+    }
+    if (!sameList) {
+        placeCandidates(candidates);
+    }
+    startListing();
+    QList<ManagedObjectPtr> records;
+    records.reserve(qsizetype(places.size()));
+    for (const qsizetype place : places) {
+        const ManagedObjectPtr& record = candidates[place];
+        if (!record) {
+            continue;
+        }
+        qsizetype& idNumber = idAtPlace_[size_t(place)];
+        if (idNumber < 0) {
+            idNumber = numberOfId(itemIdOf(record));
+        }
+        if (firstListing(idNumber)) {
+            records.append(record);
+        }
+    }
+    lastRecordPlaces_ = places;
+    lastRecordsFound_ = records;
+    return records;
+}
+
+void ItemSearch::placeCandidates(const QList<ManagedObjectPtr>& candidates) {
+    placed_ = candidates;
+    byPlace_.assign(size_t(candidates.size()), Kept{});
+    idAtPlace_.assign(size_t(candidates.size()), -1);
+    lastPlaces_.clear();
+    lastRecordPlaces_.clear();
+    lastRecordsFound_.clear();
+    numberOfId_.reserve(candidates.size());
+}
+
+bool ItemSearch::isReadable(const ManagedObjectPtr& record) {
+    return record && record->managedObjectContext() && !record->isDeleted();
+}
+
+QVariant ItemSearch::valueOf(const ManagedObject& record, const QString& attribute, ColumnOf& column) {
+    if (column.entity != &record.entity()) {
+        column.entity = &record.entity();
+        column.index = record.entity().attributeIndex(attribute);
+    }
+    return record.columnValue(column.index);
+}
+
+QString ItemSearch::itemIdOf(const ManagedObjectPtr& record) {
+    static const QString itemId = QStringLiteral("ITEM_ID");
+    static ColumnOf column;
+    return isReadable(record) ? valueOf(*record, itemId, column).toString() : QString();
 }
 
 void ItemSearch::startListing() {
@@ -187,16 +243,19 @@ void ItemSearch::keep(const QList<ItemPtr>& items) {
 }
 
 void ItemSearch::remember(Kept& kept, ItemPtr item) {
-    const QString id = item->itemID();
+    kept.idNumber = numberOfId(item->itemID());
     kept.item = std::move(item);
+}
+
+qsizetype ItemSearch::numberOfId(const QString& id) {
     const auto known = numberOfId_.constFind(id);
     if (known != numberOfId_.constEnd()) {
-        kept.idNumber = *known;
-        return;
+        return *known;
     }
-    kept.idNumber = qsizetype(lastListed_.size());
-    numberOfId_.insert(id, kept.idNumber);
+    const auto number = qsizetype(lastListed_.size());
+    numberOfId_.insert(id, number);
     lastListed_.push_back(0);
+    return number;
 }
 
 void ItemSearch::keepOnce(const ItemListModel& shown) {
