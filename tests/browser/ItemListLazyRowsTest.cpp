@@ -3,6 +3,8 @@
 #include "browser/list/ItemListModel.h"
 #include "browser/search/ItemSearch.h"
 #include "model/services/ModelServicesProvider.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 
 #include <QItemSelectionModel>
 
@@ -116,6 +118,35 @@ TEST_F(ItemListLazyRowsTest, RowsMakeTheirControllerOnlyWhenRead) {
         EXPECT_EQ(model_.items().size(), expected.size());
         EXPECT_EQ(made_, int(expected.size()));
     }
+}
+
+// A record changed under an unread row (as an incoming change does) moves the row to its new place, still without
+// making its controller.
+TEST_F(ItemListLazyRowsTest, AnUnreadRowFollowsItsChangedRecord) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"), 1);
+    QStringList ids;
+    QList<ManagedObjectPtr> records;
+    for (const char* title : {"A", "B", "C"}) {
+        // No controller of these items stays alive to pass a change on.
+        const ItemICPtr item = makeItem(bank, QLatin1String(title), double(ids.size() + 1));
+        ids.append(item->itemID());
+        records.append(item->dbItem());
+    }
+    model_.setCategory(bank);
+    const auto shownIds = [this] {
+        QStringList shown;
+        for (int row = 0; row < model_.rowCount(); ++row) {
+            shown.append(model_.index(row, 0).data(ItemListModel::ItemIdRole).toString());
+        }
+        return shown;
+    };
+    ASSERT_EQ(shownIds(), ids);
+
+    ASSERT_TRUE(records.at(2)->setValue(QStringLiteral("ORDER"), 0.5));
+    NotificationCenter::defaultCenter().post(Notifications::triggerKVOOnItem, QVariant(),
+                                             {{Notifications::Key::itemID, ids.at(2)}});
+    EXPECT_EQ(shownIds(), (QStringList{ids.at(2), ids.at(0), ids.at(1)}));
+    EXPECT_EQ(made_, 0);
 }
 
 } // namespace

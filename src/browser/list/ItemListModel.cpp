@@ -48,6 +48,18 @@ ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent) {
             itemChanged(note.userInfo.value(Notifications::Key::itemID).toString(), QStringLiteral("status"));
         },
         {}, this);
+    // A changed record is announced to the live controllers of its item, which pass it on below; a row whose
+    // controller is not made yet hears of it here (its sort value may have changed).
+    kvoObserver_ = center.addObserver(
+        Notifications::triggerKVOOnItem,
+        [this](const Notification& note) {
+            const QString itemId = note.userInfo.value(Notifications::Key::itemID).toString();
+            const int row = rowOfItemId(itemId);
+            if (row >= 0 && !rows_.at(row).item) {
+                itemChanged(itemId, QString());
+            }
+        },
+        {}, this);
     // One connection follows the changes of every item; those of items without a row are passed over.
     connect(&ItemValueChanges::instance(), &ItemValueChanges::valueChanged, this,
             [this](ItemInterationController* item, const QString& key) { itemChanged(item->itemID(), key); });

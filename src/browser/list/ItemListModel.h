@@ -154,4 +154,5 @@ private:
     ItemMaker makeItem_;
     NotificationObserver changeObserver_;
     NotificationObserver statusObserver_;
+    NotificationObserver kvoObserver_;
 };
