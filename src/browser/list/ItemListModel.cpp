@@ -263,9 +263,7 @@ void ItemListModel::showDistinctRows(QList<Row> incoming) {
             fresh.append(std::move(*kept));
             continue;
         }
-        row.id.clear(); // read when first needed
-        row.sortValue = QVariant();
-        fresh.append(std::move(row));
+        fresh.append(std::move(row)); // its id is read when first needed, if it was not yet
     }
     beginResetModel();
     rows_ = std::move(fresh);

@@ -17,8 +17,10 @@ class ItemListModel;
 
 // The items a search text finds. The candidates of the chosen scope are matched by the record store
 // (ContextManagement::itemsMatchingSearchString) against the texts it keeps folded in memory, most relevant first;
-// the text is only ever compared in memory and never becomes part of a query. The controllers of the results are
-// kept while a search lasts, so that each keystroke reuses those of the previous one. Main thread only.
+// the text is only ever compared in memory and never becomes part of a query. The list shows the results' records
+// (recordsAt) and makes controllers only for the rows it reads; the item ids of the candidates are read once while
+// a search lasts. controllersFor()/controllersAt() answer controllers instead, kept while the search lasts. Main
+// thread only.
 class ItemSearch {
 public:
     using ItemPtr = std::shared_ptr<ItemInterationController>;
