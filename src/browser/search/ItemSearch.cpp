@@ -31,18 +31,42 @@ QList<ManagedObjectPtr> ItemSearch::allCandidates() {
         read += registry.itemListInContext(store, Predicate(), {{QStringLiteral("CAT_NAME"), true}, {kOrder, true}})
                     .value_or(QList<ManagedObjectPtr>());
         ordered.reserve(size_t(read.size()));
+        ColumnOf orderColumn;
         for (qsizetype at = qsizetype(ordered.size()); at < read.size(); ++at) {
             const ManagedObjectPtr& item = read[at];
-            ordered.push_back({item->doubleValue(kOrder), storeNumber, item->primaryKey(), at});
+            const QVariant order = valueOf(*item, kOrder, orderColumn);
+            ordered.push_back({order.isValid() ? order.toDouble() : 0.0, storeNumber, item->primaryKey(), at});
         }
         ++storeNumber;
     }
-    std::sort(ordered.begin(), ordered.end(), [](const Placed& a, const Placed& b) {
+    const auto before = [](const Placed& a, const Placed& b) {
         if (a.order != b.order) {
             return a.order < b.order;
         }
         return a.store != b.store ? a.store < b.store : a.key < b.key;
-    });
+    };
+    // Each category comes in its saved order already: its run is merged with the others rather than sorted anew.
+    std::vector<size_t> runs{0};
+    for (size_t at = 1; at < ordered.size(); ++at) {
+        if (before(ordered[at], ordered[at - 1])) {
+            runs.push_back(at);
+        }
+    }
+    runs.push_back(ordered.size());
+    while (runs.size() > 2) {
+        const size_t count = runs.size() - 1;
+        std::vector<size_t> merged{0};
+        for (size_t run = 0; run + 2 <= count; run += 2) {
+            const auto first = ordered.begin() + qsizetype(runs[run]);
+            std::inplace_merge(first, ordered.begin() + qsizetype(runs[run + 1]),
+                               ordered.begin() + qsizetype(runs[run + 2]), before);
+            merged.push_back(runs[run + 2]);
+        }
+        if (count % 2 == 1) {
+            merged.push_back(runs[count]);
+        }
+        runs = std::move(merged);
+    }
     QList<ManagedObjectPtr> result;
     result.reserve(qsizetype(ordered.size()));
     for (const Placed& entry : ordered) {
