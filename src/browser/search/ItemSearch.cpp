@@ -136,13 +136,10 @@ QList<ItemSearch::ItemPtr> ItemSearch::controllersFor(const QList<ManagedObjectP
 
 QList<ItemSearch::ItemPtr> ItemSearch::controllersAt(const QList<ManagedObjectPtr>& candidates,
                                                      const std::vector<qsizetype>& places) {
-    const bool sameList = candidates.constData() == placed_.constData() && candidates.size() == placed_.size();
-    if (sameList && !places.empty() && places == lastPlaces_) {
-        return lastItems_;
-    }
-    if (!sameList) {
-        placeCandidates(candidates);
+    if (!placeCandidates(candidates)) {
         controllers_.reserve(candidates.size());
+    } else if (!places.empty() && places == lastPlaces_) {
+        return lastItems_;
     }
     startListing();
     QList<ItemPtr> items;
@@ -168,12 +165,8 @@ QList<ItemSearch::ItemPtr> ItemSearch::controllersAt(const QList<ManagedObjectPt
 
 QList<ManagedObjectPtr> ItemSearch::recordsAt(const QList<ManagedObjectPtr>& candidates,
                                               const std::vector<qsizetype>& places) {
-    const bool sameList = candidates.constData() == placed_.constData() && candidates.size() == placed_.size();
-    if (sameList && !places.empty() && places == lastRecordPlaces_) {
+    if (placeCandidates(candidates) && !places.empty() && places == lastRecordPlaces_) {
         return lastRecordsFound_;
-    }
-    if (!sameList) {
-        placeCandidates(candidates);
     }
     startListing();
     QList<ManagedObjectPtr> records;
@@ -196,7 +189,10 @@ QList<ManagedObjectPtr> ItemSearch::recordsAt(const QList<ManagedObjectPtr>& can
     return records;
 }
 
-void ItemSearch::placeCandidates(const QList<ManagedObjectPtr>& candidates) {
+bool ItemSearch::placeCandidates(const QList<ManagedObjectPtr>& candidates) {
+    if (candidates.constData() == placed_.constData() && candidates.size() == placed_.size()) {
+        return true;
+    }
     placed_ = candidates;
     byPlace_.assign(size_t(candidates.size()), Kept{});
     idAtPlace_.assign(size_t(candidates.size()), -1);
@@ -204,6 +200,7 @@ void ItemSearch::placeCandidates(const QList<ManagedObjectPtr>& candidates) {
     lastRecordPlaces_.clear();
     lastRecordsFound_.clear();
     numberOfId_.reserve(candidates.size());
+    return false;
 }
 
 bool ItemSearch::isReadable(const ManagedObjectPtr& record) {

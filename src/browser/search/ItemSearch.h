@@ -103,8 +103,8 @@ private:
     void remember(Kept& kept, ItemPtr item);
     // The number of an item id, given when it is first met.
     [[nodiscard]] qsizetype numberOfId(const QString& id);
-    // Follows another candidate list by place.
-    void placeCandidates(const QList<ManagedObjectPtr>& candidates);
+    // Follows the candidate list by place; true when it was followed already (the same list, not a changed copy).
+    bool placeCandidates(const QList<ManagedObjectPtr>& candidates);
     // The kept controller of the record, made when there is none; nullptr when none can be made.
     [[nodiscard]] const Kept* keptFor(const ManagedObjectPtr& record);
     // Whether this is the first time the id is listed in the current call; marks it listed.
