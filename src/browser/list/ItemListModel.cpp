@@ -2,7 +2,9 @@
 
 #include "browser/list/ItemChangeDecision.h"
 #include "browser/list/OrderingModel.h"
+#include "browser/search/ItemSearch.h"
 #include "model/categories/CategoryInteractionController.h"
+#include "model/items/FieldInteractionController.h"
 #include "model/items/ItemInterationController.h"
 #include "model/items/ItemValueChanges.h"
 #include "platform/Notifications.h"
@@ -29,6 +31,11 @@ int compareValues(const QVariant& a, const QVariant& b) {
     return order == QPartialOrdering::Greater ? 1 : 0;
 }
 
+// What a row is matched by when a list is shown again: its record, or its controller when it came without one.
+const void* rowKey(const ManagedObjectPtr& record, const ItemListModel::ItemPtr& item) {
+    return record ? static_cast<const void*>(record.get()) : static_cast<const void*>(item.get());
+}
+
 } // namespace
 
 ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent) {
@@ -39,6 +46,18 @@ ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent) {
         Notifications::StatusItemChanged,
         [this](const Notification& note) {
             itemChanged(note.userInfo.value(Notifications::Key::itemID).toString(), QStringLiteral("status"));
+        },
+        {}, this);
+    // A changed record is announced to the live controllers of its item, which pass it on below; a row whose
+    // controller is not made yet hears of it here (its sort value may have changed).
+    kvoObserver_ = center.addObserver(
+        Notifications::triggerKVOOnItem,
+        [this](const Notification& note) {
+            const QString itemId = note.userInfo.value(Notifications::Key::itemID).toString();
+            const int row = rowOfItemId(itemId);
+            if (row >= 0 && !rows_.at(row).item) {
+                itemChanged(itemId, QString());
+            }
         },
         {}, this);
     // One connection follows the changes of every item; those of items without a row are passed over.
@@ -68,7 +87,7 @@ void ItemListModel::reload() {
         clear();
         return;
     }
-    mergeItems(category_->itemICInCategory());
+    mergeRecords(ItemSearch::categoryCandidates(category_));
 }
 
 void ItemListModel::clear() {
@@ -83,43 +102,75 @@ void ItemListModel::clear() {
     emit contentChanged();
 }
 
+QList<ItemListModel::Row> ItemListModel::rowsOf(const QList<ItemPtr>& items) {
+    QList<Row> rows;
+    rows.reserve(items.size());
+    for (const ItemPtr& item : items) {
+        if (item) {
+            Row row;
+            row.record = item->dbItem();
+            row.item = item;
+            rows.append(std::move(row));
+        }
+    }
+    return rows;
+}
+
+QList<ItemListModel::Row> ItemListModel::rowsOf(const QList<ManagedObjectPtr>& records) {
+    QList<Row> rows;
+    rows.reserve(records.size());
+    for (const ManagedObjectPtr& record : records) {
+        if (record) {
+            Row row;
+            row.record = record;
+            rows.append(std::move(row));
+        }
+    }
+    return rows;
+}
+
 void ItemListModel::mergeItems(const QList<ItemPtr>& items) {
+    mergeRows(rowsOf(items));
+}
+
+void ItemListModel::mergeRecords(const QList<ManagedObjectPtr>& records) {
+    mergeRows(rowsOf(records));
+}
+
+void ItemListModel::mergeRows(QList<Row> incoming) {
     if (isLocked()) {
         return;
     }
     if (searchActive_) {
-        showItemsInGivenOrder(items);
+        showRowsInGivenOrder(std::move(incoming));
         return;
     }
     if (category_ && category_->smartViewType() == kSavedSearch) {
         // A saved search keeps the order of relevance in which its results come.
         clear();
         keepGivenOrder_ = true;
-        appendRows(items);
+        appendRows(std::move(incoming));
         emit contentChanged();
         return;
     }
     keepGivenOrder_ = false;
     if (rows_.isEmpty()) {
         // A category shown anew: nothing to match or remove.
-        appendRows(items);
+        appendRows(std::move(incoming));
         resort();
         emit contentChanged();
         return;
     }
     QSet<QString> wanted;
-    QList<ItemPtr> added;
-    for (const ItemPtr& item : items) {
-        if (!item) {
-            continue;
-        }
-        const QString id = item->itemID();
+    QList<Row> added;
+    for (Row& row : incoming) {
+        const QString& id = idOf(row);
         if (wanted.contains(id)) {
             continue;
         }
         wanted.insert(id);
         if (rowOfItemId(id) < 0) {
-            added.append(item);
+            added.append(std::move(row));
         }
     }
     // Rows that go are removed a run of neighbours at a time, from the last run up, so that the rows before a run
@@ -138,66 +189,81 @@ void ItemListModel::mergeItems(const QList<ItemPtr>& items) {
         end = first;
     }
     rebuildIndex();
-    appendRows(added);
+    appendRows(std::move(added));
     resort();
     emit contentChanged();
 }
 
 void ItemListModel::showItemsInGivenOrder(const QList<ItemPtr>& items) {
-    QList<ItemPtr> distinct;
-    distinct.reserve(items.size());
+    showRowsInGivenOrder(rowsOf(items));
+}
+
+void ItemListModel::showRowsInGivenOrder(QList<Row> incoming) {
+    QList<Row> distinct;
+    distinct.reserve(incoming.size());
     QSet<QString> seen;
-    seen.reserve(items.size());
-    for (const ItemPtr& item : items) {
-        if (!item) {
-            continue;
-        }
-        const QString id = item->itemID();
+    seen.reserve(incoming.size());
+    for (Row& row : incoming) {
+        const QString& id = idOf(row);
         if (seen.contains(id)) {
             continue;
         }
         seen.insert(id);
-        // An item already shown keeps its row, whichever controller it comes with now.
+        // An item already shown keeps its row, whichever controller or record it comes with now.
         const int shown = rowOfItemId(id);
-        distinct.append(shown >= 0 ? rows_.at(shown).item : item);
+        if (shown >= 0) {
+            row.record = rows_.at(shown).record;
+            row.item = rows_.at(shown).item;
+        }
+        distinct.append(std::move(row));
     }
-    showDistinctItemsInGivenOrder(std::move(distinct));
+    showDistinctRows(std::move(distinct));
 }
 
 void ItemListModel::showDistinctItemsInGivenOrder(QList<ItemPtr> items) {
+    showDistinctRows(rowsOf(items));
+}
+
+void ItemListModel::showDistinctRecordsInGivenOrder(const QList<ManagedObjectPtr>& records) {
+    showDistinctRows(rowsOf(records));
+}
+
+void ItemListModel::showDistinctRows(QList<Row> incoming) {
     if (isLocked()) {
         clear();
         return;
     }
-    if (keepGivenOrder_ && sameItemsAsShown(items)) {
+    if (keepGivenOrder_ && sameRowsAsShown(incoming)) {
         // The views still start again from these rows, as with any new list (the selection goes).
         beginResetModel();
         endResetModel();
         emit contentChanged();
         return;
     }
-    // Rows already shown are found by their controller (a search hands out one per record while it lasts): they
-    // keep what was read of them. Only the few rows that views have read from hold anything to keep; the others
-    // are made again from their controller.
-    QHash<const ItemInterationController*, int> shownRow;
+    // Rows already shown are found by their record: they keep their controller and what was read of them. Only
+    // the few rows that were read hold anything to keep; the others are made again from their record. A row given
+    // with another controller than the one shown takes the new one with nothing kept.
+    QHash<const void*, int> shownRow;
     for (int row = 0; row < rows_.size(); ++row) {
         const Row& entry = rows_.at(row);
-        if (entry.shown || entry.keyAvailable >= 0 || entry.sortValue.isValid()) {
-            shownRow.insert(entry.item.get(), row);
+        if (entry.item || entry.shown || entry.keyAvailable >= 0 || entry.sortValue.isValid()) {
+            shownRow.insert(rowKey(entry.record, entry.item), row);
         }
     }
     QList<Row> fresh;
-    fresh.reserve(items.size());
-    for (ItemPtr& item : items) {
-        if (!item) {
+    fresh.reserve(incoming.size());
+    for (Row& row : incoming) {
+        const int old = shownRow.isEmpty() ? -1 : shownRow.value(rowKey(row.record, row.item), -1);
+        Row* kept = old >= 0 ? &rows_[old] : nullptr;
+        // A kept row is moved out of rows_ once; what is left of it has neither record nor controller.
+        if (kept && (kept->record || kept->item) && (!row.item || !kept->item || row.item == kept->item)) {
+            if (!kept->item) {
+                kept->item = std::move(row.item);
+            }
+            fresh.append(std::move(*kept));
             continue;
         }
-        const int old = shownRow.isEmpty() ? -1 : shownRow.value(item.get(), -1);
-        if (old >= 0 && rows_.at(old).item) {
-            fresh.append(std::move(rows_[old]));
-            continue;
-        }
-        fresh.append(Row{std::move(item), {}, {}, {}, -1}); // its id is read when first needed
+        fresh.append(std::move(row)); // its id is read when first needed, if it was not yet
     }
     beginResetModel();
     rows_ = std::move(fresh);
@@ -208,40 +274,38 @@ void ItemListModel::showDistinctItemsInGivenOrder(QList<ItemPtr> items) {
     emit contentChanged();
 }
 
-bool ItemListModel::sameItemsAsShown(const QList<ItemPtr>& items) const {
-    if (items.size() != rows_.size()) {
+bool ItemListModel::sameRowsAsShown(const QList<Row>& incoming) const {
+    if (incoming.size() != rows_.size()) {
         return false;
     }
-    for (qsizetype row = 0; row < items.size(); ++row) {
-        if (!items.at(row) || items.at(row) != rows_.at(row).item) {
+    for (qsizetype at = 0; at < incoming.size(); ++at) {
+        const Row& row = incoming.at(at);
+        const Row& shown = rows_.at(at);
+        if (rowKey(row.record, row.item) != rowKey(shown.record, shown.item) || (row.item && row.item != shown.item)) {
             return false;
         }
     }
     return true;
 }
 
-void ItemListModel::appendRows(const QList<ItemPtr>& items) {
+void ItemListModel::appendRows(QList<Row> incoming) {
     if (indexStale_) {
         rebuildIndex();
     }
     // The index takes the new rows as they are met, which also leaves out an id met before.
     const int first = int(rows_.size());
+    rowById_.reserve(rows_.size() + incoming.size());
     QList<Row> fresh;
-    fresh.reserve(items.size());
-    for (const ItemPtr& item : items) {
-        if (!item) {
-            continue;
-        }
-        Row row;
-        row.item = item;
-        row.id = item->itemID();
-        const auto known = rowById_.constFind(row.id);
+    fresh.reserve(incoming.size());
+    for (Row& row : incoming) {
+        const QString& id = idOf(row);
+        const auto known = rowById_.constFind(id);
         if (known != rowById_.constEnd()) {
             continue;
         }
-        rowById_.insert(row.id, first + int(fresh.size()));
+        rowById_.insert(id, first + int(fresh.size()));
         if (!keepGivenOrder_) {
-            row.sortValue = sortValueOf(item);
+            row.sortValue = sortValueOf(row);
         }
         fresh.append(std::move(row));
     }
@@ -282,7 +346,7 @@ void ItemListModel::itemChanged(const QString& itemId, const QString& key) {
         entry.sortValue = QVariant(); // read again when it is asked for
         return;
     }
-    const QVariant value = sortValueOf(entry.item);
+    const QVariant value = sortValueOf(entry);
     if (value != entry.sortValue) {
         entry.sortValue = value;
         resort();
@@ -327,7 +391,7 @@ void ItemListModel::setSortKey(const QString& key, bool ascending) {
     ascending_ = ascending;
     if (keyChanged) {
         for (Row& row : rows_) {
-            row.sortValue = keepGivenOrder_ ? QVariant() : sortValueOf(row.item);
+            row.sortValue = keepGivenOrder_ ? QVariant() : sortValueOf(row);
         }
     }
     resort();
@@ -337,10 +401,19 @@ void ItemListModel::followOrderingModel(OrderingModel* ordering) {
     setSortKey(ordering->key(), ordering->isAscending());
 }
 
-QVariant ItemListModel::sortValueOf(const ItemPtr& item) const {
+QVariant ItemListModel::sortValueOf(const Row& row) const {
     if (sortKey_ == QStringLiteral("order")) {
-        return item->order();
+        if (!row.item) {
+            // Read from the record, so that sorting a list in its saved order makes no controller.
+            static const QString order = QStringLiteral("ORDER");
+            static ItemSearch::ColumnOf column;
+            const QVariant value =
+                ItemSearch::isReadable(row.record) ? ItemSearch::valueOf(*row.record, order, column) : QVariant();
+            return value.isValid() ? value.toDouble() : 0.0;
+        }
+        return row.item->order();
     }
+    const ItemPtr& item = itemOf(row);
     if (sortKey_ == QStringLiteral("title")) {
         return item->title().value_or(QString());
     }
@@ -437,8 +510,16 @@ void ItemListModel::rebuildIndex() const {
     indexStale_ = false;
 }
 
+const ItemListModel::ItemPtr& ItemListModel::itemOf(const Row& row) const {
+    if (!row.item) {
+        row.item =
+            makeItem_ ? makeItem_(row.record) : ItemInterationController::ItemInterationControllerWithItem(row.record);
+    }
+    return row.item;
+}
+
 ItemListModel::ItemPtr ItemListModel::itemAt(int row) const {
-    return row >= 0 && row < rows_.size() ? rows_.at(row).item : nullptr;
+    return row >= 0 && row < rows_.size() ? itemOf(rows_.at(row)) : nullptr;
 }
 
 int ItemListModel::rowOfItemId(const QString& itemId) const {
@@ -453,7 +534,7 @@ QList<ItemListModel::ItemPtr> ItemListModel::items() const {
     QList<ItemPtr> result;
     result.reserve(rows_.size());
     for (const Row& row : rows_) {
-        result.append(row.item);
+        result.append(itemOf(row));
     }
     return result;
 }
@@ -476,21 +557,21 @@ ItemListModel::Shown& ItemListModel::shownOf(const Row& row) const {
 const QString& ItemListModel::titleOf(const Row& row) const {
     Shown& shown = shownOf(row);
     if (!shown.title) {
-        shown.title = row.item->title().value_or(QString());
+        shown.title = itemOf(row)->title().value_or(QString());
     }
     return *shown.title;
 }
 
 const QString& ItemListModel::idOf(const Row& row) const {
     if (row.id.isEmpty()) {
-        row.id = row.item->itemID();
+        row.id = row.item ? row.item->itemID() : ItemSearch::itemIdOf(row.record);
     }
     return row.id;
 }
 
 const QVariant& ItemListModel::sortValueOfRow(const Row& row) const {
     if (!row.sortValue.isValid()) {
-        row.sortValue = sortValueOf(row.item);
+        row.sortValue = sortValueOf(row);
     }
     return row.sortValue;
 }
@@ -498,7 +579,7 @@ const QVariant& ItemListModel::sortValueOfRow(const Row& row) const {
 const QVariantList& ItemListModel::detailsOf(const Row& row) const {
     Shown& shown = shownOf(row);
     if (!shown.details) {
-        const ItemPtr& item = row.item;
+        const ItemPtr& item = itemOf(row);
         shown.details = QVariantList{item->mainLogin().value_or(QString()), item->mainURL().value_or(QString()),
                                      QLocale().toString(item->lastModifDate(), QLocale::ShortFormat),
                                      item->isFavorite(), item->mainPasswordSecurityLevelDescription()};
@@ -524,20 +605,20 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         return index.column() == TitleColumn ? QVariant(titleOf(row)) : QVariant();
     case ItemRole:
-        return QVariant::fromValue(row.item);
+        return QVariant::fromValue(itemOf(row));
     case ItemIdRole:
         return idOf(row);
     case CardPictureRole: {
         Shown& shown = shownOf(row);
         if (!shown.card) {
-            shown.card = row.item->thumbnailCard();
+            shown.card = itemOf(row)->thumbnailCard();
         }
         return *shown.card;
     }
     case ListPictureRole: {
         Shown& shown = shownOf(row);
         if (!shown.listCard) {
-            shown.listCard = row.item->thumbnailListModeCardOrIconIfAvailable();
+            shown.listCard = itemOf(row)->thumbnailListModeCardOrIconIfAvailable();
         }
         return *shown.listCard;
     }
@@ -546,7 +627,7 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     case SortValueRole:
         return sortValueOfRow(row);
     case SyncStatusGlyphRole:
-        return row.item->iCloudStatusIconString();
+        return itemOf(row)->iCloudStatusIconString();
     default:
         return {};
     }
@@ -569,7 +650,10 @@ Qt::ItemFlags ItemListModel::flags(const QModelIndex& index) const {
     if (index.column() == TitleColumn && commandsAllowed()) {
         const Row& row = rows_.at(index.row());
         if (row.keyAvailable < 0) {
-            row.keyAvailable = row.item->isEncryptionKeyAvailable() ? 1 : 0;
+            // Asked of the record when the row has no controller yet: views ask it of every row they lay out.
+            const bool available = row.item ? row.item->isEncryptionKeyAvailable()
+                                            : FieldInteractionController::isEncryptionKeyAvailableForItem(row.record);
+            row.keyAvailable = available ? 1 : 0;
         }
         if (row.keyAvailable == 1) {
             flags |= Qt::ItemIsEditable;
@@ -586,11 +670,12 @@ bool ItemListModel::setData(const QModelIndex& index, const QVariant& value, int
     Row& row = rows_[index.row()];
     const QString title = value.toString();
     // An unchanged title is not committed: a commit would date the item anew and could win a sync conflict.
-    if (title == titleOf(row) || !row.item->setTitle(title)) {
+    const ItemPtr& item = itemOf(row);
+    if (title == titleOf(row) || !item->setTitle(title)) {
         return false;
     }
-    row.item->changeOccuredAndIsVisibleInThumbnail(true, true);
-    (void)row.item->commitChangesWithChangeNotification(true);
+    item->changeOccuredAndIsVisibleInThumbnail(true, true);
+    (void)item->commitChangesWithChangeNotification(true);
     itemChanged(idOf(row), QStringLiteral("title"));
     return true;
 }

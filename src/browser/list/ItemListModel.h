@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NotificationCenter.h"
+#include "store/records/ManagedObject.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,13 +20,17 @@ class OrderingModel;
 // The items of the shown category, the one model behind the grid, the list and the extended list (which share one
 // selection model). Rows are matched by item id when the category's items are merged in again, so a refresh keeps
 // the selection of every item that stays. Pictures and sort values are read once per item and kept until the
-// item announces a change; painting never decrypts. A locked protected category shows nothing until its passcode
-// is given. Main thread only.
+// item announces a change; painting never decrypts. A row is made from the item's record and its controller is made
+// only when something reads the row (a view, a command, the selection), so a list of thousands of items costs
+// little more than the few rows on screen. A locked protected category shows nothing until its passcode is given.
+// Main thread only.
 class ItemListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using ItemPtr = std::shared_ptr<ItemInterationController>;
     using CategoryPtr = std::shared_ptr<CategoryInteractionController>;
+    // Makes the controller of a row's record when the row is first read.
+    using ItemMaker = std::function<ItemPtr(const ManagedObjectPtr&)>;
 
     enum Column { TitleColumn, LoginColumn, UrlColumn, ModifiedColumn, FavoriteColumn, SecurityColumn, ColumnCount };
     enum Role {
@@ -49,6 +55,8 @@ public:
 
     // Removes rows whose item is not in `items` and adds the new ones; a saved search is rebuilt in the order given.
     void mergeItems(const QList<ItemPtr>& items);
+    // mergeItems() for records: the controllers of new rows are made when the rows are read.
+    void mergeRecords(const QList<ManagedObjectPtr>& records);
     // Merges the shown category's items again (nothing while locked); while a search is shown, asks for the
     // search to run again instead.
     void reload();
@@ -64,6 +72,10 @@ public:
     // showItemsInGivenOrder() for items of distinct ids (a search gives each id once): nothing is read of a row
     // until a view asks for it. Null items are left out.
     void showDistinctItemsInGivenOrder(QList<ItemPtr> items);
+    // showDistinctItemsInGivenOrder() for records of distinct item ids: a row's controller is made when it is read.
+    void showDistinctRecordsInGivenOrder(const QList<ManagedObjectPtr>& records);
+    // Replaces how the controllers of rows are made (tests count them).
+    void setItemMaker(ItemMaker maker) { makeItem_ = std::move(maker); }
 
     // Grid mode sorts by the user's order; the list modes follow the ordering model.
     void setSortKey(const QString& key, bool ascending);
@@ -100,7 +112,8 @@ private:
     };
     // A row stays small, so that a search's thousands of results are moved and dropped cheaply.
     struct Row {
-        ItemPtr item;
+        ManagedObjectPtr record;    // null only for a controller given without a record
+        mutable ItemPtr item;       // made from the record when the row is first read (see itemOf)
         mutable QString id;         // empty until it is first needed (see idOf)
         mutable QVariant sortValue; // invalid until it is needed (results keep their given order)
         mutable std::shared_ptr<Shown> shown;
@@ -109,16 +122,23 @@ private:
         mutable qint8 keyAvailable = -1;
     };
 
-    void appendRows(const QList<ItemPtr>& items);
-    [[nodiscard]] bool sameItemsAsShown(const QList<ItemPtr>& items) const;
+    [[nodiscard]] static QList<Row> rowsOf(const QList<ItemPtr>& items);
+    [[nodiscard]] static QList<Row> rowsOf(const QList<ManagedObjectPtr>& records);
+    void mergeRows(QList<Row> incoming);
+    void showRowsInGivenOrder(QList<Row> incoming);
+    void showDistinctRows(QList<Row> incoming);
+    void appendRows(QList<Row> incoming);
+    [[nodiscard]] bool sameRowsAsShown(const QList<Row>& incoming) const;
     void itemChanged(const QString& itemId, const QString& key);
     void onItemNotification(const Notification& note);
     void resort();
-    [[nodiscard]] QVariant sortValueOf(const ItemPtr& item) const;
+    [[nodiscard]] QVariant sortValueOf(const Row& row) const;
+    // The row's controller, made from its record the first time it is asked for.
+    [[nodiscard]] const ItemPtr& itemOf(const Row& row) const;
     [[nodiscard]] const QVariantList& detailsOf(const Row& row) const;
     [[nodiscard]] Shown& shownOf(const Row& row) const;
     [[nodiscard]] const QString& titleOf(const Row& row) const;
-    // The row's item id, read from its item the first time.
+    // The row's item id, read from its record (or its item) the first time.
     [[nodiscard]] const QString& idOf(const Row& row) const;
     [[nodiscard]] const QVariant& sortValueOfRow(const Row& row) const;
     void rebuildIndex() const;
@@ -131,6 +151,8 @@ private:
     bool ascending_ = true;
     bool keepGivenOrder_ = false;
     bool searchActive_ = false;
+    ItemMaker makeItem_;
     NotificationObserver changeObserver_;
     NotificationObserver statusObserver_;
+    NotificationObserver kvoObserver_;
 };

@@ -128,10 +128,11 @@ bool MainContentViewController::predicateForSearch(const QString& text, bool sho
 
     const QList<ManagedObjectPtr> candidates =
         search_->searchesAllCategories() ? itemSearch_->keptAllCandidates() : ItemSearch::categoryCandidates(category_);
-    itemSearch_->keepOnce(*model_);
-    QList<ItemPtr> results = itemSearch_->controllersAt(candidates, ItemSearch::matchingPlaces(text, candidates));
+    // The rows hold the results' records; the list makes a controller only for the rows that are read.
+    const QList<ManagedObjectPtr> results =
+        itemSearch_->recordsAt(candidates, ItemSearch::matchingPlaces(text, candidates));
     removeSortingHeaders();
-    model_->showDistinctItemsInGivenOrder(std::move(results));
+    model_->showDistinctRecordsInGivenOrder(results);
     return true;
 }
 

@@ -31,18 +31,42 @@ QList<ManagedObjectPtr> ItemSearch::allCandidates() {
         read += registry.itemListInContext(store, Predicate(), {{QStringLiteral("CAT_NAME"), true}, {kOrder, true}})
                     .value_or(QList<ManagedObjectPtr>());
         ordered.reserve(size_t(read.size()));
+        ColumnOf orderColumn;
         for (qsizetype at = qsizetype(ordered.size()); at < read.size(); ++at) {
             const ManagedObjectPtr& item = read[at];
-            ordered.push_back({item->doubleValue(kOrder), storeNumber, item->primaryKey(), at});
+            const QVariant order = valueOf(*item, kOrder, orderColumn);
+            ordered.push_back({order.isValid() ? order.toDouble() : 0.0, storeNumber, item->primaryKey(), at});
         }
         ++storeNumber;
     }
-    std::sort(ordered.begin(), ordered.end(), [](const Placed& a, const Placed& b) {
+    const auto before = [](const Placed& a, const Placed& b) {
         if (a.order != b.order) {
             return a.order < b.order;
         }
         return a.store != b.store ? a.store < b.store : a.key < b.key;
-    });
+    };
+    // Each category comes in its saved order already: its run is merged with the others rather than sorted anew.
+    std::vector<size_t> runs{0};
+    for (size_t at = 1; at < ordered.size(); ++at) {
+        if (before(ordered[at], ordered[at - 1])) {
+            runs.push_back(at);
+        }
+    }
+    runs.push_back(ordered.size());
+    while (runs.size() > 2) {
+        const size_t count = runs.size() - 1;
+        std::vector<size_t> merged{0};
+        for (size_t run = 0; run + 2 <= count; run += 2) {
+            const auto first = ordered.begin() + qsizetype(runs[run]);
+            std::inplace_merge(first, ordered.begin() + qsizetype(runs[run + 1]),
+                               ordered.begin() + qsizetype(runs[run + 2]), before);
+            merged.push_back(runs[run + 2]);
+        }
+        if (count % 2 == 1) {
+            merged.push_back(runs[count]);
+        }
+        runs = std::move(merged);
+    }
     QList<ManagedObjectPtr> result;
     result.reserve(qsizetype(ordered.size()));
     for (const Placed& entry : ordered) {
@@ -112,15 +136,10 @@ QList<ItemSearch::ItemPtr> ItemSearch::controllersFor(const QList<ManagedObjectP
 
 QList<ItemSearch::ItemPtr> ItemSearch::controllersAt(const QList<ManagedObjectPtr>& candidates,
                                                      const std::vector<qsizetype>& places) {
-    const bool sameList = candidates.constData() == placed_.constData() && candidates.size() == placed_.size();
-    if (sameList && !places.empty() && places == lastPlaces_) {
-        return lastItems_;
-    }
-    if (!sameList) {
-        placed_ = candidates;
-        byPlace_.assign(size_t(candidates.size()), Kept{});
+    if (!placeCandidates(candidates)) {
         controllers_.reserve(candidates.size());
-        numberOfId_.reserve(candidates.size());
+    } else if (!places.empty() && places == lastPlaces_) {
+        return lastItems_;
     }
     startListing();
     QList<ItemPtr> items;
@@ -142,6 +161,64 @@ QList<ItemSearch::ItemPtr> ItemSearch::controllersAt(const QList<ManagedObjectPt
     lastPlaces_ = places;
     lastItems_ = items;
     return items;
+}
+
+QList<ManagedObjectPtr> ItemSearch::recordsAt(const QList<ManagedObjectPtr>& candidates,
+                                              const std::vector<qsizetype>& places) {
+    if (placeCandidates(candidates) && !places.empty() && places == lastRecordPlaces_) {
+        return lastRecordsFound_;
+    }
+    startListing();
+    QList<ManagedObjectPtr> records;
+    records.reserve(qsizetype(places.size()));
+    for (const qsizetype place : places) {
+        const ManagedObjectPtr& record = candidates[place];
+        if (!record) {
+            continue;
+        }
+        qsizetype& idNumber = idAtPlace_[size_t(place)];
+        if (idNumber < 0) {
+            idNumber = numberOfId(itemIdOf(record));
+        }
+        if (firstListing(idNumber)) {
+            records.append(record);
+        }
+    }
+    lastRecordPlaces_ = places;
+    lastRecordsFound_ = records;
+    return records;
+}
+
+bool ItemSearch::placeCandidates(const QList<ManagedObjectPtr>& candidates) {
+    if (candidates.constData() == placed_.constData() && candidates.size() == placed_.size()) {
+        return true;
+    }
+    placed_ = candidates;
+    byPlace_.assign(size_t(candidates.size()), Kept{});
+    idAtPlace_.assign(size_t(candidates.size()), -1);
+    lastPlaces_.clear();
+    lastRecordPlaces_.clear();
+    lastRecordsFound_.clear();
+    numberOfId_.reserve(candidates.size());
+    return false;
+}
+
+bool ItemSearch::isReadable(const ManagedObjectPtr& record) {
+    return record && record->managedObjectContext() && !record->isDeleted();
+}
+
+QVariant ItemSearch::valueOf(const ManagedObject& record, const QString& attribute, ColumnOf& column) {
+    if (column.entity != &record.entity()) {
+        column.entity = &record.entity();
+        column.index = record.entity().attributeIndex(attribute);
+    }
+    return record.columnValue(column.index);
+}
+
+QString ItemSearch::itemIdOf(const ManagedObjectPtr& record) {
+    static const QString itemId = QStringLiteral("ITEM_ID");
+    static ColumnOf column;
+    return isReadable(record) ? valueOf(*record, itemId, column).toString() : QString();
 }
 
 void ItemSearch::startListing() {
@@ -187,16 +264,19 @@ void ItemSearch::keep(const QList<ItemPtr>& items) {
 }
 
 void ItemSearch::remember(Kept& kept, ItemPtr item) {
-    const QString id = item->itemID();
+    kept.idNumber = numberOfId(item->itemID());
     kept.item = std::move(item);
+}
+
+qsizetype ItemSearch::numberOfId(const QString& id) {
     const auto known = numberOfId_.constFind(id);
     if (known != numberOfId_.constEnd()) {
-        kept.idNumber = *known;
-        return;
+        return *known;
     }
-    kept.idNumber = qsizetype(lastListed_.size());
-    numberOfId_.insert(id, kept.idNumber);
+    const auto number = qsizetype(lastListed_.size());
+    numberOfId_.insert(id, number);
     lastListed_.push_back(0);
+    return number;
 }
 
 void ItemSearch::keepOnce(const ItemListModel& shown) {

@@ -17,8 +17,10 @@ class ItemListModel;
 
 // The items a search text finds. The candidates of the chosen scope are matched by the record store
 // (ContextManagement::itemsMatchingSearchString) against the texts it keeps folded in memory, most relevant first;
-// the text is only ever compared in memory and never becomes part of a query. The controllers of the results are
-// kept while a search lasts, so that each keystroke reuses those of the previous one. Main thread only.
+// the text is only ever compared in memory and never becomes part of a query. The list shows the results' records
+// (recordsAt) and makes controllers only for the rows it reads; the item ids of the candidates are read once while
+// a search lasts. controllersFor()/controllersAt() answer controllers instead, kept while the search lasts. Main
+// thread only.
 class ItemSearch {
 public:
     using ItemPtr = std::shared_ptr<ItemInterationController>;
@@ -46,6 +48,22 @@ public:
     // is found by its place instead of being looked up.
     [[nodiscard]] QList<ItemPtr> controllersAt(const QList<ManagedObjectPtr>& candidates,
                                                const std::vector<qsizetype>& places);
+    // The records at `places` in `candidates`, in that order, each item id once (the first, most relevant record
+    // of an id). No controller is made: the list makes them for the rows it shows. The ids of the candidates are
+    // read once while the same candidate list is searched again.
+    [[nodiscard]] QList<ManagedObjectPtr> recordsAt(const QList<ManagedObjectPtr>& candidates,
+                                                    const std::vector<qsizetype>& places);
+    // Whether a record can be read (it belongs to a store and was not deleted).
+    [[nodiscard]] static bool isReadable(const ManagedObjectPtr& record);
+    // The item id of a record, as its controller answers it: empty when it cannot be read.
+    [[nodiscard]] static QString itemIdOf(const ManagedObjectPtr& record);
+    // Where an attribute sits among the columns of records of one kind, found once rather than per record.
+    struct ColumnOf {
+        const EntityDescription* entity = nullptr;
+        int index = -1;
+    };
+    // The record's value of the attribute (a list reads one attribute of thousands of records).
+    [[nodiscard]] static QVariant valueOf(const ManagedObject& record, const QString& attribute, ColumnOf& column);
     // Controllers already shown are reused rather than made again.
     void keep(const QList<ItemPtr>& items);
     // keep() for the rows shown when the search starts: later rows all come from controllersFor().
@@ -63,7 +81,10 @@ public:
         hasItemsOf_.reset();
         placed_.clear();
         byPlace_.clear();
+        idAtPlace_.clear();
         lastPlaces_.clear();
+        lastRecordPlaces_.clear();
+        lastRecordsFound_.clear();
     }
     // The search ended: the kept controllers and candidates go.
     void forget() {
@@ -80,6 +101,10 @@ private:
     };
     // Keeps the controller and id of an item, and numbers its id.
     void remember(Kept& kept, ItemPtr item);
+    // The number of an item id, given when it is first met.
+    [[nodiscard]] qsizetype numberOfId(const QString& id);
+    // Follows the candidate list by place; true when it was followed already (the same list, not a changed copy).
+    bool placeCandidates(const QList<ManagedObjectPtr>& candidates);
     // The kept controller of the record, made when there is none; nullptr when none can be made.
     [[nodiscard]] const Kept* keptFor(const ManagedObjectPtr& record);
     // Whether this is the first time the id is listed in the current call; marks it listed.
@@ -97,7 +122,10 @@ private:
     QList<ManagedObjectPtr> lastRecords_; // what controllersFor() was last asked for
     QList<ItemPtr> lastItems_;            // and what it answered
     std::optional<std::pair<const CategoryInteractionController*, bool>> hasItemsOf_;
-    QList<ManagedObjectPtr> placed_;    // the candidates byPlace_ follows (held, so that its data stays theirs)
-    std::vector<Kept> byPlace_;         // per place in placed_: its kept controller, once asked for
-    std::vector<qsizetype> lastPlaces_; // what controllersAt() was last asked for (its items: lastItems_)
+    QList<ManagedObjectPtr> placed_;           // the candidates byPlace_ follows (held, so that its data stays theirs)
+    std::vector<Kept> byPlace_;                // per place in placed_: its kept controller, once asked for
+    std::vector<qsizetype> lastPlaces_;        // what controllersAt() was last asked for (its items: lastItems_)
+    std::vector<qsizetype> idAtPlace_;         // per place in placed_: the number of its item id, -1 until read
+    std::vector<qsizetype> lastRecordPlaces_;  // what recordsAt() was last asked for
+    QList<ManagedObjectPtr> lastRecordsFound_; // and what it answered
 };
