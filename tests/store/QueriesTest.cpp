@@ -3,6 +3,7 @@
 #include "store/crypto/DataKeyFactory.h"
 #include "store/records/FileRepresentation.h"
 #include "store/resources/BundleResources.h"
+#include "store/stores/SearchIndex.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -182,6 +183,49 @@ TEST_F(QueriesTest, SearchLeavesOutProtectedCategoriesOfEachStore) {
     EXPECT_EQ(
         ids(ContextManagement::itemsMatchingSearchString(QStringLiteral("bank"), items), QStringLiteral("ITEM_ID")),
         (QStringList{"local-open", "local-orphan", "dropbox-open"}));
+}
+
+// Through the search index the same list is searched keystroke after keystroke: the categories left out follow the
+// category shown, and a category hides its items only in its own store.
+TEST_F(QueriesTest, IndexedSearchLeavesOutProtectedCategoriesAsTheShownOneChanges) {
+    struct Search : RecordingModelServices {
+        QString current;
+        std::optional<QString> searchableText(const ManagedObjectPtr& item) override {
+            return QStringLiteral("bank ") + item->stringValue(QStringLiteral("ITEM_ID")) + SearchIndex::kSeparator;
+        }
+        QString currentCategoryID() override { return current; }
+    };
+    auto search = std::make_shared<Search>();
+    ModelServices::setInstance(search);
+    openTwoStores();
+    setUpAndLogIn();
+    SearchIndex& index = SearchIndex::sharedInstance();
+    ASSERT_TRUE(index.isActive());
+    const QString shared = QStringLiteral("SHARED");
+    addCategory(local_, shared, 1.0);
+    addCategory(local_, QStringLiteral("LOCKED"), 2.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
+    addCategory(dropbox_, shared, 1.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
+    const QList<ManagedObjectPtr> items = {
+        addItem(local_, shared, QStringLiteral("local-open")),
+        addItem(local_, QStringLiteral("LOCKED"), QStringLiteral("local-locked")),
+        addItem(dropbox_, shared, QStringLiteral("dropbox-locked")),
+        addItem(local_, QStringLiteral("NO-SUCH-CATEGORY"), QStringLiteral("local-orphan")),
+        addItem(dropbox_, QStringLiteral("LOCKED"), QStringLiteral("dropbox-open")),
+    };
+    const auto found = [&](const char* text) {
+        return ids(ContextManagement::itemsMatchingSearchString(QString::fromLatin1(text), items),
+                   QStringLiteral("ITEM_ID"));
+    };
+    const QStringList neither{"local-open", "local-orphan", "dropbox-open"};
+    EXPECT_EQ(found("bank"), neither);
+    EXPECT_EQ(found("bank"), neither); // answered from the texts kept for the list
+    EXPECT_EQ(found("locked"), QStringList());
+    search->current = QStringLiteral("LOCKED");
+    EXPECT_EQ(found("bank"), (QStringList{"local-open", "local-locked", "local-orphan", "dropbox-open"}));
+    search->current = shared;
+    EXPECT_EQ(found("bank"), (QStringList{"local-open", "dropbox-locked", "local-orphan", "dropbox-open"}));
+    EXPECT_EQ(found("locked"), QStringList{"dropbox-locked"});
+    index.wipe();
 }
 
 class CategoryMoveTest : public QueriesTest {
