@@ -44,6 +44,21 @@ protected:
         EXPECT_TRUE(ContextManagement::saveDBForMOC(store->moc()));
         return item;
     }
+    // In the two stores (opened): "SHARED" open in the local store and protected in the other, "LOCKED" protected
+    // in the local store and missing from the other, and one item of each, plus one of no known category.
+    QList<ManagedObjectPtr> itemsOfProtectedCategoriesInTwoStores() {
+        const QString shared = QStringLiteral("SHARED");
+        addCategory(local_, shared, 1.0);
+        addCategory(local_, QStringLiteral("LOCKED"), 2.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
+        addCategory(dropbox_, shared, 1.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
+        return {
+            addItem(local_, shared, QStringLiteral("local-open")),
+            addItem(local_, QStringLiteral("LOCKED"), QStringLiteral("local-locked")),
+            addItem(dropbox_, shared, QStringLiteral("dropbox-locked")),
+            addItem(local_, QStringLiteral("NO-SUCH-CATEGORY"), QStringLiteral("local-orphan")),
+            addItem(dropbox_, QStringLiteral("LOCKED"), QStringLiteral("dropbox-open")),
+        };
+    }
     static QStringList ids(const QList<ManagedObjectPtr>& records, const QString& attribute) {
         QStringList out;
         for (const ManagedObjectPtr& record : records)
@@ -169,17 +184,7 @@ TEST_F(QueriesTest, SearchLeavesOutProtectedCategoriesOfEachStore) {
     };
     ModelServices::setInstance(std::make_shared<Search>());
     openTwoStores();
-    const QString shared = QStringLiteral("SHARED");
-    addCategory(local_, shared, 1.0);
-    addCategory(local_, QStringLiteral("LOCKED"), 2.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
-    addCategory(dropbox_, shared, 1.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
-    const QList<ManagedObjectPtr> items = {
-        addItem(local_, shared, QStringLiteral("local-open")),
-        addItem(local_, QStringLiteral("LOCKED"), QStringLiteral("local-locked")),
-        addItem(dropbox_, shared, QStringLiteral("dropbox-locked")),
-        addItem(local_, QStringLiteral("NO-SUCH-CATEGORY"), QStringLiteral("local-orphan")),
-        addItem(dropbox_, QStringLiteral("LOCKED"), QStringLiteral("dropbox-open")),
-    };
+    const QList<ManagedObjectPtr> items = itemsOfProtectedCategoriesInTwoStores();
     EXPECT_EQ(
         ids(ContextManagement::itemsMatchingSearchString(QStringLiteral("bank"), items), QStringLiteral("ITEM_ID")),
         (QStringList{"local-open", "local-orphan", "dropbox-open"}));
@@ -201,17 +206,7 @@ TEST_F(QueriesTest, IndexedSearchLeavesOutProtectedCategoriesAsTheShownOneChange
     setUpAndLogIn();
     SearchIndex& index = SearchIndex::sharedInstance();
     ASSERT_TRUE(index.isActive());
-    const QString shared = QStringLiteral("SHARED");
-    addCategory(local_, shared, 1.0);
-    addCategory(local_, QStringLiteral("LOCKED"), 2.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
-    addCategory(dropbox_, shared, 1.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
-    const QList<ManagedObjectPtr> items = {
-        addItem(local_, shared, QStringLiteral("local-open")),
-        addItem(local_, QStringLiteral("LOCKED"), QStringLiteral("local-locked")),
-        addItem(dropbox_, shared, QStringLiteral("dropbox-locked")),
-        addItem(local_, QStringLiteral("NO-SUCH-CATEGORY"), QStringLiteral("local-orphan")),
-        addItem(dropbox_, QStringLiteral("LOCKED"), QStringLiteral("dropbox-open")),
-    };
+    const QList<ManagedObjectPtr> items = itemsOfProtectedCategoriesInTwoStores();
     const auto found = [&](const char* text) {
         return ids(ContextManagement::itemsMatchingSearchString(QString::fromLatin1(text), items),
                    QStringLiteral("ITEM_ID"));
@@ -222,7 +217,7 @@ TEST_F(QueriesTest, IndexedSearchLeavesOutProtectedCategoriesAsTheShownOneChange
     EXPECT_EQ(found("locked"), QStringList());
     search->current = QStringLiteral("LOCKED");
     EXPECT_EQ(found("bank"), (QStringList{"local-open", "local-locked", "local-orphan", "dropbox-open"}));
-    search->current = shared;
+    search->current = QStringLiteral("SHARED");
     EXPECT_EQ(found("bank"), (QStringList{"local-open", "dropbox-locked", "local-orphan", "dropbox-open"}));
     EXPECT_EQ(found("locked"), QStringList{"dropbox-locked"});
     index.wipe();

@@ -66,9 +66,8 @@ public:
         // is asked for and kept while these texts are. The numbers run from 0 to categoryCount() - 1.
         [[nodiscard]] quint32 categoryOf(size_t i, const ManagedObjectPtr& item);
         [[nodiscard]] size_t categoryCount() const { return categories_.size(); }
-        // The identifier of the category numbered `number`, and the store it belongs to.
+        // The identifier of the category numbered `number`.
         [[nodiscard]] const QString& categoryId(quint32 number) const { return categories_[number].second; }
-        [[nodiscard]] quint32 categoryStore(quint32 number) const { return categories_[number].first; }
 
     private:
         friend class SearchIndex;
