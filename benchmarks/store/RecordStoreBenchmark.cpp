@@ -5,6 +5,11 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <map>
+#include <memory>
+
+#include "common/Floors.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -113,6 +118,80 @@ void BM_FetchAllItemsSorted(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FetchAllItemsSorted)->Unit(benchmark::kMillisecond);
+
+// A store of `items` items in 20 categories, whose "All items" order (ALL_ORDER) is a shuffle of their insertion
+// order; made once per size.
+QString storeWithAllItemsOrder(int items) {
+    static std::map<int, std::unique_ptr<QTemporaryDir>> dirs;
+    auto& dir = dirs[items];
+    if (dir)
+        return dir->filePath(QStringLiteral("UserQuiVern.sqlite"));
+    dir = std::make_unique<QTemporaryDir>();
+    const QString file = dir->filePath(QStringLiteral("UserQuiVern.sqlite"));
+    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
+    if (!store->open(file))
+        return QString();
+    auto context = ManagedObjectContext::create(store, ManagedObjectContext::ConcurrencyType::Confinement);
+    for (int i = 0; i < items; ++i) {
+        ManagedObjectPtr item = context->insertNewObject(QStringLiteral("ITEM"));
+        item->setValue(QStringLiteral("ITEM_ID"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        item->setValue(QStringLiteral("CAT_NAME"), categoryId(i % kCategories));
+        item->setValue(QStringLiteral("ENCRYPT_DEVICE"), QStringLiteral("DEVICE"));
+        item->setValue(QStringLiteral("ORDER"), double(i));
+        item->setValue(QStringLiteral("ALL_ORDER"), double((qint64(i) * 7919) % items));
+    }
+    return context->save() == ManagedObjectContext::SaveResult::Saved ? file : QString();
+}
+
+// The list of "All items" read from the store as a list asks for it (keys and the few attributes a list needs at
+// once, the rows left for later) into a fresh context: through the index in its order (argument 1 = 1) or looked
+// up by category and sorted (0). Floor: SQLite alone reading the same columns of every item, in no order.
+void BM_ReadAllItemsList(benchmark::State& state) {
+    const int items = int(state.range(0));
+    const QString path = storeWithAllItemsOrder(items);
+    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
+    if (path.isEmpty() || !store->open(path)) {
+        state.SkipWithError("could not build the store");
+        return;
+    }
+    QVariantList categories;
+    for (int c = 0; c < kCategories; ++c)
+        categories << categoryId(c);
+    FetchRequest request{QStringLiteral("ITEM"),
+                         Predicate::in(QStringLiteral("CAT_NAME"), categories),
+                         {{QStringLiteral("ALL_ORDER"), true}}};
+    request.loadRowsOnFirstUse = true;
+    request.attributesReadAtOnce = {QStringLiteral("ITEM_ID"), QStringLiteral("ORDER"),
+                                    QStringLiteral("ENCRYPT_DEVICE"), QStringLiteral("ALL_ORDER")};
+    request.readInSortOrder = state.range(1) != 0;
+    const RawStore raw(path);
+    const Floor floor = floorOf([&] {
+        int rows = 0;
+        (void)raw.query("SELECT _pk, ITEM_ID, \"ORDER\", ENCRYPT_DEVICE, ALL_ORDER FROM ITEM", {},
+                        [&](sqlite3_stmt* row) {
+                            benchmark::DoNotOptimize(sqlite3_column_text(row, 1));
+                            benchmark::DoNotOptimize(sqlite3_column_text(row, 3));
+                            ++rows;
+                        });
+        benchmark::DoNotOptimize(rows);
+    });
+    Timed timed;
+    for (auto _ : state) {
+        timed.start();
+        auto context = ManagedObjectContext::create(store, ManagedObjectContext::ConcurrencyType::Confinement);
+        const auto read = context->executeFetchRequest(request);
+        if (!read || read->size() != items) {
+            state.SkipWithError("wrong fetch");
+            return;
+        }
+        timed.stop();
+        state.PauseTiming(); // the records go outside the timing
+        context.reset();
+        state.ResumeTiming();
+    }
+    reportFloor(state, floor, timed.wall, timed.cpu);
+}
+BENCHMARK(BM_ReadAllItemsList)->ArgsProduct({{1000, 10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Committing one changed item with its field values (one transaction).
 void BM_SaveOneItem(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include "store/crypto/DataKeyFactory.h"
 #include "store/records/FileRepresentation.h"
 #include "store/resources/BundleResources.h"
+#include "store/stores/SearchIndex.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,6 +43,21 @@ protected:
             item->setValue(QStringLiteral("ENCRYPT_DEVICE"), device);
         EXPECT_TRUE(ContextManagement::saveDBForMOC(store->moc()));
         return item;
+    }
+    // In the two stores (opened): "SHARED" open in the local store and protected in the other, "LOCKED" protected
+    // in the local store and missing from the other, and one item of each, plus one of no known category.
+    QList<ManagedObjectPtr> itemsOfProtectedCategoriesInTwoStores() {
+        const QString shared = QStringLiteral("SHARED");
+        addCategory(local_, shared, 1.0);
+        addCategory(local_, QStringLiteral("LOCKED"), 2.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
+        addCategory(dropbox_, shared, 1.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
+        return {
+            addItem(local_, shared, QStringLiteral("local-open")),
+            addItem(local_, QStringLiteral("LOCKED"), QStringLiteral("local-locked")),
+            addItem(dropbox_, shared, QStringLiteral("dropbox-locked")),
+            addItem(local_, QStringLiteral("NO-SUCH-CATEGORY"), QStringLiteral("local-orphan")),
+            addItem(dropbox_, QStringLiteral("LOCKED"), QStringLiteral("dropbox-open")),
+        };
     }
     static QStringList ids(const QList<ManagedObjectPtr>& records, const QString& attribute) {
         QStringList out;
@@ -168,20 +184,43 @@ TEST_F(QueriesTest, SearchLeavesOutProtectedCategoriesOfEachStore) {
     };
     ModelServices::setInstance(std::make_shared<Search>());
     openTwoStores();
-    const QString shared = QStringLiteral("SHARED");
-    addCategory(local_, shared, 1.0);
-    addCategory(local_, QStringLiteral("LOCKED"), 2.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
-    addCategory(dropbox_, shared, 1.0, {{QStringLiteral("IS_MASTER_CODE_PROTECTED"), true}});
-    const QList<ManagedObjectPtr> items = {
-        addItem(local_, shared, QStringLiteral("local-open")),
-        addItem(local_, QStringLiteral("LOCKED"), QStringLiteral("local-locked")),
-        addItem(dropbox_, shared, QStringLiteral("dropbox-locked")),
-        addItem(local_, QStringLiteral("NO-SUCH-CATEGORY"), QStringLiteral("local-orphan")),
-        addItem(dropbox_, QStringLiteral("LOCKED"), QStringLiteral("dropbox-open")),
-    };
+    const QList<ManagedObjectPtr> items = itemsOfProtectedCategoriesInTwoStores();
     EXPECT_EQ(
         ids(ContextManagement::itemsMatchingSearchString(QStringLiteral("bank"), items), QStringLiteral("ITEM_ID")),
         (QStringList{"local-open", "local-orphan", "dropbox-open"}));
+}
+
+// Through the search index the same list is searched keystroke after keystroke: the categories left out follow the
+// category shown, and a category hides its items only in its own store.
+TEST_F(QueriesTest, IndexedSearchLeavesOutProtectedCategoriesAsTheShownOneChanges) {
+    struct Search : RecordingModelServices {
+        QString current;
+        std::optional<QString> searchableText(const ManagedObjectPtr& item) override {
+            return QStringLiteral("bank ") + item->stringValue(QStringLiteral("ITEM_ID")) + SearchIndex::kSeparator;
+        }
+        QString currentCategoryID() override { return current; }
+    };
+    auto search = std::make_shared<Search>();
+    ModelServices::setInstance(search);
+    openTwoStores();
+    setUpAndLogIn();
+    SearchIndex& index = SearchIndex::sharedInstance();
+    ASSERT_TRUE(index.isActive());
+    const QList<ManagedObjectPtr> items = itemsOfProtectedCategoriesInTwoStores();
+    const auto found = [&](const char* text) {
+        return ids(ContextManagement::itemsMatchingSearchString(QString::fromLatin1(text), items),
+                   QStringLiteral("ITEM_ID"));
+    };
+    const QStringList neither{"local-open", "local-orphan", "dropbox-open"};
+    EXPECT_EQ(found("bank"), neither);
+    EXPECT_EQ(found("bank"), neither); // answered from the texts kept for the list
+    EXPECT_EQ(found("locked"), QStringList());
+    search->current = QStringLiteral("LOCKED");
+    EXPECT_EQ(found("bank"), (QStringList{"local-open", "local-locked", "local-orphan", "dropbox-open"}));
+    search->current = QStringLiteral("SHARED");
+    EXPECT_EQ(found("bank"), (QStringList{"local-open", "dropbox-locked", "local-orphan", "dropbox-open"}));
+    EXPECT_EQ(found("locked"), QStringList{"dropbox-locked"});
+    index.wipe();
 }
 
 class CategoryMoveTest : public QueriesTest {

@@ -379,6 +379,7 @@ TEST(RecordStore, OlderSchemasAreUpgradedAndNewerOnesRefused) {
         // The index of the lists replaces the earlier ones.
         const QStringList indexes = indexesOn(path, "ITEM");
         EXPECT_TRUE(indexes.contains(QStringLiteral("ITEM_CAT_NAME_LISTS"))) << indexes.join(u' ').toStdString();
+        EXPECT_TRUE(indexes.contains(QStringLiteral("ITEM_ALL_ORDER_LIST"))) << indexes.join(u' ').toStdString();
         EXPECT_FALSE(indexes.contains(QStringLiteral("ITEM_CAT_NAME_ORDER")));
         EXPECT_FALSE(indexes.contains(QStringLiteral("ITEM_CAT_NAME_ORDER_LIST")));
     }
@@ -419,6 +420,48 @@ TEST(RecordStore, OlderSchemasAreUpgradedAndNewerOnesRefused) {
     j.close();
     EXPECT_FALSE(store.open(junk, &error));
     EXPECT_FALSE(store.isOpen());
+}
+
+// A list read in the order of its sort, walking an index and testing each entry, answers the same records in the
+// same order as one looked up through its predicate and sorted: orders missing, tied or out of the list included,
+// read whole or on first use, and with unsaved changes.
+TEST(RecordStore, AListReadInSortOrderAnswersLikeALookupAndASort) {
+    TempStore s;
+    const QString allOrder = QStringLiteral("ALL_ORDER");
+    const struct {
+        const char* id;
+        const char* category;
+        QVariant order;
+    } rows[] = {{"b2", "B", 2.0},        {"a1", "A", 1.0},       {"x", "X", 0.5},        {"none", "A", QVariant()},
+                {"tie-first", "B", 3.0}, {"tie-next", "A", 3.0}, {"nocat", nullptr, 1.5}};
+    for (const auto& row : rows) {
+        ManagedObjectPtr item = newItem(s.context, QString::fromLatin1(row.id), QString::fromLatin1(row.category));
+        EXPECT_TRUE(item->setValue(allOrder, row.order));
+    }
+    ASSERT_EQ(s.context->save(), ManagedObjectContext::SaveResult::Saved);
+    const QStringList expected{QStringLiteral("none"), QStringLiteral("a1"), QStringLiteral("b2"),
+                               QStringLiteral("tie-first"), QStringLiteral("tie-next")};
+    const auto context = s.reopen();
+    for (const bool onFirstUse : {false, true}) {
+        FetchRequest request{kItem,
+                             Predicate::in(QStringLiteral("CAT_NAME"), {QStringLiteral("A"), QStringLiteral("B")}),
+                             {{allOrder, true}}};
+        request.loadRowsOnFirstUse = onFirstUse;
+        request.attributesReadAtOnce = {kId, allOrder};
+        const QStringList lookedUp = ids(fetch(context, request), kId);
+        request.readInSortOrder = true;
+        EXPECT_EQ(ids(fetch(context, request), kId), lookedUp) << onFirstUse;
+        EXPECT_EQ(lookedUp, expected) << onFirstUse;
+    }
+    // An unsaved move ahead of the others with an order is seen.
+    fetch(context, kItem, Predicate::equal(kId, QStringLiteral("b2"))).value(0)->setValue(allOrder, -1.0);
+    FetchRequest request{kItem,
+                         Predicate::in(QStringLiteral("CAT_NAME"), {QStringLiteral("A"), QStringLiteral("B")}),
+                         {{allOrder, true}}};
+    request.readInSortOrder = true;
+    EXPECT_EQ(ids(fetch(context, request), kId),
+              (QStringList{QStringLiteral("none"), QStringLiteral("b2"), QStringLiteral("a1"),
+                           QStringLiteral("tie-first"), QStringLiteral("tie-next")}));
 }
 
 TEST(RecordStore, EncryptedValuesUseTheDeviceOfTheirItem) {

@@ -28,4 +28,8 @@ struct FetchRequest {
     // (otherwise the records come back whole).
     bool loadRowsOnFirstUse = false;
     QStringList attributesReadAtOnce = {};
+    // The predicate keeps most of the entity's records: they are read by walking an index that holds the order of
+    // the sort and testing each entry against the predicate, rather than looked up through the predicate and then
+    // sorted in a temporary table (which grows faster than the list on long lists). The same answer either way.
+    bool readInSortOrder = false;
 };

@@ -345,6 +345,13 @@ struct RecordStore::Private {
               QStringLiteral("ENCRYPT_DEVICE"), QStringLiteral("ALL_ORDER"), QStringLiteral("FAV_ORDER"),
               QStringLiteral("IS_FAVORITE")},
              {QStringLiteral("ITEM_CAT_NAME_ORDER"), QStringLiteral("ITEM_CAT_NAME_ORDER_LIST")}},
+            // "All items" in its order, walked whole with the category of each entry tested (see
+            // FetchRequest::readInSortOrder): no sort of every item at each switch to that list.
+            {QStringLiteral("ITEM"),
+             QStringLiteral("ITEM_ALL_ORDER_LIST"),
+             {QStringLiteral("ALL_ORDER"), QStringLiteral("_pk"), QStringLiteral("CAT_NAME"), QStringLiteral("ITEM_ID"),
+              QStringLiteral("ENCRYPT_DEVICE"), QStringLiteral("ORDER")},
+             {}},
         };
         for (const Composite& composite : composites) {
             const EntityDescription* entity = model.entity(composite.entity);
@@ -618,6 +625,10 @@ bool selectSql(const ManagedObjectModel& model, const EntityDescription& entity,
     QString where;
     if (!request.predicate.toSql(model, entity, &where, binds, error))
         return false;
+    // A unary plus keeps the planner from looking records up through the predicate's columns, so that it walks
+    // an index in the order asked for instead; the predicate's value is unchanged.
+    if (ordered && request.readInSortOrder)
+        where = QStringLiteral("+(%1)").arg(where);
     *sql = QStringLiteral("SELECT %1 FROM %2 AS t0 WHERE %3").arg(what, quoted(entity.name()), where);
     if (!excluded.empty()) {
         *sql += QStringLiteral(" AND t0.\"_pk\" NOT IN (SELECT value FROM json_each(?))");

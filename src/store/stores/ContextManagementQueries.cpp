@@ -35,6 +35,7 @@ const QString kCategoryId = QStringLiteral("categoryId");
 const QString kItemId = QStringLiteral("ITEM_ID");
 const QString kCatName = QStringLiteral("CAT_NAME");
 const QString kOrder = QStringLiteral("ORDER");
+const QString kAllOrder = QStringLiteral("ALL_ORDER");
 
 const QList<SortDescriptor> kCategoryOrder = {{kOrder, true}, {kCategoryId, true}};
 
@@ -124,6 +125,8 @@ ContextManagement::itemListInContext(const ContextObjectPtr& store, const Predic
         if (!sort.keyPath.contains(u'.'))
             request.attributesReadAtOnce << sort.keyPath;
     }
+    // "All items" keeps the items of nearly every category: its order is read from the index that holds it.
+    request.readInSortOrder = !sortDescriptors.isEmpty() && sortDescriptors.first().keyPath == kAllOrder;
     return fetchItems(*moc, request);
 }
 
@@ -401,15 +404,16 @@ int occurrences(QStringView text, QStringView needle) {
 
 // A plain keyword against an item's searchable text: with a single keyword whether any of the texts holds it
 // (an empty folded keyword is in every text), with several the number of its occurrences over all of them.
-int keywordMatches(const QString& text, const QString& folded, bool single) {
-    if (!folded.contains(SearchIndex::kSeparator)) {
+// `spansTexts`: the keyword holds the separator of the texts.
+int keywordMatches(QStringView text, const QString& folded, bool spansTexts, bool single) {
+    if (!spansTexts) {
         if (single)
             return folded.isEmpty() || find(text, folded) >= 0 ? 1 : 0;
         return occurrences(text, folded);
     }
     // Only a text that itself holds the separator can hold such a keyword: look at the texts one by one.
     int count = 0;
-    for (const QStringView part : QStringView(text).split(SearchIndex::kSeparator, Qt::SkipEmptyParts)) {
+    for (const QStringView part : text.split(SearchIndex::kSeparator, Qt::SkipEmptyParts)) {
         if (single && part.contains(folded))
             return 1;
         count += occurrences(part, folded);
@@ -501,13 +505,13 @@ std::vector<qsizetype> ContextManagement::placesMatchingSearchString(const QStri
     const std::shared_ptr<ModelServices> model = ModelServices::instance();
     const QString current = model->currentCategoryID();
     SearchIndex& index = SearchIndex::sharedInstance();
-    const bool indexed = index.isActive();
 
     // The keywords as the item's own matching takes them: split at spaces, trimmed, lower-cased, once each.
     struct Keyword {
         QString token;
         QString folded;
         bool filter = false;
+        bool spansTexts = false; // the folded keyword holds the separator of an item's texts
     };
     const QStringList parts = text.split(QLatin1Char(' '));
     const bool single = parts.size() == 1;
@@ -518,24 +522,26 @@ std::vector<qsizetype> ContextManagement::placesMatchingSearchString(const QStri
         if (token.isEmpty() || seen.contains(token))
             continue;
         seen.insert(token);
-        keywords.append({token, model->foldSearchText(token), isFilterKeyword(token)});
+        const QString folded = model->foldSearchText(token);
+        keywords.append({token, folded, isFilterKeyword(token), folded.contains(SearchIndex::kSeparator)});
     }
+    // The texts are looked up for the whole list at once (a search asks for the same list at every keystroke),
+    // laid out one after the other with each item's store and category beside them.
+    SearchIndex::ListTexts* texts = index.isActive() ? &index.textsFor(items) : nullptr;
     // Keywords found and matches in total; the indexed text when there is one, else the item's own matching.
-    // The texts are looked up for the whole list at once: a search asks for the same list at every keystroke.
-    static const std::vector<const QString*> kNoTexts;
-    const std::vector<const QString*>& texts = indexed ? index.textsFor(items) : kNoTexts;
-    const auto score = [&](const ManagedObjectPtr& item, qsizetype at, SearchItem* entry) {
-        const QString* searchable = indexed ? texts[size_t(at)] : nullptr;
-        if (!searchable) {
+    const auto score = [&](qsizetype at, SearchItem* entry) {
+        const ManagedObjectPtr& item = items[at];
+        if (!texts || !texts->hasText(size_t(at))) {
             const QMap<QString, int> counts = model->fullTextSearchWithString(item, text);
             entry->foundKeyWordsCount = int(counts.size());
             for (const int found : counts)
                 entry->matchingCount += found;
             return;
         }
+        const QStringView searchable = texts->text(size_t(at));
         for (const Keyword& keyword : std::as_const(keywords)) {
             const int count = keyword.filter ? model->fullTextSearchWithString(item, keyword.token).value(keyword.token)
-                                             : keywordMatches(*searchable, keyword.folded, single);
+                                             : keywordMatches(searchable, keyword.folded, keyword.spansTexts, single);
             if (count >= 1) {
                 ++entry->foundKeyWordsCount;
                 entry->matchingCount += count;
@@ -550,34 +556,51 @@ std::vector<qsizetype> ContextManagement::placesMatchingSearchString(const QStri
         QStringList categoryIds;
     };
     std::vector<StoreHidden> hiddenByStore;
-    size_t lastStore = 0;
+    const auto hiddenIn = [&](ManagedObjectContext* context) -> const QStringList& {
+        for (const StoreHidden& store : hiddenByStore) {
+            if (store.context == context)
+                return store.categoryIds;
+        }
+        hiddenByStore.push_back({context, hiddenCategoryIds(context, current, *model)});
+        return hiddenByStore.back().categoryIds;
+    };
+    // With the index, by the numbers of the items' stores and categories: each is asked about once per keystroke.
+    enum class Known : qint8 { No, Yes, Unknown };
+    std::vector<Known> storeHides(texts ? texts->storeCount() : 0, Known::Unknown);
+    std::vector<Known> categoryHides;
     const EntityDescription* itemEntity = nullptr; // where the category column was looked up
     int categoryColumn = -1;
-    const auto isHidden = [&](const ManagedObjectPtr& item) {
-        ManagedObjectContext* context = item->managedObjectContext();
-        if (lastStore >= hiddenByStore.size() || hiddenByStore[lastStore].context != context) {
-            lastStore = 0;
-            while (lastStore < hiddenByStore.size() && hiddenByStore[lastStore].context != context)
-                ++lastStore;
-            if (lastStore == hiddenByStore.size())
-                hiddenByStore.push_back({context, hiddenCategoryIds(context, current, *model)});
+    const auto isHidden = [&](qsizetype at) {
+        const ManagedObjectPtr& item = items[at];
+        if (!texts) {
+            const QStringList& hidden = hiddenIn(item->managedObjectContext());
+            if (hidden.isEmpty())
+                return false;
+            if (&item->entity() != itemEntity) {
+                itemEntity = &item->entity();
+                categoryColumn = itemEntity->attributeIndex(kCatName);
+            }
+            return hidden.contains(item->columnValue(categoryColumn).toString());
         }
-        const QStringList& hidden = hiddenByStore[lastStore].categoryIds;
-        if (hidden.isEmpty())
+        const quint32 store = texts->storeOf(size_t(at));
+        if (storeHides[store] == Known::Unknown)
+            storeHides[store] = hiddenIn(texts->store(store)).isEmpty() ? Known::No : Known::Yes;
+        if (storeHides[store] == Known::No)
             return false;
-        if (&item->entity() != itemEntity) {
-            itemEntity = &item->entity();
-            categoryColumn = itemEntity->attributeIndex(kCatName);
-        }
-        return hidden.contains(item->columnValue(categoryColumn).toString());
+        const quint32 category = texts->categoryOf(size_t(at), item);
+        if (category >= categoryHides.size())
+            categoryHides.resize(texts->categoryCount(), Known::Unknown);
+        if (categoryHides[category] == Known::Unknown)
+            categoryHides[category] =
+                hiddenIn(texts->store(store)).contains(texts->categoryId(category)) ? Known::Yes : Known::No;
+        return categoryHides[category] == Known::Yes;
     };
 
     std::vector<SearchItem> ranked;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const ManagedObjectPtr& item = items[i];
         SearchItem entry{i, 0, 0};
-        score(item, i, &entry);
-        if (entry.foundKeyWordsCount == 0 || isHidden(item))
+        score(i, &entry);
+        if (entry.foundKeyWordsCount == 0 || isHidden(i))
             continue;
         ranked.push_back(entry);
     }

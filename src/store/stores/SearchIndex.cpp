@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -20,6 +22,7 @@ constexpr size_t kBatch = 128;
 const QString kModified = QStringLiteral("MODIFIED_DATE");
 const QString kItemId = QStringLiteral("ITEM_ID");
 const QString kFieldValues = QStringLiteral("FIELD_VALUES");
+const QString kCategory = QStringLiteral("CAT_NAME");
 
 // Loads the field values of the items, one query per store for all of them, so that reading their texts asks the
 // database nothing more.
@@ -172,44 +175,84 @@ const QString* SearchIndex::textFor(const ManagedObjectPtr& item) {
                 ->text;
 }
 
-const std::vector<const QString*>& SearchIndex::textsFor(const QList<ManagedObjectPtr>& items) {
+SearchIndex::ListTexts& SearchIndex::textsFor(const QList<ManagedObjectPtr>& items) {
     if (keptTextsHoldFor(items))
         return kept_.texts;
-    kept_ = KeptTexts{};
-    std::vector<const QString*>& texts = kept_.texts;
-    texts.resize(size_t(items.size()));
-    // Reading a missing text adds an entry, which may move those read before it: a pass that added nothing
-    // leaves every pointer it took valid.
-    bool settled = false;
-    for (int pass = 0; pass < 3 && !settled; ++pass) {
-        const quint64 before = epoch_;
-        for (qsizetype i = 0; i < items.size(); ++i)
-            texts[size_t(i)] = textFor(items[i]);
-        settled = epoch_ == before;
-    }
-    if (!settled) {
-        std::fill(texts.begin(), texts.end(), nullptr); // each item then matches on its own
-        return texts;
-    }
-    // The answer can be given again while the items stay as they are now: each was read as saved and found.
+    kept_ = KeptTexts{}; // the texts answered before are wiped with their buffer
+    ListTexts& texts = kept_.texts;
+    texts.starts_.reserve(size_t(items.size()) + 1);
+    texts.candidates_.reserve(size_t(items.size()));
+    // Each text is copied as soon as it is read: reading the next one may add an entry and move the others.
     bool reusable = true;
-    for (qsizetype i = 0; i < items.size() && reusable; ++i) {
-        const ManagedObjectPtr& item = items[i];
+    ManagedObjectContext* lastStore = nullptr;
+    quint32 lastNumber = 0;
+    for (const ManagedObjectPtr& item : items) {
+        const QString* text = textFor(item);
         ManagedObjectContext* moc = item ? item->managedObjectContext() : nullptr;
-        reusable = moc && texts[size_t(i)] && !item->hasChanges() && !moc->hasChanges();
-        if (!reusable)
-            break;
-        const bool known = std::any_of(kept_.stores.begin(), kept_.stores.end(),
-                                       [moc](const auto& store) { return store.first.lock().get() == moc; });
-        if (!known)
-            kept_.stores.emplace_back(moc->shared_from_this(), moc->recordStore()->generation());
+        if (moc != lastStore || texts.stores_.empty()) {
+            const auto known = std::find(texts.stores_.begin(), texts.stores_.end(), moc);
+            lastNumber = quint32(known - texts.stores_.begin());
+            if (known == texts.stores_.end())
+                texts.stores_.push_back(moc);
+            lastStore = moc;
+        }
+        texts.add(text, lastNumber);
+        // The answer can be given again while the items stay as they are now: each was read as saved and found.
+        reusable = reusable && moc && text && !item->hasChanges() && !moc->hasChanges();
     }
     if (reusable) {
+        for (ManagedObjectContext* moc : texts.stores_)
+            kept_.stores.emplace_back(moc->shared_from_this(), moc->recordStore()->generation());
         kept_.items = items;
         kept_.epoch = epoch_;
         kept_.reusable = true;
     }
     return texts;
+}
+
+void SearchIndex::ListTexts::add(const QString* text, quint32 store) {
+    Candidate candidate;
+    candidate.store = store;
+    candidate.hasText = 0;
+    const size_t length = text ? size_t(text->size()) : 0;
+    // The starts are 32-bit: a list whose texts would not fit has its last items matched on their own.
+    if (text && used_ + length <= std::numeric_limits<quint32>::max()) {
+        const size_t needed = (used_ + length) * sizeof(char16_t);
+        if (needed > buffer_.size()) {
+            SecureBytes larger(std::max(needed, buffer_.size() * 2));
+            if (used_ > 0)
+                std::memcpy(larger.data(), buffer_.data(), used_ * sizeof(char16_t));
+            buffer_ = std::move(larger); // the smaller buffer is wiped
+        }
+        if (length > 0)
+            std::memcpy(buffer_.data() + used_ * sizeof(char16_t), text->utf16(), length * sizeof(char16_t));
+        used_ += length;
+        candidate.hasText = 1;
+    }
+    starts_.push_back(quint32(used_));
+    candidates_.push_back(candidate);
+}
+
+quint32 SearchIndex::ListTexts::categoryOf(size_t i, const ManagedObjectPtr& item) {
+    Candidate& candidate = candidates_[i];
+    if (candidate.category != kUnread)
+        return candidate.category;
+    QString id;
+    if (item) {
+        if (&item->entity() != itemEntity_) {
+            itemEntity_ = &item->entity();
+            categoryColumn_ = itemEntity_->attributeIndex(kCategory);
+        }
+        id = item->columnValue(categoryColumn_).toString();
+    }
+    const std::pair<quint32, QString> key{quint32(candidate.store), id};
+    auto found = categoryNumbers_.constFind(key);
+    if (found == categoryNumbers_.cend()) {
+        found = categoryNumbers_.insert(key, quint32(categories_.size()));
+        categories_.push_back(key);
+    }
+    candidate.category = *found;
+    return candidate.category;
 }
 
 bool SearchIndex::keptTextsHoldFor(const QList<ManagedObjectPtr>& items) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NotificationCenter.h"
+#include "store/crypto/SecureBytes.h"
 #include "store/records/ManagedObject.h"
 
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 #include <vector>
@@ -42,11 +44,57 @@ public:
     // The item's searchable text, kept or read now (and then kept); nullptr when the item cannot be read. The
     // text stays valid until the index changes; it is not to be copied (a copy would survive the wipe).
     [[nodiscard]] const QString* textFor(const ManagedObjectPtr& item);
-    // textFor() of each of `items`, in their order. Asked again for the same list (the same QList, not a changed
-    // copy) while the index kept the same texts, nothing was saved into the items' stores and none of them holds
-    // an unsaved change, it answers at once without looking at any item: a search asks for its candidates' texts
-    // at every keystroke. The pointers stay valid until the index changes.
-    [[nodiscard]] const std::vector<const QString*>& textsFor(const QList<ManagedObjectPtr>& items);
+    // The searchable texts of a candidate list, copied one after the other into one buffer, with what a search
+    // asks of each candidate beside them: a keystroke then reads memory in order instead of one allocation per
+    // item, which matters once the texts of every item no longer fit the processor's caches.
+    class ListTexts {
+    public:
+        // The category of a candidate not looked up yet.
+        static constexpr quint32 kUnread = 0xFFFFFFFF;
+
+        [[nodiscard]] size_t size() const { return candidates_.size(); }
+        // Whether the candidate has a kept text; one without is matched on its own.
+        [[nodiscard]] bool hasText(size_t i) const { return candidates_[i].hasText; }
+        [[nodiscard]] QStringView text(size_t i) const {
+            return {chars() + starts_[i], qsizetype(starts_[i + 1] - starts_[i])};
+        }
+        // The candidate's store, numbered in order of first appearance in the list (see store()).
+        [[nodiscard]] quint32 storeOf(size_t i) const { return candidates_[i].store; }
+        [[nodiscard]] size_t storeCount() const { return stores_.size(); }
+        [[nodiscard]] ManagedObjectContext* store(quint32 number) const { return stores_[number]; }
+        // The candidate's category within its store, numbered: read from `item` (the candidate) the first time it
+        // is asked for and kept while these texts are. The numbers run from 0 to categoryCount() - 1.
+        [[nodiscard]] quint32 categoryOf(size_t i, const ManagedObjectPtr& item);
+        [[nodiscard]] size_t categoryCount() const { return categories_.size(); }
+        // The identifier of the category numbered `number`.
+        [[nodiscard]] const QString& categoryId(quint32 number) const { return categories_[number].second; }
+
+    private:
+        friend class SearchIndex;
+        struct Candidate {
+            quint32 category = kUnread;
+            quint32 store : 31 = 0;
+            quint32 hasText : 1 = 0;
+        };
+        [[nodiscard]] const char16_t* chars() const { return reinterpret_cast<const char16_t*>(buffer_.data()); }
+        // Adds the next candidate with its text (none: matched on its own) and its store's number.
+        void add(const QString* text, quint32 store);
+
+        SecureBytes buffer_; // the texts in UTF-16, overwritten when dropped
+        size_t used_ = 0;    // characters of the buffer in use
+        std::vector<quint32> starts_{0};
+        std::vector<Candidate> candidates_;
+        std::vector<ManagedObjectContext*> stores_;
+        std::vector<std::pair<quint32, QString>> categories_;
+        QHash<std::pair<quint32, QString>, quint32> categoryNumbers_;
+        const EntityDescription* itemEntity_ = nullptr; // where the category column was looked up
+        int categoryColumn_ = -1;
+    };
+    // The texts of each of `items`, in their order, as textFor() answers them. Asked again for the same list (the
+    // same QList, not a changed copy) while the index kept the same texts, nothing was saved into the items'
+    // stores and none of them holds an unsaved change, it answers at once without looking at any item: a search
+    // asks for its candidates' texts at every keystroke. The answer stays valid until the next call or a wipe.
+    [[nodiscard]] ListTexts& textsFor(const QList<ManagedObjectPtr>& items);
     // Drops what is kept for the items with these identifiers; they are read again when next needed.
     void forgetItems(const QStringList& itemIds);
 
@@ -87,7 +135,7 @@ private:
     // list's while it is compared with the next one.
     struct KeptTexts {
         QList<ManagedObjectPtr> items;
-        std::vector<const QString*> texts;
+        ListTexts texts;
         std::vector<std::pair<std::weak_ptr<ManagedObjectContext>, quint64>> stores; // with their generation then
         quint64 epoch = 0;
         bool reusable = false;
