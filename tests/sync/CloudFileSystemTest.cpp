@@ -408,19 +408,35 @@ TEST(CloudPathFolding, ResolvingTellsTheFirstMissingComponent) {
     QTemporaryDir root;
     ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("Root/Cat"))));
     ASSERT_TRUE(testsupport::writeBytes(root.filePath(QStringLiteral("Root/Cat/file")), "x"));
-    const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("/"), QStringLiteral("/")},
-        {QStringLiteral("/Root/Cat/file"), QStringLiteral("/Root/Cat/file")},
-        {QStringLiteral("/ROOT/cat/new"), QStringLiteral("/Root/Cat/new")},
-        {QStringLiteral("/root/Other/item/file"), QStringLiteral("/Root/Other")},
-        {QStringLiteral("/Gone"), QStringLiteral("/Gone")},
+    struct Case {
+        QString path;
+        QString missing;
+        QString resolved;
+        bool exists;
     };
-    for (const auto& [path, missing] : cases) {
-        SCOPED_TRACE(path.toStdString());
-        CloudPath::FolderIndex index;
-        const std::optional<CloudPath::Resolved> resolved = CloudPath::resolve(root.path(), path, nullptr, &index);
-        ASSERT_TRUE(resolved);
-        EXPECT_EQ(resolved->firstMissing, missing);
+    const Case cases[] = {
+        {QStringLiteral("/"), QStringLiteral("/"), QStringLiteral("/"), true},
+        {QStringLiteral("/Root/Cat/file"), QStringLiteral("/Root/Cat/file"), QStringLiteral("/Root/Cat/file"), true},
+        {QStringLiteral("/ROOT/cat/new"), QStringLiteral("/Root/Cat/new"), QStringLiteral("/Root/Cat/new"), false},
+        // A new name in a folder there as written, and a name that is there in another letter case.
+        {QStringLiteral("/Root/Cat/new"), QStringLiteral("/Root/Cat/new"), QStringLiteral("/Root/Cat/new"), false},
+        {QStringLiteral("/Root/Cat/FILE"), QStringLiteral("/Root/Cat/file"), QStringLiteral("/Root/Cat/file"), true},
+        {QStringLiteral("/root/Other/item/file"), QStringLiteral("/Root/Other"),
+         QStringLiteral("/Root/Other/item/file"), false},
+        {QStringLiteral("/Gone"), QStringLiteral("/Gone"), QStringLiteral("/Gone"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        for (const bool indexed : {true, false}) {
+            CloudPath::FolderIndex index;
+            const std::optional<CloudPath::Resolved> resolved =
+                CloudPath::resolve(root.path(), c.path, nullptr, indexed ? &index : nullptr);
+            ASSERT_TRUE(resolved);
+            EXPECT_EQ(resolved->firstMissing, c.missing);
+            EXPECT_EQ(resolved->cloudPath, c.resolved);
+            EXPECT_EQ(resolved->exists, c.exists);
+            EXPECT_EQ(resolved->absolute, root.path() + (c.resolved == QLatin1String("/") ? QString() : c.resolved));
+        }
     }
 }
 

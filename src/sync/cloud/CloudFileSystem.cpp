@@ -67,6 +67,22 @@ bool writeAll(int fd, const char* data, qint64 size) {
     return true;
 }
 
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on an error.
+qint64 readFully(int fd, char* data, qint64 size) {
+    qint64 total = 0;
+    while (total < size) {
+        const ssize_t count = ::read(fd, data + total, size_t(size - total));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return -1;
+        if (count == 0)
+            break;
+        total += count;
+    }
+    return total;
+}
+
 bool changedBefore(const struct stat& st, const struct timespec& now) {
     return st.st_ctim.tv_sec < now.tv_sec || (st.st_ctim.tv_sec == now.tv_sec && st.st_ctim.tv_nsec < now.tv_nsec);
 }
@@ -378,20 +394,15 @@ bool CloudFileSystem::hasSameContent(const QString& path, const QString& localPa
         cloudPath = resolved->cloudPath;
         fd = ::open(QFile::encodeName(resolved->absolute).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     }
-    QFile cloud;
-    if (fd < 0 || !cloud.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    QFile local(localPath);
-    if (!local.open(QIODevice::ReadOnly))
+    const Descriptor cloud(fd);
+    const Descriptor local(::open(QFile::encodeName(localPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (cloud.get() < 0 || local.get() < 0)
         return false;
     // Each upload is checked twice in a row (written, then stored): the stamps of the open files show whether either
     // was touched since a reading found them alike, in which case they are alike still.
     struct stat cloudStat {};
     struct stat localStat {};
-    const bool stamped = ::fstat(cloud.handle(), &cloudStat) == 0 && ::fstat(local.handle(), &localStat) == 0 &&
+    const bool stamped = ::fstat(cloud.get(), &cloudStat) == 0 && ::fstat(local.get(), &localStat) == 0 &&
                          S_ISREG(cloudStat.st_mode) && S_ISREG(localStat.st_mode);
     const std::pair<MarkerStamp, MarkerStamp> stamps{stampOf(true, cloudStat), stampOf(true, localStat)};
     // The kernel stamps changes with its coarse clock: a change in the same tick as the last one could keep the
@@ -409,16 +420,20 @@ bool CloudFileSystem::hasSameContent(const QString& path, const QString& localPa
     }
     if (!stamped || cloudStat.st_size != localStat.st_size)
         return false;
-    while (!cloud.atEnd()) {
-        if (cloud.read(65536) != local.read(65536))
+    char cloudBytes[32768];
+    char localBytes[32768];
+    for (;;) {
+        const qint64 count = readFully(cloud.get(), cloudBytes, sizeof cloudBytes);
+        if (count < 0 || readFully(local.get(), localBytes, sizeof localBytes) != count ||
+            std::memcmp(cloudBytes, localBytes, size_t(count)) != 0)
             return false;
+        if (count == 0)
+            break;
     }
-    if (!local.atEnd())
-        return false;
     // Remembered only when neither file changed while it was read.
     struct stat cloudAfter {};
     struct stat localAfter {};
-    if (settled && ::fstat(cloud.handle(), &cloudAfter) == 0 && ::fstat(local.handle(), &localAfter) == 0 &&
+    if (settled && ::fstat(cloud.get(), &cloudAfter) == 0 && ::fstat(local.get(), &localAfter) == 0 &&
         std::pair{stampOf(true, cloudAfter), stampOf(true, localAfter)} == stamps) {
         QMutexLocker lock(&mutex_);
         sameContent_.insert(key, stamps);

@@ -49,8 +49,10 @@ std::atomic<bool> kernelRefusesLinks{true};
 // The entry at `absolute` when every component exists under exactly its name and none is a link, found by one lookup
 // of the whole path; nothing otherwise (missing, a link, a letter-case twin, a special file or no kernel support),
 // and the caller walks the path component by component, which gives the same answer in those cases and says why.
-std::optional<struct stat> wholePathEntry(const QByteArray& absolute) {
+// `missing` tells whether the lookup failed only because a component is not there.
+std::optional<struct stat> wholePathEntry(const QByteArray& absolute, bool* missing) {
     const int fd = CloudPath::openRefusingLinks(absolute, O_PATH);
+    *missing = fd < 0 && errno == ENOENT;
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
@@ -199,7 +201,8 @@ std::optional<CloudPath::Resolved> CloudPath::resolve(const QString& root, const
         // The components are checked (no "..", ".", empty or "\\"), so with no link on the way the whole path
         // lies below the root: one lookup answers for the common case of a path that is there as written.
         const QString whole = result.absolute + path;
-        if (const std::optional<struct stat> entry = wholePathEntry(QFile::encodeName(whole))) {
+        bool missing = false;
+        if (const std::optional<struct stat> entry = wholePathEntry(QFile::encodeName(whole), &missing)) {
             result.absolute = whole;
             result.cloudPath = path;
             result.firstMissing = path;
@@ -208,6 +211,23 @@ std::optional<CloudPath::Resolved> CloudPath::resolve(const QString& root, const
             result.size = qint64(entry->st_size);
             result.modifiedSeconds = qint64(entry->st_mtim.tv_sec);
             return result;
+        }
+        // A new entry in a folder that is there as written (the common case of a file about to be written): the folder
+        // in one lookup refusing links, and the name, missing as written, looked for in another letter case.
+        const qsizetype slash = whole.lastIndexOf(QLatin1Char('/'));
+        if (missing && slash > result.absolute.size()) {
+            const QString folder = whole.left(slash);
+            const int fd = openRefusingLinks(QFile::encodeName(folder), O_PATH | O_DIRECTORY);
+            if (fd >= 0) {
+                ::close(fd);
+                const QString name = whole.mid(slash + 1);
+                if ((index ? index->twinOf(folder, name) : listedTwin(folder, name)).isEmpty()) {
+                    result.absolute = whole;
+                    result.cloudPath = path;
+                    result.firstMissing = path;
+                    return result;
+                }
+            }
         }
     }
     result.absolute.reserve(result.absolute.size() + path.size());

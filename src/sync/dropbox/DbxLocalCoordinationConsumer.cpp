@@ -26,6 +26,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -116,10 +118,10 @@ bool DbxLocalCoordinationConsumer::upload(const QString& localPath, const QStrin
     bool written = file && file->writeFromLocalFile(localPath, &error);
     std::optional<CloudEntryInfo> info = written ? file->info(&error) : std::nullopt;
     if (info) {
-        // The local copy takes the time the cloud now holds, so that both compare equal.
-        QFile local(localPath);
-        written =
-            local.open(QIODevice::ReadWrite) && local.setFileTime(info->modified, QFileDevice::FileModificationTime);
+        // The local copy takes the time the cloud now holds, so that both compare equal; a local file gone since is
+        // not made again.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(info->modified.toSecsSinceEpoch()), 0}};
+        written = ::utimensat(AT_FDCWD, QFile::encodeName(localPath).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
     }
     if (!info || !written) {
         if (error.code == CloudError::SpaceFull)

@@ -69,7 +69,8 @@ std::optional<RemoteCoordinationConsumer::Target> RemoteCoordinationConsumer::ta
         QV_WARN(QStringLiteral("A cloud path that would leave the store was refused: %1").arg(info.path()));
         return std::nullopt;
     }
-    return Target{*local, CloudPath::join(CloudPath::components(DbxFileInfo::formatPath(cloud)).value())};
+    // The path passed the checks as the local path was made from it.
+    return Target{*local, DbxFileInfo::formatPath(cloud)};
 }
 
 bool RemoteCoordinationConsumer::fitsLayout(const Target& target, bool isFolder) const {
