@@ -5,17 +5,17 @@
 #include <QDir>
 #include <QFile>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-std::optional<TreeScanner::Entry> statEntry(const QString& absolute) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0)
-        return std::nullopt;
+std::optional<TreeScanner::Entry> entryOf(const struct stat& st) {
     if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
         return std::nullopt;
     TreeScanner::Entry entry;
@@ -30,25 +30,64 @@ std::optional<TreeScanner::Entry> statEntry(const QString& absolute) {
     return entry;
 }
 
+std::optional<TreeScanner::Entry> statEntry(const QString& absolute) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0)
+        return std::nullopt;
+    return entryOf(st);
+}
+
+// Reads the folder open at `fd` (taken over and closed) into `out` under `relative`, and every folder below it. Each
+// entry is looked up inside its folder by name, never by a whole path again, and a folder's own type and inode come
+// from the listing: folders hold no size or times of their own in a reading.
+void readFolder(int fd, const QString& relative, TreeScanner::Snapshot& out) {
+    DIR* const folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return;
+    }
+    const int folderFd = ::dirfd(folder);
+    while (const struct dirent* found = ::readdir(folder)) {
+        const char* const raw = found->d_name;
+        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+            continue;
+        const QString name = QFile::decodeName(raw);
+        if (CloudPath::isPrivateName(name))
+            continue;
+        std::optional<TreeScanner::Entry> entry;
+        if (found->d_type == DT_DIR) {
+            entry = TreeScanner::Entry{true, 0, 0, 0, quint64(found->d_ino)};
+        } else {
+            struct stat st {};
+            if (::fstatat(folderFd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                entry = entryOf(st);
+        }
+        if (!entry)
+            continue;
+        const QString path = relative + QLatin1Char('/') + name;
+        if (entry->folder) {
+            // Not followed if it was swapped for a link since it was listed.
+            const int below = ::openat(folderFd, raw, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (below < 0)
+                continue;
+            out.insert(path, *entry);
+            readFolder(below, path, out);
+        } else {
+            out.insert(path, *entry);
+        }
+    }
+    ::closedir(folder);
+}
+
 } // namespace
 
 TreeScanner::TreeScanner(QString root) : root_(QDir::cleanPath(std::move(root))) {}
 
 void TreeScanner::readInto(const QString& relative, Snapshot& out) const {
     const QString directory = relative.isEmpty() ? root_ : root_ + relative;
-    const QStringList names =
-        QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : names) {
-        if (CloudPath::isPrivateName(name))
-            continue;
-        const QString path = relative + QLatin1Char('/') + name;
-        const std::optional<Entry> entry = statEntry(root_ + path);
-        if (!entry)
-            continue;
-        out.insert(path, *entry);
-        if (entry->folder)
-            readInto(path, out);
-    }
+    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+        readFolder(fd, relative, out);
 }
 
 std::optional<TreeScanner::Snapshot> TreeScanner::read() const {
