@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,45 +40,58 @@ std::optional<TreeScanner::Entry> statEntry(const QString& absolute) {
 }
 
 // Reads the folder open at `fd` (taken over and closed) into `out` under `relative`, and every folder below it. Each
-// entry is looked up inside its folder by name, never by a whole path again, and a folder's own type and inode come
-// from the listing: folders hold no size or times of their own in a reading.
+// entry is looked up inside its folder by name, never by a whole path again; a folder is read through the descriptor
+// that looked at it.
 void readFolder(int fd, const QString& relative, TreeScanner::Snapshot& out) {
-    DIR* const folder = ::fdopendir(fd);
-    if (!folder) {
-        ::close(fd);
-        return;
-    }
-    const int folderFd = ::dirfd(folder);
-    while (const struct dirent* found = ::readdir(folder)) {
-        const char* const raw = found->d_name;
-        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+    // The listing is taken whole before any of its entries is looked at.
+    struct Listed {
+        QByteArray name;
+        unsigned char type;
+        ino64_t inode;
+    };
+    QList<Listed> names;
+    alignas(struct dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t count = ::getdents64(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
             continue;
+        if (count <= 0)
+            break;
+        for (ssize_t at = 0; at < count;) {
+            const auto* found = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += found->d_reclen;
+            const char* const raw = found->d_name;
+            if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+                continue;
+            names.append({QByteArray(raw), found->d_type, found->d_ino});
+        }
+    }
+    for (const auto& [raw, type, inode] : std::as_const(names)) {
         const QString name = QFile::decodeName(raw);
         if (CloudPath::isPrivateName(name))
             continue;
+        struct stat st {};
+        // A folder's type and inode come from the listing (folders keep no size or times in a reading); opening it
+        // refuses a link put in its place since.
+        const int below = type == DT_DIR || type == DT_UNKNOWN
+                              ? ::openat(fd, raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                              : -1;
         std::optional<TreeScanner::Entry> entry;
-        if (found->d_type == DT_DIR) {
-            entry = TreeScanner::Entry{true, 0, 0, 0, quint64(found->d_ino)};
-        } else {
-            struct stat st {};
-            if (::fstatat(folderFd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                entry = entryOf(st);
-        }
-        if (!entry)
+        if (below >= 0 && type == DT_DIR)
+            entry = TreeScanner::Entry{true, 0, 0, 0, quint64(inode)};
+        else if (below >= 0 ? ::fstat(below, &st) == 0 : ::fstatat(fd, raw.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            entry = entryOf(st);
+        if (!entry) {
+            if (below >= 0)
+                ::close(below);
             continue;
-        const QString path = relative + QLatin1Char('/') + name;
-        if (entry->folder) {
-            // Not followed if it was swapped for a link since it was listed.
-            const int below = ::openat(folderFd, raw, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (below < 0)
-                continue;
-            out.insert(path, *entry);
-            readFolder(below, path, out);
-        } else {
-            out.insert(path, *entry);
         }
+        const QString path = relative + QLatin1Char('/') + name;
+        out.insert(path, *entry);
+        if (below >= 0)
+            readFolder(below, path, out);
     }
-    ::closedir(folder);
+    ::close(fd);
 }
 
 } // namespace

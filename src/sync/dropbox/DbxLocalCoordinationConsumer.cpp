@@ -161,8 +161,8 @@ bool DbxLocalCoordinationConsumer::cloudChangedSinceAgreement(const CloudEntryIn
     return localPath.isEmpty() || !fileSystem_->hasSameContent(entry.path, localPath);
 }
 
-bool DbxLocalCoordinationConsumer::yieldsToPeerEdit(const QString& localPath, const QString& cloudPath) {
-    const std::optional<CloudEntryInfo> current = fileSystem_->fileInfo(cloudPath);
+bool DbxLocalCoordinationConsumer::yieldsToPeerEdit(const QString& localPath, const QString& cloudPath,
+                                                    const std::optional<CloudEntryInfo>& current) {
     if (!current || current->isFolder || !cloudChangedSinceAgreement(*current, localPath))
         return false;
     // A peer's version reached the cloud after the last agreement and before this side looked again: it stays
@@ -181,7 +181,7 @@ void DbxLocalCoordinationConsumer::createFile(const QvFileInfoPtr& fileInfo) {
     const QString cloud = cloudPathOf(*fileInfo);
     if (QFileInfo(local).dir().dirName().size() < 2)
         return;
-    if (yieldsToPeerEdit(local, cloud))
+    if (yieldsToPeerEdit(local, cloud, fileSystem_->fileInfo(cloud)))
         return;
     const bool itemDocument = DbxPathService::isItemDocument(local);
     sync_.syncManager().setNetworkActivityIndicatorVisible(true);
@@ -203,7 +203,8 @@ void DbxLocalCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
     const QString local = fileInfo->path();
     const QString cloud = cloudPathOf(*fileInfo);
     CloudError error;
-    if (!fileSystem_->fileInfo(cloud, &error)) {
+    const std::optional<CloudEntryInfo> current = fileSystem_->fileInfo(cloud, &error);
+    if (!current) {
         if (error.code == CloudError::NotExist)
             QV_LOG(QStringLiteral("dbx file %1 can't be updated since it doesn't exist").arg(cloud));
         else
@@ -211,7 +212,7 @@ void DbxLocalCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
         markPending(local, cloud, SyncJournal::Modify);
         return;
     }
-    if (yieldsToPeerEdit(local, cloud))
+    if (yieldsToPeerEdit(local, cloud, current))
         return;
     const bool itemDocument = DbxPathService::isItemDocument(local);
     // A change the item model announced ("needs upload") shows as an upload; any other is made quietly and the

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct CloudEntryInfo;
 class CloudFileSystem;
@@ -42,7 +43,9 @@ private:
     // file), unless it holds the very bytes of `localPath`.
     [[nodiscard]] bool cloudChangedSinceAgreement(const CloudEntryInfo& entry, const QString& localPath) const;
     // A local version about to go up over a peer's newer one yields: true when the remote side takes it over.
-    [[nodiscard]] bool yieldsToPeerEdit(const QString& localPath, const QString& cloudPath);
+    // `current` is the cloud entry as just looked up (nothing when there is none).
+    [[nodiscard]] bool yieldsToPeerEdit(const QString& localPath, const QString& cloudPath,
+                                        const std::optional<CloudEntryInfo>& current);
     void keepPeerVersion(const CloudEntryInfo& entry);
 
     SyncContext& sync_;
