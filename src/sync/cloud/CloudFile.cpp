@@ -8,9 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-CloudFile::CloudFile(std::weak_ptr<CloudFileSystem> fileSystem, QString cloudPath, QString absolute, QString key)
+CloudFile::CloudFile(std::weak_ptr<CloudFileSystem> fileSystem, QString cloudPath, QString absolute, QString key,
+                     bool existed)
     : fileSystem_(std::move(fileSystem)), cloudPath_(std::move(cloudPath)), absolute_(std::move(absolute)),
-      key_(std::move(key)) {}
+      key_(std::move(key)), existed_(existed) {}
 
 CloudFile::~CloudFile() {
     close();

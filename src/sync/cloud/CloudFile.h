@@ -20,6 +20,8 @@ public:
     CloudFile& operator=(const CloudFile&) = delete;
 
     [[nodiscard]] QString path() const { return cloudPath_; }
+    // Whether the file was there as it was opened (a file created by `createFile` may not have been).
+    [[nodiscard]] bool existed() const { return existed_; }
     // The file for reading, opened without following a link; nothing when it is missing, not a regular file or
     // larger than `limit` bytes (its size is checked before anything is read). `entry`, when given, receives the
     // state of the file that was opened, so that what is recorded of it is what is read.
@@ -35,7 +37,8 @@ public:
 
 private:
     friend class CloudFileSystem;
-    CloudFile(std::weak_ptr<CloudFileSystem> fileSystem, QString cloudPath, QString absolute, QString key);
+    CloudFile(std::weak_ptr<CloudFileSystem> fileSystem, QString cloudPath, QString absolute, QString key,
+              bool existed);
     // The file for the steps that follow the opening: its resolved location taken in one lookup refusing links
     // (`flags` as for open(2)), else its path resolved anew. -1 with the error set when neither finds a usable entry.
     [[nodiscard]] int openAgain(int flags, CloudError* error) const;
@@ -45,5 +48,6 @@ private:
     // Where the path was resolved to as the file was opened.
     QString absolute_;
     QString key_;
+    bool existed_;
     bool open_ = true;
 };

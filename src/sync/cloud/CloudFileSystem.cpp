@@ -264,7 +264,8 @@ std::unique_ptr<CloudFile> CloudFileSystem::openResolved(const QString& path, bo
         return nullptr;
     }
     open_.insert(key);
-    return std::unique_ptr<CloudFile>(new CloudFile(weak_from_this(), resolved->cloudPath, resolved->absolute, key));
+    return std::unique_ptr<CloudFile>(
+        new CloudFile(weak_from_this(), resolved->cloudPath, resolved->absolute, key, resolved->exists));
 }
 
 bool CloudFileSystem::deleteEntry(const QString& path, CloudError* error) {

@@ -103,18 +103,22 @@ void DbxLocalCoordinationConsumer::markPending(const QString& localPath, const Q
     }
 }
 
-bool DbxLocalCoordinationConsumer::upload(const QString& localPath, const QString& cloudPath, int kind,
-                                          bool createNew) {
-    CloudError error;
+std::unique_ptr<CloudFile> DbxLocalCoordinationConsumer::openForUpload(const QString& cloudPath, bool createNew,
+                                                                       CloudError* error) {
     std::unique_ptr<CloudFile> file;
     // A file the client still holds is tried again a few times; after that the change waits in the journal.
     for (int attempt = 1; !file; ++attempt) {
-        file = createNew ? fileSystem_->createFile(cloudPath, &error) : fileSystem_->openFile(cloudPath, &error);
-        if (file || error.code != CloudError::AlreadyOpen || attempt == kOpenAttempts)
+        file = createNew ? fileSystem_->createFile(cloudPath, error) : fileSystem_->openFile(cloudPath, error);
+        if (file || error->code != CloudError::AlreadyOpen || attempt == kOpenAttempts)
             break;
         QV_LOG(QStringLiteral("Warning file already open will retry in 2 seconds %1").arg(cloudPath));
         sync_.waitBeforeRetry();
     }
+    return file;
+}
+
+bool DbxLocalCoordinationConsumer::upload(const QString& localPath, const QString& cloudPath, int kind,
+                                          std::unique_ptr<CloudFile> file, CloudError error) {
     bool written = file && file->writeFromLocalFile(localPath, &error);
     std::optional<CloudEntryInfo> info = written ? file->info(&error) : std::nullopt;
     if (info) {
@@ -162,9 +166,12 @@ bool DbxLocalCoordinationConsumer::cloudChangedSinceAgreement(const CloudEntryIn
 }
 
 bool DbxLocalCoordinationConsumer::yieldsToPeerEdit(const QString& localPath, const QString& cloudPath,
-                                                    const std::optional<CloudEntryInfo>& current) {
+                                                    const std::optional<CloudEntryInfo>& current,
+                                                    std::unique_ptr<CloudFile>* open) {
     if (!current || current->isFolder || !cloudChangedSinceAgreement(*current, localPath))
         return false;
+    if (open)
+        open->reset();
     // A peer's version reached the cloud after the last agreement and before this side looked again: it stays
     // there, and the remote side keeps ours aside before bringing it here.
     QV_LOG(QStringLiteral("%1 changed in the cloud folder since it was last synchronised: this version is kept aside")
@@ -181,7 +188,11 @@ void DbxLocalCoordinationConsumer::createFile(const QvFileInfoPtr& fileInfo) {
     const QString cloud = cloudPathOf(*fileInfo);
     if (QFileInfo(local).dir().dirName().size() < 2)
         return;
-    if (yieldsToPeerEdit(local, cloud, fileSystem_->fileInfo(cloud)))
+    // The cloud file is opened first: the lookup that opens it tells whether a version is there that a peer may
+    // have written, and the write then goes where that lookup led.
+    CloudError error;
+    std::unique_ptr<CloudFile> file = openForUpload(cloud, true, &error);
+    if (yieldsToPeerEdit(local, cloud, file && file->existed() ? file->info() : std::nullopt, &file))
         return;
     const bool itemDocument = DbxPathService::isItemDocument(local);
     sync_.syncManager().setNetworkActivityIndicatorVisible(true);
@@ -191,7 +202,7 @@ void DbxLocalCoordinationConsumer::createFile(const QvFileInfoPtr& fileInfo) {
     }
     // Observed before the write, so that the calls announcing the upload reach the observer.
     DbxPathListener::registerForPath(sync_, *fileSystem_, std::make_shared<DbxFilePathListener>(sync_), cloud, false);
-    const bool uploaded = upload(local, cloud, SyncJournal::Create, true);
+    const bool uploaded = upload(local, cloud, SyncJournal::Create, std::move(file), error);
     // An item document's upload is ended by its observer; anything else, or a failed upload, ends here.
     if (!itemDocument || !uploaded)
         sync_.syncManager().setNetworkActivityIndicatorVisible(false);
@@ -230,7 +241,9 @@ void DbxLocalCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
     if (!sync_.pathService().getObserverForPath(cloud))
         DbxPathListener::registerForPath(sync_, *fileSystem_, std::make_shared<DbxFilePathListener>(sync_), cloud,
                                          false);
-    const bool uploaded = upload(local, cloud, SyncJournal::Modify, false);
+    CloudError openError;
+    std::unique_ptr<CloudFile> file = openForUpload(cloud, false, &openError);
+    const bool uploaded = upload(local, cloud, SyncJournal::Modify, std::move(file), openError);
     if ((!itemDocument || !uploaded) && (!itemDocument || announced))
         sync_.syncManager().setNetworkActivityIndicatorVisible(false);
 }
