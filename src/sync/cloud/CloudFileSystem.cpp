@@ -421,15 +421,19 @@ bool CloudFileSystem::hasSameContent(const QString& path, const QString& localPa
     }
     if (!stamped || cloudStat.st_size != localStat.st_size)
         return false;
+    // Both hold the same number of bytes: each piece asks for one byte more than is left, so that a short piece
+    // shows the end of both files without a further read.
     char cloudBytes[32768];
     char localBytes[32768];
-    for (;;) {
-        const qint64 count = readFully(cloud.get(), cloudBytes, sizeof cloudBytes);
-        if (count < 0 || readFully(local.get(), localBytes, sizeof localBytes) != count ||
+    for (qint64 left = qint64(cloudStat.st_size);;) {
+        const qint64 wanted = std::min<qint64>(sizeof cloudBytes, left + 1);
+        const qint64 count = readFully(cloud.get(), cloudBytes, wanted);
+        if (count < 0 || readFully(local.get(), localBytes, wanted) != count ||
             std::memcmp(cloudBytes, localBytes, size_t(count)) != 0)
             return false;
-        if (count == 0)
+        if (count < wanted)
             break;
+        left = std::max<qint64>(0, left - count);
     }
     // Remembered only when neither file changed while it was read.
     struct stat cloudAfter {};
