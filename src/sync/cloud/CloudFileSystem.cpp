@@ -292,6 +292,10 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
     QMutexLocker lock(&mutex_);
     if (shutDown_)
         return CloudError::fail(error, CloudError::Unavailable, QStringLiteral("The cloud folder was unlinked"));
+    const Descriptor source(::open(QFile::encodeName(localPath).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat sourceStat {};
+    if (source.get() < 0 || ::fstat(source.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode))
+        return failFromErrno(error, QStringLiteral("Cannot read %1").arg(localPath));
     // The file was resolved as it was opened: its folder is taken again in one lookup that refuses any link on the
     // way, and everything below happens in that folder, so a folder swapped for a link since is never followed.
     // When that lookup fails (a folder still to make, a link, no kernel support) the path is resolved anew.
@@ -322,21 +326,17 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
             folder.reset(::open(directoryName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.get() < 0) {
             const bool failed = failFromErrno(error, QStringLiteral("Cannot open the folder of %1").arg(cloudPath));
-            noteCreated(created);
-            scanner_.absorb(created);
+            // Folders made on the way are the client's own.
+            if (created != written) {
+                noteCreated(created);
+                scanner_.absorb(created);
+            }
             return failed;
         }
     }
     noteCreated(created);
     const QByteArray name = QFile::encodeName(target.mid(slash + 1));
 
-    const Descriptor source(::open(QFile::encodeName(localPath).constData(), O_RDONLY | O_CLOEXEC));
-    struct stat sourceStat {};
-    if (source.get() < 0 || ::fstat(source.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) {
-        const bool failed = failFromErrno(error, QStringLiteral("Cannot read %1").arg(localPath));
-        scanner_.absorb(created);
-        return failed;
-    }
     const QByteArray temporaryName =
         QFile::encodeName(CloudPath::temporaryPrefix + QUuid::createUuid().toString(QUuid::Id128));
     Descriptor temporary(
