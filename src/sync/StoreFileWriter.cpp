@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -80,7 +81,11 @@ bool StoreFileWriter::writeFile(const ContextObject& store, const QString& path,
 bool StoreFileWriter::copyFile(const ContextObject& store, const QString& path, QIODevice& source, qint64 limit,
                                const QDateTime& modified, QString* error, WriteBatch* batch) {
     return coordinated(store, path, [&](const QString& location) {
-        if (!QDir().mkpath(QFileInfo(location).path())) {
+        // The folder is made only when it is not there yet (nearly always it is).
+        const QString folder = QFileInfo(location).path();
+        struct stat st {};
+        const bool there = ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (!there && !QDir().mkpath(folder)) {
             if (error)
                 *error = QStringLiteral("Cannot create the folder of %1").arg(location);
             return false;

@@ -408,19 +408,35 @@ TEST(CloudPathFolding, ResolvingTellsTheFirstMissingComponent) {
     QTemporaryDir root;
     ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("Root/Cat"))));
     ASSERT_TRUE(testsupport::writeBytes(root.filePath(QStringLiteral("Root/Cat/file")), "x"));
-    const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("/"), QStringLiteral("/")},
-        {QStringLiteral("/Root/Cat/file"), QStringLiteral("/Root/Cat/file")},
-        {QStringLiteral("/ROOT/cat/new"), QStringLiteral("/Root/Cat/new")},
-        {QStringLiteral("/root/Other/item/file"), QStringLiteral("/Root/Other")},
-        {QStringLiteral("/Gone"), QStringLiteral("/Gone")},
+    struct Case {
+        QString path;
+        QString missing;
+        QString resolved;
+        bool exists;
     };
-    for (const auto& [path, missing] : cases) {
-        SCOPED_TRACE(path.toStdString());
-        CloudPath::FolderIndex index;
-        const std::optional<CloudPath::Resolved> resolved = CloudPath::resolve(root.path(), path, nullptr, &index);
-        ASSERT_TRUE(resolved);
-        EXPECT_EQ(resolved->firstMissing, missing);
+    const Case cases[] = {
+        {QStringLiteral("/"), QStringLiteral("/"), QStringLiteral("/"), true},
+        {QStringLiteral("/Root/Cat/file"), QStringLiteral("/Root/Cat/file"), QStringLiteral("/Root/Cat/file"), true},
+        {QStringLiteral("/ROOT/cat/new"), QStringLiteral("/Root/Cat/new"), QStringLiteral("/Root/Cat/new"), false},
+        // A new name in a folder there as written, and a name that is there in another letter case.
+        {QStringLiteral("/Root/Cat/new"), QStringLiteral("/Root/Cat/new"), QStringLiteral("/Root/Cat/new"), false},
+        {QStringLiteral("/Root/Cat/FILE"), QStringLiteral("/Root/Cat/file"), QStringLiteral("/Root/Cat/file"), true},
+        {QStringLiteral("/root/Other/item/file"), QStringLiteral("/Root/Other"),
+         QStringLiteral("/Root/Other/item/file"), false},
+        {QStringLiteral("/Gone"), QStringLiteral("/Gone"), QStringLiteral("/Gone"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        for (const bool indexed : {true, false}) {
+            CloudPath::FolderIndex index;
+            const std::optional<CloudPath::Resolved> resolved =
+                CloudPath::resolve(root.path(), c.path, nullptr, indexed ? &index : nullptr);
+            ASSERT_TRUE(resolved);
+            EXPECT_EQ(resolved->firstMissing, c.missing);
+            EXPECT_EQ(resolved->cloudPath, c.resolved);
+            EXPECT_EQ(resolved->exists, c.exists);
+            EXPECT_EQ(resolved->absolute, root.path() + (c.resolved == QLatin1String("/") ? QString() : c.resolved));
+        }
     }
 }
 
@@ -462,3 +478,43 @@ TEST(CloudPathFolding, LinksAndSpecialFilesAreRefusedWhereverTheyLie) {
         EXPECT_EQ(folder->firstMissing, QStringLiteral("/Cat"));
     }
 }
+
+namespace {
+
+// A file opened in the cloud folder keeps where its path led, and every later step of the same transfer (reading it,
+// its state, writing it) takes that place again refusing links: a folder swapped for a link to elsewhere in between
+// is never followed, for a file that was there as for one still to be written.
+TEST_F(CloudFileSystemTest, AFolderSwappedForALinkBetweenTwoStepsIsNotFollowed) {
+    const QString outside = home_.filePath(QStringLiteral("Outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(testsupport::writeBytes(outside + QStringLiteral("/item-info.plist"), "outside"));
+    const QString local = home_.filePath(QStringLiteral("local"));
+    ASSERT_TRUE(testsupport::writeBytes(local, "mine"));
+    const QString item = cloud_ + kItem;
+    const auto swapForLink = [&] {
+        ASSERT_EQ(::rename(QFile::encodeName(item).constData(),
+                           QFile::encodeName(item + QStringLiteral(".moved")).constData()),
+                  0);
+        ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(item).constData()), 0);
+    };
+
+    std::unique_ptr<CloudFile> existing = fs_->openFile(kInfo);
+    std::unique_ptr<CloudFile> fresh = fs_->createFile(kItem + QStringLiteral("/icon"));
+    ASSERT_TRUE(existing && fresh);
+    ASSERT_TRUE(existing->info());
+    swapForLink();
+
+    CloudError error;
+    EXPECT_FALSE(existing->openForReading(1024, &error));
+    EXPECT_NE(error.code, CloudError::None);
+    EXPECT_FALSE(existing->info());
+    EXPECT_FALSE(existing->writeFromLocalFile(local));
+    EXPECT_FALSE(fresh->writeFromLocalFile(local));
+    EXPECT_FALSE(fs_->hasSameContent(kInfo, outside + QStringLiteral("/item-info.plist")));
+    QFile kept(outside + QStringLiteral("/item-info.plist"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("outside"));
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("item-info.plist")});
+}
+
+} // namespace

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-CloudFile::CloudFile(std::weak_ptr<CloudFileSystem> fileSystem, QString cloudPath, QString key)
-    : fileSystem_(std::move(fileSystem)), cloudPath_(std::move(cloudPath)), key_(std::move(key)) {}
+CloudFile::CloudFile(std::weak_ptr<CloudFileSystem> fileSystem, QString cloudPath, QString absolute, QString key,
+                     bool existed)
+    : fileSystem_(std::move(fileSystem)), cloudPath_(std::move(cloudPath)), absolute_(std::move(absolute)),
+      key_(std::move(key)), existed_(existed) {}
 
 CloudFile::~CloudFile() {
     close();
@@ -23,26 +25,47 @@ void CloudFile::close() {
         fileSystem->release(key_);
 }
 
-std::unique_ptr<QFile> CloudFile::openForReading(qint64 limit, CloudError* error) const {
+int CloudFile::openAgain(int flags, CloudError* error) const {
     const std::shared_ptr<CloudFileSystem> fileSystem = fileSystem_.lock();
-    if (!open_ || !fileSystem) {
+    if (!fileSystem || fileSystem->isShutDown()) {
+        CloudError::fail(error, CloudError::Unavailable, QStringLiteral("The cloud folder was unlinked"));
+        return -1;
+    }
+    // The path was resolved and the folder found available as the file was opened, moments ago: a lookup of the same
+    // place that refuses links keeps every guarantee of resolving it again.
+    int fd = CloudPath::openRefusingLinks(QFile::encodeName(absolute_), flags);
+    if (fd >= 0)
+        return fd;
+    const std::optional<CloudPath::Resolved> resolved = fileSystem->resolveAvailable(cloudPath_, error);
+    if (!resolved)
+        return -1;
+    if (!resolved->exists) {
+        CloudError::fail(error, CloudError::NotExist, QStringLiteral("%1 does not exist").arg(cloudPath_));
+        return -1;
+    }
+    // A link put in its place since the path was resolved is not followed.
+    fd = ::open(QFile::encodeName(resolved->absolute).constData(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        CloudError::fail(error, CloudError::Other, QStringLiteral("%1 cannot be read").arg(cloudPath_));
+    return fd;
+}
+
+std::unique_ptr<QFile> CloudFile::openForReading(qint64 limit, CloudError* error, CloudEntryInfo* entry) const {
+    if (!open_) {
         CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is closed").arg(cloudPath_));
         return nullptr;
     }
-    const std::optional<CloudPath::Resolved> resolved = fileSystem->resolveAvailable(cloudPath_, error);
-    if (!resolved)
+    // Not blocking: a special file put in its place must not hold the opening up.
+    const int fd = openAgain(O_RDONLY | O_NONBLOCK, error);
+    if (fd < 0)
         return nullptr;
-    if (!resolved->exists || resolved->isFolder) {
-        CloudError::fail(error, CloudError::NotExist, QStringLiteral("%1 does not exist").arg(cloudPath_));
-        return nullptr;
-    }
-    // A link put in its place since the path was resolved is not followed.
-    const int fd = ::open(QFile::encodeName(resolved->absolute).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
-        CloudError::fail(error, CloudError::Other, QStringLiteral("%1 cannot be read").arg(cloudPath_));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode))
+            CloudError::fail(error, CloudError::NotExist, QStringLiteral("%1 does not exist").arg(cloudPath_));
+        else
+            CloudError::fail(error, CloudError::Other, QStringLiteral("%1 cannot be read").arg(cloudPath_));
         return nullptr;
     }
     if (qint64(st.st_size) > limit) {
@@ -60,6 +83,8 @@ std::unique_ptr<QFile> CloudFile::openForReading(qint64 limit, CloudError* error
         CloudError::fail(error, CloudError::Other, file->errorString());
         return nullptr;
     }
+    if (entry)
+        *entry = CloudFileSystem::entryOf(cloudPath_, st).value();
     return file;
 }
 
@@ -91,7 +116,7 @@ bool CloudFile::writeFromLocalFile(const QString& localPath, CloudError* error) 
     const std::shared_ptr<CloudFileSystem> fileSystem = fileSystem_.lock();
     if (!open_ || !fileSystem)
         return CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is closed").arg(cloudPath_));
-    return fileSystem->writeFromLocalFile(cloudPath_, localPath, error);
+    return fileSystem->writeFromLocalFile(cloudPath_, absolute_, localPath, error);
 }
 
 std::optional<CloudEntryInfo> CloudFile::info(CloudError* error) const {
@@ -99,6 +124,15 @@ std::optional<CloudEntryInfo> CloudFile::info(CloudError* error) const {
     if (!fileSystem) {
         CloudError::fail(error, CloudError::Unavailable, QStringLiteral("The cloud folder was unlinked"));
         return std::nullopt;
+    }
+    if (!fileSystem->isShutDown()) {
+        const int fd = CloudPath::openRefusingLinks(QFile::encodeName(absolute_), O_PATH);
+        struct stat st {};
+        const bool statted = fd >= 0 && ::fstat(fd, &st) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (statted && S_ISREG(st.st_mode))
+            return CloudFileSystem::entryOf(cloudPath_, st);
     }
     return fileSystem->fileInfo(cloudPath_, error);
 }

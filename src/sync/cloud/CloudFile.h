@@ -20,9 +20,13 @@ public:
     CloudFile& operator=(const CloudFile&) = delete;
 
     [[nodiscard]] QString path() const { return cloudPath_; }
+    // Whether the file was there as it was opened (a file created by `createFile` may not have been).
+    [[nodiscard]] bool existed() const { return existed_; }
     // The file for reading, opened without following a link; nothing when it is missing, not a regular file or
-    // larger than `limit` bytes (its size is checked before anything is read).
-    [[nodiscard]] std::unique_ptr<QFile> openForReading(qint64 limit, CloudError* error = nullptr) const;
+    // larger than `limit` bytes (its size is checked before anything is read). `entry`, when given, receives the
+    // state of the file that was opened, so that what is recorded of it is what is read.
+    [[nodiscard]] std::unique_ptr<QFile> openForReading(qint64 limit, CloudError* error = nullptr,
+                                                        CloudEntryInfo* entry = nullptr) const;
     // The whole content of a file of at most `limit` bytes.
     [[nodiscard]] std::optional<QByteArray> readContent(qint64 limit, CloudError* error = nullptr) const;
     // The local file's content becomes this file's: written beside it under a hidden name, flushed to disk, given
@@ -33,10 +37,17 @@ public:
 
 private:
     friend class CloudFileSystem;
-    CloudFile(std::weak_ptr<CloudFileSystem> fileSystem, QString cloudPath, QString key);
+    CloudFile(std::weak_ptr<CloudFileSystem> fileSystem, QString cloudPath, QString absolute, QString key,
+              bool existed);
+    // The file for the steps that follow the opening: its resolved location taken in one lookup refusing links
+    // (`flags` as for open(2)), else its path resolved anew. -1 with the error set when neither finds a usable entry.
+    [[nodiscard]] int openAgain(int flags, CloudError* error) const;
 
     std::weak_ptr<CloudFileSystem> fileSystem_;
     QString cloudPath_;
+    // Where the path was resolved to as the file was opened.
+    QString absolute_;
     QString key_;
+    bool existed_;
     bool open_ = true;
 };

@@ -31,6 +31,11 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     [[nodiscard]] int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
     [[nodiscard]] bool closeChecked() {
         const int fd = fd_;
         fd_ = -1;
@@ -62,23 +67,49 @@ bool writeAll(int fd, const char* data, qint64 size) {
     return true;
 }
 
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on an error.
+qint64 readFully(int fd, char* data, qint64 size) {
+    qint64 total = 0;
+    while (total < size) {
+        const ssize_t count = ::read(fd, data + total, size_t(size - total));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return -1;
+        if (count == 0)
+            break;
+        total += count;
+    }
+    return total;
+}
+
 bool changedBefore(const struct stat& st, const struct timespec& now) {
     return st.st_ctim.tv_sec < now.tv_sec || (st.st_ctim.tv_sec == now.tv_sec && st.st_ctim.tv_nsec < now.tv_nsec);
 }
 
-std::optional<CloudEntryInfo> entryAt(const QString& absolute, const QString& cloudPath) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0 || (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)))
-        return std::nullopt;
+CloudEntryInfo entryOf(const QString& cloudPath, bool isFolder, qint64 size, qint64 modifiedSeconds) {
     CloudEntryInfo info;
     info.path = cloudPath == QLatin1String("/") ? QString() : cloudPath;
-    info.isFolder = S_ISDIR(st.st_mode);
-    info.size = info.isFolder ? 0 : qint64(st.st_size);
-    info.modified = QDateTime::fromSecsSinceEpoch(qint64(st.st_mtim.tv_sec), Qt::UTC);
+    info.isFolder = isFolder;
+    info.size = isFolder ? 0 : size;
+    info.modified = QDateTime::fromSecsSinceEpoch(modifiedSeconds, Qt::UTC);
     return info;
 }
 
+std::optional<CloudEntryInfo> entryAt(const QString& absolute, const QString& cloudPath) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0)
+        return std::nullopt;
+    return CloudFileSystem::entryOf(cloudPath, st);
+}
+
 } // namespace
+
+std::optional<CloudEntryInfo> CloudFileSystem::entryOf(const QString& cloudPath, const struct stat& st) {
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return ::entryOf(cloudPath, S_ISDIR(st.st_mode), qint64(st.st_size), qint64(st.st_mtim.tv_sec));
+}
 
 CloudFileSystem::CloudFileSystem(const QString& root, QString accountId, std::shared_ptr<SyncExecutor> executor)
     : root_(QDir::cleanPath(QFileInfo(root).absoluteFilePath())), accountId_(std::move(accountId)),
@@ -179,8 +210,11 @@ std::optional<CloudEntryInfo> CloudFileSystem::fileInfo(const QString& path, Clo
     if (!resolved)
         return std::nullopt;
     std::optional<CloudEntryInfo> info;
-    if (resolved->exists)
+    // The lookup that resolved the path found the entry's state: the folder itself is the only one it did not look at.
+    if (resolved->exists && resolved->cloudPath == QLatin1String("/"))
         info = entryAt(resolved->absolute, resolved->cloudPath);
+    else if (resolved->exists)
+        info = ::entryOf(resolved->cloudPath, resolved->isFolder, resolved->size, resolved->modifiedSeconds);
     if (!info)
         CloudError::fail(error, CloudError::NotExist, QStringLiteral("%1 does not exist").arg(path));
     return info;
@@ -230,7 +264,8 @@ std::unique_ptr<CloudFile> CloudFileSystem::openResolved(const QString& path, bo
         return nullptr;
     }
     open_.insert(key);
-    return std::unique_ptr<CloudFile>(new CloudFile(weak_from_this(), resolved->cloudPath, key));
+    return std::unique_ptr<CloudFile>(
+        new CloudFile(weak_from_this(), resolved->cloudPath, resolved->absolute, key, resolved->exists));
 }
 
 bool CloudFileSystem::deleteEntry(const QString& path, CloudError* error) {
@@ -252,80 +287,123 @@ bool CloudFileSystem::deleteEntry(const QString& path, CloudError* error) {
     return true;
 }
 
-bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString& localPath, CloudError* error) {
+bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString& absolute, const QString& localPath,
+                                         CloudError* error) {
     QMutexLocker lock(&mutex_);
-    const std::optional<CloudPath::Resolved> resolved = resolveAvailable(cloudPath, error);
-    if (!resolved)
-        return false;
-    if (resolved->isFolder)
-        return CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is a folder").arg(cloudPath));
-
+    if (shutDown_)
+        return CloudError::fail(error, CloudError::Unavailable, QStringLiteral("The cloud folder was unlinked"));
     const Descriptor source(::open(QFile::encodeName(localPath).constData(), O_RDONLY | O_CLOEXEC));
     struct stat sourceStat {};
     if (source.get() < 0 || ::fstat(source.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode))
         return failFromErrno(error, QStringLiteral("Cannot read %1").arg(localPath));
-
-    const QString& created = resolved->firstMissing;
-    const QString directory = QFileInfo(resolved->absolute).path();
-    // The folders on the way are made only when some were missing as the path was resolved.
-    if (created != resolved->cloudPath && !QDir().mkpath(directory))
-        return failFromErrno(error, QStringLiteral("Cannot create the folder of %1").arg(cloudPath));
+    // The file was resolved as it was opened: its folder is taken again in one lookup that refuses any link on the
+    // way, and everything below happens in that folder, so a folder swapped for a link since is never followed.
+    // When that lookup fails (a folder still to make, a link, no kernel support) the path is resolved anew.
+    QString target = absolute;
+    QString written = cloudPath;
+    QString created = cloudPath;
+    qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    Descriptor folder(CloudPath::openRefusingLinks(QFile::encodeName(target.left(slash)), O_PATH | O_DIRECTORY));
+    if (folder.get() < 0) {
+        const std::optional<CloudPath::Resolved> resolved = resolveAvailable(cloudPath, error);
+        if (!resolved)
+            return false;
+        if (resolved->isFolder)
+            return CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is a folder").arg(cloudPath));
+        target = resolved->absolute;
+        written = resolved->cloudPath;
+        created = resolved->firstMissing;
+        slash = target.lastIndexOf(QLatin1Char('/'));
+        const QString directory = target.left(slash);
+        // The folders on the way are made only when some were missing as the path was resolved.
+        if (created != written && !QDir().mkpath(directory))
+            return failFromErrno(error, QStringLiteral("Cannot create the folder of %1").arg(cloudPath));
+        const QByteArray directoryName = QFile::encodeName(directory);
+        // Just resolved without a link on the way below the root; a root reached through a link, or a kernel that
+        // cannot refuse links, is opened as resolved.
+        folder.reset(CloudPath::openRefusingLinks(directoryName, O_PATH | O_DIRECTORY));
+        if (folder.get() < 0 && (errno == ENOSYS || errno == ELOOP))
+            folder.reset(::open(directoryName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0) {
+            const bool failed = failFromErrno(error, QStringLiteral("Cannot open the folder of %1").arg(cloudPath));
+            // Folders made on the way are the client's own.
+            if (created != written) {
+                noteCreated(created);
+                scanner_.absorb(created);
+            }
+            return failed;
+        }
+    }
     noteCreated(created);
-    const QString temporary =
-        directory + QLatin1Char('/') + CloudPath::temporaryPrefix + QUuid::createUuid().toString(QUuid::Id128);
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-    Descriptor target(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (target.get() < 0) {
+    const QByteArray name = QFile::encodeName(target.mid(slash + 1));
+
+    const QByteArray temporaryName =
+        QFile::encodeName(CloudPath::temporaryPrefix + QUuid::createUuid().toString(QUuid::Id128));
+    Descriptor temporary(
+        ::openat(folder.get(), temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (temporary.get() < 0) {
         const bool failed = failFromErrno(error, QStringLiteral("Cannot write %1").arg(cloudPath));
         scanner_.absorb(created);
         return failed;
     }
-    bool written = true;
+    bool done = true;
     char buffer[65536];
-    while (written) {
+    while (done) {
         const ssize_t count = ::read(source.get(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
-            written = count == 0;
+            done = count == 0;
             break;
         }
-        written = writeAll(target.get(), buffer, count);
+        done = writeAll(temporary.get(), buffer, count);
     }
     // Peers compare modification times to the second: the copy takes the source's, without its fraction.
     const struct timespec times[2] = {{sourceStat.st_mtim.tv_sec, 0}, {sourceStat.st_mtim.tv_sec, 0}};
     // With a batch, the sync to disk waits for the batch's flush, which comes before anything records the write.
-    written = written && (writeBatch_ || ::fsync(target.get()) == 0) && ::futimens(target.get(), times) == 0;
-    written = target.closeChecked() && written;
-    written = written && ::rename(temporaryName.constData(), QFile::encodeName(resolved->absolute).constData()) == 0;
-    if (!written) {
+    done = done && (writeBatch_ || ::fsync(temporary.get()) == 0) && ::futimens(temporary.get(), times) == 0;
+    done = temporary.closeChecked() && done;
+    done = done && ::renameat(folder.get(), temporaryName.constData(), folder.get(), name.constData()) == 0;
+    if (!done) {
         const bool failed = failFromErrno(error, QStringLiteral("Cannot write %1").arg(cloudPath));
-        ::unlink(temporaryName.constData());
+        ::unlinkat(folder.get(), temporaryName.constData(), 0);
         scanner_.absorb(created);
         return failed;
     }
     if (writeBatch_)
-        writeBatch_->noteWritten(resolved->absolute);
-    noteCreated(resolved->cloudPath);
+        writeBatch_->noteWritten(target);
+    noteCreated(written);
     scanner_.absorb(created);
     // Written, then stored: the two calls observers of a written file hear.
-    announce(resolved->cloudPath, 2);
+    announce(written, 2);
     return true;
 }
 
 bool CloudFileSystem::hasSameContent(const QString& path, const QString& localPath) {
-    const std::optional<CloudPath::Resolved> resolved = resolveAvailable(path, nullptr);
-    if (!resolved || !resolved->exists || resolved->isFolder)
+    if (isShutDown())
         return false;
-    QFile cloud(resolved->absolute);
-    QFile local(localPath);
-    if (!cloud.open(QIODevice::ReadOnly) || !local.open(QIODevice::ReadOnly))
+    // Reading only, to tell whether both hold the same bytes: a path that is there exactly as given is opened in one
+    // lookup refusing links; any other (a letter-case twin, a link, no kernel support) is resolved first.
+    QString cloudPath = path;
+    int fd = CloudPath::isChecked(path)
+                 ? CloudPath::openRefusingLinks(QFile::encodeName(root_ + path), O_RDONLY | O_NONBLOCK)
+                 : -1;
+    if (fd < 0) {
+        const std::optional<CloudPath::Resolved> resolved = resolveAvailable(path, nullptr);
+        if (!resolved || !resolved->exists || resolved->isFolder)
+            return false;
+        cloudPath = resolved->cloudPath;
+        fd = ::open(QFile::encodeName(resolved->absolute).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    }
+    const Descriptor cloud(fd);
+    const Descriptor local(::open(QFile::encodeName(localPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (cloud.get() < 0 || local.get() < 0)
         return false;
     // Each upload is checked twice in a row (written, then stored): the stamps of the open files show whether either
     // was touched since a reading found them alike, in which case they are alike still.
     struct stat cloudStat {};
     struct stat localStat {};
-    const bool stamped = ::fstat(cloud.handle(), &cloudStat) == 0 && ::fstat(local.handle(), &localStat) == 0 &&
+    const bool stamped = ::fstat(cloud.get(), &cloudStat) == 0 && ::fstat(local.get(), &localStat) == 0 &&
                          S_ISREG(cloudStat.st_mode) && S_ISREG(localStat.st_mode);
     const std::pair<MarkerStamp, MarkerStamp> stamps{stampOf(true, cloudStat), stampOf(true, localStat)};
     // The kernel stamps changes with its coarse clock: a change in the same tick as the last one could keep the
@@ -333,7 +411,7 @@ bool CloudFileSystem::hasSameContent(const QString& path, const QString& localPa
     struct timespec now {};
     const bool settled = ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && changedBefore(cloudStat, now) &&
                          changedBefore(localStat, now);
-    const QString key = CloudPath::folded(resolved->cloudPath);
+    const QString key = CloudPath::folded(cloudPath);
     {
         QMutexLocker lock(&mutex_);
         const auto known = sameContent_.constFind(key);
@@ -343,16 +421,24 @@ bool CloudFileSystem::hasSameContent(const QString& path, const QString& localPa
     }
     if (!stamped || cloudStat.st_size != localStat.st_size)
         return false;
-    while (!cloud.atEnd()) {
-        if (cloud.read(65536) != local.read(65536))
+    // Both hold the same number of bytes: each piece asks for one byte more than is left, so that a short piece
+    // shows the end of both files without a further read.
+    char cloudBytes[32768];
+    char localBytes[32768];
+    for (qint64 left = qint64(cloudStat.st_size);;) {
+        const qint64 wanted = std::min<qint64>(sizeof cloudBytes, left + 1);
+        const qint64 count = readFully(cloud.get(), cloudBytes, wanted);
+        if (count < 0 || readFully(local.get(), localBytes, wanted) != count ||
+            std::memcmp(cloudBytes, localBytes, size_t(count)) != 0)
             return false;
+        if (count < wanted)
+            break;
+        left = std::max<qint64>(0, left - count);
     }
-    if (!local.atEnd())
-        return false;
     // Remembered only when neither file changed while it was read.
     struct stat cloudAfter {};
     struct stat localAfter {};
-    if (settled && ::fstat(cloud.handle(), &cloudAfter) == 0 && ::fstat(local.handle(), &localAfter) == 0 &&
+    if (settled && ::fstat(cloud.get(), &cloudAfter) == 0 && ::fstat(local.get(), &localAfter) == 0 &&
         std::pair{stampOf(true, cloudAfter), stampOf(true, localAfter)} == stamps) {
         QMutexLocker lock(&mutex_);
         sameContent_.insert(key, stamps);

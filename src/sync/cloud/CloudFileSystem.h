@@ -66,6 +66,9 @@ public:
     // versions written within one second with one size look alike otherwise.
     [[nodiscard]] bool hasSameContent(const QString& path, const QString& localPath);
 
+    // The entry a status call found at a cloud path; nothing for anything but a folder or a regular file.
+    [[nodiscard]] static std::optional<CloudEntryInfo> entryOf(const QString& cloudPath, const struct stat& st);
+
     void addObserver(const void* owner, const QString& path, Callback callback);
     void addObserverForPathAndDescendants(const void* owner, const QString& path, Callback callback,
                                           Delivery delivery = Delivery::Batched);
@@ -99,7 +102,9 @@ private:
     std::optional<CloudPath::Resolved> resolveAvailable(const QString& path, CloudError* error) const;
     // The file at the path, held open until the returned object goes; `mustExist` refuses a path not there yet.
     std::unique_ptr<CloudFile> openResolved(const QString& path, bool mustExist, CloudError* error);
-    bool writeFromLocalFile(const QString& cloudPath, const QString& localPath, CloudError* error);
+    // Writes the file a `CloudFile` opened: `absolute` is where its path was resolved to as it was opened.
+    bool writeFromLocalFile(const QString& cloudPath, const QString& absolute, const QString& localPath,
+                            CloudError* error);
     void release(const QString& key);
     // Posts the callbacks of a change at `path`, `times` times each; called with mutex_ held.
     void announce(const QString& path, int times);

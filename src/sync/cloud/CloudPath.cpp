@@ -21,10 +21,10 @@ bool refuse(QString* why, const QString& reason) {
     return false;
 }
 
-bool checkComponent(const QString& component, QString* why) {
+bool checkComponent(QStringView component, QString* why) {
     if (component.isEmpty())
         return refuse(why, QStringLiteral("empty path component"));
-    if (component == QLatin1String(".") || component == QLatin1String(".."))
+    if (component == u"." || component == u"..")
         return refuse(why, QStringLiteral("relative path component"));
     if (component.contains(QChar(u'\0')) || component.contains(QLatin1Char('\\')))
         return refuse(why, QStringLiteral("forbidden character in path component"));
@@ -49,46 +49,66 @@ std::atomic<bool> kernelRefusesLinks{true};
 // The entry at `absolute` when every component exists under exactly its name and none is a link, found by one lookup
 // of the whole path; nothing otherwise (missing, a link, a letter-case twin, a special file or no kernel support),
 // and the caller walks the path component by component, which gives the same answer in those cases and says why.
-std::optional<struct stat> wholePathEntry(const QString& absolute) {
-#ifdef SYS_openat2
-    if (!kernelRefusesLinks.load(std::memory_order_relaxed))
+// `missing` tells whether the lookup failed only because a component is not there.
+std::optional<struct stat> wholePathEntry(const QByteArray& absolute, bool* missing) {
+    const int fd = CloudPath::openRefusingLinks(absolute, O_PATH);
+    *missing = fd < 0 && errno == ENOENT;
+    if (fd < 0)
         return std::nullopt;
-    struct open_how how {};
-    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const int fd = int(::syscall(SYS_openat2, AT_FDCWD, QFile::encodeName(absolute).constData(), &how, sizeof how));
-    if (fd < 0) {
-        if (errno == ENOSYS || errno == EPERM)
-            kernelRefusesLinks.store(false, std::memory_order_relaxed);
-        return std::nullopt;
-    }
     struct stat st {};
     const bool statted = ::fstat(fd, &st) == 0;
     ::close(fd);
     if (!statted || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
         return std::nullopt;
     return st;
-#else
-    Q_UNUSED(absolute);
-    return std::nullopt;
-#endif
 }
 
 } // namespace
 
+bool CloudPath::isChecked(QStringView path, QString* why) {
+    if (!path.startsWith(QLatin1Char('/')))
+        return refuse(why, QStringLiteral("path does not begin with /"));
+    if (path.size() == 1)
+        return true;
+    qsizetype start = 1;
+    for (;;) {
+        const qsizetype slash = path.indexOf(QLatin1Char('/'), start);
+        if (!checkComponent(path.mid(start, slash < 0 ? -1 : slash - start), why))
+            return false;
+        if (slash < 0)
+            return true;
+        start = slash + 1;
+    }
+}
+
 std::optional<QStringList> CloudPath::components(const QString& path, QString* why) {
-    if (!path.startsWith(QLatin1Char('/'))) {
-        refuse(why, QStringLiteral("path does not begin with /"));
+    if (!isChecked(path, why))
         return std::nullopt;
-    }
-    if (path == QLatin1String("/"))
+    if (path.size() == 1)
         return QStringList();
-    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
-    for (const QString& part : parts) {
-        if (!checkComponent(part, why))
-            return std::nullopt;
+    return path.mid(1).split(QLatin1Char('/'));
+}
+
+int CloudPath::openRefusingLinks(const QByteArray& absolute, int flags) {
+#ifdef SYS_openat2
+    if (kernelRefusesLinks.load(std::memory_order_relaxed)) {
+        struct open_how how {};
+        how.flags = quint64(flags | O_NOFOLLOW | O_CLOEXEC);
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        int fd = -1;
+        do
+            fd = int(::syscall(SYS_openat2, AT_FDCWD, absolute.constData(), &how, sizeof how));
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+            return fd;
+        kernelRefusesLinks.store(false, std::memory_order_relaxed);
     }
-    return parts;
+#else
+    Q_UNUSED(absolute);
+    Q_UNUSED(flags);
+#endif
+    errno = ENOSYS;
+    return -1;
 }
 
 QString CloudPath::join(const QStringList& components) {
@@ -152,56 +172,105 @@ void CloudPath::FolderIndex::clear() {
     folders_.clear();
 }
 
+namespace {
+
+// The root as given when it is already in its clean form (the usual case: the client cleans it once), so that a
+// resolve does not clean it again.
+QString cleanRoot(const QString& root) {
+    if (root.size() > 1 && !root.endsWith(QLatin1Char('/')) && !root.contains(QLatin1String("//")) &&
+        !root.contains(QLatin1String("/./")) && !root.contains(QLatin1String("/../")) &&
+        !root.endsWith(QLatin1String("/.")) && !root.endsWith(QLatin1String("/..")))
+        return root;
+    return QDir::cleanPath(root);
+}
+
+void appendComponent(QString& path, QStringView component) {
+    path += QLatin1Char('/');
+    path += component;
+}
+
+} // namespace
+
 std::optional<CloudPath::Resolved> CloudPath::resolve(const QString& root, const QString& path, QString* why,
                                                       FolderIndex* index) {
-    const std::optional<QStringList> parts = components(path, why);
-    if (!parts)
+    if (!isChecked(path, why))
         return std::nullopt;
     Resolved result;
-    result.absolute = QDir::cleanPath(root);
-    if (!parts->isEmpty()) {
+    result.absolute = cleanRoot(root);
+    if (path.size() > 1) {
         // The components are checked (no "..", ".", empty or "\\"), so with no link on the way the whole path
         // lies below the root: one lookup answers for the common case of a path that is there as written.
         const QString whole = result.absolute + path;
-        if (const std::optional<struct stat> entry = wholePathEntry(whole)) {
+        bool missing = false;
+        if (const std::optional<struct stat> entry = wholePathEntry(QFile::encodeName(whole), &missing)) {
             result.absolute = whole;
             result.cloudPath = path;
             result.firstMissing = path;
             result.exists = true;
             result.isFolder = S_ISDIR(entry->st_mode);
+            result.size = qint64(entry->st_size);
+            result.modifiedSeconds = qint64(entry->st_mtim.tv_sec);
             return result;
         }
+        // A new entry in a folder that is there as written (the common case of a file about to be written): the folder
+        // in one lookup refusing links, and the name, missing as written, looked for in another letter case.
+        const qsizetype slash = whole.lastIndexOf(QLatin1Char('/'));
+        if (missing && slash > result.absolute.size()) {
+            const QString folder = whole.left(slash);
+            const int fd = openRefusingLinks(QFile::encodeName(folder), O_PATH | O_DIRECTORY);
+            if (fd >= 0) {
+                ::close(fd);
+                const QString name = whole.mid(slash + 1);
+                if ((index ? index->twinOf(folder, name) : listedTwin(folder, name)).isEmpty()) {
+                    result.absolute = whole;
+                    result.cloudPath = path;
+                    result.firstMissing = path;
+                    return result;
+                }
+            }
+        }
     }
-    QStringList found;
+    result.absolute.reserve(result.absolute.size() + path.size());
+    result.cloudPath.reserve(path.size());
     bool exists = true;
     bool isFolder = true;
-    for (qsizetype i = 0; i < parts->size(); ++i) {
-        const QString& wanted = parts->at(i);
+    struct stat st {};
+    qsizetype start = 1;
+    while (start < path.size()) {
+        const qsizetype slash = path.indexOf(QLatin1Char('/'), start);
+        const QStringView wanted = QStringView(path).mid(start, slash < 0 ? -1 : slash - start);
+        start = slash < 0 ? path.size() : slash + 1;
         if (!exists) {
-            result.absolute += QLatin1Char('/') + wanted;
-            found << wanted;
+            appendComponent(result.absolute, wanted);
+            appendComponent(result.cloudPath, wanted);
             continue;
         }
         if (!isFolder) {
             refuse(why, QStringLiteral("a file lies where a folder is expected"));
             return std::nullopt;
         }
-        QString name = wanted;
-        struct stat st {};
-        if (::lstat(QFile::encodeName(result.absolute + QLatin1Char('/') + name).constData(), &st) != 0) {
+        const qsizetype folderLength = result.absolute.size();
+        appendComponent(result.absolute, wanted);
+        if (::lstat(QFile::encodeName(result.absolute).constData(), &st) != 0) {
             // No exact entry: a name that differs only in letter case is the same file for peers.
-            name = index ? index->twinOf(result.absolute, wanted) : listedTwin(result.absolute, wanted);
+            const QString folder = result.absolute.left(folderLength);
+            const QString name =
+                index ? index->twinOf(folder, wanted.toString()) : listedTwin(folder, wanted.toString());
             if (name.isEmpty()) {
                 exists = false;
-                result.absolute += QLatin1Char('/') + wanted;
-                found << wanted;
-                result.firstMissing = join(found);
+                appendComponent(result.cloudPath, wanted);
+                result.firstMissing = result.cloudPath;
                 continue;
             }
-            if (::lstat(QFile::encodeName(result.absolute + QLatin1Char('/') + name).constData(), &st) != 0) {
+            result.absolute.truncate(folderLength);
+            appendComponent(result.absolute, name);
+            if (::lstat(QFile::encodeName(result.absolute).constData(), &st) != 0) {
                 refuse(why, QStringLiteral("entry vanished while resolving"));
                 return std::nullopt;
             }
+            appendComponent(result.cloudPath, name);
+        } else {
+            appendComponent(result.cloudPath, wanted);
         }
         if (S_ISLNK(st.st_mode)) {
             refuse(why, QStringLiteral("symbolic link in path"));
@@ -212,13 +281,15 @@ std::optional<CloudPath::Resolved> CloudPath::resolve(const QString& root, const
             return std::nullopt;
         }
         isFolder = S_ISDIR(st.st_mode);
-        result.absolute += QLatin1Char('/') + name;
-        found << name;
     }
-    result.cloudPath = join(found);
+    if (result.cloudPath.isEmpty())
+        result.cloudPath = QStringLiteral("/");
     result.exists = exists;
-    if (exists)
+    if (exists) {
         result.firstMissing = result.cloudPath;
+        result.size = qint64(st.st_size);
+        result.modifiedSeconds = qint64(st.st_mtim.tv_sec);
+    }
     result.isFolder = exists && isFolder;
     return result;
 }

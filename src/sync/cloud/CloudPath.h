@@ -15,14 +15,23 @@ class CloudPath {
 public:
     // The components of a checked path ("/" gives none); nothing for a refused path, with the reason in `why`.
     [[nodiscard]] static std::optional<QStringList> components(const QString& path, QString* why = nullptr);
+    // Whether the path passes the same checks as `components`, without splitting it (the reason in `why`).
+    [[nodiscard]] static bool isChecked(QStringView path, QString* why = nullptr);
     // "/" followed by the components joined with "/".
     [[nodiscard]] static QString join(const QStringList& components);
+    // Opens an absolute path as open(2) with `flags` would, but refusing a symbolic link anywhere on the way or at
+    // its end, in one call. -1 with errno set otherwise; ENOSYS where the kernel cannot refuse links on the way, and
+    // the caller then resolves component by component.
+    [[nodiscard]] static int openRefusingLinks(const QByteArray& absolute, int flags);
 
     struct Resolved {
         QString absolute;  // the file on disk (or where it would be created)
         QString cloudPath; // the path with the letter case found on disk for the parts that exist
         bool exists = false;
         bool isFolder = false;
+        // Of an existing file: its size and modification time (seconds) as the lookup found them.
+        qint64 size = 0;
+        qint64 modifiedSeconds = 0;
         // The cloud path of the first component that was not found (the path itself when every component was).
         QString firstMissing;
     };

@@ -4,18 +4,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-std::optional<TreeScanner::Entry> statEntry(const QString& absolute) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0)
-        return std::nullopt;
+std::optional<TreeScanner::Entry> entryOf(const struct stat& st) {
     if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
         return std::nullopt;
     TreeScanner::Entry entry;
@@ -30,25 +32,77 @@ std::optional<TreeScanner::Entry> statEntry(const QString& absolute) {
     return entry;
 }
 
+std::optional<TreeScanner::Entry> statEntry(const QString& absolute) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0)
+        return std::nullopt;
+    return entryOf(st);
+}
+
+// Reads the folder open at `fd` (taken over and closed) into `out` under `relative`, and every folder below it. Each
+// entry is looked up inside its folder by name, never by a whole path again; a folder is read through the descriptor
+// that looked at it.
+void readFolder(int fd, const QString& relative, TreeScanner::Snapshot& out) {
+    // The listing is taken whole before any of its entries is looked at.
+    struct Listed {
+        QByteArray name;
+        unsigned char type;
+        ino64_t inode;
+    };
+    QList<Listed> names;
+    alignas(struct dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t count = ::getdents64(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        for (ssize_t at = 0; at < count;) {
+            const auto* found = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += found->d_reclen;
+            const char* const raw = found->d_name;
+            if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+                continue;
+            names.append({QByteArray(raw), found->d_type, found->d_ino});
+        }
+    }
+    for (const auto& [raw, type, inode] : std::as_const(names)) {
+        const QString name = QFile::decodeName(raw);
+        if (CloudPath::isPrivateName(name))
+            continue;
+        struct stat st {};
+        // A folder's type and inode come from the listing (folders keep no size or times in a reading); opening it
+        // refuses a link put in its place since.
+        const int below = type == DT_DIR || type == DT_UNKNOWN
+                              ? ::openat(fd, raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                              : -1;
+        std::optional<TreeScanner::Entry> entry;
+        if (below >= 0 && type == DT_DIR)
+            entry = TreeScanner::Entry{true, 0, 0, 0, quint64(inode)};
+        else if (below >= 0 ? ::fstat(below, &st) == 0 : ::fstatat(fd, raw.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            entry = entryOf(st);
+        if (!entry) {
+            if (below >= 0)
+                ::close(below);
+            continue;
+        }
+        const QString path = relative + QLatin1Char('/') + name;
+        out.insert(path, *entry);
+        if (below >= 0)
+            readFolder(below, path, out);
+    }
+    ::close(fd);
+}
+
 } // namespace
 
 TreeScanner::TreeScanner(QString root) : root_(QDir::cleanPath(std::move(root))) {}
 
 void TreeScanner::readInto(const QString& relative, Snapshot& out) const {
     const QString directory = relative.isEmpty() ? root_ : root_ + relative;
-    const QStringList names =
-        QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : names) {
-        if (CloudPath::isPrivateName(name))
-            continue;
-        const QString path = relative + QLatin1Char('/') + name;
-        const std::optional<Entry> entry = statEntry(root_ + path);
-        if (!entry)
-            continue;
-        out.insert(path, *entry);
-        if (entry->folder)
-            readInto(path, out);
-    }
+    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+        readFolder(fd, relative, out);
 }
 
 std::optional<TreeScanner::Snapshot> TreeScanner::read() const {

@@ -46,12 +46,8 @@ void DbxDirectoryPathListener::processDirectory(CloudFileSystem& fileSystem, con
     for (const CloudEntryInfo& entry : *entries) {
         if (dbxPathService_.findByPath(entry.path))
             continue;
-        CloudError error;
-        const std::optional<CloudEntryInfo> info = fileSystem.fileInfo(entry.path, &error);
-        if (!info) {
-            QV_LOG(QStringLiteral("Error while adding observer to %1 : %2").arg(entry.path, error.message));
-            continue;
-        }
+        // The listing looked the entry up just now: it is not looked up again.
+        const CloudEntryInfo* const info = &entry;
         if (info->isFolder) {
             registerForPath(sync_, fileSystem, std::make_shared<DbxDirectoryPathListener>(sync_), entry.path, true);
             notifyWithEvent(CoordinationManager::Create, std::make_shared<DbxFileInfo>(*info));

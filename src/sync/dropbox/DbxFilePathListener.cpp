@@ -46,11 +46,12 @@ void DbxFilePathListener::processOnPathChange(CloudFileSystem& fileSystem, const
                 dbxPathService_.setStatusValue(0, marker);
             }
         }
-        if (local &&
-            SyncJournal::State::of(local->size(), local->lastModified()) ==
-                SyncJournal::State::of(info->size, info->modified) &&
-            fileSystem.hasSameContent(path, local->path()))
-            return;
+        if (local) {
+            const auto [size, modified] = local->sizeAndModified();
+            if (SyncJournal::State::of(size, modified) == SyncJournal::State::of(info->size, info->modified) &&
+                fileSystem.hasSameContent(path, local->path()))
+                return;
+        }
         notifyWithEvent(CoordinationManager::Modify, std::make_shared<DbxFileInfo>(*info));
         return;
     }

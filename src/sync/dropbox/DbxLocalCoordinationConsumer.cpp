@@ -26,6 +26,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -101,25 +103,29 @@ void DbxLocalCoordinationConsumer::markPending(const QString& localPath, const Q
     }
 }
 
-bool DbxLocalCoordinationConsumer::upload(const QString& localPath, const QString& cloudPath, int kind,
-                                          bool createNew) {
-    CloudError error;
+std::unique_ptr<CloudFile> DbxLocalCoordinationConsumer::openForUpload(const QString& cloudPath, bool createNew,
+                                                                       CloudError* error) {
     std::unique_ptr<CloudFile> file;
     // A file the client still holds is tried again a few times; after that the change waits in the journal.
     for (int attempt = 1; !file; ++attempt) {
-        file = createNew ? fileSystem_->createFile(cloudPath, &error) : fileSystem_->openFile(cloudPath, &error);
-        if (file || error.code != CloudError::AlreadyOpen || attempt == kOpenAttempts)
+        file = createNew ? fileSystem_->createFile(cloudPath, error) : fileSystem_->openFile(cloudPath, error);
+        if (file || error->code != CloudError::AlreadyOpen || attempt == kOpenAttempts)
             break;
         QV_LOG(QStringLiteral("Warning file already open will retry in 2 seconds %1").arg(cloudPath));
         sync_.waitBeforeRetry();
     }
+    return file;
+}
+
+bool DbxLocalCoordinationConsumer::upload(const QString& localPath, const QString& cloudPath, int kind,
+                                          std::unique_ptr<CloudFile> file, CloudError error) {
     bool written = file && file->writeFromLocalFile(localPath, &error);
     std::optional<CloudEntryInfo> info = written ? file->info(&error) : std::nullopt;
     if (info) {
-        // The local copy takes the time the cloud now holds, so that both compare equal.
-        QFile local(localPath);
-        written =
-            local.open(QIODevice::ReadWrite) && local.setFileTime(info->modified, QFileDevice::FileModificationTime);
+        // The local copy takes the time the cloud now holds, so that both compare equal; a local file gone since is
+        // not made again.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(info->modified.toSecsSinceEpoch()), 0}};
+        written = ::utimensat(AT_FDCWD, QFile::encodeName(localPath).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
     }
     if (!info || !written) {
         if (error.code == CloudError::SpaceFull)
@@ -159,10 +165,13 @@ bool DbxLocalCoordinationConsumer::cloudChangedSinceAgreement(const CloudEntryIn
     return localPath.isEmpty() || !fileSystem_->hasSameContent(entry.path, localPath);
 }
 
-bool DbxLocalCoordinationConsumer::yieldsToPeerEdit(const QString& localPath, const QString& cloudPath) {
-    const std::optional<CloudEntryInfo> current = fileSystem_->fileInfo(cloudPath);
+bool DbxLocalCoordinationConsumer::yieldsToPeerEdit(const QString& localPath, const QString& cloudPath,
+                                                    const std::optional<CloudEntryInfo>& current,
+                                                    std::unique_ptr<CloudFile>* open) {
     if (!current || current->isFolder || !cloudChangedSinceAgreement(*current, localPath))
         return false;
+    if (open)
+        open->reset();
     // A peer's version reached the cloud after the last agreement and before this side looked again: it stays
     // there, and the remote side keeps ours aside before bringing it here.
     QV_LOG(QStringLiteral("%1 changed in the cloud folder since it was last synchronised: this version is kept aside")
@@ -179,7 +188,11 @@ void DbxLocalCoordinationConsumer::createFile(const QvFileInfoPtr& fileInfo) {
     const QString cloud = cloudPathOf(*fileInfo);
     if (QFileInfo(local).dir().dirName().size() < 2)
         return;
-    if (yieldsToPeerEdit(local, cloud))
+    // The cloud file is opened first: the lookup that opens it tells whether a version is there that a peer may
+    // have written, and the write then goes where that lookup led.
+    CloudError error;
+    std::unique_ptr<CloudFile> file = openForUpload(cloud, true, &error);
+    if (yieldsToPeerEdit(local, cloud, file && file->existed() ? file->info() : std::nullopt, &file))
         return;
     const bool itemDocument = DbxPathService::isItemDocument(local);
     sync_.syncManager().setNetworkActivityIndicatorVisible(true);
@@ -189,7 +202,7 @@ void DbxLocalCoordinationConsumer::createFile(const QvFileInfoPtr& fileInfo) {
     }
     // Observed before the write, so that the calls announcing the upload reach the observer.
     DbxPathListener::registerForPath(sync_, *fileSystem_, std::make_shared<DbxFilePathListener>(sync_), cloud, false);
-    const bool uploaded = upload(local, cloud, SyncJournal::Create, true);
+    const bool uploaded = upload(local, cloud, SyncJournal::Create, std::move(file), error);
     // An item document's upload is ended by its observer; anything else, or a failed upload, ends here.
     if (!itemDocument || !uploaded)
         sync_.syncManager().setNetworkActivityIndicatorVisible(false);
@@ -201,7 +214,8 @@ void DbxLocalCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
     const QString local = fileInfo->path();
     const QString cloud = cloudPathOf(*fileInfo);
     CloudError error;
-    if (!fileSystem_->fileInfo(cloud, &error)) {
+    const std::optional<CloudEntryInfo> current = fileSystem_->fileInfo(cloud, &error);
+    if (!current) {
         if (error.code == CloudError::NotExist)
             QV_LOG(QStringLiteral("dbx file %1 can't be updated since it doesn't exist").arg(cloud));
         else
@@ -209,7 +223,7 @@ void DbxLocalCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
         markPending(local, cloud, SyncJournal::Modify);
         return;
     }
-    if (yieldsToPeerEdit(local, cloud))
+    if (yieldsToPeerEdit(local, cloud, current))
         return;
     const bool itemDocument = DbxPathService::isItemDocument(local);
     // A change the item model announced ("needs upload") shows as an upload; any other is made quietly and the
@@ -227,7 +241,9 @@ void DbxLocalCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
     if (!sync_.pathService().getObserverForPath(cloud))
         DbxPathListener::registerForPath(sync_, *fileSystem_, std::make_shared<DbxFilePathListener>(sync_), cloud,
                                          false);
-    const bool uploaded = upload(local, cloud, SyncJournal::Modify, false);
+    CloudError openError;
+    std::unique_ptr<CloudFile> file = openForUpload(cloud, false, &openError);
+    const bool uploaded = upload(local, cloud, SyncJournal::Modify, std::move(file), openError);
     if ((!itemDocument || !uploaded) && (!itemDocument || announced))
         sync_.syncManager().setNetworkActivityIndicatorVisible(false);
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "sync/cloud/CloudEntryInfo.h"
+#include "sync/cloud/CloudError.h"
 #include "sync/dropbox/CoordinationConsumer.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
-struct CloudEntryInfo;
+class CloudFile;
 class CloudFileSystem;
 class ContextObject;
 class SyncContext;
@@ -35,14 +38,22 @@ protected:
 
 private:
     [[nodiscard]] QString cloudPathOf(const QvFileInfo& fileInfo) const;
-    // Copies the local file into the open cloud file; on success the journal and the local time follow.
-    bool upload(const QString& localPath, const QString& cloudPath, int kind, bool createNew);
+    // The cloud file to write, opened or created; a file the client still holds is tried again a few times.
+    [[nodiscard]] std::unique_ptr<CloudFile> openForUpload(const QString& cloudPath, bool createNew, CloudError* error);
+    // Copies the local file into the cloud file (opened as `openForUpload` does when not given); on success the
+    // journal and the local time follow, on failure the change waits in the journal.
+    bool upload(const QString& localPath, const QString& cloudPath, int kind, std::unique_ptr<CloudFile> file,
+                CloudError error);
     void markPending(const QString& localPath, const QString& cloudPath, int kind);
     // Whether the cloud holds, at or below the entry, a version this store never agreed on (a peer's edit or new
     // file), unless it holds the very bytes of `localPath`.
     [[nodiscard]] bool cloudChangedSinceAgreement(const CloudEntryInfo& entry, const QString& localPath) const;
     // A local version about to go up over a peer's newer one yields: true when the remote side takes it over.
-    [[nodiscard]] bool yieldsToPeerEdit(const QString& localPath, const QString& cloudPath);
+    // `current` is the cloud entry as just looked up (nothing when there is none); `open`, the cloud file this side
+    // holds, is closed before the remote side takes the peer's version.
+    [[nodiscard]] bool yieldsToPeerEdit(const QString& localPath, const QString& cloudPath,
+                                        const std::optional<CloudEntryInfo>& current,
+                                        std::unique_ptr<CloudFile>* open = nullptr);
     void keepPeerVersion(const CloudEntryInfo& entry);
 
     SyncContext& sync_;

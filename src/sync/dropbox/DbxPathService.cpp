@@ -12,7 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 DbxPathService::DbxPathService(SyncContext& sync) : sync_(sync) {}
 
@@ -32,11 +36,10 @@ std::optional<QString> DbxPathService::localPathForCloudPath(const QString& stor
     if (storeDirectory.isEmpty())
         return std::nullopt;
     const QString formatted = DbxFileInfo::formatPath(cloudPath);
-    const std::optional<QStringList> parts = CloudPath::components(formatted);
-    if (!parts)
+    if (!CloudPath::isChecked(formatted))
         return std::nullopt;
     const QString directory = QDir::cleanPath(storeDirectory);
-    return parts->isEmpty() ? directory : directory + CloudPath::join(*parts);
+    return formatted.size() == 1 ? directory : directory + formatted;
 }
 
 QString DbxPathService::cloudPathForLocalPath(const QString& storeDirectory, const QString& path) {
@@ -55,7 +58,17 @@ std::shared_ptr<LiveLocalFileInfo> DbxPathService::findByPath(const QString& clo
     if (!local)
         return nullptr;
     // Every step must be a plain folder and the end a plain file or folder: a link on the way could lead out of
-    // the store.
+    // the store. One lookup refusing links answers when none lies anywhere on the path; a link above the store's
+    // folder, which is allowed, sends it through the walk below.
+    const int fd = CloudPath::openRefusingLinks(QFile::encodeName(*local), O_PATH);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+        return nullptr;
+    if (fd >= 0) {
+        struct stat st {};
+        const bool plain = ::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode));
+        ::close(fd);
+        return plain ? LiveLocalFileInfo::initWithFilePath(*local) : nullptr;
+    }
     const QString directory = QDir::cleanPath(store->directoryPath());
     QString walked = directory;
     const QStringList parts = local->mid(directory.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);

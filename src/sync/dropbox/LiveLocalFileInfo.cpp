@@ -18,15 +18,17 @@ bool LiveLocalFileInfo::isDirectory() const {
 }
 
 QDateTime LiveLocalFileInfo::lastModified() const {
-    struct stat st {};
-    if (!statPath(path_, st))
-        return {};
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
+    return sizeAndModified().second;
 }
 
 qint64 LiveLocalFileInfo::size() const {
+    return sizeAndModified().first;
+}
+
+std::pair<qint64, QDateTime> LiveLocalFileInfo::sizeAndModified() const {
     struct stat st {};
-    if (!statPath(path_, st) || S_ISDIR(st.st_mode))
-        return 0;
-    return qint64(st.st_size);
+    if (!statPath(path_, st))
+        return {0, QDateTime()};
+    return {S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size),
+            QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC)};
 }

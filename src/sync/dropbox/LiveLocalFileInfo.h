@@ -2,6 +2,8 @@
 
 #include "sync/dropbox/QvFileInfo.h"
 
+#include <utility>
+
 // A local file by its path alone: every query asks the disk at the moment of the call (no link followed), so two
 // reads may differ when the file changed in between. Nothing at the path: no date, size 0, not a folder.
 class LiveLocalFileInfo : public QvFileInfo {
@@ -15,6 +17,8 @@ public:
     [[nodiscard]] bool isDirectory() const override;
     [[nodiscard]] QDateTime lastModified() const override;
     [[nodiscard]] qint64 size() const override;
+    // The size and the modification time from one look at the disk, so that they belong to one state of the file.
+    [[nodiscard]] std::pair<qint64, QDateTime> sizeAndModified() const;
 
 private:
     QString path_;

@@ -69,7 +69,8 @@ std::optional<RemoteCoordinationConsumer::Target> RemoteCoordinationConsumer::ta
         QV_WARN(QStringLiteral("A cloud path that would leave the store was refused: %1").arg(info.path()));
         return std::nullopt;
     }
-    return Target{*local, CloudPath::join(CloudPath::components(DbxFileInfo::formatPath(cloud)).value())};
+    // The path passed the checks as the local path was made from it.
+    return Target{*local, DbxFileInfo::formatPath(cloud)};
 }
 
 bool RemoteCoordinationConsumer::fitsLayout(const Target& target, bool isFolder) const {
@@ -88,9 +89,10 @@ bool RemoteCoordinationConsumer::download(const Target& target) {
         QV_LOG(QStringLiteral("Error: couldn't open the file %1 : %2").arg(target.cloud, error.message));
         return false;
     }
-    const std::optional<CloudEntryInfo> info = file->info(&error);
+    // The state recorded as agreed is the one of the file read, taken from the same opening.
+    CloudEntryInfo info;
     const qint64 limit = sync_.largestCloudFile();
-    const std::unique_ptr<QFile> content = info ? file->openForReading(limit, &error) : nullptr;
+    const std::unique_ptr<QFile> content = file->openForReading(limit, &error, &info);
     if (!content) {
         QV_LOG(
             QStringLiteral("Error retrieving the data of the dropbox file %1 : %2").arg(target.cloud, error.message));
@@ -108,9 +110,9 @@ bool RemoteCoordinationConsumer::download(const Target& target) {
                         .arg(target.cloud));
             return false;
         }
-        written = StoreFileWriter::writeFile(*context_, target.local, bytes, info->modified, &why, &sync_.writeBatch());
+        written = StoreFileWriter::writeFile(*context_, target.local, bytes, info.modified, &why, &sync_.writeBatch());
     } else {
-        written = StoreFileWriter::copyFile(*context_, target.local, *content, limit, info->modified, &why,
+        written = StoreFileWriter::copyFile(*context_, target.local, *content, limit, info.modified, &why,
                                             &sync_.writeBatch());
     }
     if (!written) {
@@ -118,7 +120,7 @@ bool RemoteCoordinationConsumer::download(const Target& target) {
         return false;
     }
     if (const std::shared_ptr<SyncJournal> journal = sync_.journalForStore(context_)) {
-        journal->recordSynchronised(target.cloud, SyncJournal::State::of(info->size, info->modified));
+        journal->recordSynchronised(target.cloud, SyncJournal::State::of(info.size, info.modified));
         journal->removePending(target.cloud);
         sync_.saveLater(journal);
     }
