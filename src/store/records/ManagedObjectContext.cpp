@@ -76,7 +76,11 @@ bool ManagedObjectContext::fetchUnloaded(const FetchRequest& request, int entity
     std::vector<RecordStore::Row> rows;
     if (!store_->fetchKeys(request, entityIndex, answer->columns, &rows, error, held))
         return false;
-    byKey.reserve(byKey.size() + rows.size());
+    // Reserved only when the context holds no record of the entity yet: a context that read many before keeps
+    // their entries, most answers' keys are among them, and reserving their total again would rebuild the whole
+    // table for nothing on every list shown.
+    if (byKey.empty())
+        byKey.reserve(rows.size());
     answer->keys.reserve(rows.size());
     result->reserve(static_cast<qsizetype>(rows.size()));
     for (RecordStore::Row& row : rows) {
