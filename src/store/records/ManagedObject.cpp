@@ -9,8 +9,7 @@
 
 ManagedObject::ManagedObject(const EntityDescription& entity, int entityIndex, ManagedObjectContext* context,
                              qint64 key)
-    : entity_(&entity), entityIndex_(entityIndex), context_(context), key_(key),
-      toMany_(entity.relationships().size()) {
+    : entity_(&entity), entityIndex_(entityIndex), context_(context), key_(key) {
     // The context hands over the values (read from a row, or empty ones for a new record). The saved values are
     // copied only when a change begins: until then they are the values themselves (`committed_` stays empty).
 }
@@ -144,14 +143,14 @@ void ManagedObject::setToOneKey(int relationship, qint64 key) {
         const int inverse = model.entities()[destination].relationshipIndex(rel.inverse);
         if (oldKey != 0) {
             if (ManagedObjectPtr previous = context_->registered(destination, oldKey)) {
-                if (previous->toMany_[inverse])
-                    previous->toMany_[inverse]->erase(key_);
+                if (previous->cachedMembers(inverse))
+                    previous->cachedMembers(inverse)->erase(key_);
             }
         }
         if (key != 0) {
             if (ManagedObjectPtr next = context_->registered(destination, key)) {
-                if (next->toMany_[inverse])
-                    next->toMany_[inverse]->insert(key_);
+                if (next->cachedMembers(inverse))
+                    next->cachedMembers(inverse)->insert(key_);
             }
         }
     }
@@ -176,7 +175,7 @@ bool ManagedObject::setObject(const QString& relationship, const ManagedObjectPt
 }
 
 std::set<qint64>* ManagedObject::members(int relationship) const {
-    std::optional<std::set<qint64>>& cached = toMany_[relationship];
+    std::optional<std::set<qint64>>& cached = cachedMembers(relationship);
     if (cached)
         return &*cached;
     if (!context_)

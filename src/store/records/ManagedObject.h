@@ -124,5 +124,12 @@ private:
     std::shared_ptr<const Unloaded> unloaded_; // set while the row is not read
     int unloadedPosition_ = 0;                 // the record's place in `unloaded_->keys`
     std::vector<QVariant> committed_; // the values as last saved or read; empty while they are `values_` themselves
-    mutable std::vector<std::optional<std::set<qint64>>> toMany_; // per relationship, loaded on first use
+    // Per relationship, loaded on first use. Sized on first use too: most records of a long list are never asked
+    // for their members, and they then cost no allocation for them.
+    mutable std::vector<std::optional<std::set<qint64>>> toMany_;
+    std::optional<std::set<qint64>>& cachedMembers(int relationship) const {
+        if (toMany_.empty())
+            toMany_.resize(entity_->relationships().size());
+        return toMany_[size_t(relationship)];
+    }
 };

@@ -76,7 +76,11 @@ bool ManagedObjectContext::fetchUnloaded(const FetchRequest& request, int entity
     std::vector<RecordStore::Row> rows;
     if (!store_->fetchKeys(request, entityIndex, answer->columns, &rows, error, held))
         return false;
-    byKey.reserve(byKey.size() + rows.size());
+    // Reserved only when the context holds no record of the entity yet: a context that read many before keeps
+    // their entries, most answers' keys are among them, and reserving their total again would rebuild the whole
+    // table for nothing on every list shown.
+    if (byKey.empty())
+        byKey.reserve(rows.size());
     answer->keys.reserve(rows.size());
     result->reserve(static_cast<qsizetype>(rows.size()));
     for (RecordStore::Row& row : rows) {
@@ -195,7 +199,7 @@ ManagedObjectPtr ManagedObjectContext::insertNewObject(const QString& entityName
     object->state_ = ManagedObject::State::Inserted;
     for (size_t i = 0; i < entity.relationships().size(); ++i) {
         if (entity.relationships()[i].toMany)
-            object->toMany_[i] = std::set<qint64>();
+            object->cachedMembers(int(i)) = std::set<qint64>();
     }
     registry_[index][key] = Slot{object, object};
     inserted_.insert(object);
@@ -273,8 +277,8 @@ void ManagedObjectContext::deleteObject(const ManagedObjectPtr& object) {
                 continue;
             if (ManagedObjectPtr holder = registered(destination, key.toLongLong())) {
                 const int inverse = model.entities()[destination].relationshipIndex(rel.inverse);
-                if (holder->toMany_[inverse])
-                    holder->toMany_[inverse]->erase(object->key_);
+                if (holder->cachedMembers(inverse))
+                    holder->cachedMembers(inverse)->erase(object->key_);
             }
         }
     }
@@ -740,7 +744,7 @@ std::optional<std::set<qint64>> ManagedObjectContext::membersOf(const ManagedObj
         QV_WARN(QStringLiteral("Error retrieving related records: %1").arg(error));
         return std::nullopt;
     }
-    return owner.toMany_[relationship];
+    return owner.cachedMembers(relationship);
 }
 
 bool ManagedObjectContext::prefetch(const QList<ManagedObjectPtr>& owners, const QStringList& relationships,
@@ -770,7 +774,7 @@ bool ManagedObjectContext::prefetch(const QList<ManagedObjectPtr>& owners, const
         std::vector<qint64> keys;
         std::unordered_map<qint64, std::set<qint64>> members;
         for (const ManagedObjectPtr& owner : owners) {
-            if (!owner->toMany_[relationship] && !owner->isDeleted()) {
+            if (!owner->cachedMembers(relationship) && !owner->isDeleted()) {
                 keys.push_back(owner->key_);
                 members[owner->key_];
             }
@@ -807,7 +811,7 @@ bool ManagedObjectContext::prefetch(const QList<ManagedObjectPtr>& owners, const
         for (const ManagedObjectPtr& owner : owners) {
             const auto it = members.find(owner->key_);
             if (it != members.end())
-                owner->toMany_[relationship] = std::move(it->second);
+                owner->cachedMembers(relationship) = std::move(it->second);
         }
     }
     return true;
