@@ -157,6 +157,12 @@ void CloudPath::FolderIndex::noteAdded(const QString& folder, const QString& nam
         it->insert(folded(name), name);
 }
 
+void CloudPath::FolderIndex::noteMade(const QString& folder) {
+    QMutexLocker lock(&mutex_);
+    if (!folders_.contains(folder))
+        folders_.insert(folder, {});
+}
+
 void CloudPath::FolderIndex::noteRemoved(const QString& folder, const QString& name) {
     QMutexLocker lock(&mutex_);
     const QString gone = folder + QLatin1Char('/') + name;

@@ -46,6 +46,8 @@ public:
         // The name on disk of the entry of `folder` that is `name` in another letter case; empty when none is.
         [[nodiscard]] QString twinOf(const QString& folder, const QString& name);
         void noteAdded(const QString& folder, const QString& name);
+        // A folder the owner has just made, empty therefore: its entries are known without listing it.
+        void noteMade(const QString& folder);
         void noteRemoved(const QString& folder, const QString& name);
         void clear();
 
