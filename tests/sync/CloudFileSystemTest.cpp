@@ -453,6 +453,21 @@ TEST_F(CloudFileSystemTest, ANewItemsFirstFileMakesItsFolders) {
     EXPECT_EQ(scanAndCollect(), QStringList{at("cat", blocked)});
 }
 
+// A listing gives every folder and regular file by name, hidden ones included, in the order of their names (letter
+// case counting), and leaves out the client's own names and anything else.
+TEST_F(CloudFileSystemTest, AListingIsOrderedByNameAndLeavesOutPrivateNames) {
+    ASSERT_TRUE(QDir().mkpath(cloud_ + kItem + QStringLiteral("/a-folder")));
+    for (const char* name : {"b-file", "A-file", ".hidden", "a-folder/inside"})
+        ASSERT_TRUE(testsupport::writeBytes(cloud_ + kItem + QLatin1Char('/') + QLatin1String(name), "x"));
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + kItem + QLatin1Char('/') + CloudPath::temporaryPrefix + "1", "x"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cloud_ + kItem + QStringLiteral("/pipe")).constData(), 0600), 0);
+    QStringList listed;
+    for (const CloudEntryInfo& entry : fs_->listFolder(kItem).value())
+        listed << entry.path.mid(kItem.size() + 1) + (entry.isFolder ? QStringLiteral("/") : QString());
+    EXPECT_EQ(listed, (QStringList{QStringLiteral(".hidden"), QStringLiteral("A-file"), QStringLiteral("a-folder/"),
+                                   QStringLiteral("b-file"), QStringLiteral("item-info.plist")}));
+}
+
 // A resolved path tells which of its components was the first not found, so that a write knows which folders it
 // makes without looking at each again.
 TEST(CloudPathFolding, ResolvingTellsTheFirstMissingComponent) {

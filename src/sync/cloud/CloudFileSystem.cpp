@@ -190,16 +190,29 @@ std::optional<QList<CloudEntryInfo>> CloudFileSystem::listFolder(const QString& 
         CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is not a folder").arg(path));
         return std::nullopt;
     }
+    // Read through one descriptor of the folder, taken refusing links as it was resolved; each entry is looked up by
+    // name inside it. A folder that cannot be read fails the listing instead of looking empty.
+    const QByteArray absolute = QFile::encodeName(folder->absolute);
+    Descriptor fd(CloudPath::openRefusingLinks(absolute, O_RDONLY | O_DIRECTORY));
+    if (fd.get() < 0 && (errno == ENOSYS || errno == ELOOP))
+        fd.reset(::open(absolute.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    QStringList names;
+    if (fd.get() < 0 || !CloudPath::readEntries(fd.get(), [&names](const char* name, unsigned char, quint64) {
+            names << QFile::decodeName(name);
+        })) {
+        failFromErrno(error, QStringLiteral("%1 cannot be listed").arg(path));
+        return std::nullopt;
+    }
+    // In the order of their names, as peers and tests expect them.
+    std::sort(names.begin(), names.end());
     QList<CloudEntryInfo> entries;
     const QString prefix = folder->cloudPath == QLatin1String("/") ? QString() : folder->cloudPath;
-    const QStringList names =
-        QDir(folder->absolute)
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : names) {
-        if (CloudPath::isPrivateName(name))
+    for (const QString& name : std::as_const(names)) {
+        struct stat st {};
+        if (CloudPath::isPrivateName(name) ||
+            ::fstatat(fd.get(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (std::optional<CloudEntryInfo> entry =
-                entryAt(folder->absolute + QLatin1Char('/') + name, prefix + QLatin1Char('/') + name))
+        if (std::optional<CloudEntryInfo> entry = entryOf(prefix + QLatin1Char('/') + name, st))
             entries << *entry;
     }
     return entries;

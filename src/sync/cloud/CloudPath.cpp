@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -87,6 +89,27 @@ std::optional<QStringList> CloudPath::components(const QString& path, QString* w
     if (path.size() == 1)
         return QStringList();
     return path.mid(1).split(QLatin1Char('/'));
+}
+
+bool CloudPath::readEntries(int fd,
+                            const std::function<void(const char* name, unsigned char type, quint64 inode)>& each) {
+    // Whole buffers per call: a folder of a thousand items is read in a few calls.
+    alignas(struct dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t count = ::getdents64(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return count == 0;
+        for (ssize_t at = 0; at < count;) {
+            const auto* found = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += found->d_reclen;
+            const char* const raw = found->d_name;
+            if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+                continue;
+            each(raw, found->d_type, quint64(found->d_ino));
+        }
+    }
 }
 
 int CloudPath::openRefusingLinks(const QByteArray& absolute, int flags) {
