@@ -423,10 +423,10 @@ bool CloudFileSystem::writeFromLocalFile(const CloudFile& file, const QString& l
 bool CloudFileSystem::hasSameContent(const QString& path, const QString& localPath) {
     if (isShutDown())
         return false;
-    // Reading only, to tell whether both hold the same bytes: a path that is there exactly as given is opened in one
-    // lookup refusing links; any other (a letter-case twin, a link, no kernel support) is resolved first.
     if (knownAlike(path, localPath))
         return true;
+    // Reading only, to tell whether both hold the same bytes: a path that is there exactly as given is opened in one
+    // lookup refusing links; any other (a letter-case twin, a link, no kernel support) is resolved first.
     QString cloudPath = path;
     int fd = CloudPath::isChecked(path)
                  ? CloudPath::openRefusingLinks(QFile::encodeName(root_ + path), O_RDONLY | O_NONBLOCK)
