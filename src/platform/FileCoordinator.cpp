@@ -4,6 +4,7 @@
 #include "platform/SharedInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QThread>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <list>
 #include <map>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -35,9 +37,10 @@ bool overlaps(const QString& a, const QString& b) {
     return a == b || isBelow(a, b) || isBelow(b, a);
 }
 
+// Anything at the path, a link (even a dangling one) included: one status call that does not follow a link.
 bool existsAt(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 struct Access {

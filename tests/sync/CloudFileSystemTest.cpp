@@ -402,6 +402,72 @@ TEST_F(CloudFileSystemTest, ContentComparisonSeesEditsThatKeepSizeAndTime) {
     EXPECT_FALSE(fs_->hasSameContent(kInfo, home_.filePath(QStringLiteral("missing"))));
 }
 
+// A comparison remembered as alike is checked again by the files' stamps alone, but through the same lookup that
+// refuses links: the very file, reached through a link put on the way since, is not taken for the cloud's.
+TEST_F(CloudFileSystemTest, ARememberedComparisonIsNotTakenThroughALink) {
+    const QString local = home_.filePath(QStringLiteral("remembered-info"));
+    ASSERT_TRUE(testsupport::writeBytes(local, "one"));
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + kInfo, "one"));
+    QThread::msleep(30);
+    ASSERT_TRUE(fs_->hasSameContent(kInfo, local));
+    ASSERT_TRUE(fs_->hasSameContent(kInfo, local));
+    const QString item = cloud_ + kItem;
+    const QString moved = home_.filePath(QStringLiteral("moved-item"));
+    ASSERT_EQ(::rename(QFile::encodeName(item).constData(), QFile::encodeName(moved).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(moved).constData(), QFile::encodeName(item).constData()), 0);
+    EXPECT_FALSE(fs_->hasSameContent(kInfo, local));
+}
+
+// The first file of a new item makes its folders as the write starts: what the write found is what it reports, and
+// a file a peer put where a folder was to be made fails the write, stays as it is and is reported by the next scan.
+TEST_F(CloudFileSystemTest, ANewItemsFirstFileMakesItsFolders) {
+    const QString local = home_.filePath(QStringLiteral("first-file"));
+    ASSERT_TRUE(testsupport::writeBytes(local, "first bytes"));
+    const QString made = kCategory + QStringLiteral("/i_made/sub/file");
+    std::unique_ptr<CloudFile> file = fs_->createFile(made);
+    ASSERT_TRUE(file);
+    CloudEntryInfo written;
+    CloudError error;
+    ASSERT_TRUE(file->writeFromLocalFile(local, &error, &written)) << error.message.toStdString();
+    const std::optional<CloudEntryInfo> found = fs_->fileInfo(made);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(written.size, found->size);
+    EXPECT_EQ(written.modified, found->modified);
+    EXPECT_EQ(written.size, 11);
+    file.reset();
+    executor_->runUntilIdle();
+    recorder_.calls.clear();
+    EXPECT_TRUE(scanAndCollect().isEmpty());
+
+    const QString blocked = kCategory + QStringLiteral("/i_blocked");
+    file = fs_->createFile(blocked + QStringLiteral("/file"));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + blocked, "peer"));
+    EXPECT_FALSE(file->writeFromLocalFile(local, &error, &written));
+    EXPECT_NE(error.code, CloudError::None);
+    QFile peer(cloud_ + blocked);
+    ASSERT_TRUE(peer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(peer.readAll(), QByteArray("peer"));
+    executor_->runUntilIdle();
+    recorder_.calls.clear();
+    EXPECT_EQ(scanAndCollect(), QStringList{at("cat", blocked)});
+}
+
+// A listing gives every folder and regular file by name, hidden ones included, in the order of their names (letter
+// case counting), and leaves out the client's own names and anything else.
+TEST_F(CloudFileSystemTest, AListingIsOrderedByNameAndLeavesOutPrivateNames) {
+    ASSERT_TRUE(QDir().mkpath(cloud_ + kItem + QStringLiteral("/a-folder")));
+    for (const char* name : {"b-file", "A-file", ".hidden", "a-folder/inside"})
+        ASSERT_TRUE(testsupport::writeBytes(cloud_ + kItem + QLatin1Char('/') + QLatin1String(name), "x"));
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + kItem + QLatin1Char('/') + CloudPath::temporaryPrefix + "1", "x"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cloud_ + kItem + QStringLiteral("/pipe")).constData(), 0600), 0);
+    QStringList listed;
+    for (const CloudEntryInfo& entry : fs_->listFolder(kItem).value())
+        listed << entry.path.mid(kItem.size() + 1) + (entry.isFolder ? QStringLiteral("/") : QString());
+    EXPECT_EQ(listed, (QStringList{QStringLiteral(".hidden"), QStringLiteral("A-file"), QStringLiteral("a-folder/"),
+                                   QStringLiteral("b-file"), QStringLiteral("item-info.plist")}));
+}
+
 // A resolved path tells which of its components was the first not found, so that a write knows which folders it
 // makes without looking at each again.
 TEST(CloudPathFolding, ResolvingTellsTheFirstMissingComponent) {

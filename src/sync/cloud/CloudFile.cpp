@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 CloudFile::CloudFile(std::weak_ptr<CloudFileSystem> fileSystem, QString cloudPath, QString absolute, QString key,
-                     bool existed)
+                     bool existed, QString firstMissing)
     : fileSystem_(std::move(fileSystem)), cloudPath_(std::move(cloudPath)), absolute_(std::move(absolute)),
-      key_(std::move(key)), existed_(existed) {}
+      firstMissing_(std::move(firstMissing)), key_(std::move(key)), existed_(existed) {}
 
 CloudFile::~CloudFile() {
     close();
@@ -112,11 +112,11 @@ std::optional<QByteArray> CloudFile::readContent(qint64 limit, CloudError* error
     }
 }
 
-bool CloudFile::writeFromLocalFile(const QString& localPath, CloudError* error) {
+bool CloudFile::writeFromLocalFile(const QString& localPath, CloudError* error, CloudEntryInfo* entry) {
     const std::shared_ptr<CloudFileSystem> fileSystem = fileSystem_.lock();
     if (!open_ || !fileSystem)
         return CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is closed").arg(cloudPath_));
-    return fileSystem->writeFromLocalFile(cloudPath_, absolute_, localPath, error);
+    return fileSystem->writeFromLocalFile(*this, localPath, error, entry);
 }
 
 std::optional<CloudEntryInfo> CloudFile::info(CloudError* error) const {

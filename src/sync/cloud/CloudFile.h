@@ -31,14 +31,16 @@ public:
     [[nodiscard]] std::optional<QByteArray> readContent(qint64 limit, CloudError* error = nullptr) const;
     // The local file's content becomes this file's: written beside it under a hidden name, flushed to disk, given
     // the local file's modification time (whole seconds) and renamed over it. The local file stays as it is.
-    [[nodiscard]] bool writeFromLocalFile(const QString& localPath, CloudError* error = nullptr);
+    // `entry`, when given, receives the state of the file as written, found in the folder it was renamed in.
+    [[nodiscard]] bool writeFromLocalFile(const QString& localPath, CloudError* error = nullptr,
+                                          CloudEntryInfo* entry = nullptr);
     [[nodiscard]] std::optional<CloudEntryInfo> info(CloudError* error = nullptr) const;
     void close();
 
 private:
     friend class CloudFileSystem;
-    CloudFile(std::weak_ptr<CloudFileSystem> fileSystem, QString cloudPath, QString absolute, QString key,
-              bool existed);
+    CloudFile(std::weak_ptr<CloudFileSystem> fileSystem, QString cloudPath, QString absolute, QString key, bool existed,
+              QString firstMissing);
     // The file for the steps that follow the opening: its resolved location taken in one lookup refusing links
     // (`flags` as for open(2)), else its path resolved anew. -1 with the error set when neither finds a usable entry.
     [[nodiscard]] int openAgain(int flags, CloudError* error) const;
@@ -47,6 +49,8 @@ private:
     QString cloudPath_;
     // Where the path was resolved to as the file was opened.
     QString absolute_;
+    // The first part of the path that was missing as it was opened (the path itself when none, or only the file, was).
+    QString firstMissing_;
     QString key_;
     bool existed_;
     bool open_ = true;

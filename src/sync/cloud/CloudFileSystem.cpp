@@ -190,16 +190,29 @@ std::optional<QList<CloudEntryInfo>> CloudFileSystem::listFolder(const QString& 
         CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is not a folder").arg(path));
         return std::nullopt;
     }
+    // Read through one descriptor of the folder, taken refusing links as it was resolved; each entry is looked up by
+    // name inside it. A folder that cannot be read fails the listing instead of looking empty.
+    const QByteArray absolute = QFile::encodeName(folder->absolute);
+    Descriptor fd(CloudPath::openRefusingLinks(absolute, O_RDONLY | O_DIRECTORY));
+    if (fd.get() < 0 && (errno == ENOSYS || errno == ELOOP))
+        fd.reset(::open(absolute.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    QStringList names;
+    if (fd.get() < 0 || !CloudPath::readEntries(fd.get(), [&names](const char* name, unsigned char, quint64) {
+            names << QFile::decodeName(name);
+        })) {
+        failFromErrno(error, QStringLiteral("%1 cannot be listed").arg(path));
+        return std::nullopt;
+    }
+    // In the order of their names, as peers and tests expect them.
+    std::sort(names.begin(), names.end());
     QList<CloudEntryInfo> entries;
     const QString prefix = folder->cloudPath == QLatin1String("/") ? QString() : folder->cloudPath;
-    const QStringList names =
-        QDir(folder->absolute)
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : names) {
-        if (CloudPath::isPrivateName(name))
+    for (const QString& name : std::as_const(names)) {
+        struct stat st {};
+        if (CloudPath::isPrivateName(name) ||
+            ::fstatat(fd.get(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (std::optional<CloudEntryInfo> entry =
-                entryAt(folder->absolute + QLatin1Char('/') + name, prefix + QLatin1Char('/') + name))
+        if (std::optional<CloudEntryInfo> entry = entryOf(prefix + QLatin1Char('/') + name, st))
             entries << *entry;
     }
     return entries;
@@ -228,13 +241,13 @@ bool CloudFileSystem::createFolder(const QString& path, CloudError* error) {
     if (resolved->exists)
         return resolved->isFolder ||
                CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is a file").arg(path));
-    const QString& created = resolved->firstMissing;
-    if (!QDir().mkpath(resolved->absolute))
-        return failFromErrno(error, QStringLiteral("Cannot create the folder %1").arg(path));
-    noteCreated(created);
-    scanner_.absorb(created);
-    announce(resolved->cloudPath, 1);
-    return true;
+    QString made;
+    const bool done = makeFolders(resolved->firstMissing, resolved->cloudPath, &made) ||
+                      failFromErrno(error, QStringLiteral("Cannot create the folder %1").arg(path));
+    adoptFolders(made);
+    if (done)
+        announce(resolved->cloudPath, 1);
+    return done;
 }
 
 std::unique_ptr<CloudFile> CloudFileSystem::createFile(const QString& path, CloudError* error) {
@@ -264,8 +277,8 @@ std::unique_ptr<CloudFile> CloudFileSystem::openResolved(const QString& path, bo
         return nullptr;
     }
     open_.insert(key);
-    return std::unique_ptr<CloudFile>(
-        new CloudFile(weak_from_this(), resolved->cloudPath, resolved->absolute, key, resolved->exists));
+    return std::unique_ptr<CloudFile>(new CloudFile(weak_from_this(), resolved->cloudPath, resolved->absolute, key,
+                                                    resolved->exists, resolved->firstMissing));
 }
 
 bool CloudFileSystem::deleteEntry(const QString& path, CloudError* error) {
@@ -287,8 +300,9 @@ bool CloudFileSystem::deleteEntry(const QString& path, CloudError* error) {
     return true;
 }
 
-bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString& absolute, const QString& localPath,
-                                         CloudError* error) {
+bool CloudFileSystem::writeFromLocalFile(const CloudFile& file, const QString& localPath, CloudError* error,
+                                         CloudEntryInfo* entry) {
+    const QString& cloudPath = file.cloudPath_;
     QMutexLocker lock(&mutex_);
     if (shutDown_)
         return CloudError::fail(error, CloudError::Unavailable, QStringLiteral("The cloud folder was unlinked"));
@@ -299,11 +313,26 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
     // The file was resolved as it was opened: its folder is taken again in one lookup that refuses any link on the
     // way, and everything below happens in that folder, so a folder swapped for a link since is never followed.
     // When that lookup fails (a folder still to make, a link, no kernel support) the path is resolved anew.
-    QString target = absolute;
+    QString target = file.absolute_;
     QString written = cloudPath;
     QString created = cloudPath;
     qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
-    Descriptor folder(CloudPath::openRefusingLinks(QFile::encodeName(target.left(slash)), O_PATH | O_DIRECTORY));
+    const QByteArray openedFolder = QFile::encodeName(target.left(slash));
+    Descriptor folder(CloudPath::openRefusingLinks(openedFolder, O_PATH | O_DIRECTORY));
+    // Folders found missing as the file was opened (a new item's first file) are made from the first missing one
+    // down, and the folder is then taken in the same lookup, without resolving the path a second time.
+    if (folder.get() < 0 && errno == ENOENT && file.firstMissing_ != cloudPath) {
+        if (!isAvailable(error))
+            return false;
+        QString made;
+        if (makeFolders(file.firstMissing_, cloudPath.left(cloudPath.lastIndexOf(QLatin1Char('/'))), &made))
+            folder.reset(CloudPath::openRefusingLinks(openedFolder, O_PATH | O_DIRECTORY));
+        // Made, then not usable: the folders are the client's own all the same, and the path is resolved anew.
+        if (folder.get() < 0)
+            adoptFolders(made);
+        else if (!made.isEmpty())
+            created = made;
+    }
     if (folder.get() < 0) {
         const std::optional<CloudPath::Resolved> resolved = resolveAvailable(cloudPath, error);
         if (!resolved)
@@ -312,12 +341,19 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
             return CloudError::fail(error, CloudError::Other, QStringLiteral("%1 is a folder").arg(cloudPath));
         target = resolved->absolute;
         written = resolved->cloudPath;
-        created = resolved->firstMissing;
         slash = target.lastIndexOf(QLatin1Char('/'));
         const QString directory = target.left(slash);
         // The folders on the way are made only when some were missing as the path was resolved.
-        if (created != written && !QDir().mkpath(directory))
-            return failFromErrno(error, QStringLiteral("Cannot create the folder of %1").arg(cloudPath));
+        QString made;
+        const bool madeAll =
+            resolved->firstMissing == written ||
+            makeFolders(resolved->firstMissing, written.left(written.lastIndexOf(QLatin1Char('/'))), &made);
+        if (!madeAll) {
+            const bool failed = failFromErrno(error, QStringLiteral("Cannot create the folder of %1").arg(cloudPath));
+            adoptFolders(made);
+            return failed;
+        }
+        created = made.isEmpty() ? written : made;
         const QByteArray directoryName = QFile::encodeName(directory);
         // Just resolved without a link on the way below the root; a root reached through a link, or a kernel that
         // cannot refuse links, is opened as resolved.
@@ -326,11 +362,7 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
             folder.reset(::open(directoryName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.get() < 0) {
             const bool failed = failFromErrno(error, QStringLiteral("Cannot open the folder of %1").arg(cloudPath));
-            // Folders made on the way are the client's own.
-            if (created != written) {
-                noteCreated(created);
-                scanner_.absorb(created);
-            }
+            adoptFolders(made);
             return failed;
         }
     }
@@ -376,12 +408,23 @@ bool CloudFileSystem::writeFromLocalFile(const QString& cloudPath, const QString
     scanner_.absorb(created);
     // Written, then stored: the two calls observers of a written file hear.
     announce(written, 2);
+    if (!entry)
+        return true;
+    // The state of what was written, looked up by its name in the folder it was renamed in: a peer's version put in
+    // its place since is not taken for it.
+    struct stat st {};
+    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return CloudError::fail(error, CloudError::Other,
+                                QStringLiteral("%1 cannot be looked at once written").arg(cloudPath));
+    *entry = CloudFileSystem::entryOf(cloudPath, st).value();
     return true;
 }
 
 bool CloudFileSystem::hasSameContent(const QString& path, const QString& localPath) {
     if (isShutDown())
         return false;
+    if (knownAlike(path, localPath))
+        return true;
     // Reading only, to tell whether both hold the same bytes: a path that is there exactly as given is opened in one
     // lookup refusing links; any other (a letter-case twin, a link, no kernel support) is resolved first.
     QString cloudPath = path;
@@ -444,6 +487,56 @@ bool CloudFileSystem::hasSameContent(const QString& path, const QString& localPa
         sameContent_.insert(key, stamps);
     }
     return true;
+}
+
+void CloudFileSystem::adoptFolders(const QString& made) {
+    // Only what the client made is its own: a folder a peer made meanwhile shows in the next scan.
+    if (made.isEmpty())
+        return;
+    noteCreated(made);
+    scanner_.absorb(made);
+}
+
+bool CloudFileSystem::makeFolders(const QString& firstMissing, const QString& folder, QString* firstMade) {
+    firstMade->clear();
+    // From the first missing folder down to the last; a folder made here is empty, so the index knows its entries
+    // without listing it.
+    for (qsizetype end = firstMissing.size();;) {
+        const QString absolute = root_ + folder.left(end);
+        if (::mkdir(QFile::encodeName(absolute).constData(), 0777) == 0) {
+            index_.noteMade(absolute);
+            if (firstMade->isEmpty())
+                *firstMade = folder.left(end);
+        } else if (errno != EEXIST) {
+            return false;
+        }
+        if (end >= folder.size())
+            return true;
+        end = folder.indexOf(QLatin1Char('/'), end + 1);
+        if (end < 0)
+            end = folder.size();
+    }
+}
+
+bool CloudFileSystem::knownAlike(const QString& path, const QString& localPath) {
+    std::pair<MarkerStamp, MarkerStamp> known;
+    {
+        QMutexLocker lock(&mutex_);
+        const auto found = sameContent_.constFind(CloudPath::folded(path));
+        if (found == sameContent_.cend())
+            return false;
+        known = *found;
+    }
+    // A pair read alike before: the stamps of both files tell whether either changed since, without opening them
+    // for reading. The cloud file is looked up refusing links, as a reading would.
+    if (!CloudPath::isChecked(path))
+        return false;
+    const Descriptor cloud(CloudPath::openRefusingLinks(QFile::encodeName(root_ + path), O_PATH));
+    struct stat cloudStat {};
+    struct stat localStat {};
+    return cloud.get() >= 0 && ::fstat(cloud.get(), &cloudStat) == 0 && S_ISREG(cloudStat.st_mode) &&
+           ::lstat(QFile::encodeName(localPath).constData(), &localStat) == 0 && S_ISREG(localStat.st_mode) &&
+           std::pair{stampOf(true, cloudStat), stampOf(true, localStat)} == known;
 }
 
 void CloudFileSystem::noteCreated(const QString& cloudPath) {

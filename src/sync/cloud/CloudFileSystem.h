@@ -102,13 +102,19 @@ private:
     std::optional<CloudPath::Resolved> resolveAvailable(const QString& path, CloudError* error) const;
     // The file at the path, held open until the returned object goes; `mustExist` refuses a path not there yet.
     std::unique_ptr<CloudFile> openResolved(const QString& path, bool mustExist, CloudError* error);
-    // Writes the file a `CloudFile` opened: `absolute` is where its path was resolved to as it was opened.
-    bool writeFromLocalFile(const QString& cloudPath, const QString& absolute, const QString& localPath,
-                            CloudError* error);
+    // Writes the file a `CloudFile` opened, at the place its path was resolved to as it was opened.
+    bool writeFromLocalFile(const CloudFile& file, const QString& localPath, CloudError* error, CloudEntryInfo* entry);
     void release(const QString& key);
     // Posts the callbacks of a change at `path`, `times` times each; called with mutex_ held.
     void announce(const QString& path, int times);
     void setAvailable(bool available);
+    // Whether the files were found alike by an earlier reading and neither has changed since.
+    [[nodiscard]] bool knownAlike(const QString& path, const QString& localPath);
+    // Makes the folders from `firstMissing` down to `folder` (cloud paths, the first a part of the second), telling
+    // the first one it made (empty when all were there); false with errno set when one cannot be made.
+    [[nodiscard]] bool makeFolders(const QString& firstMissing, const QString& folder, QString* firstMade);
+    // Takes the folders the client made from `made` down (nothing when empty) into the index and the last reading.
+    void adoptFolders(const QString& made);
     // Tells the folder index of an entry the client made or removed (a "/"-rooted cloud path).
     void noteCreated(const QString& cloudPath);
     void noteRemoved(const QString& cloudPath);

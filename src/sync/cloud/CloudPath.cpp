@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -89,6 +91,27 @@ std::optional<QStringList> CloudPath::components(const QString& path, QString* w
     return path.mid(1).split(QLatin1Char('/'));
 }
 
+bool CloudPath::readEntries(int fd,
+                            const std::function<void(const char* name, unsigned char type, quint64 inode)>& each) {
+    // Whole buffers per call: a folder of a thousand items is read in a few calls.
+    alignas(struct dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t count = ::getdents64(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return count == 0;
+        for (ssize_t at = 0; at < count;) {
+            const auto* found = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += found->d_reclen;
+            const char* const raw = found->d_name;
+            if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+                continue;
+            each(raw, found->d_type, quint64(found->d_ino));
+        }
+    }
+}
+
 int CloudPath::openRefusingLinks(const QByteArray& absolute, int flags) {
 #ifdef SYS_openat2
     if (kernelRefusesLinks.load(std::memory_order_relaxed)) {
@@ -155,6 +178,12 @@ void CloudPath::FolderIndex::noteAdded(const QString& folder, const QString& nam
     const auto it = folders_.find(folder);
     if (it != folders_.end() && !it->contains(folded(name)))
         it->insert(folded(name), name);
+}
+
+void CloudPath::FolderIndex::noteMade(const QString& folder) {
+    QMutexLocker lock(&mutex_);
+    if (!folders_.contains(folder))
+        folders_.insert(folder, {});
 }
 
 void CloudPath::FolderIndex::noteRemoved(const QString& folder, const QString& name) {

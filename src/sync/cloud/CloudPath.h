@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Paths inside a cloud folder. They come from outside (anyone who can write to the folder, or a peer's file
@@ -23,6 +24,10 @@ public:
     // its end, in one call. -1 with errno set otherwise; ENOSYS where the kernel cannot refuse links on the way, and
     // the caller then resolves component by component.
     [[nodiscard]] static int openRefusingLinks(const QByteArray& absolute, int flags);
+    // Hands each entry of the folder open at `fd` ("." and ".." left out) to `each` with its type and inode as the
+    // listing gives them; false with errno set when the folder cannot be read.
+    [[nodiscard]] static bool
+    readEntries(int fd, const std::function<void(const char* name, unsigned char type, quint64 inode)>& each);
 
     struct Resolved {
         QString absolute;  // the file on disk (or where it would be created)
@@ -46,6 +51,8 @@ public:
         // The name on disk of the entry of `folder` that is `name` in another letter case; empty when none is.
         [[nodiscard]] QString twinOf(const QString& folder, const QString& name);
         void noteAdded(const QString& folder, const QString& name);
+        // A folder the owner has just made, empty therefore: its entries are known without listing it.
+        void noteMade(const QString& folder);
         void noteRemoved(const QString& folder, const QString& name);
         void clear();
 

@@ -50,22 +50,10 @@ void readFolder(int fd, const QString& relative, TreeScanner::Snapshot& out) {
         ino64_t inode;
     };
     QList<Listed> names;
-    alignas(struct dirent64) char buffer[32768];
-    for (;;) {
-        const ssize_t count = ::getdents64(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        for (ssize_t at = 0; at < count;) {
-            const auto* found = reinterpret_cast<const struct dirent64*>(buffer + at);
-            at += found->d_reclen;
-            const char* const raw = found->d_name;
-            if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
-                continue;
-            names.append({QByteArray(raw), found->d_type, found->d_ino});
-        }
-    }
+    // A folder that stops being readable part way is taken as far as it was read, as before.
+    (void)CloudPath::readEntries(fd, [&names](const char* name, unsigned char type, quint64 inode) {
+        names.append({QByteArray(name), type, ino64_t(inode)});
+    });
     for (const auto& [raw, type, inode] : std::as_const(names)) {
         const QString name = QFile::decodeName(raw);
         if (CloudPath::isPrivateName(name))

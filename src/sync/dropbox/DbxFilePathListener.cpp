@@ -30,7 +30,8 @@ void DbxFilePathListener::processOnPathChange(CloudFileSystem& fileSystem, const
         fileSystem.removeObserver(this);
         return;
     }
-    const std::shared_ptr<LiveLocalFileInfo> local = dbxPathService_.findByPath(path);
+    struct stat localStat {};
+    const std::shared_ptr<LiveLocalFileInfo> local = dbxPathService_.findByPath(path, &localStat);
     CloudError error;
     const std::optional<CloudEntryInfo> info = fileSystem.fileInfo(path, &error);
     if (info) {
@@ -47,7 +48,8 @@ void DbxFilePathListener::processOnPathChange(CloudFileSystem& fileSystem, const
             }
         }
         if (local) {
-            const auto [size, modified] = local->sizeAndModified();
+            // The local state the lookup found, moments ago.
+            const auto [size, modified] = LiveLocalFileInfo::sizeAndModifiedOf(localStat);
             if (SyncJournal::State::of(size, modified) == SyncJournal::State::of(info->size, info->modified) &&
                 fileSystem.hasSameContent(path, local->path()))
                 return;

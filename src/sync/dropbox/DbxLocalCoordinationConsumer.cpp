@@ -119,8 +119,10 @@ std::unique_ptr<CloudFile> DbxLocalCoordinationConsumer::openForUpload(const QSt
 
 bool DbxLocalCoordinationConsumer::upload(const QString& localPath, const QString& cloudPath, int kind,
                                           std::unique_ptr<CloudFile> file, CloudError error) {
-    bool written = file && file->writeFromLocalFile(localPath, &error);
-    std::optional<CloudEntryInfo> info = written ? file->info(&error) : std::nullopt;
+    // The state recorded as agreed is the one of the file this side wrote, found as the write ended.
+    CloudEntryInfo entry;
+    bool written = file && file->writeFromLocalFile(localPath, &error, &entry);
+    const std::optional<CloudEntryInfo> info = written ? std::optional(entry) : std::nullopt;
     if (info) {
         // The local copy takes the time the cloud now holds, so that both compare equal; a local file gone since is
         // not made again.

@@ -50,7 +50,7 @@ QString DbxPathService::cloudPathForLocalPath(const QString& storeDirectory, con
     return relative.isEmpty() ? QStringLiteral("/") : relative;
 }
 
-std::shared_ptr<LiveLocalFileInfo> DbxPathService::findByPath(const QString& cloudPath) {
+std::shared_ptr<LiveLocalFileInfo> DbxPathService::findByPath(const QString& cloudPath, struct stat* found) {
     const std::shared_ptr<ContextObject> store = mappingStore();
     if (!store)
         return nullptr;
@@ -67,6 +67,8 @@ std::shared_ptr<LiveLocalFileInfo> DbxPathService::findByPath(const QString& clo
         struct stat st {};
         const bool plain = ::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode));
         ::close(fd);
+        if (plain && found)
+            *found = st;
         return plain ? LiveLocalFileInfo::initWithFilePath(*local) : nullptr;
     }
     const QString directory = QDir::cleanPath(store->directoryPath());
@@ -81,6 +83,8 @@ std::shared_ptr<LiveLocalFileInfo> DbxPathService::findByPath(const QString& clo
         const bool last = i == parts.size() - 1;
         if (!S_ISDIR(st.st_mode) && !(last && S_ISREG(st.st_mode)))
             return nullptr;
+        if (last && found)
+            *found = st;
     }
     return LiveLocalFileInfo::initWithFilePath(*local);
 }

@@ -30,8 +30,8 @@ public:
     [[nodiscard]] std::shared_ptr<ContextObject> context() const;
 
     // The store file for a cloud path ("/" is the store's folder); nothing when nothing is there or the path is
-    // refused (see `localPathForCloudPath`).
-    [[nodiscard]] std::shared_ptr<LiveLocalFileInfo> findByPath(const QString& cloudPath);
+    // refused (see `localPathForCloudPath`). `found`, when given, receives what the lookup found of the file.
+    [[nodiscard]] std::shared_ptr<LiveLocalFileInfo> findByPath(const QString& cloudPath, struct stat* found = nullptr);
     // The entries of the store folder for a cloud folder path; empty when it is missing or a file.
     [[nodiscard]] QList<std::shared_ptr<LiveLocalFileInfo>> findExistingforParentPath(const QString& cloudPath);
     // The store file a cloud path names, in the tree's letter case and always inside the store's folder: a path

@@ -29,6 +29,10 @@ std::pair<qint64, QDateTime> LiveLocalFileInfo::sizeAndModified() const {
     struct stat st {};
     if (!statPath(path_, st))
         return {0, QDateTime()};
+    return sizeAndModifiedOf(st);
+}
+
+std::pair<qint64, QDateTime> LiveLocalFileInfo::sizeAndModifiedOf(const struct stat& st) {
     return {S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size),
             QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC)};
 }

@@ -2,6 +2,7 @@
 
 #include "sync/dropbox/QvFileInfo.h"
 
+#include <sys/stat.h>
 #include <utility>
 
 // A local file by its path alone: every query asks the disk at the moment of the call (no link followed), so two
@@ -19,6 +20,8 @@ public:
     [[nodiscard]] qint64 size() const override;
     // The size and the modification time from one look at the disk, so that they belong to one state of the file.
     [[nodiscard]] std::pair<qint64, QDateTime> sizeAndModified() const;
+    // The size and the modification time a status call found, as `sizeAndModified` gives them.
+    [[nodiscard]] static std::pair<qint64, QDateTime> sizeAndModifiedOf(const struct stat& st);
 
 private:
     QString path_;
