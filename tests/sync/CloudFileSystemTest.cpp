@@ -462,7 +462,10 @@ TEST_F(CloudFileSystemTest, AListingIsOrderedByNameAndLeavesOutPrivateNames) {
     ASSERT_TRUE(testsupport::writeBytes(cloud_ + kItem + QLatin1Char('/') + CloudPath::temporaryPrefix + "1", "x"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(cloud_ + kItem + QStringLiteral("/pipe")).constData(), 0600), 0);
     QStringList listed;
-    for (const CloudEntryInfo& entry : fs_->listFolder(kItem).value())
+    // Held here: a loop over value() of the returned temporary would read a listing already destroyed.
+    const auto listing = fs_->listFolder(kItem);
+    ASSERT_TRUE(listing);
+    for (const CloudEntryInfo& entry : *listing)
         listed << entry.path.mid(kItem.size() + 1) + (entry.isFolder ? QStringLiteral("/") : QString());
     EXPECT_EQ(listed, (QStringList{QStringLiteral(".hidden"), QStringLiteral("A-file"), QStringLiteral("a-folder/"),
                                    QStringLiteral("b-file"), QStringLiteral("item-info.plist")}));
