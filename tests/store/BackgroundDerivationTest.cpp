@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -14,24 +15,28 @@
 
 namespace {
 
-TEST(BackgroundDerivationTest, KeysComeFromKeptThreadsOfLowestPriority) {
-    // Four at once take every kept thread; later derivations run on the same threads, none is started.
+TEST(BackgroundDerivationTest, KeysComeOneAtATimeFromAKeptThreadOfLowestPriority) {
+    // Each derivation lasts long enough for others queued with it to overlap it if they could; none does, and a
+    // later round runs on the thread of the first.
     std::set<std::thread::id> firstThreads;
     std::set<std::thread::id> laterThreads;
     std::set<int> priorities;
     std::mutex mutex;
+    int running = 0;
+    int mostAtOnce = 0;
     const auto round = [&](std::set<std::thread::id>& threads) {
-        std::condition_variable allRunning;
-        int running = 0;
         std::vector<std::shared_future<int>> keys;
         for (int job = 0; job < 4; ++job) {
             keys.push_back(deriveKeyInBackground([&, job] {
-                std::unique_lock lock(mutex);
-                threads.insert(std::this_thread::get_id());
-                priorities.insert(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
-                ++running;
-                allRunning.notify_all();
-                allRunning.wait(lock, [&] { return running >= 4; });
+                {
+                    std::lock_guard lock(mutex);
+                    threads.insert(std::this_thread::get_id());
+                    priorities.insert(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+                    mostAtOnce = std::max(mostAtOnce, ++running);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::lock_guard lock(mutex);
+                --running;
                 return job * 10;
             }));
         }
@@ -40,7 +45,8 @@ TEST(BackgroundDerivationTest, KeysComeFromKeptThreadsOfLowestPriority) {
     };
     round(firstThreads);
     round(laterThreads);
-    EXPECT_EQ(firstThreads.size(), 4u);
+    EXPECT_EQ(mostAtOnce, 1);
+    EXPECT_EQ(firstThreads.size(), 1u);
     EXPECT_EQ(laterThreads, firstThreads);
     EXPECT_EQ(priorities, std::set<int>{19});
     EXPECT_EQ(firstThreads.count(std::this_thread::get_id()), 0u);

@@ -13,18 +13,20 @@ namespace {
 QThreadPool* pool = nullptr;
 
 // A derivation still running while the program exits would use the crypto library and the secure memory after
-// their own clean-up: the exit waits for it (one key derivation at the most) before any of that is torn down.
+// their own clean-up: the exit drops the derivations not started yet (their keys are never asked for now) and waits
+// for the one running, one key derivation at the most, before any of that is torn down.
 void waitForDerivationsAtExit() {
+    pool->clear();
     pool->waitForDone();
 }
 
 QThreadPool* derivationPool() {
-    // Never destroyed, so that the kept threads outlive every user; they are kept once started, so that a later log
-    // in starts none. Made after the crypto library and the secure memory are in use, the exit handler registered
+    // Never destroyed, so that the kept thread outlives every user; it is kept once started, so that a later log in
+    // starts none. Made after the crypto library and the secure memory are in use, the exit handler registered
     // here runs before their clean-up.
     static QThreadPool* const made = [] {
         pool = new QThreadPool;
-        pool->setMaxThreadCount(4);
+        pool->setMaxThreadCount(1);
         pool->setExpiryTimeout(-1);
         std::atexit(waitForDerivationsAtExit);
         return pool;
@@ -36,7 +38,7 @@ QThreadPool* derivationPool() {
 
 void BackgroundDerivation::run(std::function<void()> job) {
     derivationPool()->start(QRunnable::create([job = std::move(job)] {
-        // Only the calling thread's priority changes (a thread id names one thread here); the pool's threads do
+        // Only the calling thread's priority changes (a thread id names one thread here); the pool's thread does
         // nothing else.
         (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
         job();
