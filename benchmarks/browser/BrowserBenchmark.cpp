@@ -120,7 +120,8 @@ void BM_PasscodeCheck(benchmark::State& state) {
 
 // From the passcode to the first category's item model filled (titles and user order read) and the titles of
 // its first 50 rows read, as a list on screen shows them. Floor: one key derivation of the passcode, the select of
-// the category's first 50 rows and the decryption of their titles.
+// the category's first 50 rows and the decryption of their titles. The floor runs once after each round, before
+// the safe is locked again, so that both see the same load on a shared machine: the ratio is that of their means.
 void BM_LoginToFirstCategoryFilled(benchmark::State& state) {
     SafeOfCategories safe(int(state.range(0)), 20);
     if (!safe.ready || !logIn(state)) {
@@ -128,19 +129,18 @@ void BM_LoginToFirstCategoryFilled(benchmark::State& state) {
         return;
     }
     const QString category = *safe.categories.first()->catID();
-    const Floor floor = [&] {
-        const RawStore raw(safe.storePath);
-        const QString device = CryptoHelper::getDeviceID();
-        return floorOf([&] {
-            benchmark::DoNotOptimize(MasterKeyManagement::outPutDataWithSalt(device, 10000, kPasscode).size());
-            benchmark::DoNotOptimize(selectAndDecryptTitles(raw,
-                                                            "SELECT _pk, ENCRYPT_DEVICE, ENC_ITEM_NAME FROM ITEM WHERE "
-                                                            "CAT_NAME = ? ORDER BY \"ORDER\" LIMIT 50",
-                                                            {category}));
-        });
-    }();
+    const RawStore raw(safe.storePath);
+    const QString device = CryptoHelper::getDeviceID();
+    const auto floorWork = [&] {
+        benchmark::DoNotOptimize(MasterKeyManagement::outPutDataWithSalt(device, 10000, kPasscode).size());
+        benchmark::DoNotOptimize(selectAndDecryptTitles(raw,
+                                                        "SELECT _pk, ENCRYPT_DEVICE, ENC_ITEM_NAME FROM ITEM WHERE "
+                                                        "CAT_NAME = ? ORDER BY \"ORDER\" LIMIT 50",
+                                                        {category}));
+    };
     (void)AuthenticationManagement::logOut();
     Timed timed;
+    Timed floorTimed;
     for (auto _ : state) {
         timed.start();
         if (!logIn(state)) {
@@ -152,9 +152,15 @@ void BM_LoginToFirstCategoryFilled(benchmark::State& state) {
             benchmark::DoNotOptimize(model.data(model.index(row, ItemListModel::TitleColumn), Qt::DisplayRole));
         }
         timed.stop();
-        logOutUntimed(state);
+        state.PauseTiming();
+        floorTimed.start();
+        floorWork();
+        floorTimed.stop();
+        (void)AuthenticationManagement::logOut();
+        state.ResumeTiming();
     }
-    reportFloor(state, floor, timed.wall, timed.cpu);
+    const double rounds = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    reportFloor(state, Floor{floorTimed.wall / rounds, floorTimed.cpu / rounds}, timed.wall, timed.cpu);
 }
 
 // The wait after the passcode check: the first category's model filled with the safe already open.
