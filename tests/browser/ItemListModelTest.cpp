@@ -2,6 +2,7 @@
 
 #include "browser/list/ItemListModel.h"
 #include "browser/list/OrderingModel.h"
+#include "browser/search/ItemSearch.h"
 #include "model/text/iconFont.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -104,6 +105,63 @@ TEST_F(ItemListModelTest, SortsByTheChosenKeyIgnoringCase) {
     model_->setSortKey(QStringLiteral("not a key"), true); // falls back to the user's order
     EXPECT_EQ(model_->sortKey(), "order");
     EXPECT_EQ(titles(), (QStringList{"banana", "Apple", "cherry", "apple"}));
+}
+
+// A list filled anew holds one row per item id (the first record met of an id keeps the row) and ends sorted by its
+// key with equal values ordered by item id, whether the records come in that order already, in another, or from the
+// store (which gives equal orders in the order the items were made).
+TEST_F(ItemListModelTest, AFilledListHoldsEachIdOnceInSortedOrder) {
+    const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+    struct Made {
+        const char* title;
+        double order;
+        const char* id; // chosen so that the ids do not follow the order in which the items are made
+    };
+    const Made made[] = {{"A", 1, "id-3"}, {"B", 2, "id-2"}, {"C", 2, "id-1"}, {"D", 3, "id-4"}, {"A copy", 4, "id-3"}};
+    QHash<QString, ManagedObjectPtr> records;
+    for (const Made& item : made) {
+        const ItemICPtr made = makeItem(bank, QLatin1String(item.title), item.order);
+        ASSERT_TRUE(made->dbItem()->setValue(QStringLiteral("ITEM_ID"), QLatin1String(item.id)));
+        ASSERT_EQ(made->dbItem()->managedObjectContext()->save(), ManagedObjectContext::SaveResult::Saved);
+        records.insert(QLatin1String(item.title), made->dbItem());
+    }
+
+    struct Case {
+        const char* name;
+        const char* key;
+        bool ascending;
+        QStringList given; // empty: the category's records, as the store gives them
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"from the store", "order", true, {}, {"A", "C", "B", "D"}},
+        {"in order already", "order", true, {"A", "C", "B", "D"}, {"A", "C", "B", "D"}},
+        {"equal orders not by id", "order", true, {"A", "B", "C", "D"}, {"A", "C", "B", "D"}},
+        {"reversed", "order", true, {"D", "C", "B", "A"}, {"A", "C", "B", "D"}},
+        {"an id met twice", "order", true, {"A copy", "B", "A", "C", "D"}, {"C", "B", "D", "A copy"}},
+        {"descending", "order", false, {"A", "C", "B", "D"}, {"D", "C", "B", "A"}},
+        {"by title", "title", true, {"D", "B", "A copy", "C", "A"}, {"A copy", "B", "C", "D"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        model_->setSortKey(QLatin1String(test.key), test.ascending);
+        model_->clear();
+        if (test.given.isEmpty()) {
+            model_->setCategory(bank);
+        } else {
+            QList<ManagedObjectPtr> given;
+            for (const QString& title : test.given) {
+                given.append(records.value(title));
+            }
+            model_->mergeRecords(given);
+        }
+        EXPECT_EQ(titles(), test.expected);
+        for (int row = 0; row < model_->rowCount(); ++row) {
+            const QString id = model_->index(row, 0).data(ItemListModel::ItemIdRole).toString();
+            EXPECT_EQ(id, ItemSearch::itemIdOf(records.value(test.expected.value(row))));
+            EXPECT_EQ(model_->rowOfItemId(id), row);
+        }
+    }
 }
 
 // A category with its own passcode shows nothing and allows no command until the passcode is given.

@@ -134,7 +134,32 @@ void ItemListModel::mergeItems(const QList<ItemPtr>& items) {
 }
 
 void ItemListModel::mergeRecords(const QList<ManagedObjectPtr>& records) {
+    if (!searchActive_ && (rows_.isEmpty() || showsSavedSearch())) {
+        // Nothing to match: the rows are made straight from the records, each once.
+        fillRows(records.size(), [&records](qsizetype at, Row& row) {
+            row.record = records.at(at);
+            return row.record != nullptr;
+        });
+        return;
+    }
     mergeRows(rowsOf(records));
+}
+
+bool ItemListModel::showsSavedSearch() const {
+    return category_ && category_->smartViewType() == kSavedSearch;
+}
+
+template <typename Take> void ItemListModel::fillRows(qsizetype count, const Take& take) {
+    if (isLocked()) {
+        return;
+    }
+    // A saved search keeps the order of relevance in which its results come, and is always shown anew.
+    keepGivenOrder_ = showsSavedSearch();
+    clear();
+    if (!appendRows(count, take)) {
+        resort();
+    }
+    emit contentChanged();
 }
 
 void ItemListModel::mergeRows(QList<Row> incoming) {
@@ -145,22 +170,14 @@ void ItemListModel::mergeRows(QList<Row> incoming) {
         showRowsInGivenOrder(std::move(incoming));
         return;
     }
-    if (category_ && category_->smartViewType() == kSavedSearch) {
-        // A saved search keeps the order of relevance in which its results come.
-        clear();
-        keepGivenOrder_ = true;
-        appendRows(std::move(incoming));
-        emit contentChanged();
+    if (rows_.isEmpty() || showsSavedSearch()) {
+        fillRows(incoming.size(), [&incoming](qsizetype at, Row& row) {
+            row = std::move(incoming[at]);
+            return true;
+        });
         return;
     }
     keepGivenOrder_ = false;
-    if (rows_.isEmpty()) {
-        // A category shown anew: nothing to match or remove.
-        appendRows(std::move(incoming));
-        resort();
-        emit contentChanged();
-        return;
-    }
     QSet<QString> wanted;
     QList<Row> added;
     for (Row& row : incoming) {
@@ -189,7 +206,10 @@ void ItemListModel::mergeRows(QList<Row> incoming) {
         end = first;
     }
     rebuildIndex();
-    appendRows(std::move(added));
+    (void)appendRows(added.size(), [&added](qsizetype at, Row& row) {
+        row = std::move(added[at]);
+        return true;
+    });
     resort();
     emit contentChanged();
 }
@@ -288,29 +308,49 @@ bool ItemListModel::sameRowsAsShown(const QList<Row>& incoming) const {
     return true;
 }
 
-void ItemListModel::appendRows(QList<Row> incoming) {
+template <typename Take> bool ItemListModel::appendRows(qsizetype count, const Take& take) {
     if (indexStale_) {
         rebuildIndex();
     }
-    // The index takes the new rows as they are met, which also leaves out an id met before.
+    // The index takes the new rows as they are met, which also leaves out an id met before. Each row is made in
+    // place and read once for its id and sort value.
     const int first = int(rows_.size());
-    rowById_.reserve(rows_.size() + incoming.size());
+    rowById_.reserve(rows_.size() + count);
+    // Whether the list, empty before, comes in its sorted order already (as a category's rows come from the store).
+    bool inOrder = rows_.isEmpty() && !keepGivenOrder_;
+    double previous = 0;
+    const bool byUserOrder = sortKey_ == QStringLiteral("order");
     QList<Row> fresh;
-    fresh.reserve(incoming.size());
-    for (Row& row : incoming) {
-        const QString& id = idOf(row);
-        const auto known = rowById_.constFind(id);
-        if (known != rowById_.constEnd()) {
+    fresh.reserve(count);
+    for (qsizetype at = 0; at < count; ++at) {
+        Row& row = fresh.emplaceBack();
+        if (!take(at, row)) {
+            fresh.removeLast();
             continue;
         }
-        rowById_.insert(id, first + int(fresh.size()));
-        if (!keepGivenOrder_) {
-            row.sortValue = sortValueOf(row);
+        const qsizetype known = rowById_.size();
+        int& place = rowById_[idOf(row)];
+        if (rowById_.size() == known) {
+            fresh.removeLast();
+            continue;
         }
-        fresh.append(std::move(row));
+        place = first + int(fresh.size()) - 1;
+        if (keepGivenOrder_) {
+            continue;
+        }
+        if (!byUserOrder) {
+            row.sortValue = sortValueOf(row);
+            inOrder = false;
+            continue;
+        }
+        const double value = userOrderOf(row);
+        row.sortValue = value;
+        inOrder =
+            inOrder && (fresh.size() == 1 || !numberSortsBefore(value, row, previous, fresh.at(fresh.size() - 2)));
+        previous = value;
     }
     if (fresh.isEmpty()) {
-        return;
+        return true;
     }
     beginInsertRows({}, first, first + int(fresh.size()) - 1);
     if (rows_.isEmpty()) {
@@ -322,6 +362,7 @@ void ItemListModel::appendRows(QList<Row> incoming) {
         }
     }
     endInsertRows();
+    return inOrder;
 }
 
 void ItemListModel::itemChanged(const QString& itemId, const QString& key) {
@@ -401,17 +442,26 @@ void ItemListModel::followOrderingModel(OrderingModel* ordering) {
     setSortKey(ordering->key(), ordering->isAscending());
 }
 
+double ItemListModel::userOrderOf(const Row& row) {
+    if (row.item) {
+        return row.item->order();
+    }
+    // Read from the record, so that sorting a list in its saved order makes no controller.
+    static const QString order = QStringLiteral("ORDER");
+    static ItemSearch::ColumnOf column;
+    if (!ItemSearch::isReadable(row.record)) {
+        return 0.0;
+    }
+    const QVariant value = ItemSearch::valueOf(*row.record, order, column);
+    if (value.typeId() == QMetaType::Double) {
+        return *static_cast<const double*>(value.constData());
+    }
+    return value.isValid() ? value.toDouble() : 0.0;
+}
+
 QVariant ItemListModel::sortValueOf(const Row& row) const {
     if (sortKey_ == QStringLiteral("order")) {
-        if (!row.item) {
-            // Read from the record, so that sorting a list in its saved order makes no controller.
-            static const QString order = QStringLiteral("ORDER");
-            static ItemSearch::ColumnOf column;
-            const QVariant value =
-                ItemSearch::isReadable(row.record) ? ItemSearch::valueOf(*row.record, order, column) : QVariant();
-            return value.isValid() ? value.toDouble() : 0.0;
-        }
-        return row.item->order();
+        return userOrderOf(row);
     }
     const ItemPtr& item = itemOf(row);
     if (sortKey_ == QStringLiteral("title")) {
@@ -458,12 +508,7 @@ void ItemListModel::resort() {
     }
     const auto sortsBefore = [&](int a, int b) {
         if (!numbers.empty()) {
-            const double x = numbers[size_t(a)];
-            const double y = numbers[size_t(b)];
-            if (x < y || y < x) {
-                return ascending_ == (x < y);
-            }
-            return tieBreak(a, b); // equal, or not comparable (as QVariant sees two NaNs)
+            return numberSortsBefore(numbers[size_t(a)], rows_.at(a), numbers[size_t(b)], rows_.at(b));
         }
         const int c = compareValues(rows_.at(a).sortValue, rows_.at(b).sortValue);
         if (c != 0) {
@@ -499,6 +544,13 @@ void ItemListModel::resort() {
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+bool ItemListModel::numberSortsBefore(double x, const Row& a, double y, const Row& b) const {
+    if (x < y || y < x) {
+        return ascending_ == (x < y);
+    }
+    return idOf(a) < idOf(b); // equal, or not comparable (as QVariant sees two NaNs)
 }
 
 void ItemListModel::rebuildIndex() const {

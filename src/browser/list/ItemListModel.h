@@ -127,12 +127,21 @@ private:
     void mergeRows(QList<Row> incoming);
     void showRowsInGivenOrder(QList<Row> incoming);
     void showDistinctRows(QList<Row> incoming);
-    void appendRows(QList<Row> incoming);
+    [[nodiscard]] bool showsSavedSearch() const;
+    // Shows the category's rows anew: `take(at, row)` fills the row of the `at`th of `count` sources (false: none).
+    template <typename Take> void fillRows(qsizetype count, const Take& take);
+    // Appends the rows `take` fills, an id met before left out. True when the list was empty and the rows came in
+    // the model's sorted order (no sort needed).
+    template <typename Take> [[nodiscard]] bool appendRows(qsizetype count, const Take& take);
     [[nodiscard]] bool sameRowsAsShown(const QList<Row>& incoming) const;
     void itemChanged(const QString& itemId, const QString& key);
     void onItemNotification(const Notification& note);
     void resort();
+    // The sort of two rows by their numeric sort values, ties broken by item id.
+    [[nodiscard]] bool numberSortsBefore(double x, const Row& a, double y, const Row& b) const;
     [[nodiscard]] QVariant sortValueOf(const Row& row) const;
+    // The user's order of the row's item, read from its record while it has no controller.
+    [[nodiscard]] static double userOrderOf(const Row& row);
     // The row's controller, made from its record the first time it is asked for.
     [[nodiscard]] const ItemPtr& itemOf(const Row& row) const;
     [[nodiscard]] const QVariantList& detailsOf(const Row& row) const;

@@ -203,10 +203,6 @@ bool ItemSearch::placeCandidates(const QList<ManagedObjectPtr>& candidates) {
     return false;
 }
 
-bool ItemSearch::isReadable(const ManagedObjectPtr& record) {
-    return record && record->managedObjectContext() && !record->isDeleted();
-}
-
 QVariant ItemSearch::valueOf(const ManagedObject& record, const QString& attribute, ColumnOf& column) {
     if (column.entity != &record.entity()) {
         column.entity = &record.entity();

@@ -54,7 +54,9 @@ public:
     [[nodiscard]] QList<ManagedObjectPtr> recordsAt(const QList<ManagedObjectPtr>& candidates,
                                                     const std::vector<qsizetype>& places);
     // Whether a record can be read (it belongs to a store and was not deleted).
-    [[nodiscard]] static bool isReadable(const ManagedObjectPtr& record);
+    [[nodiscard]] static bool isReadable(const ManagedObjectPtr& record) {
+        return record && record->managedObjectContext() && !record->isDeleted();
+    }
     // The item id of a record, as its controller answers it: empty when it cannot be read.
     [[nodiscard]] static QString itemIdOf(const ManagedObjectPtr& record);
     // Where an attribute sits among the columns of records of one kind, found once rather than per record.
