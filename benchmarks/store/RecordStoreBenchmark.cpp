@@ -144,17 +144,25 @@ QString storeWithAllItemsOrder(int items) {
     return context->save() == ManagedObjectContext::SaveResult::Saved ? file : QString();
 }
 
+// The store at `path` of storeWithAllItemsOrder, opened; nullptr (the benchmark skipped) when it cannot be.
+std::shared_ptr<RecordStore> openSized(benchmark::State& state, const QString& path) {
+    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
+    if (path.isEmpty() || !store->open(path)) {
+        state.SkipWithError("could not build the store");
+        return nullptr;
+    }
+    return store;
+}
+
 // The list of "All items" read from the store as a list asks for it (keys and the few attributes a list needs at
 // once, the rows left for later) into a fresh context: through the index in its order (argument 1 = 1) or looked
 // up by category and sorted (0). Floor: SQLite alone reading the same columns of every item, in no order.
 void BM_ReadAllItemsList(benchmark::State& state) {
     const int items = int(state.range(0));
     const QString path = storeWithAllItemsOrder(items);
-    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
-    if (path.isEmpty() || !store->open(path)) {
-        state.SkipWithError("could not build the store");
+    const std::shared_ptr<RecordStore> store = openSized(state, path);
+    if (!store)
         return;
-    }
     QVariantList categories;
     for (int c = 0; c < kCategories; ++c)
         categories << categoryId(c);
@@ -200,11 +208,9 @@ BENCHMARK(BM_ReadAllItemsList)->ArgsProduct({{1000, 10000, 50000}, {0, 1}})->Uni
 void BM_ReadCategoryList(benchmark::State& state) {
     const int items = int(state.range(0));
     const QString path = storeWithAllItemsOrder(items);
-    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
-    if (path.isEmpty() || !store->open(path)) {
-        state.SkipWithError("could not build the store");
+    const std::shared_ptr<RecordStore> store = openSized(state, path);
+    if (!store)
         return;
-    }
     const QString category = categoryId(0);
     FetchRequest request{QStringLiteral("ITEM"),
                          Predicate::equal(QStringLiteral("CAT_NAME"), category),

@@ -823,7 +823,7 @@ bool RecordStore::fetchKeys(const FetchRequest& request, int entityIndex, const 
     constexpr qsizetype kFirstRows = 256;
     qsizetype room = 0;
     const auto expect = [&](qsizetype lastTime) {
-        room = std::max(kFirstRows, lastTime);
+        room = lastTime > 0 ? lastTime : kFirstRows;
         rows->keys.reserve(size_t(room));
         for (ColumnValues& values : rows->columns)
             values.reserve(room);
