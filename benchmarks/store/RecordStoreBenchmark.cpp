@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "common/Floors.h"
 
@@ -143,17 +144,25 @@ QString storeWithAllItemsOrder(int items) {
     return context->save() == ManagedObjectContext::SaveResult::Saved ? file : QString();
 }
 
+// The store at `path` of storeWithAllItemsOrder, opened; nullptr (the benchmark skipped) when it cannot be.
+std::shared_ptr<RecordStore> openSized(benchmark::State& state, const QString& path) {
+    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
+    if (path.isEmpty() || !store->open(path)) {
+        state.SkipWithError("could not build the store");
+        return nullptr;
+    }
+    return store;
+}
+
 // The list of "All items" read from the store as a list asks for it (keys and the few attributes a list needs at
 // once, the rows left for later) into a fresh context: through the index in its order (argument 1 = 1) or looked
 // up by category and sorted (0). Floor: SQLite alone reading the same columns of every item, in no order.
 void BM_ReadAllItemsList(benchmark::State& state) {
     const int items = int(state.range(0));
     const QString path = storeWithAllItemsOrder(items);
-    auto store = std::make_shared<RecordStore>(ManagedObjectModel::userModel());
-    if (path.isEmpty() || !store->open(path)) {
-        state.SkipWithError("could not build the store");
+    const std::shared_ptr<RecordStore> store = openSized(state, path);
+    if (!store)
         return;
-    }
     QVariantList categories;
     for (int c = 0; c < kCategories; ++c)
         categories << categoryId(c);
@@ -192,6 +201,54 @@ void BM_ReadAllItemsList(benchmark::State& state) {
     reportFloor(state, floor, timed.wall, timed.cpu);
 }
 BENCHMARK(BM_ReadAllItemsList)->ArgsProduct({{1000, 10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// One category's list (a twentieth of the items) read as a list asks for it, in a context that read it before and
+// whose records are all gone since, as when the safe is opened again: every row makes a record anew. Floor: SQLite
+// alone stepping through the same select and reading its columns.
+void BM_ReadCategoryList(benchmark::State& state) {
+    const int items = int(state.range(0));
+    const QString path = storeWithAllItemsOrder(items);
+    const std::shared_ptr<RecordStore> store = openSized(state, path);
+    if (!store)
+        return;
+    const QString category = categoryId(0);
+    FetchRequest request{QStringLiteral("ITEM"),
+                         Predicate::equal(QStringLiteral("CAT_NAME"), category),
+                         {{QStringLiteral("ORDER"), true}}};
+    request.loadRowsOnFirstUse = true;
+    request.attributesReadAtOnce = {QStringLiteral("ITEM_ID"), QStringLiteral("ORDER"),
+                                    QStringLiteral("ENCRYPT_DEVICE")};
+    const RawStore raw(path);
+    const Floor floor = floorOf([&] {
+        int rows = 0;
+        (void)raw.query("SELECT _pk, ITEM_ID, \"ORDER\", ENCRYPT_DEVICE FROM ITEM WHERE CAT_NAME = ? "
+                        "ORDER BY \"ORDER\", _pk",
+                        {category}, [&](sqlite3_stmt* row) {
+                            benchmark::DoNotOptimize(sqlite3_column_int64(row, 0));
+                            benchmark::DoNotOptimize(sqlite3_column_text(row, 1));
+                            benchmark::DoNotOptimize(sqlite3_column_double(row, 2));
+                            benchmark::DoNotOptimize(sqlite3_column_text(row, 3));
+                            ++rows;
+                        });
+        benchmark::DoNotOptimize(rows);
+    });
+    auto context = ManagedObjectContext::create(store, ManagedObjectContext::ConcurrencyType::Confinement);
+    Timed timed;
+    for (auto _ : state) {
+        timed.start();
+        std::optional<QList<ManagedObjectPtr>> read = context->executeFetchRequest(request);
+        timed.stop();
+        if (!read || read->size() != items / kCategories) {
+            state.SkipWithError("wrong fetch");
+            return;
+        }
+        state.PauseTiming(); // the records go outside the timing
+        read.reset();
+        state.ResumeTiming();
+    }
+    reportFloor(state, floor, timed.wall, timed.cpu);
+}
+BENCHMARK(BM_ReadCategoryList)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 // Committing one changed item with its field values (one transaction).
 void BM_SaveOneItem(benchmark::State& state) {

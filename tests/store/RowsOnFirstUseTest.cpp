@@ -177,3 +177,118 @@ TEST(RowsOnFirstUse, ARowThatCannotBeReadIsAskedForAgain) {
     EXPECT_EQ(records[1]->stringValue(kDescription), QStringLiteral("about 0"));
     EXPECT_FALSE(context->hasChanges());
 }
+
+// The texts read with the keys come back byte for byte whatever the rows before them held: a text equal to a recent
+// one is shared, one that differs by a byte, a length or a letter outside ASCII is not, and no value stays apart
+// from an empty text. A shorter answer of the same select after a long one reads as well.
+TEST(RowsOnFirstUse, TextsReadAtOnceAreEachRowsOwn) {
+    const QString longText = QString(70, u'x');
+    const QVariant none;
+    // Device texts in the answer's order: repeats, near misses, non-ASCII bytes before and after an eight-byte
+    // boundary, more distinct texts than are remembered, then the first one again.
+    const QList<QVariant> devices = {
+        QStringLiteral("DEVICE-A"),
+        QStringLiteral("DEVICE-A"),
+        QStringLiteral("DEVICE-B"),
+        QStringLiteral("DEVICE-AB"),
+        QStringLiteral("DEVICE-A"),
+        QString(QLatin1String("")),
+        none,
+        QStringLiteral("DÉVICE-A"),
+        QStringLiteral("DEVICE-A\u00e9"),
+        longText,
+        longText + u'y',
+        QStringLiteral("d0"),
+        QStringLiteral("d1"),
+        QStringLiteral("d2"),
+        QStringLiteral("d3"),
+        QStringLiteral("d4"),
+        QStringLiteral("d5"),
+        QStringLiteral("d6"),
+        QStringLiteral("d7"),
+        QStringLiteral("d8"),
+        QStringLiteral("DEVICE-A"),
+        QStringLiteral("日本-A"),
+        QStringLiteral("abcdefgh€"),
+        QStringLiteral("d0"),
+    };
+    TempStore s;
+    QStringList ids;
+    for (int i = 0; i < devices.size(); ++i) {
+        // Unique identifiers (more than the reader keeps looking up), a few of them not ASCII.
+        ids << (i % 7 == 3 ? QStringLiteral("ïd-%1-€").arg(i) : QStringLiteral("ID-%1-0123456789").arg(i));
+        ManagedObjectPtr item = s.context->insertNewObject(kItem);
+        item->setValue(kId, ids.last());
+        item->setValue(kCategory, QStringLiteral("A"));
+        item->setValue(kOrder, double(i));
+        item->setValue(QStringLiteral("ENCRYPT_DEVICE"), devices[i]);
+    }
+    ManagedObjectPtr other = s.context->insertNewObject(kItem);
+    other->setValue(kId, QStringLiteral("B-only"));
+    other->setValue(kCategory, QStringLiteral("B"));
+    other->setValue(QStringLiteral("ENCRYPT_DEVICE"), QStringLiteral("DEVICE-Z"));
+    ASSERT_EQ(s.context->save(), ManagedObjectContext::SaveResult::Saved);
+
+    const auto lazy = s.reopen();
+    const QStringList atOnce{kId, QStringLiteral("ENCRYPT_DEVICE"), kOrder};
+    const QList<ManagedObjectPtr> records = fetch(lazy, onFirstUse(atOnce));
+    ASSERT_EQ(records.size(), devices.size());
+    for (int i = 0; i < devices.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(records[i]->isRowLoaded());
+        EXPECT_EQ(records[i]->stringValue(kId), ids[i]);
+        const QVariant device = records[i]->value(QStringLiteral("ENCRYPT_DEVICE"));
+        EXPECT_EQ(device.isValid(), devices[i].isValid());
+        EXPECT_EQ(device.toString(), devices[i].toString());
+        EXPECT_EQ(records[i]->doubleValue(kOrder), double(i));
+    }
+    EXPECT_FALSE(records[0]->isRowLoaded()); // nothing above read a row
+
+    FetchRequest shorter = onFirstUse(atOnce);
+    shorter.predicate = Predicate::equal(kCategory, QStringLiteral("B"));
+    const QList<ManagedObjectPtr> few = fetch(lazy, shorter);
+    ASSERT_EQ(few.size(), 1);
+    EXPECT_EQ(few[0]->stringValue(kId), QStringLiteral("B-only"));
+    EXPECT_EQ(few[0]->stringValue(QStringLiteral("ENCRYPT_DEVICE")), QStringLiteral("DEVICE-Z"));
+    EXPECT_FALSE(few[0]->hasValue(kOrder));
+}
+
+// Records alive before the answer keep their place and their values among the new ones; a new record is found again
+// by its key while anything holds it, and is let go once nothing does and the rows the context kept are outdated.
+TEST(RowsOnFirstUse, NewRecordsAreRegisteredAndReleased) {
+    TempStore s;
+    saveItems(*s.context, 5);
+    const auto lazy = s.reopen();
+    QList<ManagedObjectPtr> whole = fetch(lazy, kItem, Predicate::equal(kId, QStringLiteral("i2")));
+    ASSERT_EQ(whole.size(), 1);
+    ASSERT_TRUE(whole[0]->setValue(kDescription, QStringLiteral("changed, not saved")));
+    lazy->rollback(); // alive and clean: the list may read it
+    ASSERT_TRUE(whole[0]->setValue(kOrder, 2.5));
+    ASSERT_EQ(lazy->save(), ManagedObjectContext::SaveResult::Saved);
+
+    QList<ManagedObjectPtr> records = fetch(lazy, onFirstUse({kId, kOrder}));
+    ASSERT_EQ(records.size(), 5);
+    QStringList order;
+    for (const ManagedObjectPtr& record : records)
+        order << record->stringValue(kId) + QLatin1Char('@') + QString::number(record->doubleValue(kOrder));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("i4@1"), QStringLiteral("i3@2"), QStringLiteral("i2@2.5"),
+                                  QStringLiteral("i1@4"), QStringLiteral("i0@5")}));
+    EXPECT_EQ(records[2].get(), whole[0].get());
+    EXPECT_TRUE(records[2]->isRowLoaded());
+    EXPECT_FALSE(records[3]->isRowLoaded());
+    EXPECT_EQ(lazy->objectWithKey(kItem, records[3]->primaryKey()).get(), records[3].get());
+
+    const std::weak_ptr<ManagedObject> dropped = records[4];
+    records.clear();
+    whole.clear();
+    EXPECT_FALSE(dropped.expired()); // the context keeps the rows it read until they may be outdated
+    const auto writer = ManagedObjectContext::create(lazy->recordStore());
+    fetch(writer, kItem, Predicate::equal(kId, QStringLiteral("i4"))).value(0)->setValue(kOrder, 0.5);
+    ASSERT_EQ(writer->save(), ManagedObjectContext::SaveResult::Saved);
+    records = fetch(lazy, onFirstUse({kId, kOrder}));
+    EXPECT_TRUE(dropped.expired());
+    ASSERT_EQ(records.size(), 5);
+    EXPECT_EQ(records[0]->doubleValue(kOrder), 0.5);
+    EXPECT_EQ(records[4]->stringValue(kId), QStringLiteral("i0"));
+    EXPECT_EQ(records[4]->stringValue(kDescription), QStringLiteral("about 0"));
+}

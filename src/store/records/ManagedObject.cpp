@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-ManagedObject::ManagedObject(const EntityDescription& entity, int entityIndex, ManagedObjectContext* context,
+ManagedObject::ManagedObject(Made, const EntityDescription& entity, int entityIndex, ManagedObjectContext* context,
                              qint64 key)
     : entity_(&entity), entityIndex_(entityIndex), context_(context), key_(key) {
     // The context hands over the values (read from a row, or empty ones for a new record). The saved values are
@@ -28,7 +28,7 @@ QVariant ManagedObject::columnValue(int column) const {
         const std::vector<int>& read = unloaded_->columns;
         const auto it = std::find(read.begin(), read.end(), column);
         if (it != read.end())
-            return values_[size_t(it - read.begin())];
+            return unloaded_->rows.columns[size_t(it - read.begin())].at(unloadedPosition_);
         if (!loadRow())
             return QVariant(); // not known now; asked again next time
     }
@@ -46,13 +46,15 @@ bool ManagedObject::loadRow() const {
 void ManagedObject::settleUnloaded(std::vector<QVariant>* row) {
     if (!unloaded_)
         return;
+    std::vector<RecordStore::ColumnValues>& read = unloaded_->rows.columns;
     if (row) {
         values_ = std::move(*row);
+        for (RecordStore::ColumnValues& values : read)
+            values.clear(unloadedPosition_); // the row holds them now
     } else {
-        std::vector<QVariant> whole(entity_->columns().size());
-        for (size_t i = 0; i < unloaded_->columns.size(); ++i)
-            whole[size_t(unloaded_->columns[i])] = std::move(values_[i]);
-        values_ = std::move(whole);
+        values_.assign(entity_->columns().size(), QVariant());
+        for (size_t i = 0; i < read.size(); ++i)
+            values_[size_t(unloaded_->columns[i])] = read[i].take(unloadedPosition_);
     }
     unloaded_.reset();
 }

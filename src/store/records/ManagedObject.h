@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/records/ManagedObjectModel.h"
+#include "store/records/RecordStore.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,7 +23,13 @@ using ManagedObjectPtr = std::shared_ptr<ManagedObject>;
 // Setters change the record in memory and mark it changed; the context's save writes it. A record is unique in
 // its context: fetching it again gives the same object.
 class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
+    // Only the context makes records (the constructor is public for its one allocation of record and count).
+    struct Made {
+        explicit Made() = default;
+    };
+
 public:
+    ManagedObject(Made, const EntityDescription& entity, int entityIndex, ManagedObjectContext* context, qint64 key);
     ManagedObject(const ManagedObject&) = delete;
     ManagedObject& operator=(const ManagedObject&) = delete;
     ~ManagedObject();
@@ -89,15 +96,15 @@ public:
 private:
     friend class ManagedObjectContext;
     enum class State { Clean, Inserted, Updated, Deleted, Gone };
-    // The records of one answer that came back unloaded: their keys in the answer's order and the columns read
-    // with the keys.
+    // The records of one answer that came back unloaded: their keys in the answer's order, the columns read with
+    // the keys and their values (a record's values are let go when its row is read; the records that were alive
+    // already have none).
     struct Unloaded {
         int entity = 0;
-        std::vector<qint64> keys;
         std::vector<int> columns;
+        mutable RecordStore::KeyRows rows;
     };
 
-    ManagedObject(const EntityDescription& entity, int entityIndex, ManagedObjectContext* context, qint64 key);
     void willChange();
     // Reads the record's row when it came back unloaded (a clean record: its row is as saved). False when the row
     // cannot be read now: the record stays unloaded and a later use tries again.
@@ -118,11 +125,11 @@ private:
     ManagedObjectContext* context_;
     qint64 key_;
     State state_ = State::Clean;
-    // Per column; to-one columns hold the destination's key (qint64). While the record is unloaded: the values of
-    // the columns read with its key, in the order of `unloaded_->columns`.
+    // Per column; to-one columns hold the destination's key (qint64). Empty while the record is unloaded: the values
+    // read with its key are then at its place in `unloaded_->rows`.
     std::vector<QVariant> values_;
     std::shared_ptr<const Unloaded> unloaded_; // set while the row is not read
-    int unloadedPosition_ = 0;                 // the record's place in `unloaded_->keys`
+    int unloadedPosition_ = 0;                 // the record's place in `unloaded_->rows.keys`
     std::vector<QVariant> committed_; // the values as last saved or read; empty while they are `values_` themselves
     // Per relationship, loaded on first use. Sized on first use too: most records of a long list are never asked
     // for their members, and they then cost no allocation for them.

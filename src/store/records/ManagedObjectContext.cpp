@@ -34,6 +34,11 @@ ManagedObjectPtr ManagedObjectContext::registered(int entityIndex, qint64 key) c
     return it == byKey.end() ? nullptr : it->second.weak.lock();
 }
 
+ManagedObjectPtr ManagedObjectContext::newObject(int entityIndex, qint64 key) {
+    return std::make_shared<ManagedObject>(ManagedObject::Made{}, store_->model().entities()[entityIndex], entityIndex,
+                                           this, key);
+}
+
 ManagedObjectPtr ManagedObjectContext::materialize(int entityIndex, qint64 key, std::vector<QVariant>&& values) {
     if (ManagedObjectPtr existing = registered(entityIndex, key)) {
         registry_[entityIndex][key].held = existing;
@@ -41,7 +46,7 @@ ManagedObjectPtr ManagedObjectContext::materialize(int entityIndex, qint64 key, 
             existing->settleUnloaded(&values); // it had nothing but its key: the row is as saved
         return existing;                       // the context's values are the newest
     }
-    ManagedObjectPtr object(new ManagedObject(store_->model().entities()[entityIndex], entityIndex, this, key));
+    ManagedObjectPtr object = newObject(entityIndex, key);
     object->values_ = std::move(values);
     registry_[entityIndex][key] = Slot{object, object};
     return object;
@@ -63,7 +68,7 @@ bool ManagedObjectContext::fetchUnloaded(const FetchRequest& request, int entity
     }
     auto& byKey = registry_[entityIndex];
     // The values of a record alive already are not read: the record keeps its own (and is kept alive until it is
-    // handed out).
+    // handed out). The records are in the answer's order.
     std::vector<ManagedObjectPtr> alive;
     const auto held = [&byKey, &alive](qint64 key) {
         const auto it = byKey.find(key);
@@ -73,29 +78,33 @@ bool ManagedObjectContext::fetchUnloaded(const FetchRequest& request, int entity
         alive.push_back(std::move(object));
         return true;
     };
-    std::vector<RecordStore::Row> rows;
-    if (!store_->fetchKeys(request, entityIndex, answer->columns, &rows, error, held))
+    RecordStore::KeyRows& rows = answer->rows;
+    if (!store_->fetchKeys(request, entityIndex, answer->columns, &rows, error,
+                           byKey.empty() ? RecordStore::KnownKeys() : RecordStore::KnownKeys(held)))
         return false;
+    const qsizetype count = static_cast<qsizetype>(rows.keys.size());
     // Reserved only when the context holds no record of the entity yet: a context that read many before keeps
     // their entries, most answers' keys are among them, and reserving their total again would rebuild the whole
     // table for nothing on every list shown.
     if (byKey.empty())
-        byKey.reserve(rows.size());
-    answer->keys.reserve(rows.size());
-    result->reserve(static_cast<qsizetype>(rows.size()));
-    for (RecordStore::Row& row : rows) {
-        Slot& slot = byKey[row.key];
-        ManagedObjectPtr object = slot.weak.lock();
-        if (!object) {
-            object.reset(new ManagedObject(entity, entityIndex, this, row.key));
-            object->values_ = std::move(row.values);
-            object->unloaded_ = answer;
-            object->unloadedPosition_ = static_cast<int>(answer->keys.size());
-            slot.weak = object;
+        byKey.reserve(size_t(count));
+    const qsizetype first = result->size();
+    result->resize(first + count);
+    ManagedObjectPtr* out = result->data() + first;
+    auto nextAlive = alive.begin();
+    for (qsizetype position = 0; position < count; ++position) {
+        const qint64 key = rows.keys[size_t(position)];
+        if (nextAlive != alive.end() && (*nextAlive)->key_ == key) {
+            // Alive when the answer was read: the registry holds it (nothing ran since that could let it go).
+            byKey.find(key)->second.held = *nextAlive;
+            out[position] = std::move(*nextAlive++);
+            continue;
         }
-        slot.held = object;
-        answer->keys.push_back(row.key);
-        result->append(std::move(object));
+        ManagedObjectPtr object = newObject(entityIndex, key);
+        object->unloaded_ = answer;
+        object->unloadedPosition_ = static_cast<int>(position);
+        byKey.insert_or_assign(key, Slot{object, object});
+        out[position] = std::move(object);
     }
     return true;
 }
@@ -111,7 +120,7 @@ bool ManagedObjectContext::loadRows(ManagedObject& object) {
     std::unordered_map<qint64, ManagedObjectPtr> waiting;
     auto& byKey = registry_[answer->entity];
     const auto take = [&](qsizetype position) {
-        const auto it = byKey.find(answer->keys[size_t(position)]);
+        const auto it = byKey.find(answer->rows.keys[size_t(position)]);
         ManagedObjectPtr next = it == byKey.end() ? nullptr : it->second.weak.lock();
         if (next && next->unloaded_ == answer) {
             keys.push_back(next->key_);
@@ -119,7 +128,7 @@ bool ManagedObjectContext::loadRows(ManagedObject& object) {
         }
     };
     const qsizetype here = object.unloadedPosition_;
-    const qsizetype size = static_cast<qsizetype>(answer->keys.size());
+    const qsizetype size = static_cast<qsizetype>(answer->rows.keys.size());
     for (qsizetype i = here + 1; i < qMin(size, here + kWalk) && qsizetype(keys.size()) < kBatch; ++i)
         take(i);
     for (qsizetype i = here - 1; i >= qMax<qsizetype>(0, here - kWalk) && qsizetype(keys.size()) < kBatch; --i)
@@ -194,7 +203,7 @@ ManagedObjectPtr ManagedObjectContext::insertNewObject(const QString& entityName
         return nullptr;
     }
     const EntityDescription& entity = store_->model().entities()[index];
-    ManagedObjectPtr object(new ManagedObject(entity, index, this, key));
+    ManagedObjectPtr object = newObject(index, key);
     object->values_.resize(entity.columns().size());
     object->state_ = ManagedObject::State::Inserted;
     for (size_t i = 0; i < entity.relationships().size(); ++i) {

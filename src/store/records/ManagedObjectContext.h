@@ -99,6 +99,8 @@ private:
     ManagedObjectContext(std::shared_ptr<RecordStore> store, ConcurrencyType type);
     ManagedObjectPtr objectWithKey(int entityIndex, qint64 key);
     ManagedObjectPtr registered(int entityIndex, qint64 key) const;
+    // A new record of the entity in this context (in one allocation with its count), registered nowhere yet.
+    ManagedObjectPtr newObject(int entityIndex, qint64 key);
     ManagedObjectPtr materialize(int entityIndex, qint64 key, std::vector<QVariant>&& values);
     // The answer of a request asking for rows on first use: records not in the context yet come back unloaded.
     bool fetchUnloaded(const FetchRequest& request, int entityIndex, QList<ManagedObjectPtr>* result, QString* error);

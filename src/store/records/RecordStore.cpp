@@ -87,20 +87,26 @@ struct RecordStore::Private {
             row.values.reserve(n);
             for (int i = 0; i < n; ++i) {
                 const AttributeType type = entity_.columns()[i].type;
-                row.values.push_back(type == AttributeType::String ? text(stmt, i) : column(stmt, i + 1, type));
+                if (type != AttributeType::String) {
+                    row.values.push_back(Private::value(columnValue(stmt, i + 1), type));
+                    continue;
+                }
+                QString text = textAt(stmt, i);
+                row.values.push_back(text.isNull() ? QVariant() : QVariant(std::move(text)));
             }
             return row;
         }
 
-        // The text of column `index + 1` of the current result, looked for among the recent texts of slot `index`.
-        QVariant textAt(sqlite3_stmt* stmt, int index) { return text(stmt, index); }
+        // The text of column `index + 1` of the current result (a null string when it has none), looked for among
+        // the recent texts of slot `index`.
+        QString textAt(sqlite3_stmt* stmt, int index) { return text(columnValue(stmt, index + 1), index); }
 
     private:
         static constexpr int kShort = 64;    // longer texts are not looked for among the recent ones
         static constexpr size_t kRecent = 8; // texts remembered per column
         struct Recent {
             QByteArray bytes;
-            QVariant value;
+            QString value;
         };
         struct Column {
             std::vector<Recent> recent;
@@ -109,11 +115,11 @@ struct RecordStore::Private {
             int misses = 0;
         };
 
-        QVariant text(sqlite3_stmt* stmt, int index) {
-            if (sqlite3_column_type(stmt, index + 1) == SQLITE_NULL)
-                return QVariant();
-            const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index + 1));
-            const int size = sqlite3_column_bytes(stmt, index + 1);
+        QString text(sqlite3_value* cell, int index) {
+            if (sqlite3_value_type(cell) == SQLITE_NULL)
+                return QString();
+            const char* utf8 = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+            const int size = sqlite3_value_bytes(cell);
             Column& column = columns_[index];
             // A column whose texts hardly ever repeat (identifiers) is no longer looked up.
             const bool remembers = size <= kShort && (column.misses < 16 || column.hits * 4 >= column.misses);
@@ -126,7 +132,7 @@ struct RecordStore::Private {
                 }
                 ++column.misses;
             }
-            QVariant value(QString::fromUtf8(utf8, size));
+            QString value = decodedText(utf8, size);
             if (remembers) {
                 if (column.recent.size() < kRecent) {
                     column.recent.push_back({QByteArray(utf8, size), value});
@@ -145,12 +151,38 @@ struct RecordStore::Private {
         std::vector<Column> columns_;
     };
 
+    // A cell of the current result row. Read through the value's own accessors, a cell costs one call into SQLite
+    // instead of one per question (its type, its text, its size), each with the connection's checks. Such a value
+    // is not guarded by SQLite's lock of the connection; every use of the connection holds the store's lock instead.
+    static sqlite3_value* columnValue(sqlite3_stmt* stmt, int index) { return sqlite3_column_value(stmt, index); }
+
+    // UTF-8 bytes as a string; identifiers and most names are plain ASCII, which is widened without decoding (the
+    // test looks at eight bytes at a time).
+    static QString decodedText(const char* utf8, int size) {
+        constexpr quint64 kHighBits = 0x8080808080808080ULL;
+        quint64 high = 0;
+        int i = 0;
+        for (; i + 8 <= size; i += 8) {
+            quint64 word;
+            std::memcpy(&word, utf8 + i, sizeof word);
+            high |= word;
+        }
+        for (; i < size; ++i)
+            high |= static_cast<unsigned char>(utf8[i]);
+        return (high & kHighBits) == 0 ? QString::fromLatin1(utf8, size) : QString::fromUtf8(utf8, size);
+    }
+
     QString lastError() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("not open"); }
 
-    // Runs the select of a request (`what`: its select list, the key first) and hands each result row to `row`.
+    // Runs the select of a request (`what`: its select list, the key first) and hands each result row to `row`
+    // (called as `row(stmt, reader)`). `expect` is told first how many rows the same select gave last time (0 the
+    // first time), so that the caller can make room for them at once.
+    template <typename Visit, typename Expect>
     bool selectRows(const ManagedObjectModel& model, const EntityDescription& entity, const FetchRequest& request,
-                    const QString& what, const std::vector<qint64>& excluded,
-                    const std::function<void(sqlite3_stmt*, RowReader&)>& row, QString* error);
+                    const QString& what, const std::vector<qint64>& excluded, Visit&& row, Expect&& expect,
+                    QString* error);
+    // Per select text: the number of rows its last complete run gave.
+    QHash<QString, qsizetype> rowsLastTime;
 
     sqlite3_stmt* prepare(const QString& sql, QString* error) {
         if (!db) {
@@ -214,26 +246,30 @@ struct RecordStore::Private {
     }
 
     static QVariant column(sqlite3_stmt* stmt, int index, AttributeType type) {
-        const int kind = sqlite3_column_type(stmt, index);
-        if (kind == SQLITE_NULL)
+        return value(columnValue(stmt, index), type);
+    }
+
+    static QVariant value(sqlite3_value* cell, AttributeType type) {
+        if (sqlite3_value_type(cell) == SQLITE_NULL)
             return QVariant();
         switch (type) {
-        case AttributeType::String:
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, index)),
-                                     sqlite3_column_bytes(stmt, index));
+        case AttributeType::String: {
+            const char* utf8 = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+            return decodedText(utf8, sqlite3_value_bytes(cell));
+        }
         case AttributeType::Integer:
-            return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, index));
+            return QVariant::fromValue<qint64>(sqlite3_value_int64(cell));
         case AttributeType::Double:
-            return sqlite3_column_double(stmt, index);
+            return sqlite3_value_double(cell);
         case AttributeType::Boolean:
-            return sqlite3_column_int64(stmt, index) != 0;
+            return sqlite3_value_int64(cell) != 0;
         case AttributeType::Bytes: {
-            const void* blob = sqlite3_column_blob(stmt, index);
-            const int size = sqlite3_column_bytes(stmt, index);
+            const void* blob = sqlite3_value_blob(cell);
+            const int size = sqlite3_value_bytes(cell);
             return size == 0 ? QByteArray("") : QByteArray(static_cast<const char*>(blob), size);
         }
         case AttributeType::Date:
-            return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(stmt, index), Qt::UTC);
+            return QDateTime::fromMSecsSinceEpoch(sqlite3_value_int64(cell), Qt::UTC);
         }
         return QVariant();
     }
@@ -666,10 +702,11 @@ bool RecordStore::fetchRows(const FetchRequest& request, int entityIndex, const 
     return fetchRows(request, entityIndex, excluded, {}, rows, error);
 }
 
+template <typename Visit, typename Expect>
 bool RecordStore::Private::selectRows(const ManagedObjectModel& model, const EntityDescription& entity,
                                       const FetchRequest& request, const QString& what,
-                                      const std::vector<qint64>& excluded,
-                                      const std::function<void(sqlite3_stmt*, RowReader&)>& row, QString* error) {
+                                      const std::vector<qint64>& excluded, Visit&& row, Expect&& expect,
+                                      QString* error) {
     QString sql;
     QVariantList binds;
     if (!selectSql(model, entity, request, what, true, excluded, &sql, &binds, error))
@@ -679,14 +716,19 @@ bool RecordStore::Private::selectRows(const ManagedObjectModel& model, const Ent
         return false;
     bindAll(stmt, binds);
     RowReader reader(entity);
+    expect(rowsLastTime.value(sql));
+    qsizetype count = 0;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         row(stmt, reader);
+        ++count;
+    }
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE) {
         *error = lastError();
         return false;
     }
+    rowsLastTime.insert(sql, count);
     return true;
 }
 
@@ -706,7 +748,7 @@ bool RecordStore::fetchRows(const FetchRequest& request, int entityIndex, const 
             }
             rows->push_back(reader.read(stmt));
         },
-        error);
+        [](qsizetype) {}, error);
 }
 
 bool RecordStore::count(const FetchRequest& request, int entityIndex, qint64* result, QString* error) {
@@ -762,29 +804,56 @@ bool RecordStore::aggregate(const FetchRequest& request, int entityIndex, const 
 }
 
 bool RecordStore::fetchKeys(const FetchRequest& request, int entityIndex, const std::vector<int>& columns,
-                            std::vector<Row>* rows, QString* error, const std::function<bool(qint64)>& known) {
+                            KeyRows* rows, QString* error, KnownKeys known) {
     auto guard = lock();
     const EntityDescription& entity = model_.entities()[entityIndex];
     QString what = QStringLiteral("t0.\"_pk\"");
-    for (const int column : columns)
+    std::vector<AttributeType> types;
+    types.reserve(columns.size());
+    for (const int column : columns) {
         what += QStringLiteral(",t0.") + quoted(entity.columns()[column].name);
-    return d->selectRows(
+        types.push_back(entity.columns()[column].type);
+    }
+    const size_t width = types.size();
+    rows->columns.clear();
+    for (const AttributeType type : types)
+        rows->columns.emplace_back(type);
+    // Room is made for as many rows as the same select gave last time (a list shown again, a safe opened again),
+    // and grows by doubling past that: counting first would cost a second walk of the same index.
+    constexpr qsizetype kFirstRows = 256;
+    qsizetype room = 0;
+    const auto expect = [&](qsizetype lastTime) {
+        room = lastTime > 0 ? lastTime : kFirstRows;
+        rows->keys.reserve(size_t(room));
+        for (ColumnValues& values : rows->columns)
+            values.reserve(room);
+    };
+    const bool read = d->selectRows(
         model_, entity, request, what, {},
         [&](sqlite3_stmt* stmt, Private::RowReader& reader) {
-            Row row{sqlite3_column_int64(stmt, 0), {}};
-            if (known && known(row.key)) {
-                rows->push_back(std::move(row));
+            const qint64 key = sqlite3_column_int64(stmt, 0);
+            rows->keys.push_back(key);
+            if (known(key)) {
+                for (ColumnValues& values : rows->columns)
+                    values.appendNull();
                 return;
             }
-            row.values.reserve(columns.size());
-            for (size_t i = 0; i < columns.size(); ++i) {
-                const AttributeType type = entity.columns()[columns[i]].type;
-                row.values.push_back(type == AttributeType::String ? reader.textAt(stmt, int(i))
-                                                                   : Private::column(stmt, int(i) + 1, type));
+            for (size_t i = 0; i < width; ++i) {
+                ColumnValues& values = rows->columns[i];
+                if (values.holdsTexts())
+                    values.appendText(reader.textAt(stmt, int(i)));
+                else
+                    values.appendValue(Private::value(Private::columnValue(stmt, int(i) + 1), types[i]));
             }
-            rows->push_back(std::move(row));
         },
-        error);
+        expect, error);
+    // The answer lives as long as its records: room made for a far longer one is given back.
+    if (qsizetype(rows->keys.size()) * 2 < room) {
+        rows->keys.shrink_to_fit();
+        for (ColumnValues& values : rows->columns)
+            values.squeeze();
+    }
+    return read;
 }
 
 bool RecordStore::rowsReferencing(int entityIndex, int column, const std::vector<qint64>& owners,

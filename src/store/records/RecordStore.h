@@ -3,6 +3,7 @@
 #include "store/records/FetchRequest.h"
 #include "store/records/ManagedObjectModel.h"
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -35,6 +36,48 @@ public:
     [[nodiscard]] const ManagedObjectModel& model() const { return model_; }
     // Counts the saves written to the database (and reopenings): rows read before it moved may be outdated.
     [[nodiscard]] quint64 generation() const;
+
+    // The values of one column over the rows of an answer. Texts are kept as strings (a null string: no value), so
+    // that a long list costs no variant per text until one is asked for; other types as variants.
+    class ColumnValues {
+    public:
+        explicit ColumnValues(AttributeType type = AttributeType::String) : texts_(type == AttributeType::String) {}
+        [[nodiscard]] bool holdsTexts() const { return texts_; }
+        void reserve(qsizetype rows) { texts_ ? strings_.reserve(rows) : variants_.reserve(rows); }
+        void squeeze() { texts_ ? strings_.squeeze() : variants_.squeeze(); }
+        void appendText(QString&& text) { strings_.append(std::move(text)); }
+        void appendValue(QVariant&& value) { variants_.append(std::move(value)); }
+        void appendNull() { texts_ ? strings_.append(QString()) : variants_.append(QVariant()); }
+        [[nodiscard]] QVariant at(qsizetype row) const {
+            if (!texts_)
+                return variants_.at(row);
+            const QString& text = strings_.at(row);
+            return text.isNull() ? QVariant() : QVariant(text);
+        }
+        // Hands the value of a row over, leaving no value behind.
+        [[nodiscard]] QVariant take(qsizetype row) {
+            QVariant value = at(row);
+            clear(row);
+            return value;
+        }
+        void clear(qsizetype row) {
+            if (texts_)
+                strings_[row] = QString();
+            else
+                variants_[row] = QVariant();
+        }
+
+    private:
+        bool texts_;
+        QList<QString> strings_;
+        QList<QVariant> variants_;
+    };
+    // The answer of fetchKeys: the keys in the request's order and, per column asked for, its values over the keys
+    // (no value for a key the caller knows).
+    struct KeyRows {
+        std::vector<qint64> keys;
+        std::vector<ColumnValues> columns;
+    };
 
 private:
     friend class ManagedObjectContext;
@@ -92,11 +135,26 @@ private:
     // One value computed over the matching records (`what`: an SQL aggregate written by this class).
     bool aggregate(const FetchRequest& request, int entity, const QString& what, AttributeType type,
                    const std::vector<qint64>& excluded, QVariant* result, QString* error);
-    // The keys of the matching records in the request's order, each with the values of `columns` alone (same
-    // order); the rest of their rows is not read.
-    // `known`: a row whose key it accepts comes back with its key alone (the caller holds that record already).
-    bool fetchKeys(const FetchRequest& request, int entity, const std::vector<int>& columns, std::vector<Row>* rows,
-                   QString* error, const std::function<bool(qint64)>& known = {});
+    // Whether the caller holds the record of a key already: a plain reference to the caller's own test (which must
+    // outlive it), called once per row without the cost of a type-erased wrapper.
+    class KnownKeys {
+    public:
+        KnownKeys() = default;
+        template <typename Test>
+        explicit KnownKeys(Test& test)
+            : test_(&test),
+              call_([](const void* test, qint64 key) { return (*static_cast<Test*>(const_cast<void*>(test)))(key); }) {}
+        [[nodiscard]] bool operator()(qint64 key) const { return call_ && call_(test_, key); }
+
+    private:
+        const void* test_ = nullptr;
+        bool (*call_)(const void*, qint64) = nullptr;
+    };
+    // The keys of the matching records in the request's order, each with the values of `columns` alone; the rest of
+    // their rows is not read. The values of a key `known` accepts are not read either (left null): the caller holds
+    // that record already. On a failure `rows` may hold a part of the answer.
+    bool fetchKeys(const FetchRequest& request, int entity, const std::vector<int>& columns, KeyRows* rows,
+                   QString* error, KnownKeys known);
     // Whole rows of the records whose to-one column `column` holds one of `owners`, in one statement.
     bool rowsReferencing(int entity, int column, const std::vector<qint64>& owners, std::vector<Row>* rows,
                          QString* error);
