@@ -11,6 +11,7 @@
 #include "backup/ui/ImportBackupWindowController.h"
 #include "shell/logic/WindowManager.h"
 #include "shell/preferences/PreferencesWindowController.h"
+#include "shell/services/ApplicationShellServices.h"
 
 #include "model/categories/CategoryInteractionController.h"
 #include "model/items/ItemInterationController.h"
@@ -200,6 +201,8 @@ const Register backupStates({
          ImportExportUtil::createCrossPlateformBackupWithUserPassword(
              kBackupPassword, [] { return false; }, nullptr, [&result](const ImportExportResult& r) { result = r; });
          waitFor([&result] { return result.has_value(); });
+         // The fixture safe stays as the other states know it.
+         (void)category->deleteCatWithDBCommit(true, false);
          if (!result || !result->success)
              throw SceneError(QStringLiteral("the backup was not written"));
          BackupSheetKit::tell(BackupSheetKit::translated("Warning"),
@@ -231,6 +234,8 @@ const Register backupStates({
     {QStringLiteral("restore-sheet-damaged"),
      [](Scene&) {
          AutomatedBackupServices::install();
+         // The engine's alerts reach the window manager, as in the application.
+         ApplicationShellServices::install();
          const QString damaged =
              QDir(Paths::home()).filePath(QStringLiteral("2026-12-01_09-30-00_(3_items) copy.qvbx"));
          QFile::remove(damaged);
