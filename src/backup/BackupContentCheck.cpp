@@ -1,7 +1,6 @@
 #include "backup/BackupContentCheck.h"
 
 #include "backup/BackupEntryNames.h"
-#include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "store/crypto/Crypto.h"
 #include "store/crypto/DataKeyFactory.h"
@@ -10,7 +9,6 @@
 #include "store/resources/LocaleManager.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {

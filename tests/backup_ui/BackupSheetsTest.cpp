@@ -32,17 +32,25 @@ const QString kPassword = QStringLiteral("family backup 2026");
 
 class BackupSheetsTest : public BackupWindowsFixture {
 protected:
-    // Makes a backup through the sheet the menu opens, saving it under `name` outside the safe's home.
-    QString backUpFromMenu(const QString& name) {
+    // Opens the backup sheet from the menu and types the password twice; the sheet, ready for its Backup button.
+    ExportBackupWindowController* backupSheetWithPassword() {
         panels_->asked.clear();
         port().showExportSheet();
         auto* sheet = this->sheet<ExportBackupWindowController>();
         EXPECT_TRUE(sheet);
         if (!sheet)
-            return QString();
+            return nullptr;
         QTest::keyClicks(sheet->passwordField(), kPassword);
         QTest::keyClicks(sheet->confirmationField(), kPassword);
         EXPECT_GT(sheet->securityLevel()->value(), 0);
+        return sheet;
+    }
+
+    // Makes a backup through the sheet the menu opens, saving it under `name` outside the safe's home.
+    QString backUpFromMenu(const QString& name) {
+        auto* sheet = backupSheetWithPassword();
+        if (!sheet)
+            return QString();
         panels_->answers.push_back(QDir(outside_.path()).filePath(name));
         click(sheet->backupButton());
         EXPECT_TRUE(sheet->progressBar()->isVisible());
@@ -257,12 +265,8 @@ TEST_F(BackupSheetsTest, CancelOrALockStopsTheWriteAndLeavesNothing) {
     fillCategory(QStringLiteral("Home"), 3);
     for (const bool lock : {false, true}) {
         SCOPED_TRACE(lock ? "lock" : "Cancel");
-        panels_->asked.clear();
-        port().showExportSheet();
-        auto* sheet = this->sheet<ExportBackupWindowController>();
+        auto* sheet = backupSheetWithPassword();
         ASSERT_TRUE(sheet);
-        QTest::keyClicks(sheet->passwordField(), kPassword);
-        QTest::keyClicks(sheet->confirmationField(), kPassword);
         click(sheet->backupButton());
         ASSERT_TRUE(sheet->workflow().isBusy());
         if (lock)
@@ -291,11 +295,8 @@ TEST_F(BackupSheetsTest, ATakenNameIsRefusedInThePanelAndAFailedSaveAsksAgain) {
     panels_->answers = {QDir(outside_.path()).filePath(QStringLiteral("family")), blocker + QStringLiteral("/b.qvbx"),
                         good};
 
-    port().showExportSheet();
-    auto* sheet = this->sheet<ExportBackupWindowController>();
+    auto* sheet = backupSheetWithPassword();
     ASSERT_TRUE(sheet);
-    QTest::keyClicks(sheet->passwordField(), kPassword);
-    QTest::keyClicks(sheet->confirmationField(), kPassword);
     click(sheet->backupButton());
     ASSERT_TRUE(testsupport::waitUntil([this] { return manager().hasAlert(); }, std::chrono::seconds(30)));
     // The taken name was turned down in the panel; the next one could not be saved, and the archive waits.
