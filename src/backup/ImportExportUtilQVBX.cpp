@@ -143,6 +143,18 @@ BackupPlan planBackup(const QList<ImportExportUtil::StoreFolders>& stores, const
     return plan;
 }
 
+// The things left out, one bulleted line each; a long list ends with how many more there are, so that an alert
+// stays on the screen.
+QString listed(const QStringList& things) {
+    constexpr qsizetype shown = 10;
+    QString text;
+    for (qsizetype i = 0; i < things.size() && i < shown; ++i)
+        text += QStringLiteral("\n• ") + things[i];
+    if (things.size() > shown)
+        text += QStringLiteral("\n• and %1 more").arg(things.size() - shown);
+    return text;
+}
+
 } // namespace
 
 void ImportExportUtil::createCrossPlateformBackupOfStores(const QList<StoreFolders>& stores, const QString& fileName,
@@ -185,8 +197,8 @@ void ImportExportUtil::createCrossPlateformBackupOfStores(const QList<StoreFolde
         else if (plan.categories == 0 && plan.leftOut.isEmpty())
             failure = QStringLiteral("there is nothing to back up: the safe holds no category.");
         else if (plan.categories == 0)
-            failure = QStringLiteral("none of the safe's categories could be restored from it:\n• %1")
-                          .arg(plan.leftOut.join(QStringLiteral("\n• ")));
+            failure =
+                QStringLiteral("none of the safe's categories could be restored from it:%1").arg(listed(plan.leftOut));
         else if (!limits.acceptsArchive(plan.entries.size() + 1, plan.bytes + keysPlist->size()))
             failure = QStringLiteral("the safe holds more than one backup can (%1 files, %2; at most %3 files, %4).")
                           .arg(plan.entries.size() + 1)
@@ -231,8 +243,8 @@ void ImportExportUtil::createCrossPlateformBackupOfStores(const QList<StoreFolde
         ImportExportResult result =
             finishArchive(partial, target, failure, asked(), QStringLiteral("The backup could not be written: "));
         if (result.success && !plan.leftOut.isEmpty())
-            result.notice = QStringLiteral("Left out of the backup, because a restore could not take them back:\n• %1")
-                                .arg(plan.leftOut.join(QStringLiteral("\n• ")));
+            result.notice = QStringLiteral("Left out of the backup, because a restore could not take them back:%1")
+                                .arg(listed(plan.leftOut));
         postCompletion(completion, std::move(result));
     });
 }
