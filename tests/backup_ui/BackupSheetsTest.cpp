@@ -314,6 +314,18 @@ TEST_F(BackupSheetsTest, ATakenNameIsRefusedInThePanelAndAFailedSaveAsksAgain) {
               QStringLiteral("Notice / Your backup was saved as \"%1\".").arg(QDir::toNativeSeparators(good)));
     EXPECT_EQ(backuptest::fileBytes(taken), QByteArray("older"));
     EXPECT_TRUE(QFileInfo::exists(good));
+    ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
+
+    // A lock while the failure is told ends the sheet: no panel is asked for afterwards.
+    panels_->answers = {blocker + QStringLiteral("/c.qvbx")};
+    sheet = backupSheetWithPassword();
+    ASSERT_TRUE(sheet);
+    click(sheet->backupButton());
+    ASSERT_TRUE(testsupport::waitUntil([this] { return manager().hasAlert(); }, std::chrono::seconds(30)));
+    manager().closeAll();
+    testsupport::processEventsFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(panels_->asked, QStringList{QStringLiteral("save")});
+    EXPECT_EQ(manager().sheet(), nullptr);
 }
 
 // The application's own save panel: a taken name gets no question whether to replace it; the panel says why it is

@@ -11,9 +11,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using BackupSheetKit::translated;
@@ -191,8 +193,16 @@ void ExportBackupWindowController::saveTo(const QString& chosen) {
     QString message;
     if (!workflow_.moveArchiveTo(target, &message)) {
         if (workflow_.hasArchive()) {
-            // The archive is kept: once the user has read why, the panel asks again where to save it.
-            BackupSheetKit::tell(translated("Unexpected Error"), message, this, [this] { popupFileChooser(); });
+            // The archive is kept: once the user has read why, the panel asks again where to save it. A lock also
+            // ends the alert, and closes the sheet right after: the panel is asked for only if the sheet is still
+            // on screen then.
+            const QPointer<ExportBackupWindowController> self(this);
+            BackupSheetKit::tell(translated("Unexpected Error"), message, this, [self] {
+                QTimer::singleShot(0, self.data(), [self] {
+                    if (self && WindowManager::sharedInstance().sheet() == self.data())
+                        self->popupFileChooser();
+                });
+            });
             return;
         }
         finish(translated("Unexpected Error"), message, false);
