@@ -27,6 +27,18 @@ class SampleFilePanel : public BackupFilePanels {
 public:
     void chooseCSVFile(QWidget*, const QString&, const Answer& answer) override { answer(sampleFile()); }
 
+    // A file whose quoted value on line 3 is never closed.
+    static QString brokenFile() {
+        const QString path = QDir(QDir::homePath()).filePath(QStringLiteral("broken.csv"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write("Name;Login;Password\n"
+                       "Bank of the Valley;ann.lee;S3cure!pass\n"
+                       "Mail;\"ann@example.org;m41l-pw\n"
+                       "Library;0042117;4711\n");
+        return path;
+    }
+
     static QString sampleFile() {
         const QString path = QDir(QDir::homePath()).filePath(QStringLiteral("passwords.csv"));
         QFile file(path);
@@ -81,6 +93,21 @@ const Register importStates({
          BackupFilePanels::setInstance(nullptr);
          if (auto* wizard = CSVImportWindowController::showSheet())
              wizard->fileOpenButton()->click();
+     }},
+    // A file the reader refuses: the sheet stays small and says which line is wrong.
+    {QStringLiteral("csv-refused"),
+     [](Scene&) {
+         installImport();
+         class BrokenFilePanel : public BackupFilePanels {
+         public:
+             void chooseCSVFile(QWidget*, const QString&, const Answer& answer) override {
+                 answer(SampleFilePanel::brokenFile());
+             }
+         };
+         BackupFilePanels::setInstance(std::make_shared<BrokenFilePanel>());
+         if (auto* wizard = CSVImportWindowController::showSheet())
+             wizard->fileOpenButton()->click();
+         settle();
      }},
     {QStringLiteral("csv-grid"),
      [](Scene&) {
