@@ -164,13 +164,29 @@ public:
     }
     std::optional<QList<Entry>> internetPasswords() override { return internet_; }
     std::optional<QList<Entry>> wifiPasswords() override { return wifi_; }
-    std::optional<QString> secretFor(const Entry& entry) override {
-        return entry.locked ? std::nullopt : std::optional(QStringLiteral("pw-") + entry.reference);
+    std::optional<QByteArray> secretFor(const Entry& entry) override {
+        return entry.locked ? std::nullopt : std::optional(QByteArrayLiteral("pw-") + entry.reference.toUtf8());
     }
 
 private:
     QList<Entry> internet_;
     QList<Entry> wifi_;
+};
+
+// The sample keyring whose first `binary` ticked entries hold bytes that are not text.
+class BinaryKeyring : public SampleKeyring {
+public:
+    explicit BinaryKeyring(int binary) : SampleKeyring(false), binary_(binary) {}
+    std::optional<QByteArray> secretFor(const Entry& entry) override {
+        static const QStringList ticked{QStringLiteral("bank.example"), QStringLiteral("Home Net"),
+                                        QStringLiteral("Office Guest")};
+        if (ticked.indexOf(entry.reference) >= 0 && ticked.indexOf(entry.reference) < binary_)
+            return QByteArray("\xFF\xFE\x01", 3);
+        return SampleKeyring::secretFor(entry);
+    }
+
+private:
+    int binary_;
 };
 
 // The keyring sheet over the sample keyring (or an empty one), with the Wi-Fi group and one web entry ticked.
@@ -208,6 +224,22 @@ const Register keyringStates({
      [](Scene&) { keyringSheet(std::make_shared<SampleKeyring>(false))->importButton()->click(); }},
     {QStringLiteral("keyring-review"),
      [](Scene&) { keyringSheet(std::make_shared<SampleKeyring>(false))->reviewButton()->click(); }},
+    // Passwords that are not text are not imported: the review's end lists the one left out; with only such
+    // entries ticked nothing is made and the sheet says why.
+    {QStringLiteral("keyring-left-out"),
+     [](Scene& scene) {
+         KeyChainWindowController* window = keyringSheet(std::make_shared<BinaryKeyring>(1));
+         window->reviewButton()->click();
+         settle();
+         if (NewItemCreationWorkflowViewController* review = window->review())
+             review->acceptAllButton()->click();
+         for (int i = 0; i < 200 && !scene.manager().hasAlert(); ++i)
+             settle();
+         if (!scene.manager().hasAlert())
+             throw SceneError(QStringLiteral("the import did not end"));
+     }},
+    {QStringLiteral("keyring-none-importable"),
+     [](Scene&) { keyringSheet(std::make_shared<BinaryKeyring>(3))->reviewButton()->click(); }},
 });
 
 } // namespace
