@@ -29,25 +29,27 @@ public:
 
     // A file whose quoted value on line 3 is never closed.
     static QString brokenFile() {
-        const QString path = QDir(QDir::homePath()).filePath(QStringLiteral("broken.csv"));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write("Name;Login;Password\n"
-                       "Bank of the Valley;ann.lee;S3cure!pass\n"
-                       "Mail;\"ann@example.org;m41l-pw\n"
-                       "Library;0042117;4711\n");
-        return path;
+        return homeFile(QStringLiteral("broken.csv"), "Name;Login;Password\n"
+                                                      "Bank of the Valley;ann.lee;S3cure!pass\n"
+                                                      "Mail;\"ann@example.org;m41l-pw\n"
+                                                      "Library;0042117;4711\n");
     }
 
     static QString sampleFile() {
-        const QString path = QDir(QDir::homePath()).filePath(QStringLiteral("passwords.csv"));
+        return homeFile(QStringLiteral("passwords.csv"),
+                        "Name;Login;Password;Address;Remarks\n"
+                        "Bank of the Valley;ann.lee;S3cure!pass;https://bank.example;joint account\n"
+                        "Mail;ann@example.org;m41l-pw;https://mail.example;\n"
+                        "Library;0042117;4711;https://library.example;card on the fridge\n"
+                        "Intranet;alee;Wk-2026;https://intranet.example;\n");
+    }
+
+private:
+    static QString homeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = QDir(QDir::homePath()).filePath(name);
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write("Name;Login;Password;Address;Remarks\n"
-                       "Bank of the Valley;ann.lee;S3cure!pass;https://bank.example;joint account\n"
-                       "Mail;ann@example.org;m41l-pw;https://mail.example;\n"
-                       "Library;0042117;4711;https://library.example;card on the fridge\n"
-                       "Intranet;alee;Wk-2026;https://intranet.example;\n");
+            file.write(bytes);
         return path;
     }
 };
