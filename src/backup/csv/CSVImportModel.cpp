@@ -137,11 +137,10 @@ bool CSVImportModel::parseCSVFile() {
         setMatrixRows(rows);
     } catch (const std::exception& e) {
         QV_LOG(QStringLiteral("exception during load of data: %1").arg(QString::fromUtf8(e.what())));
-        matrix_.clear();
-        setMatrixRows({});
         lastError_ = LocaleManager::translate(QStringLiteral(
             "There is not enough memory to read this file. Split it into smaller files and import them one after the "
             "other."));
+        setMatrixRows({});
     }
     return !matrix_.isEmpty();
 }
