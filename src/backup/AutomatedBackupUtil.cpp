@@ -9,6 +9,7 @@
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
 #include "store/resources/LocaleManager.h"
+#include "store/services/ShellServices.h"
 #include "store/util/DateUtilities.h"
 
 #include <QDir>
@@ -259,8 +260,10 @@ void AutomatedBackupUtil::performAutomatedBackupWithCompletion(const Completion&
                 if (completion)
                     completion(success, error);
             };
+            // The writer's reason is the one the user is told (it names what could not be backed up).
             if (!result.success)
-                return finish(false, QStringLiteral("createUniversalBackupFailed"));
+                return finish(false,
+                              result.error.isEmpty() ? QStringLiteral("createUniversalBackupFailed") : result.error);
             // The archive in the temporary folder is removed whatever happens next: it holds the whole safe.
             auto abandon = [&](const QString& error) {
                 QFile::remove(result.path);
@@ -278,6 +281,12 @@ void AutomatedBackupUtil::performAutomatedBackupWithCompletion(const Completion&
                 return abandon(error);
             setLastTimeBackupStamp(now());
             setLastBackupFileName(name);
+            // Written, but not whole: the user is told what the backup lacks.
+            if (!result.notice.isEmpty())
+                ShellServices::instance()->displayWarningWithTitle(
+                    LocaleManager::translate(QStringLiteral("Automatic Backup")),
+                    LocaleManager::translate(QStringLiteral("The automatic backup was saved as \"%1\".\n\n%2"))
+                        .arg(QDir::toNativeSeparators(target), result.notice));
             finish(true, QString());
         });
 }

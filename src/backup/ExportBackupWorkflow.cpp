@@ -104,6 +104,7 @@ bool ExportBackupWorkflow::write() {
         return false;
     busy_ = true;
     archive_.clear();
+    leftOut_.clear();
     cancelled_->store(false);
     emit changed();
     const std::shared_ptr<bool> alive = alive_;
@@ -113,8 +114,10 @@ bool ExportBackupWorkflow::write() {
             if (!*alive)
                 return;
             busy_ = false;
-            if (result.success)
+            if (result.success) {
                 archive_ = result.path;
+                leftOut_ = result.notice;
+            }
             emit changed();
             emit finished(result);
         };
@@ -143,18 +146,34 @@ QString ExportBackupWorkflow::fileNameWithBackupSuffix(const QString& name) {
     return name.endsWith(backupSuffix) ? name : name + backupSuffix;
 }
 
+QString ExportBackupWorkflow::targetOfChosenFile(const QString& chosen) {
+    const QFileInfo info(chosen);
+    return QDir(info.absolutePath()).filePath(fileNameWithBackupSuffix(info.fileName()));
+}
+
+QString ExportBackupWorkflow::refusalOfChosenFile(const QString& chosen) {
+    const QString target = targetOfChosenFile(chosen);
+    if (!FileOperations::exists(target))
+        return QString();
+    return LocaleManager::translate(QStringLiteral("\"%1\" already exists. A backup never replaces a file: please "
+                                                   "choose another name or folder."))
+        .arg(QFileInfo(target).fileName());
+}
+
 bool ExportBackupWorkflow::moveArchiveTo(const QString& target, QString* error) {
     const auto fail = [&](const QString& reason) {
         // The report keeps the technical detail; the user gets a sentence.
         (void)ErrorManagement::silentCriticalErrorWithNoDevOption(Error::fileError(EIO, reason, target),
                                                                   QStringLiteral("moveToURL"));
+        const QString next = hasArchive() ? QStringLiteral("It is kept: choose another place to save it.")
+                                          : QStringLiteral("Please make the backup again.");
         if (error)
-            *error = LocaleManager::translate(QStringLiteral("The backup could not be saved as \"%1\": %2\nIt was "
-                                                             "not moved; please make the backup again."))
-                         .arg(QDir::toNativeSeparators(target), reason);
+            *error = LocaleManager::translate(QStringLiteral("The backup could not be saved as \"%1\": %2"))
+                         .arg(QDir::toNativeSeparators(target), reason) +
+                     QLatin1Char('\n') + LocaleManager::translate(next);
         return false;
     };
-    if (archive_.isEmpty() || !QFileInfo::exists(archive_))
+    if (!hasArchive())
         return fail(LocaleManager::translate(QStringLiteral("the backup file is no longer there")));
     if (FileOperations::exists(target))
         return fail(LocaleManager::translate(QStringLiteral("a file of that name already exists")));
@@ -165,4 +184,8 @@ bool ExportBackupWorkflow::moveArchiveTo(const QString& target, QString* error) 
         return fail(reason);
     archive_.clear();
     return true;
+}
+
+bool ExportBackupWorkflow::hasArchive() const {
+    return !archive_.isEmpty() && QFileInfo::exists(archive_);
 }

@@ -64,11 +64,20 @@ public:
     [[nodiscard]] bool isBusy() const { return busy_; }
     // The archive written, in the temporary backup folder; empty before.
     [[nodiscard]] QString archive() const { return archive_; }
+    // The written archive is still in the temporary backup folder, waiting to be saved.
+    [[nodiscard]] bool hasArchive() const;
+    // What the writer left out of the archive, in words for the user; empty when the archive holds everything.
+    [[nodiscard]] QString leftOut() const { return leftOut_; }
 
     // The name the save panel uses: unchanged when it ends with ".qvbx", else with ".qvbx" added.
     [[nodiscard]] static QString fileNameWithBackupSuffix(const QString& name);
+    // The file a name chosen in the save panel becomes (the backup suffix added to its name).
+    [[nodiscard]] static QString targetOfChosenFile(const QString& chosen);
+    // Why the archive cannot be saved as that chosen file, in words for the user; empty when it can. A backup never
+    // replaces a file, so a name that is taken is refused while the panel is still open.
+    [[nodiscard]] static QString refusalOfChosenFile(const QString& chosen);
     // Moves the written archive to the chosen file (its folder made when missing); never replaces a file. False,
-    // with a sentence for the user, when it could not; the archive then stays where it was.
+    // with a sentence for the user, when it could not; the archive then stays where it was, to be saved elsewhere.
     [[nodiscard]] bool moveArchiveTo(const QString& target, QString* error);
 
 signals:
@@ -84,6 +93,7 @@ private:
     QString confirmation_;
     bool busy_ = false;
     QString archive_;
+    QString leftOut_;
     std::shared_ptr<std::atomic_bool> cancelled_ = std::make_shared<std::atomic_bool>(false);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

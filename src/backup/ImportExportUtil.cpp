@@ -1,13 +1,17 @@
 #include "backup/ImportExportUtil.h"
 
+#include "backup/BackupContentCheck.h"
 #include "backup/FilePublish.h"
 #include "platform/Log.h"
 #include "platform/OperationQueue.h"
+#include "platform/PropertyList.h"
 #include "store/crypto/CryptoHelper.h"
+#include "store/crypto/DataKeyFactory.h"
 #include "store/errors/ErrorManagement.h"
 #include "store/files/EncFileManagement.h"
 #include "store/files/FileInformation.h"
 #include "store/files/FileStructure.h"
+#include "store/resources/BuiltInSettings.h"
 #include "store/stores/ContextFileObject.h"
 #include "store/stores/ContextManagement.h"
 #include "store/stores/ContextObjectFactory.h"
@@ -168,8 +172,13 @@ std::optional<QString> ImportExportUtil::restoreFiles(const QVariantMap& userInf
 
 bool ImportExportUtil::unzipBackupAtPath(const QString& path, const QString& password, const QString& toPath,
                                          const EntryFilter& acceptName, QString* error) {
-    return extractOutsideArchive(path, password, toPath, archiveCaps().backup, acceptName, StickyCancel{}, nullptr, 0.0,
-                                 0.0, error);
+    ExtractionFailure failure;
+    if (extractOutsideArchive(path, password, toPath, archiveCaps().backup, acceptName, StickyCancel{}, nullptr, 0.0,
+                              0.0, &failure))
+        return true;
+    if (error)
+        *error = extractionFailureText(path, password, failure);
+    return false;
 }
 
 // ---- Locations --------------------------------------------------------------------------------------------------
@@ -204,8 +213,14 @@ QString ImportExportUtil::fileStructureURLWithRoot(const QString& root) {
 
 // ---- Helpers ----------------------------------------------------------------------------------------------------
 
-void ImportExportUtil::showFailure(const QString& message) {
-    QV_WARN(message);
+void ImportExportUtil::showFailure(const QString& text) {
+    QV_WARN(text);
+    // Messages name things by what they hold, never by their folders; one that slipped through would not be shown
+    // at all (the shell drops alerts about the tree folder), so it is told without its details instead.
+    const QString message = text.contains(QLatin1String("RootUserDocument"), Qt::CaseInsensitive)
+                                ? QStringLiteral("The backup could not be read or written because of a damaged or "
+                                                 "unreadable file (the details are in the log).")
+                                : text;
     // The shell's alerts belong to the main thread.
     if (MainQueue::isMainThread())
         ErrorManagement::displayCriticalErrorMessage(message);
@@ -250,7 +265,7 @@ ImportExportUtil::ArchiveCaps& ImportExportUtil::archiveCaps() {
 bool ImportExportUtil::extractOutsideArchive(const QString& path, const QString& password, const QString& toPath,
                                              const ZipArchive::Limits& limits, const EntryFilter& acceptName,
                                              const StickyCancel& cancel, const ProgressBlock& progress, double from,
-                                             double to, QString* error, bool* wrongPassword) {
+                                             double to, ExtractionFailure* failure) {
     ZipArchive zip;
     zip.setLimits(limits);
     if (acceptName)
@@ -267,58 +282,71 @@ bool ImportExportUtil::extractOutsideArchive(const QString& path, const QString&
     });
     const bool extracted = zip.unzipOpenFile(path, password) && zip.unzipFileTo(toPath, true);
     zip.unzipCloseFile();
-    if (wrongPassword)
-        *wrongPassword = zip.passwordRejected();
-    QString reason = zip.lastError();
-    if (extracted && FileInformation::sizeInBytes(toPath) <= 10)
-        reason = QStringLiteral("The archive holds nothing to restore.");
-    else if (extracted)
+    ExtractionFailure found;
+    found.wrongPassword = zip.passwordRejected();
+    if (extracted && FileInformation::sizeInBytes(toPath) > 10)
         return true;
-    if (error)
-        *error = reason;
+    if (extracted) {
+        found.kind = ZipArchive::Failure::Other;
+        found.technical = QStringLiteral("The archive holds nothing to restore.");
+    } else {
+        found.kind = zip.failure();
+        found.entry = zip.failedEntry();
+        found.technical = zip.lastError();
+    }
+    if (failure)
+        *failure = found;
     return false;
 }
 
-std::optional<QString> ImportExportUtil::unreadableEntryOfTree(const QString& tree, bool flat) {
-    const QString root = QFileInfo(tree).fileName();
-    auto unreadable = [](const QString& file, const QString& shown) -> std::optional<QString> {
-        if (!QFileInfo(file).isFile())
-            return QStringLiteral("\"%1\" is missing from the archive, so its item cannot be restored; nothing was "
-                                  "restored.")
-                .arg(shown);
-        if (!FileStructure::readDict(file))
-            return QStringLiteral("\"%1\" cannot be read; nothing was restored.").arg(shown);
-        return std::nullopt;
-    };
-    auto checkItems = [&](const QString& directory, const QString& shownDirectory) -> std::optional<QString> {
-        for (const QString& item : FileInformation::listDirectory(directory).value_or(QStringList())) {
-            const QString name = QFileInfo(item).fileName();
-            if (!QFileInfo(item).isDir() || !TreeRecordWriter::idFromDirectoryName(name, QStringLiteral("i_")))
-                continue;
-            if (auto failure =
-                    unreadable(QDir(item).filePath(QStringLiteral("item-info.plist")),
-                               shownDirectory + QLatin1Char('/') + name + QStringLiteral("/item-info.plist")))
-                return failure;
-        }
-        return std::nullopt;
-    };
-    if (flat)
-        return checkItems(tree, root);
-    for (const QString& category : FileInformation::listDirectory(tree).value_or(QStringList())) {
-        const QString name = QFileInfo(category).fileName();
-        if (!QFileInfo(category).isDir() || !TreeRecordWriter::idFromDirectoryName(name, QStringLiteral("c_")))
-            continue;
-        const QString shown = root + QLatin1Char('/') + name;
-        if (auto failure = unreadable(QDir(category).filePath(QStringLiteral("category-info.plist")),
-                                      shown + QStringLiteral("/category-info.plist")))
-            return failure;
-        if (auto failure = checkItems(category, shown))
-            return failure;
+QString ImportExportUtil::extractionFailureText(const QString& path, const QString& password,
+                                                const ExtractionFailure& failure, const SecureBytes* backupKey,
+                                                const QString& what) {
+    using Failure = ZipArchive::Failure;
+    const QString archiveName = what.isEmpty() ? QStringLiteral("The backup %1").arg(QFileInfo(path).fileName()) : what;
+    // The archive's own password is built in: an entry it does not open is damaged, not a wrong password.
+    const bool builtIn = password == BuiltInSettings::archivePassword();
+    switch (failure.kind) {
+    case Failure::UnsafeName:
+    case Failure::Link:
+        // A hostile name is not repeated.
+        return QStringLiteral("%1 cannot be opened: one of its files %2; nothing was extracted.")
+            .arg(archiveName, BackupContentCheck::problem(failure.kind, false, builtIn));
+    default:
+        break;
     }
-    return std::nullopt;
+    if (failure.entry.isEmpty())
+        return QStringLiteral("%1 cannot be opened: %2").arg(archiveName, failure.technical);
+    QString subject;
+    ZipArchive archive;
+    if (archive.unzipOpenFile(path, password)) {
+        DataKeyTable keys;
+        if (backupKey) {
+            const std::optional<QByteArray> stored =
+                archive.dataOfEntry(QStringLiteral("keys.plist"), qint64(16) << 20);
+            const std::optional<QVariant> dictionary = stored ? PropertyList::fromData(*stored) : std::nullopt;
+            if (dictionary && dictionary->typeId() == QMetaType::QVariantMap)
+                keys = DataKeyFactory::decryptKeys(dictionary->toMap(), backupKey->view());
+        }
+        subject = BackupContentCheck::describeEntry(failure.entry, archive, &keys);
+    } else {
+        subject = BackupContentCheck::describeEntry(failure.entry, archive);
+    }
+    return QStringLiteral("%1 cannot be restored: %2 %3. Nothing was restored.")
+        .arg(archiveName, subject, BackupContentCheck::problem(failure.kind, false, builtIn));
 }
 
-bool ImportExportUtil::rebuildRestoredTree(const ContextPtr& store, const QString& tree, QString* error) {
+std::optional<QString> ImportExportUtil::refusedPartOfTree(const QString& tree, bool flat, const DataKeyTable* keys) {
+    const BackupContentCheck::TreeScan scan = BackupContentCheck::scanTree(tree, archiveCaps().backup, flat);
+    if (scan.findings.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("%1, so nothing was restored.")
+        .arg(BackupContentCheck::capitalized(
+            BackupContentCheck::sentence(scan.findings.first(), BackupContentCheck::readerOfFolders({tree}), keys)));
+}
+
+bool ImportExportUtil::rebuildRestoredTree(const ContextPtr& store, const QString& tree, QString* error,
+                                           const DataKeyTable* keys) {
     const auto moc = ContextManagement::sharedInstance().managedObjectContextForType(store, true);
     if (!moc) {
         *error = QStringLiteral("The restored store cannot be opened.");
@@ -337,7 +365,6 @@ bool ImportExportUtil::rebuildRestoredTree(const ContextPtr& store, const QStrin
         return ids;
     };
     const QSet<QString> items = idsOf(QStringLiteral("ITEM"), QStringLiteral("ITEM_ID"));
-    const QString root = QFileInfo(tree).fileName();
     for (const QString& category : FileInformation::listDirectory(tree).value_or(QStringList())) {
         const QString categoryName = QFileInfo(category).fileName();
         if (!TreeRecordWriter::idFromDirectoryName(categoryName, QStringLiteral("c_")) || !QFileInfo(category).isDir())
@@ -346,8 +373,10 @@ bool ImportExportUtil::rebuildRestoredTree(const ContextPtr& store, const QStrin
             const QString itemName = QFileInfo(item).fileName();
             const auto itemId = TreeRecordWriter::idFromDirectoryName(itemName, QStringLiteral("i_"));
             if (itemId && QFileInfo(item).isDir() && !items.contains(*itemId)) {
-                *error = QStringLiteral("\"%1/%2/%3/item-info.plist\" could not be restored; nothing was restored.")
-                             .arg(root, categoryName, itemName);
+                *error = QStringLiteral("%1 could not be read into the safe, so nothing was restored.")
+                             .arg(BackupContentCheck::capitalized(
+                                 BackupContentCheck::describe(categoryName + QLatin1Char('/') + itemName,
+                                                              BackupContentCheck::readerOfFolders({tree}), keys)));
                 return false;
             }
         }

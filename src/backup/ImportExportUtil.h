@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class ContextObject;
 class ItemInterationController;
@@ -83,7 +85,13 @@ public:
     // What an archive of each kind may hold; an archive whose directory declares more is refused before anything
     // is written. The entries must also fit in the free space of the restore folder's disk.
     struct ArchiveCaps {
-        ZipArchive::Limits backup;
+        // What a backup holds is encrypted, and encrypted bytes do not compress: an entry may unpack to at most ten
+        // times its packed size (plus 4 MiB), and all entries together to ten times the archive's size (plus 4 MiB).
+        ZipArchive::Limits backup = [] {
+            ZipArchive::Limits limits;
+            limits.maxExpansion = 10;
+            return limits;
+        }();
         // A share may hold no more than this, the package and the sum of its entries alike.
         qint64 shareCap = 10485760;
         [[nodiscard]] ZipArchive::Limits sharing() const {
@@ -114,14 +122,23 @@ public:
     // The name for now and the items of every user store; also kept in the user default "lastBackupName".
     [[nodiscard]] static QString backupName();
 
-    // A store's folders as a backup takes them: its tree ("RootUserDocument") and its key files.
+    // A store's folders as a backup takes them: its tree ("RootUserDocument") and its key files; and the names its
+    // records give its categories (by identifier), to name a category whose own file is lost.
     struct StoreFolders {
+        StoreFolders(QString tree, QString keys, QHash<QString, QString> categoryNames = {})
+            : tree(std::move(tree)), keys(std::move(keys)), categoryNames(std::move(categoryNames)) {}
         QString tree;
         QString keys;
+        QHash<QString, QString> categoryNames;
     };
     // Backs up every user store with the password. Fails at once (alert "Keys cannot be exported for backup")
     // when no data key is loaded. The archive is written under a temporary name in the "BACKUP" folder and given
     // its name only when complete; on failure or cancel nothing is left. The result's path is the archive.
+    //
+    // The archive is one a restore takes back whole: what a restore would refuse is left out (a category or item
+    // whose description file is lost or damaged, a file larger than an entry may be) and the result's `notice` names
+    // each, in plain words; when nothing could be kept, or the archive as a whole would be refused, nothing is
+    // written and the failure says why. Once written, the archive's directory is checked as a restore checks it.
     static void createCrossPlateformBackupWithUserPassword(const QString& password, const CancelBlock& cancel,
                                                            const ProgressBlock& progress, const Completion& completion);
     // The same for the given folders, under the given file name.
@@ -258,13 +275,27 @@ private:
     // Ends a failed read: empties the restore folder, shows the failure when asked and completes on the main thread.
     // A cancelled read shows nothing.
     static void failRestore(const Completion& completion, const QString& error, bool show, bool cancelled = false);
+    // Why an extraction failed: the archive's own (technical) reason and the entry it concerns.
+    struct ExtractionFailure {
+        ZipArchive::Failure kind = ZipArchive::Failure::None;
+        QString entry;
+        QString technical;
+        bool wrongPassword = false;
+    };
     // Extracts an archive from outside under `limits`: the cancel block is asked between entries and chunks, and
     // progress runs from `from` to `to` while large archives are extracted.
     [[nodiscard]] static bool extractOutsideArchive(const QString& path, const QString& password, const QString& toPath,
                                                     const ZipArchive::Limits& limits, const EntryFilter& acceptName,
                                                     const StickyCancel& cancel, const ProgressBlock& progress,
-                                                    double from, double to, QString* error,
-                                                    bool* wrongPassword = nullptr);
+                                                    double from, double to, ExtractionFailure* failure);
+    // A failed extraction told in plain words, the entry named by what it holds ('the attached document of the
+    // item "Gmail" in the category "Bank" is damaged'), never by its path. With `backupKey`, item titles are
+    // decrypted with the keys the archive holds under it. `what` names the archive ("The backup <file name>" when
+    // empty).
+    [[nodiscard]] static QString extractionFailureText(const QString& path, const QString& password,
+                                                       const ExtractionFailure& failure,
+                                                       const SecureBytes* backupKey = nullptr,
+                                                       const QString& what = QString());
     // The last step of the older readers, on the main thread: opens the restored store (a database this version
     // cannot open refuses the backup), runs `convert` when given, closes the store, then adds the keys.
     // `unprotected`: the keys opened with the built-in fallback key only, which the user is told.
@@ -272,13 +303,16 @@ private:
                                         const std::shared_ptr<DataKeyTable>& keys, const QString& path,
                                         const std::function<bool(QString*)>& convert, bool unprotected,
                                         const ProgressBlock& progress, const Completion& completion);
-    // The first information file of a restored tree that cannot become a record (unreadable, or missing for an
-    // item folder), as a message naming it; nothing when every one reads. `flat`: item folders lie directly in
-    // the tree (a sharing package), else inside category folders.
-    [[nodiscard]] static std::optional<QString> unreadableEntryOfTree(const QString& tree, bool flat);
+    // The first part of a restored tree that a restore cannot take back (a category or item whose description file
+    // is lost or damaged, a file beyond the entry bound), as a message naming it in plain words; nothing when the
+    // tree is whole. `flat`: item folders lie directly in the tree (a sharing package), else inside category
+    // folders. Item titles are decrypted with `keys` when given.
+    [[nodiscard]] static std::optional<QString> refusedPartOfTree(const QString& tree, bool flat,
+                                                                  const DataKeyTable* keys = nullptr);
     // Reads a restored tree into the store's records (the store is opened on the main thread) and checks that
     // every category and item folder became a record; false, with a message naming the first that did not.
-    [[nodiscard]] static bool rebuildRestoredTree(const ContextPtr& store, const QString& tree, QString* error);
+    [[nodiscard]] static bool rebuildRestoredTree(const ContextPtr& store, const QString& tree, QString* error,
+                                                  const DataKeyTable* keys = nullptr);
     // Ends the writing of an archive: gives the finished file its name, or removes it after a failure or a cancel
     // (the failure is shown, prefixed with `failurePrefix`).
     [[nodiscard]] static ImportExportResult finishArchive(const QString& partial, const QString& target,

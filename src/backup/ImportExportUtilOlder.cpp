@@ -103,13 +103,11 @@ void ImportExportUtil::restoreUniversalBackupFromPath(const QString& path, const
         (void)FileStructure::clearDirIfNecessary(restore);
         postProgress(progress, 0.1);
         QString error;
-        bool wrongPassword = false;
+        ExtractionFailure failure;
         // The archive is sealed with the user's password: a failure here is most often a wrong one.
         if (!extractOutsideArchive(path, password, restore, archiveCaps().backup,
-                                   BackupEntryNames::isUniversalBackupEntry, asked, progress, 0.1, 0.8, &error,
-                                   &wrongPassword))
-            return fail(QStringLiteral("The backup %1 cannot be opened: %2").arg(QFileInfo(path).fileName(), error),
-                        !wrongPassword);
+                                   BackupEntryNames::isUniversalBackupEntry, asked, progress, 0.1, 0.8, &failure))
+            return fail(extractionFailureText(path, password, failure), !failure.wrongPassword);
         postProgress(progress, 0.8);
 
         bool unprotected = false;
@@ -164,70 +162,68 @@ void ImportExportUtil::restoreDBBackupFromPath(const QString& path, const Contex
     const QString databasePath = intoContext->dataBasePath();
 
     // Extraction and checks run off the calling thread: the archive may be large.
-    QThreadPool::globalInstance()->start(
-        [path, password, intoContext, mergeKeyInContext, keysFile, databasePath, asked, progress, completion] {
-            const QString restore = crossPlateformDirRestore();
-            const QString directory = intoContext->directoryPath();
-            const QString extracted = QDir(directory).filePath(QStringLiteral("UNZIPPED_FILE"));
-            auto fail = [&](const QString& error, bool show) { failRestore(completion, error, show, asked()); };
-            (void)FileStructure::clearDirIfNecessary(restore);
-            postProgress(progress, 0.0);
-            QString error;
-            bool wrongPassword = false;
-            // Sealed with the user's password: a failure here is most often a wrong one.
-            if (!extractOutsideArchive(path, password, extracted, archiveCaps().backup,
-                                       BackupEntryNames::isDatabaseBackupEntry, asked, progress, 0.0, 0.2, &error,
-                                       &wrongPassword))
-                return fail(QStringLiteral("The backup %1 cannot be opened: %2").arg(QFileInfo(path).fileName(), error),
-                            !wrongPassword);
-            postProgress(progress, 0.2);
-            const QString database = QDir(extracted).filePath(QStringLiteral("UserQuiVern.sqlite"));
-            const QString extractedKeys = QDir(extracted).filePath(QStringLiteral("keys"));
-            bool unprotected = false;
-            std::optional<DataKeyTable> keys = olderBackupKeys(extractedKeys, password, &unprotected);
-            if (!keys)
-                return fail(QStringLiteral("The password does not open this backup."), false);
-            if (mergeKeyInContext)
-                if (const std::optional<QString> conflict = keyConflictWithLoadedKeys(*keys))
-                    return fail(*conflict, true);
-            if (!BackupDatabaseCheck::isSound(database, &error))
-                return fail(error, true);
-            // Every item information file must become an item.
-            for (const QString& entry : FileInformation::listDirectory(extracted).value_or(QStringList())) {
-                const QString name = QFileInfo(entry).fileName();
-                if (name.startsWith(QLatin1String("FILE_INFO~")) && name.count(QLatin1Char('~')) == 1 &&
-                    !FileStructure::readDict(entry))
-                    return fail(QStringLiteral("\"%1\" cannot be read; nothing was restored.").arg(name), true);
-            }
-            if (asked())
-                return fail(QString(), false);
-            postProgress(progress, 0.4);
-            // Moved, never over an existing file.
-            auto moveInto = [](const QString& from, const QString& to) {
-                return !QFileInfo::exists(to) && QFile::rename(from, to);
-            };
-            if (!moveInto(extractedKeys, keysFile))
-                return fail(QStringLiteral("The backup's keys could not be moved into place."), true);
-            (void)restoreFiles({{QStringLiteral("FromDir"), extracted}, {QStringLiteral("ToDir"), directory}});
-            postProgress(progress, 0.6);
-            QDir().mkpath(QFileInfo(databasePath).path());
-            if (!moveInto(database, databasePath))
-                return fail(QStringLiteral("The backup's database could not be moved into place."), true);
-            FileStructure::removeFile(extracted);
-            postProgress(progress, 0.8);
+    QThreadPool::globalInstance()->start([path, password, intoContext, mergeKeyInContext, keysFile, databasePath, asked,
+                                          progress, completion] {
+        const QString restore = crossPlateformDirRestore();
+        const QString directory = intoContext->directoryPath();
+        const QString extracted = QDir(directory).filePath(QStringLiteral("UNZIPPED_FILE"));
+        auto fail = [&](const QString& error, bool show) { failRestore(completion, error, show, asked()); };
+        (void)FileStructure::clearDirIfNecessary(restore);
+        postProgress(progress, 0.0);
+        QString error;
+        ExtractionFailure failure;
+        // Sealed with the user's password: a failure here is most often a wrong one.
+        if (!extractOutsideArchive(path, password, extracted, archiveCaps().backup,
+                                   BackupEntryNames::isDatabaseBackupEntry, asked, progress, 0.0, 0.2, &failure))
+            return fail(extractionFailureText(path, password, failure), !failure.wrongPassword);
+        postProgress(progress, 0.2);
+        const QString database = QDir(extracted).filePath(QStringLiteral("UserQuiVern.sqlite"));
+        const QString extractedKeys = QDir(extracted).filePath(QStringLiteral("keys"));
+        bool unprotected = false;
+        std::optional<DataKeyTable> keys = olderBackupKeys(extractedKeys, password, &unprotected);
+        if (!keys)
+            return fail(QStringLiteral("The password does not open this backup."), false);
+        if (mergeKeyInContext)
+            if (const std::optional<QString> conflict = keyConflictWithLoadedKeys(*keys))
+                return fail(*conflict, true);
+        if (!BackupDatabaseCheck::isSound(database, &error))
+            return fail(error, true);
+        // Every item information file must become an item.
+        for (const QString& entry : FileInformation::listDirectory(extracted).value_or(QStringList())) {
+            const QString name = QFileInfo(entry).fileName();
+            if (name.startsWith(QLatin1String("FILE_INFO~")) && name.count(QLatin1Char('~')) == 1 &&
+                !FileStructure::readDict(entry))
+                return fail(QStringLiteral("An item has a damaged description file, so nothing was restored."), true);
+        }
+        if (asked())
+            return fail(QString(), false);
+        postProgress(progress, 0.4);
+        // Moved, never over an existing file.
+        auto moveInto = [](const QString& from, const QString& to) {
+            return !QFileInfo::exists(to) && QFile::rename(from, to);
+        };
+        if (!moveInto(extractedKeys, keysFile))
+            return fail(QStringLiteral("The backup's keys could not be moved into place."), true);
+        (void)restoreFiles({{QStringLiteral("FromDir"), extracted}, {QStringLiteral("ToDir"), directory}});
+        postProgress(progress, 0.6);
+        QDir().mkpath(QFileInfo(databasePath).path());
+        if (!moveInto(database, databasePath))
+            return fail(QStringLiteral("The backup's database could not be moved into place."), true);
+        FileStructure::removeFile(extracted);
+        postProgress(progress, 0.8);
 
-            auto held = std::make_shared<DataKeyTable>(std::move(*keys));
-            MainQueue::async([intoContext, mergeKeyInContext, held, unprotected, progress, completion] {
-                // The files lie in the older per-type folders: bring them into the tree.
-                const auto convert = [intoContext](QString* error) {
-                    if (UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(intoContext, true))
-                        return true;
-                    *error = QStringLiteral("The backup's items could not be brought into the current layout; nothing "
-                                            "was restored.");
-                    return false;
-                };
-                finishRestoreOfDatabase(intoContext, mergeKeyInContext, held, QString(), convert, unprotected, progress,
-                                        completion);
-            });
+        auto held = std::make_shared<DataKeyTable>(std::move(*keys));
+        MainQueue::async([intoContext, mergeKeyInContext, held, unprotected, progress, completion] {
+            // The files lie in the older per-type folders: bring them into the tree.
+            const auto convert = [intoContext](QString* error) {
+                if (UpgradeManager::upgradeContextToNewDataStructureWithDeleteOption(intoContext, true))
+                    return true;
+                *error = QStringLiteral("The backup's items could not be brought into the current layout; nothing "
+                                        "was restored.");
+                return false;
+            };
+            finishRestoreOfDatabase(intoContext, mergeKeyInContext, held, QString(), convert, unprotected, progress,
+                                    completion);
         });
+    });
 }

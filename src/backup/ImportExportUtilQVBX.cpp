@@ -1,9 +1,11 @@
 // The cross-platform backup: writer, reader, key merge and the upper-casing of Windows-edition trees.
+#include "backup/BackupContentCheck.h"
 #include "backup/BackupEntryNames.h"
 #include "backup/BackupFileRepresentation.h"
 #include "backup/ImportExportUtil.h"
 
 #include "model/categories/CategoryInteractionController.h"
+#include "platform/Log.h"
 #include "platform/OperationQueue.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
@@ -26,16 +28,6 @@
 namespace {
 
 constexpr int backupIterations = 10000;
-
-// Error texts of the archive name files by their full path; the alerts show them relative to the store folders
-// (the shell drops any alert that names the tree folder).
-QString withoutFolders(QString text, const QList<ImportExportUtil::StoreFolders>& stores) {
-    for (const auto& store : stores) {
-        text.replace(QFileInfo(store.tree).path() + QLatin1Char('/'), QString());
-        text.replace(QFileInfo(store.keys).path() + QLatin1Char('/'), QString());
-    }
-    return text.replace(QLatin1String("RootUserDocument/"), QString());
-}
 
 // Renames in two steps through a "$$" name, so that a change of letter case also takes on a file system that
 // ignores case. The new location, or the old one when the rename failed.
@@ -86,54 +78,173 @@ QString ImportExportUtil::backupName() {
 void ImportExportUtil::createCrossPlateformBackupWithUserPassword(const QString& password, const CancelBlock& cancel,
                                                                   const ProgressBlock& progress,
                                                                   const Completion& completion) {
+    ContextManagement& registry = ContextManagement::sharedInstance();
     QList<StoreFolders> stores;
-    for (const ContextPtr& store : ContextManagement::sharedInstance().userAvailableFileContext())
-        stores.append({store->contextRootDirectoryPath(), store->dataKeyDirectory()});
+    for (const ContextPtr& store : registry.userAvailableFileContext()) {
+        StoreFolders folders{store->contextRootDirectoryPath(), store->dataKeyDirectory()};
+        for (const ManagedObjectPtr& category :
+             registry.categoryInContextFile(store).value_or(QList<ManagedObjectPtr>()))
+            folders.categoryNames.insert(category->stringValue(QStringLiteral("categoryId")).toUpper(),
+                                         category->stringValue(QStringLiteral("NAME")));
+        stores.append(folders);
+    }
     createCrossPlateformBackupOfStores(stores, backupName(), password, cancel, progress, completion);
 }
+
+namespace {
+
+// One file as the backup holds it.
+struct PlannedEntry {
+    QString path;
+    QString name;
+    qint64 size = 0;
+};
+
+// What a backup of the stores will hold: every file a restore takes back, and, in words, what it would refuse
+// and is left out.
+struct BackupPlan {
+    QList<PlannedEntry> entries;
+    qint64 bytes = 0;
+    int categories = 0;
+    QStringList leftOut;
+};
+
+BackupPlan planBackup(const QList<ImportExportUtil::StoreFolders>& stores, const ZipArchive::Limits& limits,
+                      const DataKeyTable& keys) {
+    BackupPlan plan;
+    QHash<QString, QString> names;
+    for (const ImportExportUtil::StoreFolders& store : stores)
+        names.insert(store.categoryNames);
+    for (const ImportExportUtil::StoreFolders& store : stores) {
+        const QString folder = QFileInfo(store.tree).fileName();
+        const BackupContentCheck::TreeScan scan = BackupContentCheck::scanTree(store.tree, limits);
+        for (const QString& file : scan.files) {
+            const QString path = QDir(store.tree).filePath(file);
+            plan.entries.append({path, folder + QLatin1Char('/') + file, QFileInfo(path).size()});
+            if (file.endsWith(QLatin1String("/category-info.plist")))
+                ++plan.categories;
+        }
+        plan.bytes += scan.bytes;
+        const BackupContentCheck::FileReader read = BackupContentCheck::readerOfFolders({store.tree});
+        for (const BackupContentCheck::Finding& finding : scan.findings)
+            plan.leftOut.append(BackupContentCheck::sentence(finding, read, &keys, names));
+        // The key files a restore reads: one per device, named by its identifier.
+        for (const QString& path : FileInformation::listDirectory(store.keys).value_or(QStringList())) {
+            const QFileInfo file(path);
+            const QString name = QStringLiteral("contextKeys/") + file.fileName();
+            if (!file.isFile() || !BackupEntryNames::isCrossPlatformBackupEntry(name)) {
+                QV_LOG(QStringLiteral("Not a key file, left out of the backup: %1").arg(file.fileName()));
+                continue;
+            }
+            plan.entries.append({path, name, file.size()});
+            plan.bytes += file.size();
+        }
+    }
+    return plan;
+}
+
+// The things left out, one bulleted line each; a long list ends with how many more there are, so that an alert
+// stays on the screen.
+QString listed(const QStringList& things) {
+    constexpr qsizetype shown = 10;
+    QString text;
+    for (qsizetype i = 0; i < things.size() && i < shown; ++i)
+        text += QStringLiteral("\n• ") + things[i];
+    if (things.size() > shown)
+        text += QStringLiteral("\n• and %1 more").arg(things.size() - shown);
+    return text;
+}
+
+} // namespace
 
 void ImportExportUtil::createCrossPlateformBackupOfStores(const QList<StoreFolders>& stores, const QString& fileName,
                                                           const QString& password, const CancelBlock& cancel,
                                                           const ProgressBlock& progress, const Completion& completion) {
-    const SecureBytes backupKey = backupEncryptionKeyWithPassword(password);
+    auto backupKey = std::make_shared<SecureBytes>(backupEncryptionKeyWithPassword(password));
     const QVariantMap encryptedKeys =
-        DataKeyFactory::sharedInstance().exportCurrentInMemoryKeysWithEncryptionKey(backupKey.view());
+        DataKeyFactory::sharedInstance().exportCurrentInMemoryKeysWithEncryptionKey(backupKey->view());
     if (encryptedKeys.isEmpty())
         return failAtOnce(completion, QStringLiteral("Keys cannot be exported for backup"));
     const QString folder = EncFileManagement::dirBackup();
     (void)FileStructure::clearDirIfNecessary(folder);
     const QString target = QDir(folder).filePath(fileName);
+    const ZipArchive::Limits limits = archiveCaps().backup;
 
     const StickyCancel asked{cancel};
-    QThreadPool::globalInstance()->start([stores, encryptedKeys, folder, target, asked, progress, completion] {
-        qint64 total = 0;
+    QThreadPool::globalInstance()->start([stores, encryptedKeys, backupKey, folder, target, limits, asked, progress,
+                                          completion] {
+        // The keys as a restore reads them back: they decrypt the titles that name items in messages.
+        const DataKeyTable keys = DataKeyFactory::decryptKeys(encryptedKeys, backupKey->view());
+        QStringList trees;
         for (const StoreFolders& store : stores)
-            total += FileInformation::sizeInBytes(store.tree) + FileInformation::sizeInBytes(store.keys);
-        const QString partial = partialPath(folder, QFileInfo(target).fileName());
+            trees.append(store.tree);
+        const BackupContentCheck::FileReader read = BackupContentCheck::readerOfFolders(trees);
+        // An archive entry named by what it holds ("RootUserDocument/…" names are the trees' files).
+        auto described = [&read, &keys](const QString& entry) {
+            const QString tree = QStringLiteral("RootUserDocument/");
+            if (entry.startsWith(tree))
+                return BackupContentCheck::describe(entry.mid(tree.size()), read, &keys);
+            return entry == QLatin1String("keys.plist") ? QStringLiteral("the backup's keys")
+                                                        : QStringLiteral("the key file of a device");
+        };
+
+        const BackupPlan plan = planBackup(stores, limits, keys);
+        QString plistError;
+        const std::optional<QByteArray> keysPlist = PropertyList::toXml(encryptedKeys, &plistError);
         QString failure;
-        {
+        if (!keysPlist)
+            failure = plistError;
+        else if (plan.categories == 0 && plan.leftOut.isEmpty())
+            failure = QStringLiteral("there is nothing to back up: the safe holds no category.");
+        else if (plan.categories == 0)
+            failure =
+                QStringLiteral("none of the safe's categories could be restored from it:%1").arg(listed(plan.leftOut));
+        else if (!limits.acceptsArchive(plan.entries.size() + 1, plan.bytes + keysPlist->size()))
+            failure = QStringLiteral("the safe holds more than one backup can (%1 files, %2; at most %3 files, %4).")
+                          .arg(plan.entries.size() + 1)
+                          .arg(FileInformation::formatSize(plan.bytes), QString::number(limits.maxEntries),
+                               FileInformation::formatSize(limits.maxTotalSize));
+
+        const QString partial = partialPath(folder, QFileInfo(target).fileName());
+        if (failure.isEmpty() && !asked()) {
             ZipArchive zip;
             bool ok = zip.createZipFile(partial, BuiltInSettings::archivePassword());
-            qint64 level = 0;
-            for (const StoreFolders& store : stores) {
-                ok = ok && zip.addContentOfDirectory(store.tree, QFileInfo(store.tree).fileName(), {}, asked, progress,
-                                                     level, total);
-                level += FileInformation::sizeInBytes(store.tree);
-                ok = ok && zip.addContentOfDirectory(store.keys, QStringLiteral("contextKeys"), {}, asked, progress,
-                                                     level, total);
-                level += FileInformation::sizeInBytes(store.keys);
+            qint64 done = 0;
+            for (const PlannedEntry& entry : plan.entries) {
+                if (!ok || asked())
+                    break;
+                ok = zip.addFileToZip(entry.path, entry.name);
+                done += entry.size;
+                if (progress && plan.bytes > 0)
+                    postProgress(progress, double(done) / double(plan.bytes));
             }
-            QString plistError;
-            const std::optional<QByteArray> keysPlist = PropertyList::toXml(encryptedKeys, &plistError);
-            if (ok && !keysPlist)
-                failure = plistError;
-            ok = ok && keysPlist && zip.addDataToZip(*keysPlist, QStringLiteral("keys.plist"));
+            ok = ok && !asked() && zip.addDataToZip(*keysPlist, QStringLiteral("keys.plist"));
             ok = ok && zip.closeZipFile();
-            if (!ok && failure.isEmpty())
-                failure = zip.lastError();
+            if (!ok && !asked()) {
+                QV_WARN(zip.lastError());
+                failure = zip.failedEntry().isEmpty()
+                              ? zip.lastError()
+                              : described(zip.failedEntry()) + QLatin1Char(' ') +
+                                    BackupContentCheck::problem(zip.failure(), true, true) + QLatin1Char('.');
+            }
         }
-        ImportExportResult result = finishArchive(partial, target, withoutFolders(failure, stores), asked(),
-                                                  QStringLiteral("The backup could not be written: "));
+        // What was written is checked as a restore checks an archive before it extracts anything.
+        if (failure.isEmpty() && !asked()) {
+            ZipArchive written;
+            written.setLimits(limits);
+            if (!written.unzipOpenFile(partial, BuiltInSettings::archivePassword()) || !written.checkEntries()) {
+                QV_WARN(written.lastError());
+                failure = written.failedEntry().isEmpty()
+                              ? written.lastError()
+                              : described(written.failedEntry()) + QLatin1Char(' ') +
+                                    BackupContentCheck::problem(written.failure(), true, true) + QLatin1Char('.');
+            }
+        }
+        ImportExportResult result =
+            finishArchive(partial, target, failure, asked(), QStringLiteral("The backup could not be written: "));
+        if (result.success && !plan.leftOut.isEmpty())
+            result.notice = QStringLiteral("Left out of the backup, because a restore could not take them back:%1")
+                                .arg(listed(plan.leftOut));
         postCompletion(completion, std::move(result));
     });
 }
@@ -156,12 +267,14 @@ void ImportExportUtil::restoreCrossPlateformBackupFromPath(const QString& path, 
         auto fail = [&](const QString& error, bool show) { failRestore(completion, error, show, asked()); };
         (void)FileStructure::clearDirIfNecessary(restore);
         postProgress(progress, 0.1);
-        QString error;
-        if (!extractOutsideArchive(path, fromWindows ? QString() : BuiltInSettings::archivePassword(), restore,
-                                   archiveCaps().backup, BackupEntryNames::isCrossPlatformBackupEntry, asked, progress,
-                                   0.1, 0.5, &error))
-            return fail(QStringLiteral("The backup %1 cannot be opened: %2").arg(QFileInfo(path).fileName(), error),
-                        true);
+        const QString archivePassword = fromWindows ? QString() : BuiltInSettings::archivePassword();
+        ExtractionFailure failure;
+        if (!extractOutsideArchive(path, archivePassword, restore, archiveCaps().backup,
+                                   BackupEntryNames::isCrossPlatformBackupEntry, asked, progress, 0.1, 0.5, &failure)) {
+            if (asked())
+                return fail(QString(), false);
+            return fail(extractionFailureText(path, archivePassword, failure, backupKey.get()), true);
+        }
         postProgress(progress, 0.5);
 
         const QVariantMap stored = FileStructure::readDict(dataKeyURLWithRoot(restore)).value_or(QVariantMap());
@@ -175,9 +288,9 @@ void ImportExportUtil::restoreCrossPlateformBackupFromPath(const QString& path, 
         const QString restoredTree = userDataURLWithRoot(restore);
         if (!QFileInfo::exists(restoredTree))
             return fail(QStringLiteral("The backup holds no items."), true);
-        // Every item of the backup must become an item: one that cannot be read refuses the whole backup.
-        if (const std::optional<QString> unreadable = unreadableEntryOfTree(restoredTree, false))
-            return fail(*unreadable, true);
+        // Every category and item of the backup must come back: one that cannot refuses the whole backup.
+        if (const std::optional<QString> refused = refusedPartOfTree(restoredTree, false, &keys))
+            return fail(*refused, true);
         if (asked())
             return fail(QStringLiteral("Cancelled."), false);
 
@@ -195,7 +308,7 @@ void ImportExportUtil::restoreCrossPlateformBackupFromPath(const QString& path, 
         auto held = std::make_shared<DataKeyTable>(std::move(keys));
         MainQueue::async([intoContext, mergeKeyInContext, tree, held, progress, completion] {
             QString error;
-            if (!rebuildRestoredTree(intoContext, tree, &error)) {
+            if (!rebuildRestoredTree(intoContext, tree, &error, held.get())) {
                 intoContext->releaseMoc();
                 return failRestore(completion, error, true);
             }

@@ -202,14 +202,18 @@ void ImportExportUtil::restoreSharingFromData(const QByteArray& data, const QStr
         if (!package.open() || package.write(data) != data.size() || !package.flush())
             return fail(QStringLiteral("The shared items could not be saved for reading."), true);
         (void)FileStructure::clearDirIfNecessary(restore);
-        QString error;
+        ExtractionFailure failure;
         // What the package declares is checked against the share cap before anything is written.
         if (!extractOutsideArchive(package.fileName(), BuiltInSettings::archivePassword(), restore,
                                    archiveCaps().sharing(), BackupEntryNames::isSharingPackageEntry, asked, nullptr,
-                                   0.0, 0.0, &error))
-            return fail(QStringLiteral("The shared items cannot be opened: %1")
-                            .arg(error.replace(package.fileName(), QStringLiteral("the package"))),
+                                   0.0, 0.0, &failure)) {
+            if (asked())
+                return fail(QString(), false);
+            return fail(extractionFailureText(package.fileName(), BuiltInSettings::archivePassword(), failure, nullptr,
+                                              QStringLiteral("The shared items"))
+                            .replace(package.fileName(), QStringLiteral("the package")),
                         true);
+        }
 
         const QVariant sealed = FileStructure::readDict(QDir(restore).filePath(QStringLiteral("key.plist")))
                                     .value_or(QVariantMap())
@@ -222,8 +226,8 @@ void ImportExportUtil::restoreSharingFromData(const QByteArray& data, const QStr
             !CryptoHelper::isUUIDString(QString::fromUtf8(itemKey->view())))
             return fail(QStringLiteral("The access key does not open these shared items."), false);
         const QString received = userDataURLWithRoot(restore);
-        if (const std::optional<QString> unreadable = unreadableEntryOfTree(received, true))
-            return fail(*unreadable, true);
+        if (const std::optional<QString> refused = refusedPartOfTree(received, true))
+            return fail(*refused, true);
         postProgress(progress, 0.1);
 
         const qsizetype n = FileInformation::listDirectory(received).value_or(QStringList()).size();

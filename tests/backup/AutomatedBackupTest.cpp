@@ -3,6 +3,7 @@
 #include "backup/AutomatedBackupUtil.h"
 #include "backup/BackupFileInfo.h"
 #include "backup/FilePublish.h"
+#include "store/files/FileStructure.h"
 #include "store/util/DateUtilities.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QSignalSpy>
 
 #include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -153,6 +156,9 @@ TEST_F(AutomatedBackupTest, ADueBackupIsPublishedInTheFolderThenOldOnesArePruned
     EXPECT_EQ(files.last(), util().lastBackupFileName());
     EXPECT_TRUE(files.last().endsWith(QStringLiteral("_(1_items).qvbx")));
     EXPECT_EQ(files.first(), QStringLiteral("2015-03-04_10-20-30_(5_items).qvbx"));
+    struct stat published {};
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(folder_).filePath(files.last())).constData(), &published), 0);
+    EXPECT_EQ(published.st_mode & 07777, 0600u) << "the backup holds the whole safe: its owner alone reads it";
     EXPECT_EQ(util().lastTimeBackupStamp(), now);
     EXPECT_TRUE(QDir(EncFileManagement::dirBackup()).isEmpty(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_FALSE(util().needBackupToBePerformed());
@@ -306,6 +312,46 @@ TEST_F(AutomatedBackupTest, APublishThatFailsLeavesNothingAndKeepsTheOlderBackup
     EXPECT_EQ(backuptest::fileBytes(QDir(folder_).filePath(before.first())), QByteArray("backup"));
     EXPECT_TRUE(backupsLeftInTemporaryFolder().isEmpty());
     EXPECT_FALSE(util().lastTimeBackupStamp().isValid());
+}
+
+// An automatic backup is never one a restore refuses: what could not come back is left out and the user is told
+// which; a safe of which nothing could come back is not backed up, and the reason is the one given.
+TEST_F(AutomatedBackupTest, WhatCannotBeRestoredIsLeftOutAndTold) {
+    util().setBackupPassword(QStringLiteral("automatic password"));
+    const CatICPtr work = makeCategory(QStringLiteral("Work"));
+    makeCommittedItem(work, QStringLiteral("secret"));
+    const QString workInfo =
+        FileStructure::URLForCategoryDir(work->catID().value(), local_->contextRootDirectoryPath()) +
+        QStringLiteral("/category-info.plist");
+    ASSERT_TRUE(QFile::remove(workInfo));
+    const QString leftOut = QStringLiteral("the category \"Work\" (with its item) has lost its description file");
+
+    for (const bool healthyToo : {false, true}) {
+        SCOPED_TRACE(healthyToo ? "beside a healthy category" : "alone");
+        if (healthyToo)
+            makeCommittedItem(makeCategory(QStringLiteral("Bank")), QStringLiteral("secret"));
+        std::optional<std::pair<bool, QString>> outcome;
+        util().performAutomatedBackupWithCompletion(
+            [&outcome](bool success, const QString& error) { outcome = std::make_pair(success, error); });
+        ASSERT_TRUE(testsupport::waitUntil([&outcome] { return outcome.has_value(); }, std::chrono::seconds(30)));
+        if (!healthyToo) {
+            EXPECT_FALSE(outcome->first);
+            EXPECT_TRUE(outcome->second.contains(leftOut)) << outcome->second.toStdString();
+            EXPECT_TRUE(folderFiles().isEmpty());
+            EXPECT_TRUE(alerts_->warnings().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(outcome->first) << outcome->second.toStdString();
+        const QStringList files = folderFiles();
+        ASSERT_EQ(files.size(), 1);
+        ASSERT_EQ(alerts_->warnings().size(), 1);
+        EXPECT_TRUE(alerts_->warnings().first().contains(leftOut)) << alerts_->warnings().first().toStdString();
+        backuptest::Outcome read;
+        const ImportExportResult restored =
+            restore(QDir(folder_).filePath(files.first()), QStringLiteral("automatic password"), read);
+        EXPECT_TRUE(restored.success) << restored.error.toStdString();
+        EXPECT_EQ(importedRecords(QStringLiteral("CATEGORY")).size(), 1);
+    }
 }
 
 TEST_F(AutomatedBackupTest, PopUpRowsComeFromThePeriodTablesAndLookUpsStayInsideThem) {

@@ -18,21 +18,30 @@
 
 namespace backuptest {
 
-// Keeps the alerts the backup engine shows.
+// Keeps the alerts the backup engine shows: failures, and apart from them the warnings.
 class AlertRecorder : public ShellServices {
 public:
     void displayCriticalWithTitle(const QString&, const QString& message) override {
         QMutexLocker lock(&mutex_);
         messages_ << message;
     }
+    void displayWarningWithTitle(const QString&, const QString& message) override {
+        QMutexLocker lock(&mutex_);
+        warnings_ << message;
+    }
     [[nodiscard]] QStringList messages() const {
         QMutexLocker lock(&mutex_);
         return messages_;
+    }
+    [[nodiscard]] QStringList warnings() const {
+        QMutexLocker lock(&mutex_);
+        return warnings_;
     }
 
 private:
     mutable QMutex mutex_;
     QStringList messages_;
+    QStringList warnings_;
 };
 
 // The progress values and the result of one long operation, as the main thread receives them.
@@ -69,6 +78,13 @@ protected:
 
     [[nodiscard]] static QString fixture(const QString& name) {
         return QStringLiteral(QUIVERN_SOURCE_DIR "/tests/fixtures/backup/") + name;
+    }
+
+    // A category as the application makes it: its record, and its description file in the store's tree.
+    CatICPtr makeCategory(const QString& name, double order = 1.0) {
+        CatICPtr category = ModelFixture::makeCategory(name, order);
+        EXPECT_TRUE(category && category->writeCategoryFile());
+        return category;
     }
 
     // Backs up every user store with the password and waits for the result.

@@ -18,6 +18,8 @@ using backuptest::Outcome;
 namespace {
 
 const QString kBackupPassword = QStringLiteral("backup pass wörd");
+const QString kCategoryInfo = QStringLiteral("/category-info.plist");
+const QString kItemInfo = QStringLiteral("/item-info.plist");
 
 class CrossPlatformBackupTest : public BackupFixture {
 protected:
@@ -33,6 +35,16 @@ protected:
                                                   QStringLiteral("Mac")),
                   ContextObject::KeyFileWrite::Written);
     }
+    // A committed web account with a title.
+    ItemICPtr titledItem(const CatICPtr& category, const QString& title) {
+        ItemICPtr item = makeCommittedItem(category, QStringLiteral("secret of ") + title);
+        EXPECT_TRUE(item && item->setTitle(title) && item->commitChangesWithChangeNotification(false));
+        return item;
+    }
+    [[nodiscard]] QString categoryFolder(const CatICPtr& category) const {
+        return FileStructure::URLForCategoryDir(category->catID().value(), local_->contextRootDirectoryPath());
+    }
+    [[nodiscard]] static QString itemFolder(const ItemICPtr& item) { return item->urlForItemDir(); }
     [[nodiscard]] QStringList filesIn(const QString& directory) const {
         return QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
@@ -43,8 +55,11 @@ protected:
         EXPECT_TRUE(zip.createZipFile(path, BuiltInSettings::archivePassword()));
         const QString category =
             QStringLiteral("RootUserDocument/c_%1/category-info.plist").arg(CryptoHelper::getUUID());
-        EXPECT_TRUE(zip.addDataToZip(
-            PropertyList::toXml(QVariantMap{{QStringLiteral("NAME"), QStringLiteral("X")}}).value(), category));
+        EXPECT_TRUE(
+            zip.addDataToZip(PropertyList::toXml(QVariantMap{{QStringLiteral("class"), QStringLiteral("CATEGORY")},
+                                                             {QStringLiteral("NAME"), QStringLiteral("X")}})
+                                 .value(),
+                             category));
         EXPECT_TRUE(zip.addDataToZip(PropertyList::toXml(keys).value(), QStringLiteral("keys.plist")));
         EXPECT_TRUE(zip.closeZipFile());
         return path;
@@ -224,19 +239,150 @@ TEST_F(CrossPlatformBackupTest, AFileThatCannotBeReadFailsTheBackupAndIsShown) {
     if (!QFileInfo::exists(QStringLiteral("/proc/self/mem")))
         GTEST_SKIP() << "needs a file that cannot be read, also by root";
     fillSafe();
-    const QString item =
-        FileStructure::URLForCategoryDir(category_->catID().value(), local_->contextRootDirectoryPath());
-    // Reading this file fails at its first byte, whoever reads it.
-    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), item + QStringLiteral("/notes.txt")));
+    const ItemICPtr item = titledItem(category_, QStringLiteral("Passport"));
+    // Reading this document fails at its first byte, whoever reads it.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), itemFolder(item) + QStringLiteral("/file")));
     Outcome written;
     const ImportExportResult backup = backUp(kBackupPassword, written);
     EXPECT_FALSE(backup.success);
     EXPECT_FALSE(backup.cancelled);
     EXPECT_TRUE(filesIn(EncFileManagement::dirBackup()).isEmpty());
     ASSERT_EQ(alerts_->messages().size(), 1);
-    EXPECT_TRUE(alerts_->messages().first().contains(QStringLiteral("notes.txt")))
-        << alerts_->messages().first().toStdString();
-    EXPECT_FALSE(alerts_->messages().first().contains(QStringLiteral("RootUserDocument")));
+    EXPECT_EQ(alerts_->messages().first(),
+              QStringLiteral("The backup could not be written: the attached document of the item \"Passport\" in the "
+                             "category \"Bank\" cannot be read from the disk."));
+}
+
+// What a restore would refuse is left out of the backup, each thing named in plain words: the backup that is
+// written restores, with everything else.
+TEST_F(CrossPlatformBackupTest, WhatARestoreWouldRefuseIsLeftOutAndTold) {
+    struct Case {
+        const char* label;
+        // Damages the "Work" category (item "Intranet") or the "Bank" item "Passport" of a fresh pair of categories.
+        std::function<void(const CatICPtr& work, const ItemICPtr& passport)> damage;
+        const char* leftOut;
+        QStringList restored;
+    };
+    const auto remove = [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); };
+    const auto garble = [](const QString& path) { ASSERT_TRUE(testsupport::writeBytes(path, "<plist><dict>")); };
+    const std::vector<Case> cases = {
+        {"a category without its description file",
+         [&](const CatICPtr& work, const ItemICPtr&) { remove(categoryFolder(work) + kCategoryInfo); },
+         "the category \"Work\" (with its item) has lost its description file",
+         {QStringLiteral("Gmail"), QStringLiteral("Passport")}},
+        {"a damaged category description",
+         [&](const CatICPtr& work, const ItemICPtr&) { garble(categoryFolder(work) + kCategoryInfo); },
+         "the category \"Work\" (with its item) has a damaged description file",
+         {QStringLiteral("Gmail"), QStringLiteral("Passport")}},
+        {"an item without its description file",
+         [&](const CatICPtr&, const ItemICPtr& passport) { remove(itemFolder(passport) + kItemInfo); },
+         "an item in the category \"Bank\" has lost its description file",
+         {QStringLiteral("Gmail"), QStringLiteral("Intranet")}},
+        {"a damaged item description",
+         [&](const CatICPtr&, const ItemICPtr& passport) { garble(itemFolder(passport) + kItemInfo); },
+         "an item in the category \"Bank\" has a damaged description file",
+         {QStringLiteral("Gmail"), QStringLiteral("Intranet")}},
+        // The bound is lowered from 2 GiB for the test.
+        {"a document larger than an entry may be",
+         [](const CatICPtr&, const ItemICPtr& passport) {
+             ImportExportUtil::archiveCaps().backup.maxEntrySize = 32 * 1024;
+             ASSERT_TRUE(
+                 testsupport::writeBytes(itemFolder(passport) + QStringLiteral("/file"), QByteArray(40 * 1024, 'x')));
+         },
+         "the attached document of the item \"Passport\" in the category \"Bank\" is larger than a backup can "
+         "hold (40.0 KB; at most 32.0 KB)",
+         {QStringLiteral("Gmail"), QStringLiteral("Passport"), QStringLiteral("Intranet")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ImportExportUtil::archiveCaps() = ImportExportUtil::ArchiveCaps{};
+        const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+        titledItem(bank, QStringLiteral("Gmail"));
+        const ItemICPtr passport = titledItem(bank, QStringLiteral("Passport"));
+        const CatICPtr work = makeCategory(QStringLiteral("Work"));
+        titledItem(work, QStringLiteral("Intranet"));
+        c.damage(work, passport);
+
+        Outcome written;
+        const ImportExportResult backup = backUp(kBackupPassword, written);
+        ASSERT_TRUE(backup.success) << backup.error.toStdString();
+        EXPECT_EQ(backup.notice, QStringLiteral("Left out of the backup, because a restore could not take them "
+                                                "back:\n• ") +
+                                     QString::fromUtf8(c.leftOut));
+        EXPECT_TRUE(alerts_->messages().isEmpty()) << "the caller tells what was left out";
+
+        Outcome read;
+        const ImportExportResult restored = restore(backup.path, kBackupPassword, read);
+        ASSERT_TRUE(restored.success) << restored.error.toStdString();
+        QStringList titles;
+        for (const ManagedObjectPtr& record : importedRecords(QStringLiteral("ITEM")))
+            titles << record->decryptedText(QStringLiteral("ENC_ITEM_NAME")).value_or(QString());
+        titles.sort();
+        QStringList expected = c.restored;
+        expected.sort();
+        EXPECT_EQ(titles, expected);
+        ContextManagement::sharedInstance().releaseMOCForType(ContextObjectFactory::fileContextImportBackup());
+        // The next case starts from an empty tree.
+        ASSERT_TRUE(QDir(local_->contextRootDirectoryPath()).removeRecursively());
+    }
+    ImportExportUtil::archiveCaps() = ImportExportUtil::ArchiveCaps{};
+}
+
+// A backup a restore would refuse whole is not written at all, and the one alert says why in plain words.
+TEST_F(CrossPlatformBackupTest, ABackupARestoreWouldRefuseIsNotWritten) {
+    using Caps = ImportExportUtil::ArchiveCaps;
+    struct Case {
+        const char* label;
+        std::function<void(Caps&)> prepare;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"no category at all", [](Caps&) {}, "there is nothing to back up: the safe holds no category."},
+        {"only categories that cannot come back",
+         [this](Caps&) {
+             const CatICPtr work = makeCategory(QStringLiteral("Work"));
+             titledItem(work, QStringLiteral("Intranet"));
+             ASSERT_TRUE(QFile::remove(categoryFolder(work) + kCategoryInfo));
+         },
+         "none of the safe's categories could be restored from it:\n• the category \"Work\" (with its item) has lost "
+         "its description file"},
+        {"more files than an archive may hold",
+         [this](Caps& caps) {
+             const CatICPtr bank = makeCategory(QStringLiteral("Bank"));
+             titledItem(bank, QStringLiteral("Gmail"));
+             titledItem(bank, QStringLiteral("Passport"));
+             caps.backup.maxEntries = 3;
+         },
+         "the safe holds more than one backup can"},
+        // Written, the document would pack into far less than a restore accepts (the allowance lowered for the test).
+        {"a file a restore would take for a forged one",
+         [this](Caps& caps) {
+             const ItemICPtr scan = titledItem(makeCategory(QStringLiteral("Bank")), QStringLiteral("Scan"));
+             ASSERT_TRUE(
+                 testsupport::writeBytes(itemFolder(scan) + QStringLiteral("/file"), QByteArray(1 << 20, '\0')));
+             caps.backup.expansionAllowance = 64 * 1024;
+         },
+         "the attached document of the item \"Scan\" in the category \"Bank\" packs into far less than its size, "
+         "which a restore refuses as a damaged file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ImportExportUtil::archiveCaps() = Caps{};
+        ASSERT_TRUE(QDir(local_->contextRootDirectoryPath()).removeRecursively());
+        c.prepare(ImportExportUtil::archiveCaps());
+        const qsizetype alertsBefore = alerts_->messages().size();
+        Outcome written;
+        const ImportExportResult backup = backUp(kBackupPassword, written);
+        EXPECT_FALSE(backup.success);
+        EXPECT_TRUE(backup.error.contains(QString::fromUtf8(c.reason))) << backup.error.toStdString();
+        ASSERT_EQ(alerts_->messages().size(), alertsBefore + 1);
+        const QString shown = alerts_->messages().last();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("The backup could not be written: "))) << shown.toStdString();
+        for (const char* internal : {"RootUserDocument", "c_", "i_", ".plist"})
+            EXPECT_FALSE(shown.contains(QLatin1String(internal))) << shown.toStdString();
+        EXPECT_TRUE(filesIn(EncFileManagement::dirBackup()).isEmpty());
+    }
+    ImportExportUtil::archiveCaps() = Caps{};
 }
 
 TEST(BackupFileName, NamesCarryTheLocalTimeAndTheItemCount) {

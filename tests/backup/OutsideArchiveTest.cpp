@@ -3,9 +3,11 @@
 #include "BackupFixture.h"
 
 #include "backup/FilePublish.h"
+#include "platform/PropertyList.h"
 #include "store/crypto/Crypto.h"
 #include "store/files/FileInformation.h"
 #include "store/files/FileStructure.h"
+#include "store/resources/BuiltInSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,6 +64,37 @@ protected:
         return run.result.value_or(ImportExportResult{});
     }
 
+    // A backup whose keys open with the password, one category and `items` items whose documents are `size` bytes
+    // of zeros. Today such an archive restores: only its expansion gives it away.
+    QString bombBackup(int items, int size) {
+        const QString path = home_->filePath(QStringLiteral("bomb-%1-%2.qvbx").arg(items).arg(size));
+        QFile::remove(path);
+        const SecureBytes key = ImportExportUtil::backupEncryptionKeyWithPassword(kBackupPassword);
+        const QString category = QStringLiteral("RootUserDocument/c_%1/").arg(CryptoHelper::getUUID());
+        ZipArchive zip;
+        EXPECT_TRUE(zip.createZipFile(path, BuiltInSettings::archivePassword()));
+        EXPECT_TRUE(
+            zip.addDataToZip(PropertyList::toXml(QVariantMap{{QStringLiteral("class"), QStringLiteral("CATEGORY")},
+                                                             {QStringLiteral("NAME"), QStringLiteral("Bomb")}})
+                                 .value(),
+                             category + QStringLiteral("category-info.plist")));
+        const QByteArray zeros(size, '\0');
+        for (int i = 0; i < items; ++i) {
+            const QString item = category + QStringLiteral("i_%1/").arg(CryptoHelper::getUUID());
+            EXPECT_TRUE(zip.addDataToZip(
+                PropertyList::toXml(QVariantMap{{QStringLiteral("class"), QStringLiteral("ITEM")}}).value(),
+                item + QStringLiteral("item-info.plist")));
+            EXPECT_TRUE(zip.addDataToZip(zeros, item + QStringLiteral("file")));
+        }
+        EXPECT_TRUE(zip.addDataToZip(
+            PropertyList::toXml(QVariantMap{{CryptoHelper::getUUID(),
+                                             Crypto::encryptedCopy("0123456789ABCDEF0123456789ABCDEF", key.view())}})
+                .value(),
+            QStringLiteral("keys.plist")));
+        EXPECT_TRUE(zip.closeZipFile());
+        return path;
+    }
+
     CatICPtr category_;
 };
 
@@ -83,7 +116,15 @@ TEST_F(OutsideArchiveTest, AHostileBackupIsRefusedWholeWithItsReasonAndTheSafeUn
         {"more than the free space", fixture(QStringLiteral("backup.qvbx")),
          [](Caps& caps) { caps.backup.availableBytes = [](const QString&) { return qint64(64) << 20; }; }, "free space",
          true},
-        {"unreadable item", hostile("unreadable-item.qvbx"), nullptr, "item-info.plist\" cannot be read", false},
+        {"unreadable item", hostile("unreadable-item.qvbx"), nullptr,
+         "An item in the category \"Travel\" has a damaged description file, so nothing was restored.", false},
+        // Entries of zeros that unpack far beyond their packed size, one by one and all together (the allowance
+        // lowered for the test, so that the archive stays small).
+        {"an entry unpacking far beyond its packed size", bombBackup(1, 8 << 20), nullptr,
+         "declares far more data than it holds", true},
+        {"entries unpacking far beyond the archive's size", bombBackup(40, 60 * 1024),
+         [](Caps& caps) { caps.backup.expansionAllowance = 64 * 1024; }, "far more than an archive of this kind holds",
+         true},
         {"newer schema", hostile("newer-schema.qvbu"), nullptr, "newer version", false},
         {"trigger", hostile("trigger.qvbu"), nullptr, "triggers or views", false},
         {"view", hostile("view.qvbu"), nullptr, "triggers or views", false},

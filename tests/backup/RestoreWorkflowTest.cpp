@@ -42,8 +42,9 @@ TEST_F(RestoreWorkflowTest, ARefusedBackupShowsTheEnginesReasonOnce) {
     EXPECT_EQ(workflow.step(), RestoreWorkflow::Step::Open);
     EXPECT_EQ(failures.size(), 0);
     ASSERT_EQ(alerts_->messages().size(), 1);
-    EXPECT_TRUE(alerts_->messages().first().contains(QStringLiteral("item-info.plist")))
-        << alerts_->messages().first().toStdString();
+    EXPECT_EQ(alerts_->messages().first(),
+              QStringLiteral("An item in the category \"Travel\" has a damaged description file, so nothing was "
+                             "restored."));
 }
 
 TEST_F(RestoreWorkflowTest, OpenNeedsAFileAndAKey) {

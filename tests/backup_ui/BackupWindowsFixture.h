@@ -31,17 +31,26 @@ public:
     }
 };
 
-// Answers the file panels from a queue the test fills, and writes down what was asked.
+// Answers the file panels from a queue the test fills, and writes down what was asked. A save panel, like the real
+// one, stays open on a name its refusal turns down (the reason is written down) and takes the next answer.
 class FakePanels : public BackupFilePanels {
 public:
     std::deque<QString> answers;
     QStringList asked;
     QStringList shown;
+    QStringList refusals;
 
     void chooseBackupFile(QWidget*, const Answer& answer) override { reply(QStringLiteral("open"), answer); }
-    void chooseSaveLocation(QWidget*, const QString&, const QString& proposedPath, const QString&,
-                            const Answer& answer) override {
+    void chooseSaveLocation(QWidget*, const QString&, const QString& proposedPath, const QString&, const Answer& answer,
+                            const Refusal& refuse) override {
         proposed = proposedPath;
+        while (refuse && !answers.empty() && !answers.front().isEmpty()) {
+            const QString reason = refuse(answers.front());
+            if (reason.isEmpty())
+                break;
+            refusals << reason;
+            answers.pop_front();
+        }
         reply(QStringLiteral("save"), answer);
     }
     void chooseCSVFile(QWidget*, const QString&, const Answer& answer) override {
@@ -82,6 +91,33 @@ inline std::map<QString, QStringList> safeContents() {
         contents[item->title().value_or(QString())] = values;
     }
     return contents;
+}
+
+// Flips `count` bytes in the middle of the packed data of an archive entry (found through the archive's central
+// directory), as a damaged disk or transfer would; false when the entry is not there.
+inline bool flipBytesInEntry(const QString& archive, const QString& entryName, int count) {
+    QByteArray bytes = backuptest::fileBytes(archive);
+    const auto u16 = [&bytes](qsizetype at) {
+        return qsizetype(uchar(bytes[at])) | qsizetype(uchar(bytes[at + 1])) << 8;
+    };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    const QByteArray name = entryName.toUtf8();
+    for (qsizetype at = bytes.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0;
+         at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
+        if (bytes.mid(at + 46, u16(at + 28)) != name)
+            continue;
+        const qsizetype packed = u32(at + 20);
+        const qsizetype local = u32(at + 42);
+        const qsizetype data = local + 30 + u16(local + 26) + u16(local + 28);
+        // Past the cipher's 12-byte header, so that the entry still opens and its content is what is damaged.
+        const qsizetype from = data + qMax<qsizetype>(12, packed / 2 - count / 2);
+        if (packed < 12 + count || from + count > data + packed)
+            return false;
+        for (qsizetype i = from; i < from + count; ++i)
+            bytes[i] = char(~uchar(bytes[i]));
+        return testsupport::writeBytes(archive, bytes);
+    }
+    return false;
 }
 
 } // namespace backupui

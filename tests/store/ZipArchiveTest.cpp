@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -376,4 +377,57 @@ TEST(ZipArchive, LimitsAndTheNameFilterAreKept) {
     ASSERT_TRUE(filtered.unzipFileTo(dir.filePath(QStringLiteral("filtered")), true));
     EXPECT_EQ(tree(dir.filePath(QStringLiteral("filtered"))).keys(),
               (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+}
+
+TEST(ZipArchive, ArchivesAreWrittenForTheirOwnerOnly) {
+    QTemporaryDir dir;
+    // Also under a umask that lets everyone read new files.
+    for (const mode_t mask : {mode_t(022), mode_t(0)}) {
+        const QString path = dir.filePath(QStringLiteral("safe-%1.zip").arg(mask));
+        const mode_t previous = ::umask(mask);
+        makeArchive(path, {{QStringLiteral("a.txt"), QByteArray("secret")}}, password);
+        ::umask(previous);
+        struct stat written {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &written), 0);
+        EXPECT_EQ(written.st_mode & 07777, 0600u) << "umask " << mask;
+    }
+}
+
+// Archives of encrypted files barely compress: an entry, or the archive as a whole, that declares far more than its
+// packed bytes is refused from its directory alone, before anything is written; a writer runs the same check.
+TEST(ZipArchive, EntriesDeclaringFarMoreThanTheyPackAreRefused) {
+    ZipArchive::Limits limits;
+    limits.maxExpansion = 10;
+    limits.expansionAllowance = 1000;
+    EXPECT_TRUE(limits.acceptsEntry(1500, 50));
+    EXPECT_FALSE(limits.acceptsEntry(1501, 50));
+    EXPECT_TRUE(limits.acceptsEntry(100000)) << "not packed yet: only the size bound";
+    EXPECT_FALSE(limits.acceptsEntry(limits.maxEntrySize + 1));
+    EXPECT_TRUE(limits.acceptsArchive(3, 2000, 100));
+    EXPECT_FALSE(limits.acceptsArchive(3, 2001, 100));
+    EXPECT_FALSE(limits.acceptsArchive(limits.maxEntries + 1, 1));
+    EXPECT_TRUE(ZipArchive::Limits{}.acceptsEntry(1 << 30, 1)) << "without a bound on expansion";
+
+    QTemporaryDir dir;
+    const QString bomb = dir.filePath(QStringLiteral("bomb.zip"));
+    const QString sound = dir.filePath(QStringLiteral("sound.zip"));
+    makeArchive(bomb,
+                {{QStringLiteral("a.txt"), QByteArray("a")}, {QStringLiteral("zeros.bin"), QByteArray(1 << 20, '\0')}},
+                password);
+    makeArchive(sound, {{QStringLiteral("random.bin"), randomBytes(600 * 1024)}}, password);
+    limits.expansionAllowance = 64 * 1024;
+    ZipArchive checked;
+    checked.setLimits(limits);
+    ASSERT_TRUE(checked.unzipOpenFile(bomb, password));
+    EXPECT_FALSE(checked.checkEntries());
+    EXPECT_EQ(checked.failure(), ZipArchive::Failure::Expanded);
+    EXPECT_EQ(checked.failedEntry(), QStringLiteral("zeros.bin"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    EXPECT_FALSE(checked.unzipFileTo(out, true));
+    EXPECT_FALSE(QDir(out).exists() && !QDir(out).isEmpty()) << "nothing is written";
+    checked.unzipCloseFile();
+
+    ASSERT_TRUE(checked.unzipOpenFile(sound, password));
+    EXPECT_TRUE(checked.checkEntries()) << checked.lastError().toStdString();
+    EXPECT_TRUE(checked.unzipFileTo(out, true)) << checked.lastError().toStdString();
 }

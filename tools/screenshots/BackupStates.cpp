@@ -11,6 +11,7 @@
 #include "backup/ui/ImportBackupWindowController.h"
 #include "shell/logic/WindowManager.h"
 #include "shell/preferences/PreferencesWindowController.h"
+#include "shell/services/ApplicationShellServices.h"
 
 #include "model/categories/CategoryInteractionController.h"
 #include "model/items/ItemInterationController.h"
@@ -180,6 +181,37 @@ const Register backupStates({
                                         QDir(QDir::homePath()).filePath(QStringLiteral("Documents/family.qvbx")))),
                                 nullptr);
      }},
+    // A backup saved without a category whose description file was lost: the user is told what it lacks.
+    {QStringLiteral("backup-sheet-done-left-out"),
+     [](Scene&) {
+         fillTheSafe();
+         const auto store = ContextObjectFactory::fileContextDefault();
+         auto category = CategoryInteractionController::CatICNewinMoc(
+             ContextManagement::sharedInstance().managedObjectContextForType(store, true), 3);
+         category->setName(QStringLiteral("Old notes"));
+         (void)category->commitChangesWithChangeNotification(false);
+         const ItemICPtr item =
+             ItemInterationController::createNewItemInterationControllerIntoCatIC(category, webAccountTemplate());
+         if (item) {
+             item->setItemInNormalState();
+             (void)item->setTitle(QStringLiteral("Garage door"));
+             (void)item->commitChangesWithChangeNotification(false);
+         }
+         std::optional<ImportExportResult> result;
+         ImportExportUtil::createCrossPlateformBackupWithUserPassword(
+             kBackupPassword, [] { return false; }, nullptr, [&result](const ImportExportResult& r) { result = r; });
+         waitFor([&result] { return result.has_value(); });
+         // The fixture safe stays as the other states know it.
+         (void)category->deleteCatWithDBCommit(true, false);
+         if (!result || !result->success)
+             throw SceneError(QStringLiteral("the backup was not written"));
+         BackupSheetKit::tell(BackupSheetKit::translated("Warning"),
+                              BackupSheetKit::translated("Your backup was saved as \"%1\".")
+                                      .arg(QDir::toNativeSeparators(
+                                          QDir(QDir::homePath()).filePath(QStringLiteral("Documents/family.qvbx")))) +
+                                  QStringLiteral("\n\n") + result->notice,
+                              nullptr);
+     }},
     {QStringLiteral("restore-sheet-password"),
      [](Scene&) {
          AutomatedBackupServices::install();
@@ -197,6 +229,37 @@ const Register backupStates({
      [](Scene&) {
          AutomatedBackupServices::install();
          (void)restoreSheetOpenedWith(QStringLiteral("not the password"));
+     }},
+    // A backup damaged inside an item's description: one alert names the item's category, the sheet stays open.
+    {QStringLiteral("restore-sheet-damaged"),
+     [](Scene&) {
+         AutomatedBackupServices::install();
+         // The engine's alerts reach the window manager, as in the application.
+         ApplicationShellServices::install();
+         const QString damaged =
+             QDir(Paths::home()).filePath(QStringLiteral("2026-12-01_09-30-00_(3_items) copy.qvbx"));
+         QFile::remove(damaged);
+         if (!QFile::copy(fixtureBackup(), damaged))
+             throw SceneError(QStringLiteral("no backup to damage"));
+         QFile file(damaged);
+         if (!file.open(QIODevice::ReadWrite))
+             throw SceneError(QStringLiteral("the backup cannot be damaged"));
+         QByteArray bytes = file.readAll();
+         // A few bytes of the first item description's packed data, past its local header.
+         const qsizetype at = bytes.indexOf("/item-info.plist");
+         if (at < 0)
+             throw SceneError(QStringLiteral("the backup holds no item"));
+         for (qsizetype i = at + 80; i < at + 96; ++i)
+             bytes[i] = char(~uchar(bytes[i]));
+         file.seek(0);
+         file.write(bytes);
+         file.close();
+         auto* sheet = ImportBackupWindowController::showSheet(damaged);
+         if (!sheet)
+             throw SceneError(QStringLiteral("no restore sheet"));
+         sheet->passwordField()->setText(kBackupPassword);
+         sheet->openBackupPressed();
+         waitFor([sheet] { return !sheet->workflow().isBusy(); });
      }},
     {QStringLiteral("prefs-backup"),
      [](Scene&) {

@@ -6,9 +6,35 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QUrl>
 
 namespace {
+
+// A save panel that takes only the names its refusal lets through: a refused name is told in an alert over the
+// panel, which stays open.
+class SavePanel : public QFileDialog {
+public:
+    SavePanel(QWidget* parent, const QString& title, const QString& directory, BackupFilePanels::Refusal refuse)
+        : QFileDialog(parent, title, directory), refuse_(std::move(refuse)) {}
+
+    void accept() override {
+        const QString chosen = selectedFiles().value(0);
+        const QString reason = refuse_ && !chosen.isEmpty() ? refuse_(chosen) : QString();
+        if (reason.isEmpty()) {
+            QFileDialog::accept();
+            return;
+        }
+        auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), reason, QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("refusedNameAlert"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+    }
+
+private:
+    BackupFilePanels::Refusal refuse_;
+};
 
 // Window-modal and deleted once answered; the answer comes after the panel is gone.
 void openPanel(QFileDialog* panel, const BackupFilePanels::Answer& answer) {
@@ -35,10 +61,12 @@ void BackupFilePanels::chooseBackupFile(QWidget* window, const Answer& answer) {
 }
 
 void BackupFilePanels::chooseSaveLocation(QWidget* window, const QString& title, const QString& proposedPath,
-                                          const QString& suffix, const Answer& answer) {
-    auto* panel = new QFileDialog(window, title, proposedPath);
+                                          const QString& suffix, const Answer& answer, const Refusal& refuse) {
+    auto* panel = new SavePanel(window, title, proposedPath, refuse);
     panel->setObjectName(QStringLiteral("backupSavePanel"));
     panel->setAcceptMode(QFileDialog::AcceptSave);
+    // The file is never replaced, so the panel does not ask whether it may be.
+    panel->setOption(QFileDialog::DontConfirmOverwrite);
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setDefaultSuffix(suffix);
     openPanel(panel, answer);

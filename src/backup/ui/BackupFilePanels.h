@@ -15,14 +15,18 @@ class QWidget;
 class BackupFilePanels : public ReplaceableService<BackupFilePanels> {
 public:
     using Answer = std::function<void(const QString& path)>;
+    // Why a chosen file is not taken, in words for the user; empty when it is.
+    using Refusal = std::function<QString(const QString& path)>;
 
     virtual ~BackupFilePanels() = default;
 
     // One existing backup file ("qvbk", "qvbu", "qvbx", "qvbz").
     virtual void chooseBackupFile(QWidget* window, const Answer& answer);
-    // Where to save a file; the panel starts on `proposedPath` and adds `suffix` to a name without it.
+    // Where to save a file; the panel starts on `proposedPath` and adds `suffix` to a name without it. It never
+    // offers to replace a file: a name `refuse` gives a reason for (when given) is told in the panel, which stays
+    // open for another.
     virtual void chooseSaveLocation(QWidget* window, const QString& title, const QString& proposedPath,
-                                    const QString& suffix, const Answer& answer);
+                                    const QString& suffix, const Answer& answer, const Refusal& refuse);
     // One existing CSV file, the panel starting in `startFolder`.
     virtual void chooseCSVFile(QWidget* window, const QString& startFolder, const Answer& answer);
     // An existing folder.

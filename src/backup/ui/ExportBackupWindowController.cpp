@@ -11,9 +11,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using BackupSheetKit::translated;
@@ -175,32 +177,51 @@ void ExportBackupWindowController::written(const ImportExportResult& result) {
 void ExportBackupWindowController::popupFileChooser() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString proposed = QDir(folder).filePath(QFileInfo(workflow_.archive()).fileName());
-    BackupFilePanels::instance()->chooseSaveLocation(this, translated("Save the backup"), proposed,
-                                                     QStringLiteral("qvbx"),
-                                                     [this](const QString& chosen) { saveTo(chosen); });
+    // A taken name is refused in the panel itself: nothing offers to replace a file the move would not replace.
+    BackupFilePanels::instance()->chooseSaveLocation(
+        this, translated("Save the backup"), proposed, QStringLiteral("qvbx"),
+        [this](const QString& chosen) { saveTo(chosen); }, &ExportBackupWorkflow::refusalOfChosenFile);
 }
 
 void ExportBackupWindowController::saveTo(const QString& chosen) {
-    QString title;
-    QString message;
-    bool saved = false;
-    if (!chosen.isEmpty()) {
-        const QFileInfo info(chosen);
-        const QString target =
-            QDir(info.absolutePath()).filePath(ExportBackupWorkflow::fileNameWithBackupSuffix(info.fileName()));
-        saved = workflow_.moveArchiveTo(target, &message);
-        if (saved) {
-            title = translated("Notice");
-            message = translated("Your backup was saved as \"%1\".").arg(QDir::toNativeSeparators(target));
-        } else {
-            title = translated("Unexpected Error");
-        }
+    if (chosen.isEmpty()) {
+        // Cancelled: the sheet's work is over; the archive stays in the temporary backup folder.
+        WindowManager::sharedInstance().closeSheet();
+        return;
     }
-    // Saved or not, the sheet's work is over; the outcome is told over the window it was on.
+    const QString target = ExportBackupWorkflow::targetOfChosenFile(chosen);
+    QString message;
+    if (!workflow_.moveArchiveTo(target, &message)) {
+        if (workflow_.hasArchive()) {
+            // The archive is kept: once the user has read why, the panel asks again where to save it. A lock also
+            // ends the alert, and closes the sheet right after: the panel is asked for only if the sheet is still
+            // on screen then.
+            const QPointer<ExportBackupWindowController> self(this);
+            BackupSheetKit::tell(translated("Unexpected Error"), message, this, [self] {
+                QTimer::singleShot(0, self.data(), [self] {
+                    if (self && WindowManager::sharedInstance().sheet() == self.data())
+                        self->popupFileChooser();
+                });
+            });
+            return;
+        }
+        finish(translated("Unexpected Error"), message, false);
+        return;
+    }
+    message = translated("Your backup was saved as \"%1\".").arg(QDir::toNativeSeparators(target));
+    if (workflow_.leftOut().isEmpty()) {
+        finish(translated("Notice"), message, true);
+        return;
+    }
+    finish(translated("Warning"), message + QStringLiteral("\n\n") + workflow_.leftOut(), false);
+}
+
+void ExportBackupWindowController::finish(const QString& title, const QString& message, bool wentWell) {
+    // The sheet's work is over; the outcome is told over the window it was on.
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     WindowManager::sharedInstance().closeSheet();
-    if (saved)
+    if (wentWell)
         BackupSheetKit::inform(title, message, owner);
-    else if (!message.isEmpty())
+    else
         BackupSheetKit::tell(title, message, owner);
 }

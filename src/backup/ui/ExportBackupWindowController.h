@@ -12,7 +12,8 @@ class QPushButton;
 
 // The backup sheet: a section, a password typed twice, Backup. The checks are told in alerts over the sheet;
 // while the archive is written the progress shows and Cancel stops it; then a save panel asks where the archive
-// goes and the sheet closes, telling the user where the archive went or why it could not be put there.
+// goes (again, with the archive kept, when it could not be put there) and the sheet closes, telling the user where
+// the archive went and what the writer had to leave out.
 class ExportBackupWindowController : public QDialog {
     Q_OBJECT
 public:
@@ -43,7 +44,10 @@ private:
     void exportBackup();
     void written(const ImportExportResult& result);
     void popupFileChooser();
+    // Moves the archive to the chosen file: a move that fails keeps the archive and asks again where it goes.
     void saveTo(const QString& chosen);
+    // Closes the sheet, then tells how the backup ended.
+    void finish(const QString& title, const QString& message, bool wentWell);
 
     ExportBackupWorkflow workflow_;
     QComboBox* sections_ = nullptr;

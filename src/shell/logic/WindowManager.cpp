@@ -83,8 +83,9 @@ void WindowManager::displayInformation(const QString& title, const QString& mess
     }
 
     // Messages about the root document are not for the user; nobody may wait on them, so the cancel path runs.
+    // The log keeps them whole: a failure dropped here must still be found.
     if (message.contains(QLatin1String("RootUserDocument"))) {
-        QV_LOG(QStringLiteral("Alert not shown: %1").arg(title));
+        QV_WARN(QStringLiteral("Alert not shown: %1: %2").arg(title, message));
         if (!buttons.isEmpty() && buttons.last().action)
             buttons.last().action();
         return;

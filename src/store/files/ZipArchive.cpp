@@ -23,7 +23,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,7 +95,11 @@ struct ZipArchive::Private {
     bool wrongPassword = false;
     qint64 extractedBytes = 0;
     qint64 bytesToExtract = 0;
+    // The size of the archive being read.
+    qint64 archiveSize = -1;
     QString error;
+    Failure failure = Failure::None;
+    QString failedEntry;
 
     bool askCancel() {
         if (!wasCancelled && cancel && cancel())
@@ -99,7 +107,9 @@ struct ZipArchive::Private {
         return wasCancelled;
     }
 
-    bool fail(const QString& message) {
+    bool fail(Failure kind, const QString& message, const QString& entry = QString()) {
+        failure = kind;
+        failedEntry = entry;
         error = message;
         return false;
     }
@@ -138,6 +148,28 @@ bool ZipArchive::passwordRejected() const {
     return d->wrongPassword;
 }
 
+ZipArchive::Failure ZipArchive::failure() const {
+    return d->failure;
+}
+
+QString ZipArchive::failedEntry() const {
+    return d->failedEntry;
+}
+
+bool ZipArchive::Limits::acceptsEntry(qint64 size, qint64 packedSize) const {
+    if (size < 0 || size > maxEntrySize)
+        return false;
+    return maxExpansion <= 0 || packedSize < 0 ||
+           double(size) <= maxExpansion * double(packedSize) + double(expansionAllowance);
+}
+
+bool ZipArchive::Limits::acceptsArchive(qint64 entries, qint64 size, qint64 archiveSize) const {
+    if (entries > maxEntries || size > maxTotalSize)
+        return false;
+    return maxExpansion <= 0 || archiveSize < 0 ||
+           double(size) <= maxExpansion * double(archiveSize) + double(expansionAllowance);
+}
+
 void ZipArchive::setEntryNameFilter(std::function<bool(const QString&)> accept) {
     d->acceptName = std::move(accept);
 }
@@ -168,13 +200,22 @@ bool ZipArchive::isSafeEntryName(const QString& name) {
 
 bool ZipArchive::createZipFile(const QString& path, const QString& password) {
     if (d->writer || d->reader)
-        return d->fail(QStringLiteral("The archive object is already in use."));
-    if (QFileInfo::exists(path))
-        return d->fail(QStringLiteral("A file already exists at %1.").arg(path));
+        return d->fail(Failure::Other, QStringLiteral("The archive object is already in use."));
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return d->fail(Failure::WriteFailed, QStringLiteral("A file already exists at %1.").arg(path));
     const QByteArray encoded = QFile::encodeName(path);
+    // Made here, for its owner only and never over anything: the archive holds a whole safe. The writer then opens
+    // the empty file, which keeps that mode.
+    const int descriptor = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0)
+        return d->fail(Failure::WriteFailed, QStringLiteral("The archive %1 cannot be created: %2")
+                                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(descriptor);
     d->writer = zipOpen64(encoded.constData(), APPEND_STATUS_CREATE);
-    if (!d->writer)
-        return d->fail(QStringLiteral("The archive %1 cannot be created.").arg(path));
+    if (!d->writer) {
+        QFile::remove(path);
+        return d->fail(Failure::WriteFailed, QStringLiteral("The archive %1 cannot be created.").arg(path));
+    }
     d->password = password.toUtf8();
     return true;
 }
@@ -189,15 +230,16 @@ bool ZipArchive::addDataToZip(const QByteArray& data, const QString& entryName, 
 bool ZipArchive::addFileToZip(const QString& filePath, const QString& entryName) {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return d->fail(QStringLiteral("%1 cannot be read: %2").arg(filePath, file.errorString()));
+        return d->fail(Failure::Unreadable, QStringLiteral("%1 cannot be read: %2").arg(filePath, file.errorString()),
+                       entryName);
     return d->writeEntry(file, entryName, QFileInfo(filePath).lastModified());
 }
 
 bool ZipArchive::Private::writeEntry(QIODevice& source, const QString& entryName, const QDateTime& modified) {
     if (!writer)
-        return fail(QStringLiteral("No archive is open for writing."));
+        return fail(Failure::Other, QStringLiteral("No archive is open for writing."));
     if (!isSafeEntryName(entryName) || entryName.endsWith(QLatin1Char('/')))
-        return fail(QStringLiteral("\"%1\" is not a valid entry name.").arg(entryName));
+        return fail(Failure::UnsafeName, QStringLiteral("\"%1\" is not a valid entry name.").arg(entryName), entryName);
     const qint64 size = source.size();
     const bool encrypted = !password.isEmpty();
     QByteArray chunk(chunkSize, Qt::Uninitialized);
@@ -205,10 +247,11 @@ bool ZipArchive::Private::writeEntry(QIODevice& source, const QString& entryName
     // The password check byte is the CRC's high byte, so an encrypted entry needs its CRC before its data.
     uLong crc = crc32(0L, Z_NULL, 0);
     if (encrypted) {
-        for (qint64 n; (n = source.read(chunk.data(), chunkSize)) > 0;)
+        qint64 n = 0;
+        while ((n = source.read(chunk.data(), chunkSize)) > 0)
             crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.constData()), uInt(n));
-        if (!source.seek(0))
-            return fail(QStringLiteral("\"%1\" cannot be read twice.").arg(entryName));
+        if (n < 0 || !source.seek(0))
+            return fail(Failure::Unreadable, QStringLiteral("\"%1\" cannot be read.").arg(entryName), entryName);
     }
 
     zip_fileinfo info{};
@@ -219,7 +262,8 @@ bool ZipArchive::Private::writeEntry(QIODevice& source, const QString& entryName
     if (zipOpenNewFileInZip4_64(writer, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                 Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
                                 madeByUnix, flagUtf8Names | (encrypted ? flagEncrypted : 0), zip64) != ZIP_OK)
-        return fail(QStringLiteral("\"%1\" cannot be added to the archive.").arg(entryName));
+        return fail(Failure::WriteFailed, QStringLiteral("\"%1\" cannot be added to the archive.").arg(entryName),
+                    entryName);
 
     PkwareCipher cipher(password);
     bool ok = true;
@@ -240,16 +284,17 @@ bool ZipArchive::Private::writeEntry(QIODevice& source, const QString& entryName
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) !=
         Z_OK) {
         zipCloseFileInZipRaw64(writer, 0, 0);
-        return fail(QStringLiteral("The compressor cannot start."));
+        return fail(Failure::Other, QStringLiteral("The compressor cannot start."), entryName);
     }
     QByteArray out(chunkSize, Qt::Uninitialized);
     uLong plainCrc = crc32(0L, Z_NULL, 0);
     qint64 total = 0;
     int flush = Z_NO_FLUSH;
+    bool readable = true;
     while (ok && flush != Z_FINISH) {
         const qint64 n = source.read(chunk.data(), chunkSize);
         if (n < 0) {
-            ok = false;
+            ok = readable = false;
             break;
         }
         total += n;
@@ -269,11 +314,14 @@ bool ZipArchive::Private::writeEntry(QIODevice& source, const QString& entryName
     }
     deflateEnd(&stream);
     if (ok && (total != size || (encrypted && plainCrc != crc)))
-        ok = false; // the source changed while it was being added
+        ok = readable = false; // the source changed while it was being added
     if (zipCloseFileInZipRaw64(writer, ZPOS64_T(total), plainCrc) != ZIP_OK)
         ok = false;
+    if (!readable)
+        return fail(Failure::Unreadable, QStringLiteral("\"%1\" could not be read whole.").arg(entryName), entryName);
     if (!ok)
-        return fail(QStringLiteral("\"%1\" could not be written into the archive.").arg(entryName));
+        return fail(Failure::WriteFailed,
+                    QStringLiteral("\"%1\" could not be written into the archive.").arg(entryName), entryName);
     return true;
 }
 
@@ -281,7 +329,7 @@ bool ZipArchive::addContentOfDirectory(const QString& directory, const QString& 
                                        const QStringList& filterExtensions, const std::function<bool()>& cancel,
                                        const std::function<void(double)>& progress, qint64 doneSize, qint64 totalSize) {
     if (cancel && cancel())
-        return d->fail(QStringLiteral("Cancelled."));
+        return d->fail(Failure::Cancelled, QStringLiteral("Cancelled."));
     std::function<bool(const QString&, const QString&)> addTree = [&](const QString& dir, const QString& prefix) {
         const QFileInfoList list =
             QDir(dir).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
@@ -291,7 +339,7 @@ bool ZipArchive::addContentOfDirectory(const QString& directory, const QString& 
             if (!filterExtensions.isEmpty() && filterExtensions.contains(info.suffix()))
                 continue;
             if (cancel && cancel())
-                return d->fail(QStringLiteral("Cancelled."));
+                return d->fail(Failure::Cancelled, QStringLiteral("Cancelled."));
             const QString entryName = prefix + QLatin1Char('/') + info.fileName();
             if (info.isDir()) {
                 if (info.isSymLink())
@@ -315,11 +363,11 @@ bool ZipArchive::addContentOfDirectory(const QString& directory, const QString& 
 
 bool ZipArchive::closeZipFile() {
     if (!d->writer)
-        return d->fail(QStringLiteral("No archive is open for writing."));
+        return d->fail(Failure::Other, QStringLiteral("No archive is open for writing."));
     const int result = zipClose(d->writer, nullptr);
     d->writer = nullptr;
     if (result != ZIP_OK)
-        return d->fail(QStringLiteral("The archive could not be completed."));
+        return d->fail(Failure::WriteFailed, QStringLiteral("The archive could not be completed."));
     return true;
 }
 
@@ -327,11 +375,12 @@ bool ZipArchive::closeZipFile() {
 
 bool ZipArchive::unzipOpenFile(const QString& path, const QString& password) {
     if (d->writer || d->reader)
-        return d->fail(QStringLiteral("The archive object is already in use."));
+        return d->fail(Failure::Other, QStringLiteral("The archive object is already in use."));
     const QByteArray encoded = QFile::encodeName(path);
     d->reader = unzOpen64(encoded.constData());
     if (!d->reader)
-        return d->fail(QStringLiteral("%1 is not a readable zip archive.").arg(path));
+        return d->fail(Failure::NotAnArchive, QStringLiteral("%1 is not a readable zip archive.").arg(path));
+    d->archiveSize = QFileInfo(path).size();
     d->password = password.toUtf8();
     if (!d->readEntries()) {
         unzipCloseFile();
@@ -345,10 +394,10 @@ bool ZipArchive::Private::readEntries() {
     for (int status = unzGoToFirstFile(reader); status == UNZ_OK; status = unzGoToNextFile(reader)) {
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(reader, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return fail(QStringLiteral("The archive's directory is damaged."));
+            return fail(Failure::NotAnArchive, QStringLiteral("The archive's directory is damaged."));
         QByteArray raw(qsizetype(info.size_filename) + 1, '\0');
         if (unzGetCurrentFileInfo64(reader, &info, raw.data(), uLong(raw.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
-            return fail(QStringLiteral("The archive's directory is damaged."));
+            return fail(Failure::NotAnArchive, QStringLiteral("The archive's directory is damaged."));
         raw.chop(1);
         Entry entry;
         entry.nameHasNul = qsizetype(std::strlen(raw.constData())) != raw.size();
@@ -365,10 +414,11 @@ bool ZipArchive::Private::readEntries() {
         entry.compressedSize = info.compressed_size;
         entry.uncompressedSize = info.uncompressed_size;
         if (unzGetFilePos64(reader, &entry.position) != UNZ_OK)
-            return fail(QStringLiteral("The archive's directory is damaged."));
+            return fail(Failure::NotAnArchive, QStringLiteral("The archive's directory is damaged."));
         entries.push_back(entry);
         if (qint64(entries.size()) > limits.maxEntries)
-            return fail(QStringLiteral("The archive holds more than %1 entries; nothing was extracted.")
+            return fail(Failure::TooManyEntries,
+                        QStringLiteral("The archive holds more than %1 entries; nothing was extracted.")
                             .arg(limits.maxEntries));
     }
     return true;
@@ -384,38 +434,65 @@ QStringList ZipArchive::entryNames() const {
 bool ZipArchive::Private::checkEntries() {
     if (qint64(entries.size()) > limits.maxEntries)
         return fail(
+            Failure::TooManyEntries,
             QStringLiteral("The archive holds more than %1 entries; nothing was extracted.").arg(limits.maxEntries));
+    // Sizes beyond what a signed count holds read as -1, which no bound accepts.
+    auto sizeOf = [](ZPOS64_T size) { return size > ZPOS64_T(std::numeric_limits<qint64>::max()) ? -1 : qint64(size); };
     qint64 total = 0;
     for (const Entry& entry : entries) {
         if (entry.nameHasNul || !isSafeEntryName(entry.name))
-            return fail(QStringLiteral("The archive holds an entry outside its folder (\"%1\"); nothing was "
-                                       "extracted.")
-                            .arg(entry.name));
+            return fail(Failure::UnsafeName,
+                        QStringLiteral("The archive holds an entry outside its folder (\"%1\"); nothing was extracted.")
+                            .arg(entry.name),
+                        entry.name);
         if (entry.isSymlink())
             return fail(
-                QStringLiteral("The archive holds a symbolic link (\"%1\"); nothing was extracted.").arg(entry.name));
-        if (entry.uncompressedSize > ZPOS64_T(limits.maxEntrySize))
+                Failure::Link,
+                QStringLiteral("The archive holds a symbolic link (\"%1\"); nothing was extracted.").arg(entry.name),
+                entry.name);
+        const qint64 size = sizeOf(entry.uncompressedSize);
+        if (size < 0 || size > limits.maxEntrySize)
             return fail(
-                QStringLiteral("\"%1\" is larger than this program accepts; nothing was extracted.").arg(entry.name));
-        total += qint64(entry.uncompressedSize);
+                Failure::EntryTooLarge,
+                QStringLiteral("\"%1\" is larger than this program accepts; nothing was extracted.").arg(entry.name),
+                entry.name);
+        if (!limits.acceptsEntry(size, sizeOf(entry.compressedSize)))
+            return fail(Failure::Expanded,
+                        QStringLiteral("\"%1\" declares %2 bytes packed into %3, far more than an archive of this kind "
+                                       "holds; nothing was extracted.")
+                            .arg(entry.name)
+                            .arg(size)
+                            .arg(qint64(entry.compressedSize)),
+                        entry.name);
+        total += size;
         if (total > limits.maxTotalSize)
-            return fail(QStringLiteral("The archive's content is larger than this program accepts; nothing was "
+            return fail(Failure::TooLargeInTotal,
+                        QStringLiteral("The archive's content is larger than this program accepts; nothing was "
                                        "extracted."));
     }
+    if (!limits.acceptsArchive(qint64(entries.size()), total, archiveSize))
+        return fail(
+            Failure::Expanded,
+            QStringLiteral("The archive's entries declare %1 bytes in an archive of %2, far more than an archive "
+                           "of this kind holds; nothing was extracted.")
+                .arg(total)
+                .arg(archiveSize));
     return true;
 }
 
 bool ZipArchive::Private::extract(const Entry& entry, const std::function<bool(const char*, qint64)>& sink) {
     if (entry.method != 0 && entry.method != Z_DEFLATED)
-        return fail(QStringLiteral("\"%1\" uses a compression this program cannot read.").arg(entry.name));
+        return fail(Failure::Unsupported,
+                    QStringLiteral("\"%1\" uses a compression this program cannot read.").arg(entry.name), entry.name);
     const bool encrypted = entry.flag & flagEncrypted;
     if (encrypted && password.isEmpty())
-        return fail(QStringLiteral("\"%1\" is protected by a password.").arg(entry.name));
+        return fail(Failure::WrongPassword, QStringLiteral("\"%1\" is protected by a password.").arg(entry.name),
+                    entry.name);
     unz64_file_pos position = entry.position;
     int method = 0;
     int level = 0;
     if (unzGoToFilePos64(reader, &position) != UNZ_OK || unzOpenCurrentFile2(reader, &method, &level, 1) != UNZ_OK)
-        return fail(QStringLiteral("\"%1\" cannot be read.").arg(entry.name));
+        return fail(Failure::Damaged, QStringLiteral("\"%1\" cannot be read.").arg(entry.name), entry.name);
 
     PkwareCipher cipher(password);
     bool ok = true;
@@ -427,7 +504,7 @@ bool ZipArchive::Private::extract(const Entry& entry, const std::function<bool(c
         if (n != PkwareCipher::headerSize || !cipher.checkHeader(header, check)) {
             unzCloseCurrentFile(reader);
             wrongPassword = true;
-            return fail(QStringLiteral("The password is wrong."));
+            return fail(Failure::WrongPassword, QStringLiteral("The password is wrong."), entry.name);
         }
     }
 
@@ -435,7 +512,7 @@ bool ZipArchive::Private::extract(const Entry& entry, const std::function<bool(c
     const bool deflated = entry.method == Z_DEFLATED;
     if (deflated && inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         unzCloseCurrentFile(reader);
-        return fail(QStringLiteral("The decompressor cannot start."));
+        return fail(Failure::Other, QStringLiteral("The decompressor cannot start."), entry.name);
     }
     QByteArray in(chunkSize, Qt::Uninitialized);
     QByteArray out(chunkSize, Qt::Uninitialized);
@@ -483,25 +560,33 @@ bool ZipArchive::Private::extract(const Entry& entry, const std::function<bool(c
         inflateEnd(&stream);
     unzCloseCurrentFile(reader);
     if (wasCancelled)
-        return fail(QStringLiteral("Cancelled."));
+        return fail(Failure::Cancelled, QStringLiteral("Cancelled."));
     if (!ok || !streamEnded || total != entry.uncompressedSize || crc != entry.crc) {
         // With the traditional cipher one wrong password in 256 passes the header check.
         wrongPassword = encrypted;
-        return fail(encrypted ? QStringLiteral("\"%1\" cannot be decrypted: the password is wrong or the archive "
-                                               "is damaged.")
+        return fail(Failure::Damaged,
+                    encrypted ? QStringLiteral("\"%1\" cannot be decrypted: the password is wrong or the archive is "
+                                               "damaged.")
                                     .arg(entry.name)
-                              : QStringLiteral("\"%1\" is damaged.").arg(entry.name));
+                              : QStringLiteral("\"%1\" is damaged.").arg(entry.name),
+                    entry.name);
     }
     return true;
 }
 
+bool ZipArchive::checkEntries() {
+    if (!d->reader)
+        return d->fail(Failure::Other, QStringLiteral("No archive is open for reading."));
+    return d->checkEntries();
+}
+
 bool ZipArchive::unzipFileTo(const QString& directory, bool overwrite) {
     if (!d->reader)
-        return d->fail(QStringLiteral("No archive is open for reading."));
+        return d->fail(Failure::Other, QStringLiteral("No archive is open for reading."));
     if (!d->checkEntries())
         return false;
     if (!QDir().mkpath(directory))
-        return d->fail(QStringLiteral("The folder %1 cannot be created.").arg(directory));
+        return d->fail(Failure::WriteFailed, QStringLiteral("The folder %1 cannot be created.").arg(directory));
     const QString root = QFileInfo(directory).canonicalFilePath();
     auto inside = [&root](const QString& path) {
         const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -525,13 +610,14 @@ bool ZipArchive::unzipFileTo(const QString& directory, bool overwrite) {
     const qint64 available =
         d->limits.availableBytes ? d->limits.availableBytes(root) : QStorageInfo(root).bytesAvailable();
     if (d->bytesToExtract > available - d->limits.reserveBytes)
-        return d->fail(QStringLiteral("The archive's content (%1 MB) does not fit in the free space of the disk; "
+        return d->fail(Failure::NoRoom,
+                       QStringLiteral("The archive's content (%1 MB) does not fit in the free space of the disk; "
                                       "nothing was extracted.")
                            .arg(QString::number(double(d->bytesToExtract) / 1e6, 'f', 1)));
     for (std::size_t index = 0; index < d->entries.size(); ++index) {
         const Entry& entry = d->entries[index];
         if (d->askCancel())
-            return d->fail(QStringLiteral("Cancelled."));
+            return d->fail(Failure::Cancelled, QStringLiteral("Cancelled."));
         if (lastIndex.value(entry.name) != index)
             continue;
         if (d->acceptName && !d->acceptName(entry.name)) {
@@ -542,19 +628,22 @@ bool ZipArchive::unzipFileTo(const QString& directory, bool overwrite) {
         const QString parent = entry.isDirectory() ? target : QFileInfo(target).path();
         if (!QDir().mkpath(parent) || !inside(parent))
             return d->fail(
-                QStringLiteral("The folder for \"%1\" cannot be created inside %2.").arg(entry.name, directory));
+                Failure::WriteFailed,
+                QStringLiteral("The folder for \"%1\" cannot be created inside %2.").arg(entry.name, directory),
+                entry.name);
         if (entry.isDirectory())
             continue;
         const QFileInfo existing(target);
         if (existing.exists() || existing.isSymLink()) {
             if (!overwrite || existing.isDir() || existing.isSymLink())
-                return d->fail(QStringLiteral("\"%1\" already exists in %2.").arg(entry.name, directory));
+                return d->fail(Failure::WriteFailed,
+                               QStringLiteral("\"%1\" already exists in %2.").arg(entry.name, directory), entry.name);
         }
         // Written beside the target and renamed over it once complete: the target never holds half an entry.
         AtomicFile file(target);
         file.setSyncToDisk(false);
         if (!file.open())
-            return d->fail(file.errorString());
+            return d->fail(Failure::WriteFailed, file.errorString(), entry.name);
         bool written = true;
         const bool extracted = d->extract(entry, [&file, &written](const char* bytes, qint64 n) {
             written = file.write(QByteArrayView(bytes, n));
@@ -562,23 +651,28 @@ bool ZipArchive::unzipFileTo(const QString& directory, bool overwrite) {
         });
         if (!extracted) {
             file.cancel();
-            return written ? false : d->fail(file.errorString());
+            return written ? false : d->fail(Failure::WriteFailed, file.errorString(), entry.name);
         }
         if (!file.commit())
-            return d->fail(file.errorString());
+            return d->fail(Failure::WriteFailed, file.errorString(), entry.name);
     }
     return true;
 }
 
-std::optional<QByteArray> ZipArchive::dataOfEntry(const QString& entryName) {
+std::optional<QByteArray> ZipArchive::dataOfEntry(const QString& entryName, qint64 maxSize) {
     if (!d->reader) {
-        d->fail(QStringLiteral("No archive is open for reading."));
+        d->fail(Failure::Other, QStringLiteral("No archive is open for reading."));
         return std::nullopt;
     }
     for (auto it = d->entries.rbegin(); it != d->entries.rend(); ++it) {
         const Entry& entry = *it;
         if (entry.name != entryName)
             continue;
+        if (maxSize >= 0 && entry.uncompressedSize > ZPOS64_T(maxSize)) {
+            d->fail(Failure::EntryTooLarge,
+                    QStringLiteral("\"%1\" is larger than %2 bytes.").arg(entryName).arg(maxSize), entryName);
+            return std::nullopt;
+        }
         QByteArray data;
         if (!d->extract(entry, [&data](const char* bytes, qint64 n) {
                 data.append(bytes, n);
@@ -587,7 +681,7 @@ std::optional<QByteArray> ZipArchive::dataOfEntry(const QString& entryName) {
             return std::nullopt;
         return data;
     }
-    d->fail(QStringLiteral("The archive holds no entry \"%1\".").arg(entryName));
+    d->fail(Failure::Other, QStringLiteral("The archive holds no entry \"%1\".").arg(entryName), entryName);
     return std::nullopt;
 }
 
@@ -596,4 +690,5 @@ void ZipArchive::unzipCloseFile() {
         unzClose(d->reader);
     d->reader = nullptr;
     d->entries.clear();
+    d->archiveSize = -1;
 }

@@ -22,8 +22,8 @@ public:
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     // --- writing ---
-    // Creates a new archive at `path` (replacing nothing: an existing file makes it fail). With a password every
-    // entry added is encrypted with it.
+    // Creates a new archive at `path` (replacing nothing: an existing file makes it fail), readable by its owner
+    // only. With a password every entry added is encrypted with it.
     [[nodiscard]] bool createZipFile(const QString& path, const QString& password = QString());
     [[nodiscard]] bool addDataToZip(const QByteArray& data, const QString& entryName,
                                     const QDateTime& modified = QDateTime::currentDateTime());
@@ -54,8 +54,20 @@ public:
         qint64 maxEntrySize;
         qint64 maxTotalSize;
         qint64 reserveBytes = qint64(64) << 20;
+        // How far an entry may unpack beyond its packed size: at most `maxExpansion` times it plus
+        // `expansionAllowance`, and all entries together at most that many times the archive's size plus the
+        // allowance. 0 leaves it open. Archives of encrypted files barely compress, so a far larger declared size
+        // is a damaged entry or one made to fill the disk.
+        double maxExpansion = 0;
+        qint64 expansionAllowance = qint64(4) << 20;
         // The free bytes of a folder; unset, the file system is asked.
         std::function<qint64(const QString& directory)> availableBytes;
+
+        // Whether one entry of `size` bytes, packed into `packedSize` bytes (-1: not packed yet), is within bounds.
+        [[nodiscard]] bool acceptsEntry(qint64 size, qint64 packedSize = -1) const;
+        // Whether `entries` entries of `size` bytes in all, in an archive of `archiveSize` bytes (-1: not written
+        // yet), are within bounds.
+        [[nodiscard]] bool acceptsArchive(qint64 entries, qint64 size, qint64 archiveSize = -1) const;
     };
     void setLimits(const Limits& limits);
     // When set, unzipFileTo() extracts only the entries whose name (a backslash read as "/") passes it; the others
@@ -71,6 +83,9 @@ public:
     [[nodiscard]] bool passwordRejected() const;
 
     [[nodiscard]] bool unzipOpenFile(const QString& path, const QString& password = QString());
+    // The checks unzipFileTo() makes of the opened archive's directory before it writes anything (names, links,
+    // sizes, counts and expansion against the limits), without extracting: a writer runs them on what it wrote.
+    [[nodiscard]] bool checkEntries();
     // The entry names of the opened archive, in archive order (names that are not valid UTF-8 are read as
     // Latin-1; a backslash is read as "/"). A name may appear more than once.
     [[nodiscard]] QStringList entryNames() const;
@@ -78,14 +93,37 @@ public:
     // with the same name only the later one is extracted. Without `overwrite` an existing file makes it fail. False,
     // with lastError(), on a refused entry, a wrong password, a damaged entry or a write failure.
     [[nodiscard]] bool unzipFileTo(const QString& directory, bool overwrite);
-    // The content of one entry (the later one of a repeated name), or nothing (see lastError()).
-    [[nodiscard]] std::optional<QByteArray> dataOfEntry(const QString& entryName);
+    // The content of one entry (the later one of a repeated name), or nothing (see lastError()); an entry that
+    // declares more than `maxSize` bytes (when given) is not read.
+    [[nodiscard]] std::optional<QByteArray> dataOfEntry(const QString& entryName, qint64 maxSize = -1);
     void unzipCloseFile();
 
     // Whether a name may be written into or extracted from an archive: relative, without "..", NUL or an empty
     // step ("a/" names a directory).
     [[nodiscard]] static bool isSafeEntryName(const QString& name);
 
+    // What the last failure was, and the entry it concerns (empty when it concerns the archive as a whole).
+    enum class Failure {
+        None,
+        NotAnArchive,
+        UnsafeName,
+        Link,
+        EntryTooLarge,
+        Expanded,
+        TooManyEntries,
+        TooLargeInTotal,
+        NoRoom,
+        Unsupported,
+        WrongPassword,
+        Damaged,
+        Unreadable,
+        WriteFailed,
+        Cancelled,
+        Other,
+    };
+    [[nodiscard]] Failure failure() const;
+    [[nodiscard]] QString failedEntry() const;
+    // The message of the last failure: technical, it names entries and paths (for logs and reports).
     [[nodiscard]] QString lastError() const;
 
 private:
