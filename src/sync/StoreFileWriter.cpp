@@ -3,8 +3,11 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileCoordinator.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "store/files/FileStructure.h"
 #include "store/stores/ContextObject.h"
+#include "sync/ConflictCopies.h"
+#include "sync/StoreLayout.h"
 #include "sync/WriteBatch.h"
 
 #include <QBuffer>
@@ -31,8 +34,8 @@ bool coordinated(const ContextObject& store, const QString& path, const std::fun
 // Copies at most `limit` bytes of the source into the file, replacing it as a whole; more than that is refused.
 // With a batch the file is not synced here but noted for the batch's flush.
 bool copyInto(QIODevice& source, const QString& location, qint64 limit, QString* error, WriteBatch* batch = nullptr,
-              const QDateTime& modified = {}) {
-    AtomicFile target(location);
+              const QDateTime& modified = {}, AtomicFile::Access access = AtomicFile::Access::Default) {
+    AtomicFile target(location, access);
     target.setSyncToDisk(batch == nullptr);
     if (modified.isValid())
         target.setModificationTime(modified.toSecsSinceEpoch());
@@ -112,24 +115,38 @@ bool StoreFileWriter::remove(const ContextObject& store, const QString& path) {
 }
 
 QString StoreFileWriter::keepConflictCopy(const ContextObject& store, const QByteArray& data,
-                                          const QString& relativePath) {
+                                          const QString& relativePath, Origin origin) {
     QBuffer source;
     source.setData(data);
-    return source.open(QIODevice::ReadOnly) ? keepConflictCopy(store, source, data.size(), relativePath) : QString();
+    return source.open(QIODevice::ReadOnly) ? keepConflictCopy(store, source, data.size(), relativePath, origin)
+                                            : QString();
 }
 
 QString StoreFileWriter::keepConflictCopy(const ContextObject& store, QIODevice& source, qint64 limit,
-                                          const QString& relativePath) {
-    if (store.contextInfoDirectoryPath().isEmpty())
+                                          const QString& relativePath, Origin origin) {
+    const QString area = ConflictCopies::directoryOf(store);
+    if (area.isEmpty())
         return {};
-    const QString target = store.contextInfoDirectoryPath() + QStringLiteral("/Conflicts/") +
-                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
-                           relativePath;
+    const QString target = area + QLatin1Char('/') + ConflictCopies::keepingName(origin == Origin::Here) + relativePath;
     QString why;
-    if (!QDir().mkpath(QFileInfo(target).path()) || !copyInto(source, target, limit, &why)) {
+    if (!Paths::ensurePrivateDirectory(QFileInfo(target).path()) ||
+        !copyInto(source, target, limit, &why, nullptr, {}, AtomicFile::Access::OwnerOnly)) {
         QV_WARN(QStringLiteral("The conflicting copy of %1 could not be kept: %2").arg(relativePath, why));
         return {};
     }
     QV_LOG(QStringLiteral("Conflicting version of %1 kept at %2").arg(relativePath, target));
+    ConflictCopies::announce(store.name());
     return target;
+}
+
+bool StoreFileWriter::keepDocumentBeforeUnreadableReplacement(const ContextObject& store, const QString& path,
+                                                              const QString& relativePath, QIODevice& incoming) {
+    if (!StoreLayout::isEncryptedDocument(path) || !QFileInfo(path).isFile() ||
+        StoreLayout::mayBeItemDocument(QFileInfo(path).path() + QStringLiteral("/item-info.plist"), incoming))
+        return true;
+    QV_WARN(QStringLiteral("%1 from the cloud folder cannot be the item's document: this computer's version is kept")
+                .arg(relativePath));
+    QFile mine(path);
+    return mine.open(QIODevice::ReadOnly) &&
+           !keepConflictCopy(store, mine, mine.size(), relativePath, Origin::Here).isEmpty();
 }

@@ -2,9 +2,17 @@
 
 #include "sync/cloud/CloudPath.h"
 
+#include "platform/Log.h"
+#include "platform/PropertyList.h"
+#include "store/crypto/Crypto.h"
+#include "store/crypto/DataKeyFactory.h"
+#include "store/files/FileStructure.h"
 #include "store/stores/TreeRecordWriter.h"
 
+#include <QIODevice>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +71,97 @@ bool StoreLayout::fits(const QString& path, bool isFolder, QString* why) {
     return refuse(why, QStringLiteral("outside the store's folders"));
 }
 
+bool StoreLayout::admits(const QString& path, bool isFolder) {
+    QString why;
+    if (fits(path, isFolder, &why))
+        return true;
+    QV_WARN(QStringLiteral("%1 from the cloud folder was refused: %2").arg(path, why));
+    return false;
+}
+
 bool StoreLayout::isPropertyList(const QString& path) {
     return path.endsWith(QLatin1String(".plist"));
+}
+
+qint64 StoreLayout::limitFor(const QString& path, qint64 cap) {
+    return isPropertyList(path) ? std::min(cap, FileStructure::maxPropertyListBytes) : cap;
+}
+
+bool StoreLayout::acceptsInformationFile(const QString& path, const QByteArray& content, QString* why) {
+    QString error;
+    const std::optional<QVariant> parsed = PropertyList::fromData(content, &error);
+    if (!parsed || parsed->typeId() != QMetaType::QVariantMap)
+        return refuse(why, QStringLiteral("it does not read as a property list"));
+    const QVariantMap dictionary = parsed->toMap();
+    const std::optional<QStringList> parts = CloudPath::components(path);
+    if (!parts || parts->size() < 2)
+        return refuse(why, QStringLiteral("not an information file"));
+    const QString& name = parts->last();
+    // The identifier the file must carry, under its key, and the kind of record it describes.
+    QString key;
+    QString expected;
+    QString kind;
+    if (parts->first() == QLatin1String("contextKeys")) {
+        key = QStringLiteral("device_UUID");
+        expected = name.chopped(qsizetype(sizeof(".plist") - 1));
+    } else if (name == QLatin1String("item-info.plist")) {
+        key = QStringLiteral("ITEM_ID");
+        expected = TreeRecordWriter::idFromDirectoryName(parts->at(parts->size() - 2), QStringLiteral("i_"))
+                       .value_or(QString());
+        kind = QStringLiteral("ITEM");
+    } else if (name == QLatin1String("category-info.plist")) {
+        key = QStringLiteral("categoryId");
+        expected = TreeRecordWriter::idFromDirectoryName(parts->at(parts->size() - 2), QStringLiteral("c_"))
+                       .value_or(QString());
+        kind = QStringLiteral("CATEGORY");
+    } else {
+        return refuse(why, QStringLiteral("not an information file"));
+    }
+    if (!kind.isEmpty() && dictionary.value(QStringLiteral("class")).toString() != kind)
+        return refuse(why, QStringLiteral("it describes no %1").arg(kind.toLower()));
+    const QVariant id = dictionary.value(key);
+    if (expected.isEmpty() || id.typeId() != QMetaType::QString ||
+        id.toString().compare(expected, Qt::CaseInsensitive) != 0)
+        return refuse(why, QStringLiteral("it does not name the identifier of its folder or its name"));
+    return true;
+}
+
+std::optional<QByteArray> StoreLayout::readInformationFile(QIODevice& source, const QString& path, qint64 limit,
+                                                           QString* why) {
+    // The file may have grown since its size was checked: no more than the limit is read.
+    const QByteArray content = source.read(limit + 1);
+    if (content.size() > limit) {
+        refuse(why, QStringLiteral("larger than the %1 bytes accepted").arg(limit));
+        return std::nullopt;
+    }
+    if (!acceptsInformationFile(path, content, why))
+        return std::nullopt;
+    return content;
+}
+
+bool StoreLayout::isEncryptedDocument(const QString& path) {
+    const QString name = path.section(QLatin1Char('/'), -1);
+    return name == QLatin1String("icon") || name == QLatin1String("file") || name == QLatin1String("file2");
+}
+
+bool StoreLayout::mayBeItemDocument(const QString& localItemInfo, QIODevice& source) {
+    // Without a readable information file nothing says how the item is stored: nothing is judged.
+    const std::optional<QVariantMap> info = FileStructure::readDict(localItemInfo);
+    const QString device = info ? info->value(QStringLiteral("ENCRYPT_DEVICE")).toString() : QString();
+    if (device.isEmpty())
+        return true;
+    constexpr qint64 block = 16;
+    const qint64 size = source.size();
+    if (size < block || size % block != 0)
+        return false;
+    const std::optional<SecureBytes> key = DataKeyFactory::sharedInstance().getDataKeyForDevice(device);
+    if (!key)
+        return true;
+    // With a zero starting vector the last two blocks alone decrypt the last one, which holds the padding.
+    const qint64 tail = std::min(size, 2 * block);
+    if (!source.seek(size - tail))
+        return false;
+    const QByteArray last = source.read(tail);
+    const bool decrypts = last.size() == tail && Crypto::decryptedCopy(last, key->view()).has_value();
+    return source.seek(0) && decrypts;
 }

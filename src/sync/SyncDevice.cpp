@@ -1,6 +1,7 @@
 #include "sync/SyncDevice.h"
 
 #include "platform/AtomicFile.h"
+#include "sync/ConflictCopies.h"
 #include "sync/ManualExecutor.h"
 #include "sync/SyncContext.h"
 #include "sync/cloud/CloudAccountManager.h"
@@ -121,7 +122,7 @@ std::optional<QByteArray> SyncDevice::readFile(const QString& relative) const {
 }
 
 QString SyncDevice::conflictDirectory() const {
-    return store_->contextInfoDirectoryPath() + QStringLiteral("/Conflicts");
+    return ConflictCopies::directoryOf(*store_);
 }
 
 std::shared_ptr<CloudFileSystem> SyncDevice::fileSystem() const {

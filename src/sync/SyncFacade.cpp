@@ -1,5 +1,6 @@
 #include "sync/SyncFacade.h"
 
+#include "sync/ConflictCopies.h"
 #include "sync/DropboxStoreLookup.h"
 #include "sync/QueueExecutor.h"
 #include "sync/SyncContext.h"
@@ -58,6 +59,8 @@ std::shared_ptr<SyncFacade> SyncFacade::install() {
         });
     });
     facade->followLinkedFolder();
+    facade->conflictCopies_ = std::make_unique<ConflictCopies>();
+    facade->conflictCopies_->start();
     return facade;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 class CloudFolderWatcher;
+class ConflictCopies;
 class SyncContext;
 class iCloudServices;
 
@@ -73,4 +74,6 @@ private:
     std::shared_ptr<SyncContext> context_;
     std::unique_ptr<CloudFolderWatcher> watcher_;
     std::unique_ptr<iCloudServices> icloud_;
+    // The versions that lost a conflict, made items of the safe (the application's facade only).
+    std::unique_ptr<ConflictCopies> conflictCopies_;
 };

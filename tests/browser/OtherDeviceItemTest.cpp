@@ -192,6 +192,33 @@ TEST_F(OtherDeviceItemTest, AnItemKeyedByAnotherDeviceOpensWithThatDevicesPassco
     EXPECT_TRUE(presenter_->alerts.isEmpty());
 }
 
+// The cards and rows drawn while the key was missing are drawn again once the other device's passcode brought it
+// in, without choosing the category again: the card is no longer the missing-key card and the title can be edited.
+TEST_F(OtherDeviceItemTest, TheListDrawsTheItemAgainOnceItsKeyCameIn) {
+    ItemListModel& model = *list_->model();
+    const QModelIndex title = model.index(0, ItemListModel::TitleColumn);
+    // As the grid and the list draw the row before the key is there.
+    ASSERT_EQ(model.data(title, Qt::DisplayRole).toString(), QString());
+    const QImage missingKeyCard = model.data(title, ItemListModel::CardPictureRole).value<QImage>();
+    ASSERT_FALSE(missingKeyCard.isNull());
+    ASSERT_FALSE(model.flags(title) & Qt::ItemIsEditable);
+    QSignalSpy redrawn(&model, &QAbstractItemModel::dataChanged);
+
+    list_->selectItems({item_});
+    settle();
+    ASSERT_TRUE(manager().isWorkflowInProgress());
+    clickContinue();
+    chooseKind(PasswordClass::FourDigit);
+    typePin(kOtherDevicePin);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !manager().isWorkflowInProgress(); }));
+    settle();
+
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_FALSE(redrawn.isEmpty());
+    EXPECT_NE(model.data(title, ItemListModel::CardPictureRole).value<QImage>(), missingKeyCard);
+    EXPECT_TRUE(model.flags(title) & Qt::ItemIsEditable);
+}
+
 // Where no key can be had (a store nobody watches, or an item that names no device) the missing-key alert shows
 // and no workflow starts.
 TEST_F(OtherDeviceItemTest, WithNoKeyToAskForTheMissingKeyAlertShows) {

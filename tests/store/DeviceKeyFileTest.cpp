@@ -5,8 +5,10 @@
 #include "store/crypto/Crypto.h"
 #include "store/crypto/DataKeyFactory.h"
 #include "store/crypto/MasterKeyManagement.h"
+#include "store/util/iOSMacDevice.h"
 
 #include <QFile>
+#include <QSysInfo>
 
 namespace {
 
@@ -59,7 +61,7 @@ TEST_F(DeviceKeyFileTest, WrittenOnceReadBackAndNotRewrittenWhenNothingChanged) 
     EXPECT_EQ(UserDefaults::sharedInstance().dataForKey(ContextObject::saltDefaultsKey(store->name())), store->salt());
 
     // A file another system wrote with its own device texts gets this installation's texts, which peers read as
-    // a Mac, and keeps its device.
+    // a Mac described by this computer's name, and keeps its device.
     QVariantMap peer = *info;
     for (const char* text : {"device_type", "device_description", "device_userInterfaceIdiom"})
         peer.insert(QLatin1String(text), QStringLiteral("iPad"));
@@ -69,9 +71,33 @@ TEST_F(DeviceKeyFileTest, WrittenOnceReadBackAndNotRewrittenWhenNothingChanged) 
     store->presentedItemOperationQueue()->waitUntilAllOperationsAreFinished();
     const std::optional<QVariantMap> rewritten = store->getEncryptedKeyFileForDeviceID(device);
     ASSERT_TRUE(rewritten);
-    for (const char* text : {"device_type", "device_description", "device_userInterfaceIdiom"})
+    for (const char* text : {"device_type", "device_userInterfaceIdiom"})
         EXPECT_EQ(rewritten->value(QLatin1String(text)).toString(), QStringLiteral("Mac")) << text;
+    EXPECT_EQ(rewritten->value(QStringLiteral("device_description")).toString(),
+              iOSMacDevice::deviceDescForHostName(QSysInfo::machineHostName()));
     EXPECT_EQ(rewritten->value(QStringLiteral("device_UUID")).toString(), device);
+}
+
+// A person with two computers is asked for the passcode of one of them by its name: each computer describes
+// itself by its host name in its key files, and only a computer without a usable name is a "Mac".
+TEST(DeviceDescriptionTest, IsTheComputersHostName) {
+    const struct {
+        const char* hostName;
+        const char* description;
+    } cases[] = {
+        {"annas-laptop", "annas-laptop"},
+        {"  studio.example.org ", "studio.example.org"},
+        {"", "Mac"},
+        {"localhost", "Mac"},
+        {"localhost.localdomain", "Mac"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(iOSMacDevice::deviceDescForHostName(QLatin1String(c.hostName)), QLatin1String(c.description))
+            << c.hostName;
+    EXPECT_EQ(iOSMacDevice::deviceDesc(), iOSMacDevice::deviceDescForHostName(QSysInfo::machineHostName()));
+    if (!QSysInfo::machineHostName().isEmpty() && !QSysInfo::machineHostName().startsWith(QLatin1String("localhost"))) {
+        EXPECT_NE(iOSMacDevice::deviceDesc(), QStringLiteral("Mac"));
+    }
 }
 
 TEST_F(DeviceKeyFileTest, WriterStopsWithoutKeyDeviceOrMasterKey) {

@@ -1,5 +1,7 @@
 #include "TwoDevices.h"
 
+#include "store/crypto/Crypto.h"
+#include "store/crypto/DataKeyFactory.h"
 #include "sync/StoreLayout.h"
 #include "sync/cloud/CloudFile.h"
 
@@ -22,9 +24,9 @@ protected:
 
     void startFresh(const QString& folder) {
         makeDevices(folder);
-        a_->writeQuietly(kInfo, propertyList("agreed"), at(0));
+        a_->writeQuietly(kInfo, propertyList(kInfo, "agreed"), at(0));
         startBoth();
-        ASSERT_EQ(b_->read(kInfo), propertyList("agreed"));
+        ASSERT_EQ(b_->read(kInfo), propertyList(kInfo, "agreed"));
     }
 };
 
@@ -42,33 +44,33 @@ TEST_F(PeerChangesTest, ConcurrentChangesKeepBothVersions) {
     };
     const Case cases[] = {
         {"edit, then an edit of the old version",
-         [](SimulatedDevice& d) { d.write(kInfo, propertyList("first edit"), at(10)); },
-         [](SimulatedDevice& d) { d.write(kInfo, propertyList("second edit"), at(20)); }, propertyList("first edit"),
-         propertyList("second edit")},
+         [](SimulatedDevice& d) { d.write(kInfo, propertyList(kInfo, "first edit"), at(10)); },
+         [](SimulatedDevice& d) { d.write(kInfo, propertyList(kInfo, "second edit"), at(20)); },
+         propertyList(kInfo, "first edit"), propertyList(kInfo, "second edit")},
         {"edit, then a newer edit of the old version, saved as a new file",
-         [](SimulatedDevice& d) { d.write(kInfo, propertyList("first edit"), at(30)); },
+         [](SimulatedDevice& d) { d.write(kInfo, propertyList(kInfo, "first edit"), at(30)); },
          [](SimulatedDevice& d) {
-             d.writeQuietly(kInfo, propertyList("second edit, longer"), at(40));
+             d.writeQuietly(kInfo, propertyList(kInfo, "second edit, longer"), at(40));
              d.handOver(kInfo, CoordinationManager::Create);
          },
-         propertyList("first edit"), propertyList("second edit, longer")},
+         propertyList(kInfo, "first edit"), propertyList(kInfo, "second edit, longer")},
         {"edit, then a deletion of the old version: the edit comes back",
-         [](SimulatedDevice& d) { d.write(kInfo, propertyList("first edit"), at(10)); },
+         [](SimulatedDevice& d) { d.write(kInfo, propertyList(kInfo, "first edit"), at(10)); },
          [](SimulatedDevice& d) { d.remove(kInfo); },
-         propertyList("first edit"),
+         propertyList(kInfo, "first edit"),
          {}},
         {"edit, then a deletion of the item's folder: the item comes back",
-         [](SimulatedDevice& d) { d.write(kInfo, propertyList("first edit"), at(10)); },
+         [](SimulatedDevice& d) { d.write(kInfo, propertyList(kInfo, "first edit"), at(10)); },
          [](SimulatedDevice& d) {
              ASSERT_TRUE(QDir(d.storeFile(kItem)).removeRecursively());
              d.handOver(kItem, CoordinationManager::Delete);
          },
-         propertyList("first edit"),
+         propertyList(kInfo, "first edit"),
          {}},
         {"deletion, then an edit of the old version: the edit goes up again",
          [](SimulatedDevice& d) { d.remove(kInfo); },
-         [](SimulatedDevice& d) { d.write(kInfo, propertyList("second edit"), at(20)); },
-         propertyList("second edit"),
+         [](SimulatedDevice& d) { d.write(kInfo, propertyList(kInfo, "second edit"), at(20)); },
+         propertyList(kInfo, "second edit"),
          {}},
     };
     int row = 0;
@@ -86,6 +88,15 @@ TEST_F(PeerChangesTest, ConcurrentChangesKeepBothVersions) {
             EXPECT_EQ(b_->read(kInfo).toStdString(), c.expectedEverywhere.toStdString());
             EXPECT_EQ(second.conflictContent().toStdString(), c.keptAsideBySecond.toStdString());
             EXPECT_TRUE(first.conflictCopies().isEmpty());
+            // A kept version is readable by the user alone, as the safe's own files are.
+            QDirIterator kept(second.conflictDirectory(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                              QDirIterator::Subdirectories);
+            while (kept.hasNext()) {
+                kept.next();
+                EXPECT_EQ(kept.fileInfo().permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+                          QFile::Permissions())
+                    << kept.filePath().toStdString();
+            }
             expectConverged();
         }
     }
@@ -98,14 +109,14 @@ TEST_F(PeerChangesTest, AWaitingDeletionYieldsToAPeerEdit) {
     b_->remove(kInfo);
     ASSERT_EQ(b_->sync().journalForStore(b_->store())->pendingChange(kInfo), SyncJournal::Delete);
     ASSERT_TRUE(QDir().rename(cloud_ + QStringLiteral("-away"), cloud_));
-    a_->write(kInfo, propertyList("edited by A"), at(50));
+    a_->write(kInfo, propertyList(kInfo, "edited by A"), at(50));
     ASSERT_TRUE(syncUntilIdle({a_.get()}));
 
     b_->restart();
     ASSERT_TRUE(b_->reconcile(false));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-    EXPECT_EQ(cloudBytes(kInfo).toStdString(), propertyList("edited by A").toStdString());
-    EXPECT_EQ(b_->read(kInfo).toStdString(), propertyList("edited by A").toStdString());
+    EXPECT_EQ(cloudBytes(kInfo).toStdString(), propertyList(kInfo, "edited by A").toStdString());
+    EXPECT_EQ(b_->read(kInfo).toStdString(), propertyList(kInfo, "edited by A").toStdString());
     EXPECT_FALSE(b_->sync().journalForStore(b_->store())->pendingChange(kInfo));
     expectConverged();
 }
@@ -116,7 +127,10 @@ TEST_F(PeerChangesTest, APeerEmptyingTheFolderDeletesNothingUntilConfirmed) {
     for (int i = 0; i < 14; ++i)
         a_->write(kCategory +
                       QStringLiteral("/i_0B0B0B0B-3333-4333-8333-%1/item-info.plist").arg(i, 12, 10, QLatin1Char('0')),
-                  propertyList("item"), at(i));
+                  propertyList(kCategory + QStringLiteral("/i_0B0B0B0B-3333-4333-8333-%1/item-info.plist")
+                                               .arg(i, 12, 10, QLatin1Char('0')),
+                               "item"),
+                  at(i));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
     const QMap<QString, QString> before = treeOf(b_->store()->directoryPath());
     ASSERT_EQ(before.size(), 15);
@@ -163,24 +177,42 @@ QMap<QString, QByteArray> wholeTree(const QString& root) {
     return entries;
 }
 
-// What a hostile or broken peer puts in the cloud folder: an information file that does not read, or a name
-// outside the store's layout. Neither device's store changes; the cloud folder keeps what the peer put there.
+// What a hostile or broken peer puts in the cloud folder: an information or key file that does not read, is empty,
+// describes something else or is larger than any the store reads, or a name outside the store's layout. Neither
+// device's store changes; the cloud folder keeps what the peer put there.
 TEST_F(PeerChangesTest, GarbageAndStrangeNamesFromAPeerChangeNothingHere) {
     const QString newItem = kCategory + QStringLiteral("/i_0D0D0D0D-4444-4444-8444-0D0D0D0D0D0D");
+    const QByteArray emptyDictionary(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict/></plist>\n");
+    const QByteArray huge = propertyList(kInfo, QByteArray(17 << 20, 'x').constData());
     const struct {
         const char* name;
         QString path;
         QByteArray content;
     } cases[] = {
+        {"empty dictionary over a readable information file", kInfo, emptyDictionary},
+        {"information file of another item over a readable one", kInfo,
+         propertyList(newItem + QStringLiteral("/item-info.plist"), "x")},
+        {"information file of a category in an item's place", kInfo,
+         propertyList(kCategory + QStringLiteral("/category-info.plist"), "x")},
+        {"information file larger than any the store reads", kInfo, huge},
+        {"empty information file of a new category", kCategory + QStringLiteral("/category-info.plist"),
+         emptyDictionary},
+        {"empty key file", QStringLiteral("/contextKeys/DEVICE-C.plist"), emptyDictionary},
+        {"key file naming another device", QStringLiteral("/contextKeys/DEVICE-C.plist"),
+         propertyList(QStringLiteral("/contextKeys/DEVICE-D.plist"), "x")},
         {"unreadable information file over a readable one", kInfo, "\x00\x01 not a property list"},
         {"information file that is no dictionary", kInfo, "<plist version=\"1.0\"><string>x</string></plist>"},
         {"unreadable information file of a new item", newItem + QStringLiteral("/item-info.plist"), "garbage"},
-        {"folder that is no category", QStringLiteral("/RootUserDocument/notauuid/item-info.plist"), propertyList("x")},
+        {"folder that is no category", QStringLiteral("/RootUserDocument/notauuid/item-info.plist"),
+         propertyList(QStringLiteral("/RootUserDocument/notauuid/item-info.plist"), "x")},
         {"over-long name", kCategory + QLatin1Char('/') + QString(200, QLatin1Char('x')), "long"},
-        {"category name with dots", QStringLiteral("/RootUserDocument/c_../item-info.plist"), propertyList("x")},
+        {"category name with dots", QStringLiteral("/RootUserDocument/c_../item-info.plist"),
+         propertyList(QStringLiteral("/RootUserDocument/c_../item-info.plist"), "x")},
         {"unknown file in an item", kItem + QStringLiteral("/script.sh"), "echo"},
         {"stray file at the top", QStringLiteral("/stray.txt"), "stray"},
-        {"key file of another form", QStringLiteral("/contextKeys/a key.plist"), propertyList("x")},
+        {"key file of another form", QStringLiteral("/contextKeys/a key.plist"),
+         propertyList(QStringLiteral("/contextKeys/a key.plist"), "x")},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -198,6 +230,42 @@ TEST_F(PeerChangesTest, GarbageAndStrangeNamesFromAPeerChangeNothingHere) {
         EXPECT_EQ(wholeTree(a_->store()->directoryPath()), beforeA);
         EXPECT_EQ(wholeTree(b_->store()->directoryPath()), beforeB);
         EXPECT_EQ(cloudBytes(c.path), c.content);
+    }
+}
+
+// A peer's document that cannot be the item's (not whole cipher blocks, or blocks that do not decrypt with the
+// key of the device that encrypts the item) replaces this computer's readable version only once that version is kept
+// aside; a document that can be the item's replaces it as any change does.
+TEST_F(PeerChangesTest, ADocumentThatCannotBeTheItemsKeepsTheVersionHere) {
+    const QString device = DataKeyFactory::ConfigurationDeviceID; // its key is at hand, locked or not
+    const std::optional<SecureBytes> key = DataKeyFactory::sharedInstance().getDataKeyForDevice(device);
+    ASSERT_TRUE(key);
+    const QString document = kItem + QStringLiteral("/file");
+    const QByteArray readable = Crypto::encryptedCopy(QByteArrayView("the document"), key->view());
+    const QByteArray undecryptable(48, 'z');
+    ASSERT_FALSE(Crypto::decryptedCopy(QByteArrayView(undecryptable).last(32), key->view()));
+    const struct {
+        const char* name;
+        QByteArray fromPeer;
+        bool keptHere;
+    } cases[] = {
+        {"not whole cipher blocks", "garbage", true},
+        {"blocks that do not decrypt", undecryptable, true},
+        {"the item's document, changed", Crypto::encryptedCopy(QByteArrayView("a new document"), key->view()), false},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFresh(QStringLiteral("document%1").arg(++row));
+        a_->write(kInfo, propertyList(kInfo, "encrypted", {{"ENCRYPT_DEVICE", device}}), at(1));
+        a_->write(document, readable, at(2));
+        ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+        ASSERT_EQ(b_->read(document), readable);
+
+        ASSERT_TRUE(testsupport::writeBytes(cloud_ + document, c.fromPeer));
+        ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
+        EXPECT_EQ(b_->read(document), c.fromPeer);
+        EXPECT_EQ(b_->conflictContent(), c.keptHere ? readable : QByteArray());
     }
 }
 
@@ -256,9 +324,9 @@ TEST_F(PeerChangesTest, AFileHeldOpenIsTriedAgainThenLeftPending) {
                 held.reset();
         });
         b_->sync().pathService().setStatusValue(DropboxItemStatusManager::NeedsUpload, b_->storeFile(kInfo));
-        b_->write(kInfo, propertyList("edit on B"), at(30));
+        b_->write(kInfo, propertyList(kInfo, "edit on B"), at(30));
         EXPECT_EQ(waits, c.expectedWaits);
-        EXPECT_EQ(cloudBytes(kInfo) == propertyList("edit on B"), c.uploadedAtOnce);
+        EXPECT_EQ(cloudBytes(kInfo) == propertyList(kInfo, "edit on B"), c.uploadedAtOnce);
         const std::shared_ptr<SyncJournal> journal = b_->sync().journalForStore(b_->store());
         EXPECT_EQ(journal->pendingChange(kInfo).has_value(), !c.uploadedAtOnce);
         if (!c.uploadedAtOnce) {
@@ -270,8 +338,8 @@ TEST_F(PeerChangesTest, AFileHeldOpenIsTriedAgainThenLeftPending) {
         b_->restart();
         ASSERT_TRUE(b_->reconcile(false));
         ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
-        EXPECT_EQ(cloudBytes(kInfo).toStdString(), propertyList("edit on B").toStdString());
-        EXPECT_EQ(a_->read(kInfo).toStdString(), propertyList("edit on B").toStdString());
+        EXPECT_EQ(cloudBytes(kInfo).toStdString(), propertyList(kInfo, "edit on B").toStdString());
+        EXPECT_EQ(a_->read(kInfo).toStdString(), propertyList(kInfo, "edit on B").toStdString());
         expectConverged();
     }
 }

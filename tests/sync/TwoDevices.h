@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InformationFile.h"
 #include "common/FileHelpers.h"
 #include "common/TestSupport.h"
 
@@ -76,13 +77,6 @@ inline QMap<QString, QString> treeOf(const QString& root) {
         }
     }
     return files;
-}
-
-// A small information or key file: a property list, as such files must be to travel.
-inline QByteArray propertyList(const char* value) {
-    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>value</key>"
-                      "<string>") +
-           value + "</string></dict></plist>\n";
 }
 
 inline bool syncUntilIdle(std::initializer_list<SimulatedDevice*> devices, int bound = 30) {

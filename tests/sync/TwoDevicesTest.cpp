@@ -24,10 +24,10 @@ protected:
 
 // Changes made on one running device reach the other, file for file, with the same modification times.
 TEST_F(TwoDevicesTest, CreateEditAndDeleteTravelBothWays) {
-    a_->writeQuietly(kKey, propertyList("key of A"), at(0));
+    a_->writeQuietly(kKey, propertyList(kKey, "key of A"), at(0));
     startBoth();
     expectConverged();
-    EXPECT_EQ(b_->read(kKey), propertyList("key of A"));
+    EXPECT_EQ(b_->read(kKey), propertyList(kKey, "key of A"));
 
     a_->write(kItemFile, "item v1", at(10));
     a_->write(kFile, "document", at(11));
@@ -169,19 +169,19 @@ TEST_F(TwoDevicesEdgeTest, LetterCaseTwinsAndConflictCopies) {
 
     // A peer names a key file in lower case: each store gets it under the tree's name, and later writes go to
     // the one file the cloud holds.
-    ASSERT_TRUE(
-        testsupport::writeBytes(cloud_ + QStringLiteral("/contextKeys/device-b.plist"), propertyList("peer key")));
+    ASSERT_TRUE(testsupport::writeBytes(cloud_ + QStringLiteral("/contextKeys/device-b.plist"),
+                                        propertyList(QStringLiteral("/contextKeys/DEVICE-B.plist"), "peer key")));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
     const QString treeName = QStringLiteral("/contextKeys/DEVICE-B.plist");
-    EXPECT_EQ(a_->read(treeName), propertyList("peer key"));
-    EXPECT_EQ(b_->read(treeName), propertyList("peer key"));
-    a_->write(treeName, propertyList("peer key, new"), at(20));
+    EXPECT_EQ(a_->read(treeName), propertyList(QStringLiteral("/contextKeys/DEVICE-B.plist"), "peer key"));
+    EXPECT_EQ(b_->read(treeName), propertyList(QStringLiteral("/contextKeys/DEVICE-B.plist"), "peer key"));
+    a_->write(treeName, propertyList(treeName, "peer key, new"), at(20));
     ASSERT_TRUE(syncUntilIdle({a_.get(), b_.get()}));
     EXPECT_EQ(QDir(cloud_ + QStringLiteral("/contextKeys")).entryList(QDir::Files),
               QStringList{QStringLiteral("device-b.plist")});
     EXPECT_EQ(cloudFile(QStringLiteral("/contextKeys/device-b.plist")),
-              QString::fromUtf8(propertyList("peer key, new")));
-    EXPECT_EQ(b_->read(treeName), propertyList("peer key, new"));
+              QString::fromUtf8(propertyList(treeName, "peer key, new")));
+    EXPECT_EQ(b_->read(treeName), propertyList(treeName, "peer key, new"));
 
     const QString copy = kItem + QStringLiteral("/item-info (Conflicted Copy 2024).plist");
     ASSERT_TRUE(testsupport::writeBytes(cloud_ + copy, "their version"));
@@ -197,7 +197,7 @@ TEST_F(TwoDevicesEdgeTest, LetterCaseTwinsAndConflictCopies) {
 TEST_F(TwoDevicesEdgeTest, CloudRootRenamedMidRunDeletesNothingLocally) {
     a_->writeQuietly(kItemFile, "item", at(0));
     a_->writeQuietly(kFile, "document", at(1));
-    a_->writeQuietly(kKey, propertyList("key"), at(2));
+    a_->writeQuietly(kKey, propertyList(kKey, "key"), at(2));
     startBoth();
     const QMap<QString, QString> before = treeOf(b_->store()->directoryPath());
     ASSERT_EQ(before.size(), 3);
@@ -301,7 +301,7 @@ class TwoDevicesTroubleshootingTest : public TwoDevicesTest {};
 // completes once.
 TEST_F(TwoDevicesTroubleshootingTest, ResetClearsBothSidesOnceConfirmed) {
     a_->writeQuietly(kItemFile, "item", at(0));
-    a_->writeQuietly(kKey, propertyList("key"), at(1));
+    a_->writeQuietly(kKey, propertyList(kKey, "key"), at(1));
     startBoth();
     int completions = 0;
     EXPECT_FALSE(DropboxLinkingUtil::resetDropboxContextWithCompletion(b_->sync(), false, [&] { ++completions; }));

@@ -59,7 +59,8 @@ protected:
 
     void writeAllOnA() {
         for (const QString& file : std::as_const(files_))
-            a_->write(file, file.endsWith(QLatin1String(".plist")) ? propertyList("batched") : QByteArray("icon"));
+            a_->write(file,
+                      file.endsWith(QLatin1String(".plist")) ? propertyList(file, "batched") : QByteArray("icon"));
     }
 
     QStringList files_;

@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "store/services/ShellServices.h"
 #include "store/stores/ContextObject.h"
+#include "sync/ConflictCopies.h"
 #include "sync/ManualExecutor.h"
 #include "sync/SyncContext.h"
 #include "sync/SyncJournal.h"
@@ -143,7 +144,7 @@ public:
     [[nodiscard]] bool has(const QString& relative) const { return QFileInfo::exists(file(relative)); }
     [[nodiscard]] QString file(const QString& relative) const { return store_->directoryPath() + relative; }
     [[nodiscard]] QMap<QString, QByteArray> conflictCopies() const {
-        return filesBelow(store_->contextInfoDirectoryPath() + QStringLiteral("/Conflicts"));
+        return filesBelow(ConflictCopies::directoryOf(*store_));
     }
 
     [[nodiscard]] iCloudKeyManagement& keys() const { return services_->keys(); }

@@ -36,6 +36,8 @@ TEST(iCloudItemStatus, FoldTable) {
     }
 }
 
+const QString kCategoryId = QStringLiteral("0C0C0C0C-1111-4111-8111-0C0C0C0C0C0C");
+
 class iCloudItemStatusTest : public iCloudFixture {
 protected:
     void SetUp() override {
@@ -52,10 +54,22 @@ protected:
                 announced_ << note.userInfo.value(QStringLiteral("itemID")).toString();
             });
     }
-    static QString item(const char* id, const char* file) {
-        return QStringLiteral("/RootUserDocument/c_AA/i_%1/%2").arg(QLatin1String(id), QLatin1String(file));
+    // The identifier of a test item: its name's letters make the last group of a UUID.
+    static QString itemId(const char* name) {
+        return QStringLiteral("0A0A0A0A-2222-4222-8222-%1")
+            .arg(QString::fromLatin1(QByteArray(name).toHex().toUpper()).leftJustified(12, QLatin1Char('0'), true));
     }
-    int status(const char* id) const { return device_->status().iCloudStatusForItem(QLatin1String(id)); }
+    static QStringList itemIds(std::initializer_list<const char*> names) {
+        QStringList ids;
+        for (const char* name : names)
+            ids << itemId(name);
+        ids.sort();
+        return ids;
+    }
+    static QString item(const char* name, const char* file) {
+        return QStringLiteral("/RootUserDocument/c_%1/i_%2/%3").arg(kCategoryId, itemId(name), QLatin1String(file));
+    }
+    int status(const char* name) const { return device_->status().iCloudStatusForItem(itemId(name)); }
 
     std::unique_ptr<iCloudTestDevice> device_;
     NotificationObserver observer_;
@@ -68,20 +82,18 @@ TEST_F(iCloudItemStatusTest, StatusesOfTheCategoryShown) {
     device_->write(item("UP", "icon"), "waiting", at(2));
     device_->write(item("CHANGED", "file"), "v2", at(2));
     writeInContainer(item("DOWN", "file"), "arriving", at(3));
-    writeInContainer(QStringLiteral("/RootUserDocument/c_AA/i_CONF/file (Mac's conflicted copy)"), "other", at(4));
+    writeInContainer(item("CONF", "file (Mac's conflicted copy)"), "other", at(4));
 
-    device_->status().refreshStatusForCategory(QStringLiteral("aa"));
+    device_->status().refreshStatusForCategory(kCategoryId.toLower());
     EXPECT_EQ(status("UP"), 33);
     EXPECT_EQ(status("CHANGED"), 33);
     EXPECT_EQ(status("DOWN"), 31);
     EXPECT_EQ(status("CONF"), 40);
     EXPECT_EQ(status("OK"), 100);
     announced_.sort();
-    EXPECT_EQ(announced_, (QStringList{QStringLiteral("CHANGED"), QStringLiteral("CONF"), QStringLiteral("DOWN"),
-                                       QStringLiteral("UP")}));
+    EXPECT_EQ(announced_, itemIds({"CHANGED", "CONF", "DOWN", "UP"}));
     // The conflicting version was kept here and left the container.
-    EXPECT_FALSE(
-        QFileInfo::exists(container_ + QStringLiteral("/RootUserDocument/c_AA/i_CONF/file (Mac's conflicted copy)")));
+    EXPECT_FALSE(QFileInfo::exists(container_ + item("CONF", "file (Mac's conflicted copy)")));
     EXPECT_EQ(device_->conflictCopies().values(), QList<QByteArray>{QByteArray("other")});
 
     // Once everything went across, each changed item is announced again and answers 100.
@@ -94,14 +106,13 @@ TEST_F(iCloudItemStatusTest, StatusesOfTheCategoryShown) {
         EXPECT_EQ(status(id), 100) << id;
     EXPECT_EQ(inContainer(item("CHANGED", "file")), QByteArray("v2"));
     announced_.sort();
-    EXPECT_EQ(announced_, (QStringList{QStringLiteral("CHANGED"), QStringLiteral("CONF"), QStringLiteral("DOWN"),
-                                       QStringLiteral("UP")}));
+    EXPECT_EQ(announced_, itemIds({"CHANGED", "CONF", "DOWN", "UP"}));
 }
 
 TEST_F(iCloudItemStatusTest, OtherCategoriesAndStoresAnswerUpToDate) {
     device_->mirror().pauseOperationInFileAccessQueue();
     device_->write(item("UP", "file"), "waiting", at(2));
-    device_->status().refreshStatusForCategory(QStringLiteral("AA"));
+    device_->status().refreshStatusForCategory(kCategoryId);
     EXPECT_EQ(status("UP"), 33);
 
     // A category that is not in the linked store stops the following: everything answers 100.
@@ -110,7 +121,7 @@ TEST_F(iCloudItemStatusTest, OtherCategoriesAndStoresAnswerUpToDate) {
     EXPECT_EQ(status("UP"), 100);
 
     device_->setLinked(false);
-    device_->status().refreshStatusForCategory(QStringLiteral("AA"));
+    device_->status().refreshStatusForCategory(kCategoryId);
     EXPECT_FALSE(device_->status().isQuerying());
     EXPECT_EQ(status("UP"), 100);
 }

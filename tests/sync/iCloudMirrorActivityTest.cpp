@@ -17,8 +17,9 @@ TEST_F(iCloudFixture, MirrorCopiesAnnounceSynchronisationActivity) {
             posted += QLatin1Char(n.name == Notifications::NotificationShowMacNetworkIndicator ? 'S' : 'H');
         }));
     }
-    const QString down = QStringLiteral("/RootUserDocument/c_AA/i_BB/file");
-    const QString up = QStringLiteral("/RootUserDocument/c_AA/i_CC/file");
+    const QString category = QStringLiteral("/RootUserDocument/c_0C0C0C0C-1111-4111-8111-0C0C0C0C0C0C");
+    const QString down = category + QStringLiteral("/i_0A0A0A0A-2222-4222-8222-0A0A0A0A0A0A/file");
+    const QString up = category + QStringLiteral("/i_0B0B0B0B-3333-4333-8333-0B0B0B0B0B0B/file");
     const struct {
         const char* name;
         std::function<void()> transfer;

@@ -1,11 +1,23 @@
+#include "InformationFile.h"
 #include "iCloudDevice.h"
+
+#include "store/crypto/Crypto.h"
+#include "store/crypto/DataKeyFactory.h"
 
 #include <optional>
 
 namespace {
 
-const QString kFile = QStringLiteral("/RootUserDocument/c_AA/i_BB/file");
-const QString kInfo = QStringLiteral("/RootUserDocument/c_AA/i_BB/item-info.plist");
+const QString kCategory = QStringLiteral("/RootUserDocument/c_0C0C0C0C-1111-4111-8111-0C0C0C0C0C0C");
+const QString kItem = kCategory + QStringLiteral("/i_0A0A0A0A-2222-4222-8222-0A0A0A0A0A0A");
+const QString kFile = kItem + QStringLiteral("/file");
+const QString kInfo = kItem + QStringLiteral("/item-info.plist");
+
+// The path of a file of the n-th item of the category.
+QString itemFile(int n, const char* name) {
+    return kCategory + QStringLiteral("/i_0B0B0B0B-3333-4333-8333-%1/").arg(n, 12, 10, QLatin1Char('0')) +
+           QLatin1String(name);
+}
 
 struct Version {
     QByteArray content;
@@ -90,8 +102,9 @@ TEST_F(iCloudFixture, StartReconcileFollowsTheJournal) {
 TEST_F(iCloudFixture, StartMapsKeyFilesAndAnnouncesItemFiles) {
     iCloudTestDevice device(home_.path(), QStringLiteral("A"));
     device.choose(container_);
-    writeInContainer(QStringLiteral("/iCloudKeys/THEIRS.plist"), "their key", at(5));
-    writeInContainer(kInfo, "info", at(5));
+    const QByteArray theirKey = propertyList(QStringLiteral("/iCloudKeys/THEIRS.plist"), "their key");
+    writeInContainer(QStringLiteral("/iCloudKeys/THEIRS.plist"), theirKey, at(5));
+    writeInContainer(kInfo, propertyList(kInfo, "info"), at(5));
     writeInContainer(kFile, "doc", at(5));
     device.writeQuietly(QStringLiteral("/contextKeys/MINE.plist"), "my key", at(6));
     device.writeQuietly(QStringLiteral("/RootUserDocument/c_GONE/category-info.plist"), "gone", at(1));
@@ -104,7 +117,7 @@ TEST_F(iCloudFixture, StartMapsKeyFilesAndAnnouncesItemFiles) {
     device.start();
     device.run();
 
-    EXPECT_EQ(device.read(QStringLiteral("/contextKeys/THEIRS.plist")), QByteArray("their key"));
+    EXPECT_EQ(device.read(QStringLiteral("/contextKeys/THEIRS.plist")), theirKey);
     EXPECT_EQ(inContainer(QStringLiteral("/iCloudKeys/MINE.plist")), QByteArray("my key"));
     EXPECT_FALSE(QFileInfo::exists(device.file(QStringLiteral("/RootUserDocument/c_GONE"))));
     EXPECT_EQ(downloaded, 2);
@@ -151,7 +164,7 @@ TEST_F(iCloudFixture, AccountTokenTable) {
 
 TEST_F(iCloudFixture, ContainerChangesReachTheStore) {
     const std::unique_ptr<iCloudTestDevice> device = startDevice();
-    const QString kept = QStringLiteral("/RootUserDocument/c_AA/i_CC/file");
+    const QString kept = itemFile(1, "file");
 
     struct Step {
         const char* name;
@@ -228,7 +241,7 @@ TEST_F(iCloudFixture, ContainerFilesAreCopiedInPiecesUnderTheCap) {
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString relative = QStringLiteral("/RootUserDocument/c_AA/i_B%1/file").arg(++n);
+        const QString relative = itemFile(++n, "file");
         // Sparse apart from its ends: cheap to make, yet every byte must be read to be copied.
         writeInContainer(relative, "head", at(n));
         {
@@ -254,6 +267,77 @@ TEST_F(iCloudFixture, ContainerFilesAreCopiedInPiecesUnderTheCap) {
             EXPECT_EQ(copy.read(4), QByteArray("tail"));
         }
     }
+}
+
+// What a hostile or broken peer puts in the container: an information or key file that does not read, is empty,
+// names something else or is larger than any the store reads, or a name outside the store's layout. The store keeps
+// what it had, at once and after a new start; the container keeps what the peer put there.
+TEST_F(iCloudFixture, PeerFilesThatCannotBeWhatTheirNamesSayChangeNothingHere) {
+    const QByteArray emptyDictionary(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict/></plist>\n");
+    const struct {
+        const char* name;
+        QString path; // in the container
+        QByteArray content;
+    } cases[] = {
+        {"empty dictionary over a readable information file", kInfo, emptyDictionary},
+        {"information file of another item over a readable one", kInfo,
+         propertyList(itemFile(1, "item-info.plist"), "x")},
+        {"information file larger than any the store reads", kInfo,
+         propertyList(kInfo, QByteArray(17 << 20, 'x').constData())},
+        {"unreadable information file of a new item", itemFile(2, "item-info.plist"), "garbage"},
+        {"empty key file", QStringLiteral("/iCloudKeys/DEVICE-C.plist"), emptyDictionary},
+        {"folder that is no category", QStringLiteral("/RootUserDocument/notauuid/file"), "x"},
+        {"unknown file in an item", kItem + QStringLiteral("/script.sh"), "echo"},
+        {"over-long name", kCategory + QLatin1Char('/') + QString(200, QLatin1Char('x')), "long"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tag = QString::number(++n);
+        const QString container = home_.filePath(QStringLiteral("Container") + tag);
+        writeFileAt(container + kInfo, propertyList(kInfo, "agreed"), at(1));
+        iCloudTestDevice device(home_.path(), QStringLiteral("Device") + tag);
+        device.choose(container);
+        device.start();
+        device.run();
+        ASSERT_EQ(device.read(kInfo), propertyList(kInfo, "agreed"));
+        const QMap<QString, QByteArray> before = filesBelow(device.store()->directoryPath());
+
+        writeFileAt(container + c.path, c.content, at(5));
+        device.turn();
+        device.start();
+        device.run();
+        EXPECT_EQ(filesBelow(device.store()->directoryPath()), before);
+        EXPECT_FALSE(device.has(QStringLiteral("/RootUserDocument/notauuid")));
+        QFile peer(container + c.path);
+        EXPECT_TRUE(peer.open(QIODevice::ReadOnly) && peer.readAll() == c.content);
+    }
+}
+
+// A container document that cannot be the item's (here: not whole cipher blocks) replaces this computer's readable
+// version only once that version is kept aside; one that can be the item's replaces it as any change does.
+TEST_F(iCloudFixture, ADocumentThatCannotBeTheItemsKeepsTheVersionHere) {
+    const std::unique_ptr<iCloudTestDevice> device = startDevice();
+    const QString keyDevice = DataKeyFactory::ConfigurationDeviceID;
+    const std::optional<SecureBytes> key = DataKeyFactory::sharedInstance().getDataKeyForDevice(keyDevice);
+    ASSERT_TRUE(key);
+    const QByteArray readable = Crypto::encryptedCopy(QByteArrayView("the document"), key->view());
+    device->write(kInfo, propertyList(kInfo, "encrypted", {{"ENCRYPT_DEVICE", keyDevice}}), at(1));
+    device->write(kFile, readable, at(2));
+    device->run();
+    ASSERT_EQ(inContainer(kFile), readable);
+
+    const QByteArray changed = Crypto::encryptedCopy(QByteArrayView("a new document"), key->view());
+    writeInContainer(kFile, changed, at(5));
+    device->turn();
+    EXPECT_EQ(device->read(kFile), changed);
+    EXPECT_TRUE(device->conflictCopies().isEmpty());
+
+    writeInContainer(kFile, "garbage", at(6));
+    device->turn();
+    EXPECT_EQ(device->read(kFile), QByteArray("garbage"));
+    EXPECT_EQ(device->conflictCopies().values(), QList<QByteArray>{changed});
 }
 
 TEST_F(iCloudFixture, LocalChangesReachTheContainer) {
@@ -400,9 +484,11 @@ TEST(iCloudMirrorPaths, ItemFilesAreCountedAtAnyDepth) {
 TEST_F(iCloudFixture, TwoDevicesConverge) {
     iCloudTestDevice a(home_.path(), QStringLiteral("A"));
     iCloudTestDevice b(home_.path(), QStringLiteral("B"));
-    a.writeQuietly(QStringLiteral("/contextKeys/DEVICE-A.plist"), "key of A", at(1));
-    b.writeQuietly(QStringLiteral("/contextKeys/DEVICE-B.plist"), "key of B", at(2));
-    a.writeQuietly(kInfo, "item of A", at(3));
+    const QByteArray keyOfA = propertyList(QStringLiteral("/contextKeys/DEVICE-A.plist"), "key of A");
+    const QByteArray keyOfB = propertyList(QStringLiteral("/contextKeys/DEVICE-B.plist"), "key of B");
+    a.writeQuietly(QStringLiteral("/contextKeys/DEVICE-A.plist"), keyOfA, at(1));
+    b.writeQuietly(QStringLiteral("/contextKeys/DEVICE-B.plist"), keyOfB, at(2));
+    a.writeQuietly(kInfo, propertyList(kInfo, "item of A"), at(3));
     // The first-use flag is kept in the process's settings under the store's name, which both devices share here:
     // each is marked just before its own start, as a separate device would find it.
     a.store()->markFirstUse();
@@ -430,8 +516,8 @@ TEST_F(iCloudFixture, TwoDevicesConverge) {
     ASSERT_TRUE(settle());
 
     const QMap<QString, QByteArray> expected = {
-        {QStringLiteral("/contextKeys/DEVICE-A.plist"), "key of A"},
-        {QStringLiteral("/contextKeys/DEVICE-B.plist"), "key of B"},
+        {QStringLiteral("/contextKeys/DEVICE-A.plist"), keyOfA},
+        {QStringLiteral("/contextKeys/DEVICE-B.plist"), keyOfB},
         {kFile, "document of B"},
     };
     EXPECT_EQ(filesBelow(a.store()->directoryPath()), expected);

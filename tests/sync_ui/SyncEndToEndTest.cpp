@@ -12,8 +12,14 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
+#include "platform/PropertyList.h"
 #include "shell/logic/WindowManager.h"
+#include "shell/services/ApplicationShellServices.h"
+#include "store/files/EncFileManagement.h"
+#include "store/files/FileStructure.h"
 #include "store/services/ModelServices.h"
+#include "store/util/iOSMacDevice.h"
+#include "sync/ConflictCopies.h"
 #include "sync/QueueExecutor.h"
 #include "sync/SyncActivationFlow.h"
 #include "sync/SyncContext.h"
@@ -33,6 +39,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeView>
 
 namespace {
@@ -42,7 +49,11 @@ namespace {
 class SyncEndToEndPresenter : public ModalPresenter {
 public:
     AlertSpec alert;
-    void showAlert(const AlertSpec& shown, QObject*) override { alert = shown; }
+    QStringList titles; // of every alert shown
+    void showAlert(const AlertSpec& shown, QObject*) override {
+        alert = shown;
+        titles << shown.title;
+    }
 };
 
 // The open safe of this computer with its windows: the Synchronization pane (its folder picker answering the cloud
@@ -395,4 +406,93 @@ TEST_F(SyncEndToEndTest, RelinkingAFolderAfterRemovingItsCategoriesBringsThemBac
     EXPECT_TRUE(waitFor([&] { return listTitles() == QStringList{QStringLiteral("My bank")}; }))
         << listTitles().join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(cloudIsWhole()) << "linking again changed the folder";
+}
+
+// This computer's edit of an item (made while the application did not run) meets another device's edit of it that
+// reached the folder first: the item shows the other device's version, and this computer's version becomes an item
+// of the same category whose title says where it came from. The user is told once and can open that item.
+TEST_F(SyncEndToEndTest, AConflictLeavesAnItemTheUserCanOpen) {
+    // The application's alerts, through the window manager.
+    ApplicationShellServices::install();
+    const std::shared_ptr<void> restore(nullptr, [](void*) { ShellServices::setInstance(nullptr); });
+    const ContextObjectPtr store = linkThroughThePane();
+    ASSERT_TRUE(store);
+    const QString device = CryptoHelper::getDeviceID();
+    ASSERT_TRUE(store->updateDataKeyForDeviceID(device));
+    const CatICPtr category = newCategoryThroughTheOutline(store, QStringLiteral("Bank"));
+    ASSERT_TRUE(category);
+    const ItemICPtr made =
+        ItemInterationController::createNewItemInterationControllerIntoCatIC(category, templateIC(kWebAccount));
+    ASSERT_TRUE(made && made->setTitle(QStringLiteral("My bank")));
+    made->setItemInNormalState();
+    ASSERT_TRUE(made->commitChangesWithChangeNotification(true));
+    const QString relative = QStringLiteral("/RootUserDocument/c_") + category->catID().value_or(QString()) +
+                             QStringLiteral("/i_") + made->itemID() + QStringLiteral("/item-info.plist");
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(cloud_ + relative); }));
+    const std::optional<QVariantMap> agreed = FileStructure::readDict(cloud_ + relative);
+    ASSERT_TRUE(agreed);
+    const auto titled = [&](const char* title) {
+        QVariantMap version = *agreed;
+        version.insert(QStringLiteral("ENC_ITEM_NAME"),
+                       EncFileManagement::sharedInstance().encryptString(QLatin1String(title), device).value());
+        return version;
+    };
+
+    // Renamed here while nothing ran, a little later: the engine has heard nothing of it.
+    const QString mine = store->directoryPath() + relative;
+    ASSERT_TRUE(FileStructure::writeDictToFile(mine, titled("Savings")));
+    {
+        QFile edited(mine);
+        ASSERT_TRUE(edited.open(QIODevice::ReadWrite) &&
+                    edited.setFileTime(QDateTime::currentDateTimeUtc().addSecs(2), QFileDevice::FileModificationTime));
+    }
+    // Renamed on the other device meanwhile, which reaches the folder first.
+    SyncDevice other(home_->path(), QStringLiteral("Other"));
+    QString error;
+    ASSERT_TRUE(other.link(cloud_, &error)) << error.toStdString();
+    ASSERT_TRUE(other.reconcile(true));
+    const QByteArray theirs = PropertyList::toXml(titled("Checking")).value();
+    ASSERT_TRUE(other.writeFile(relative, theirs, QDateTime::currentDateTimeUtc().addSecs(5)));
+    ASSERT_TRUE(SyncDevice::syncUntilIdle({&other}));
+
+    const QString copyTitle = QStringLiteral("Savings (conflicting copy from %1)").arg(iOSMacDevice::deviceDesc());
+    const auto titles = [&] {
+        QStringList found;
+        for (const ManagedObjectPtr& record :
+             ContextManagement::sharedInstance().itemInContext(store).value_or(QList<ManagedObjectPtr>()))
+            found << ItemInterationController::ItemInterationControllerWithItem(record)->title().value_or(QString());
+        found.sort();
+        return found;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return titles() == QStringList{QStringLiteral("Checking"), copyTitle};
+    })) << titles().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(presenter_->titles.count(QStringLiteral("Conflicting changes were kept")), 1);
+    EXPECT_TRUE(presenter_->alert.message.contains(copyTitle)) << presenter_->alert.message.toStdString();
+    EXPECT_TRUE(QDir(ConflictCopies::directoryOf(*store)).isEmpty()) << "the kept version stays in the conflict area";
+
+    // The copy is in the category's list, opens in the detail, and reaches the folder for the other devices.
+    const QModelIndex bankRow = services_.outline()->model()->indexOfCategory(
+        SectionCategoryInteractionController::CatSectionLocalName, category->catID().value_or(QString()));
+    ASSERT_TRUE(bankRow.isValid());
+    services_.outline()->outlineView()->selectionModel()->clear();
+    services_.itemList()->setCategory(nullptr);
+    services_.outline()->outlineView()->selectionModel()->setCurrentIndex(bankRow, QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(waitFor([&] {
+        QStringList listed = listTitles();
+        listed.sort();
+        return listed == QStringList{QStringLiteral("Checking"), copyTitle};
+    })) << listTitles().join(QLatin1Char(',')).toStdString();
+    const int row = int(listTitles().indexOf(copyTitle));
+    const ItemICPtr copy = services_.itemList()->model()->itemAt(row);
+    ASSERT_TRUE(copy);
+    QSignalSpy shown(services_.itemList(), &MainContentViewController::selectedItemChanged);
+    services_.itemList()->selectItems({copy});
+    settle();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last().at(0).value<ItemICPtr>(), copy);
+    EXPECT_NE(copy->itemID(), made->itemID());
+    const QString copyFile = cloud_ + QStringLiteral("/RootUserDocument/c_") + category->catID().value_or(QString()) +
+                             QStringLiteral("/i_") + copy->itemID() + QStringLiteral("/item-info.plist");
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(copyFile); }));
 }

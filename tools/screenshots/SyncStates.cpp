@@ -2,6 +2,7 @@
 
 #include "shell/logic/WindowManager.h"
 #include "shell/preferences/PreferencesWindowController.h"
+#include "sync/ConflictCopies.h"
 #include "sync/SyncContext.h"
 #include "sync/SyncFacade.h"
 #include "sync/dropbox/DropboxLinkingUtil.h"
@@ -92,6 +93,22 @@ const Register syncStates({
          SynchronizationViewController::installDeletionQuestion(facade);
          (void)facade->context().deletionBrake().admit(15, 20);
          settle();
+     }},
+    // Versions of items that lost a conflict became items of the safe: the user is told once, of one or of many.
+    {QStringLiteral("sync-conflict-copy"),
+     [](Scene& scene) {
+         const auto [title, message] = ConflictCopies::noticeFor(
+             {{QStringLiteral("My bank"), ConflictCopies::copyTitle(QStringLiteral("My bank"), true)}});
+         scene.manager().displayWarningWithTitle(title, message);
+     }},
+    {QStringLiteral("sync-conflict-copies"),
+     [](Scene& scene) {
+         QList<ConflictCopies::Taken> taken;
+         for (const char* title : {"My bank", "Office Wi-Fi", "Passport", "Gym", "Car insurance", "Library card",
+                                   "Home router", "Health insurance", "Old phone", "Travel visa"})
+             taken.append({QLatin1String(title), ConflictCopies::copyTitle(QLatin1String(title), title[0] != 'O')});
+         const auto [heading, message] = ConflictCopies::noticeFor(taken);
+         scene.manager().displayWarningWithTitle(heading, message);
      }},
     {QStringLiteral("move-to-cloud"), [](Scene&) { showMoveSheet(false); }},
     {QStringLiteral("move-to-cloud-waiting"), [](Scene&) { showMoveSheet(true); }},

@@ -90,6 +90,18 @@ void ItemListModel::reload() {
     mergeRecords(ItemSearch::categoryCandidates(category_));
 }
 
+void ItemListModel::forgetShownContent() {
+    if (rows_.isEmpty()) {
+        return;
+    }
+    for (Row& row : rows_) {
+        row.shown.reset();
+        row.sortValue = QVariant(); // a title read as empty may sort elsewhere now
+        row.keyAvailable = -1;
+    }
+    emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, ColumnCount - 1));
+}
+
 void ItemListModel::clear() {
     if (rows_.isEmpty()) {
         return;

@@ -61,6 +61,9 @@ public:
     // search to run again instead.
     void reload();
     void clear();
+    // Forgets what was read of every row (titles, pictures, details, sort values, whether the key is here), so that
+    // the views draw the rows again: data keys came in and items that could not be read now can.
+    void forgetShownContent();
 
     // While a search is shown the rows are its results, kept in their order of relevance; changes of items ask
     // for the search to run again (searchNeeded) rather than bringing the category's items back.

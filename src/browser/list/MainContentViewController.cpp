@@ -195,6 +195,8 @@ MainContentViewController::MainContentViewController(QWidget* parent) : QWidget(
     observe(QStringLiteral("selectNewObject"), [this](const Notification& note) { selectNewObject(note.object); });
     observe(QStringLiteral("refreshCategoryContentData"), [this](const Notification&) { model_->reload(); });
     observe(Notifications::FORCE_REFRESH_VIEW, [this](const Notification&) {
+        // Rows drawn while a data key was missing are drawn again now that it may have come in.
+        model_->forgetShownContent();
         model_->reload();
         shownMode_ = -1;
         updateDisplayMode();

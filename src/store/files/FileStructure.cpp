@@ -33,8 +33,7 @@ namespace FileStructure {
 
 namespace {
 
-// Far above what our own information files and pictures reach, far below what would exhaust the memory.
-constexpr qint64 maxPropertyListBytes = 16 * 1024 * 1024;
+// Far above what our own pictures reach, far below what would exhaust the memory.
 constexpr qint64 maxPictureBytes = 64 * 1024 * 1024;
 
 void report(const QString& message, const QString& path, const QString& context) {

@@ -23,6 +23,10 @@ namespace FileStructure {
 
 using Completion = std::function<void()>;
 
+// The largest property list read as a dictionary: far above what the store's own information and key files reach,
+// far below what would exhaust the memory. Synchronisation takes no larger one from another device.
+inline constexpr qint64 maxPropertyListBytes = 16 * 1024 * 1024;
+
 // Image compression codes of stored pictures.
 enum ImageCompression { CompressionPNG = 0, CompressionJPEGHigh = 1, CompressionJPEGLow = 3 };
 

@@ -60,7 +60,8 @@ void DbxDirectoryPathListener::processDirectory(CloudFileSystem& fileSystem, con
             const qint64 limit = sync_.largestCloudFile();
             const std::unique_ptr<QFile> content = file ? file->openForReading(limit) : nullptr;
             if (!store || !content ||
-                StoreFileWriter::keepConflictCopy(*store, *content, limit, DbxFileInfo::formatPath(entry.path))
+                StoreFileWriter::keepConflictCopy(*store, *content, limit, DbxFileInfo::formatPath(entry.path),
+                                                  StoreFileWriter::Origin::Cloud)
                     .isEmpty()) {
                 QV_WARN(QStringLiteral("The conflict copy %1 stays in the cloud folder: it could not be kept")
                             .arg(entry.path));

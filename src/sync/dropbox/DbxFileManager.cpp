@@ -183,7 +183,9 @@ void DbxFileManager::reconcileFile(const QString& cloudPath, const LiveLocalFile
         std::unique_ptr<CloudFile> file = fileSystem_->openFile(cloudPath);
         const qint64 limit = sync_.largestCloudFile();
         const std::unique_ptr<QFile> theirs = file ? file->openForReading(limit) : nullptr;
-        const bool kept = theirs && !StoreFileWriter::keepConflictCopy(*store_, *theirs, limit, cloudPath).isEmpty();
+        const bool kept = theirs && !StoreFileWriter::keepConflictCopy(*store_, *theirs, limit, cloudPath,
+                                                                       StoreFileWriter::Origin::Cloud)
+                                         .isEmpty();
         file.reset();
         if (!kept) {
             QV_WARN(QStringLiteral("%1 differs on both sides and is left as it is").arg(cloudPath));

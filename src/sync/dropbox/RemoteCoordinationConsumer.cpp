@@ -19,7 +19,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/OperationQueue.h"
-#include "platform/PropertyList.h"
 #include "store/stores/ContextObject.h"
 
 #include <QDir>
@@ -73,15 +72,7 @@ std::optional<RemoteCoordinationConsumer::Target> RemoteCoordinationConsumer::ta
     return Target{*local, DbxFileInfo::formatPath(cloud)};
 }
 
-bool RemoteCoordinationConsumer::fitsLayout(const Target& target, bool isFolder) const {
-    QString why;
-    if (StoreLayout::fits(target.cloud, isFolder, &why))
-        return true;
-    QV_WARN(QStringLiteral("%1 from the cloud folder was refused: %2").arg(target.cloud, why));
-    return false;
-}
-
-bool RemoteCoordinationConsumer::download(const Target& target) {
+bool RemoteCoordinationConsumer::download(const Target& target, bool localKept) {
     const std::shared_ptr<CloudFileSystem> fileSystem = sync_.accounts().fileSystem();
     CloudError error;
     std::unique_ptr<CloudFile> file = fileSystem ? fileSystem->openFile(target.cloud, &error) : nullptr;
@@ -91,7 +82,7 @@ bool RemoteCoordinationConsumer::download(const Target& target) {
     }
     // The state recorded as agreed is the one of the file read, taken from the same opening.
     CloudEntryInfo info;
-    const qint64 limit = sync_.largestCloudFile();
+    const qint64 limit = StoreLayout::limitFor(target.cloud, sync_.largestCloudFile());
     const std::unique_ptr<QFile> content = file->openForReading(limit, &error, &info);
     if (!content) {
         QV_LOG(
@@ -101,17 +92,18 @@ bool RemoteCoordinationConsumer::download(const Target& target) {
     QString why;
     bool written = false;
     if (StoreLayout::isPropertyList(target.cloud)) {
-        // An information or key file must read before it replaces anything: a damaged one would leave the tree
-        // and the database disagreeing, or hide the readable version.
-        const QByteArray bytes = content->readAll();
-        const std::optional<QVariant> parsed = PropertyList::fromData(bytes, &why);
-        if (!parsed || parsed->typeId() != QMetaType::QVariantMap) {
-            QV_WARN(QStringLiteral("%1 from the cloud folder was refused: it does not read as a property list")
-                        .arg(target.cloud));
+        // An information or key file must read, and describe what its folder names, before it replaces anything: a
+        // damaged or empty one would leave the tree and the database disagreeing, or hide the readable version.
+        const std::optional<QByteArray> bytes = StoreLayout::readInformationFile(*content, target.cloud, limit, &why);
+        if (!bytes) {
+            QV_WARN(QStringLiteral("%1 from the cloud folder was refused: %2").arg(target.cloud, why));
             return false;
         }
-        written = StoreFileWriter::writeFile(*context_, target.local, bytes, info.modified, &why, &sync_.writeBatch());
+        written = StoreFileWriter::writeFile(*context_, target.local, *bytes, info.modified, &why, &sync_.writeBatch());
     } else {
+        if (!localKept &&
+            !StoreFileWriter::keepDocumentBeforeUnreadableReplacement(*context_, target.local, target.cloud, *content))
+            return false;
         written = StoreFileWriter::copyFile(*context_, target.local, *content, limit, info.modified, &why,
                                             &sync_.writeBatch());
     }
@@ -134,7 +126,7 @@ void RemoteCoordinationConsumer::sendUp(const QString& localPath, int kind) {
 
 void RemoteCoordinationConsumer::create(const QvFileInfoPtr& fileInfo) {
     const std::optional<Target> target = targetFor(*fileInfo);
-    if (!target || !fitsLayout(*target, fileInfo->isDirectory()))
+    if (!target || !StoreLayout::admits(target->cloud, fileInfo->isDirectory()))
         return;
     const Activity activity(sync_);
     if (fileInfo->isDirectory()) {
@@ -158,7 +150,7 @@ void RemoteCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
         QV_LOG(QStringLiteral("A directory cannot be modified"));
         return;
     }
-    if (!fitsLayout(*target, false))
+    if (!StoreLayout::admits(target->cloud, false))
         return;
     const LiveLocalFileInfo local(target->local);
     if (local.isDirectory()) {
@@ -194,7 +186,9 @@ void RemoteCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
     if (verdict == SyncJournal::Verdict::BothChanged) {
         QFile mine(target->local);
         if (!mine.open(QIODevice::ReadOnly) ||
-            StoreFileWriter::keepConflictCopy(*context_, mine, mine.size(), target->cloud).isEmpty()) {
+            StoreFileWriter::keepConflictCopy(*context_, mine, mine.size(), target->cloud,
+                                              StoreFileWriter::Origin::Here)
+                .isEmpty()) {
             QV_WARN(QStringLiteral("%1 changed on both sides and is left as it is here").arg(target->cloud));
             return;
         }
@@ -205,7 +199,7 @@ void RemoteCoordinationConsumer::modify(const QvFileInfoPtr& fileInfo) {
         sync_.pathService().setStatusValue(DropboxItemStatusManager::Downloading, target->local);
         announceItem(target->local);
     }
-    download(*target);
+    download(*target, verdict == SyncJournal::Verdict::BothChanged);
     if (itemDocument) {
         sync_.pathService().removeStatusValueForKey(target->local);
         announceItem(target->local);

@@ -193,7 +193,9 @@ void iCloudItemStatusManager::solveConflictInKeepingCurrentVersionForURL(const Q
     const qint64 limit = mirror_.largestCloudFile();
     const std::unique_ptr<QFile> content = file ? file->openForReading(limit, &error) : nullptr;
     // The version is removed from the container only once it is kept here.
-    if (!content || StoreFileWriter::keepConflictCopy(*store, *content, limit, containerPath).isEmpty()) {
+    if (!content ||
+        StoreFileWriter::keepConflictCopy(*store, *content, limit, containerPath, StoreFileWriter::Origin::Cloud)
+            .isEmpty()) {
         QV_LOG(QStringLiteral("The conflicting version %1 stays where it is: %2").arg(containerPath, error.message));
         return;
     }

@@ -2,6 +2,7 @@
 #include "sync/icloud/iCloudSynchronisationManager.h"
 
 #include "sync/StoreFileWriter.h"
+#include "sync/StoreLayout.h"
 #include "sync/SyncContext.h"
 #include "sync/cloud/CloudFile.h"
 #include "sync/cloud/CloudFileSystem.h"
@@ -320,7 +321,11 @@ void iCloudLocalSynchronizationManager::finish(Work& work) {
 
 // ---- copies ---------------------------------------------------------------------------------------------------
 
-bool iCloudLocalSynchronizationManager::copyDown(Work& work, const QString& relative, const CloudEntryInfo& cloud) {
+bool iCloudLocalSynchronizationManager::copyDown(Work& work, const QString& relative, const CloudEntryInfo& cloud,
+                                                 bool localKept) {
+    // What the container holds comes in only in the store's shape, as the cloud folder's files do.
+    if (!StoreLayout::admits(relative, false))
+        return false;
     const QString key = relative.toLower();
     {
         QMutexLocker lock(&mutex_);
@@ -328,12 +333,23 @@ bool iCloudLocalSynchronizationManager::copyDown(Work& work, const QString& rela
     }
     sync_.syncManager().setNetworkActivityIndicatorVisible(true); // the outline shows a transfer under way
     // Copied in pieces, never held whole; a file above the cap stays out of the store.
-    const qint64 limit = sync_.largestCloudFile();
+    const qint64 limit = StoreLayout::limitFor(relative, sync_.largestCloudFile());
     const std::optional<ContainerReading> reading = openContainerFile(*work.container, cloud.path, limit);
+    const QString absolute = localAbsolute(*work.store, relative);
     QString error;
-    const bool written = reading && StoreFileWriter::copyFile(*work.store, localAbsolute(*work.store, relative),
-                                                              *reading->content, limit, cloud.modified, &error);
-    const qint64 size = written ? reading->content->pos() : 0;
+    bool written = false;
+    qint64 size = 0;
+    if (reading && StoreLayout::isPropertyList(relative)) {
+        // An information or key file must read and describe what its folder names before it replaces anything.
+        const std::optional<QByteArray> bytes =
+            StoreLayout::readInformationFile(*reading->content, relative, limit, &error);
+        written = bytes && StoreFileWriter::writeFile(*work.store, absolute, *bytes, cloud.modified, &error);
+        size = bytes ? bytes->size() : 0;
+    } else if (reading && (localKept || StoreFileWriter::keepDocumentBeforeUnreadableReplacement(
+                                            *work.store, absolute, relative, *reading->content))) {
+        written = StoreFileWriter::copyFile(*work.store, absolute, *reading->content, limit, cloud.modified, &error);
+        size = written ? reading->content->pos() : 0;
+    }
     sync_.syncManager().setNetworkActivityIndicatorVisible(false);
     {
         QMutexLocker lock(&mutex_);
@@ -384,12 +400,15 @@ bool iCloudLocalSynchronizationManager::keepConflictCopy(Work& work, const QStri
         // The store's own file: whatever its size now, it is kept whole.
         QFile local(localAbsolute(*work.store, relative));
         return local.open(QIODevice::ReadOnly) &&
-               !StoreFileWriter::keepConflictCopy(*work.store, local, std::max(local.size(), limit), relative)
+               !StoreFileWriter::keepConflictCopy(*work.store, local, std::max(local.size(), limit), relative,
+                                                  StoreFileWriter::Origin::Here)
                     .isEmpty();
     }
     const std::optional<ContainerReading> reading =
         openContainerFile(*work.container, iCloudPathForLocalPath(relative), limit);
-    return reading && !StoreFileWriter::keepConflictCopy(*work.store, *reading->content, limit, relative).isEmpty();
+    return reading && !StoreFileWriter::keepConflictCopy(*work.store, *reading->content, limit, relative,
+                                                         StoreFileWriter::Origin::Cloud)
+                           .isEmpty();
 }
 
 // Both sides hold the file: the journal says which one changed since they last agreed.
@@ -418,7 +437,7 @@ void iCloudLocalSynchronizationManager::settleFile(Work& work, const QString& re
         return;
     }
     if (keepConflictCopy(work, relative, true))
-        (void)copyDown(work, relative, cloud);
+        (void)copyDown(work, relative, cloud, true);
 }
 
 // ---- reconcile ------------------------------------------------------------------------------------------------
@@ -459,7 +478,8 @@ void iCloudLocalSynchronizationManager::reconcileFromContainer(Work& work, const
         const QString absolute = localAbsolute(*work.store, relative);
         const QFileInfo local(absolute);
         if (entry.isFolder) {
-            if (!local.isDir() && !StoreFileWriter::makeFolder(*work.store, absolute))
+            if (!StoreLayout::admits(relative, true) ||
+                (!local.isDir() && !StoreFileWriter::makeFolder(*work.store, absolute)))
                 continue;
             reconcileFromContainer(work, entry.path);
             continue;
@@ -559,7 +579,7 @@ void iCloudLocalSynchronizationManager::presentedSubitemDidChangeAtURL(const QSt
     const QString absolute = localAbsolute(*work->store, relative);
     const QFileInfo local(absolute);
     if (cloud->isFolder) {
-        if (!local.exists())
+        if (!local.exists() && StoreLayout::admits(relative, true))
             (void)StoreFileWriter::makeFolder(*work->store, absolute);
         return;
     }

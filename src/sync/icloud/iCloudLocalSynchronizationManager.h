@@ -29,7 +29,10 @@ struct CloudEntryInfo;
 // since both last agreed wins; when both changed the container's version stays and the local one is kept as a
 // conflict copy; a local file is deleted only when it was agreed on before and is unchanged, and an entry gone from
 // the container counts as deleted only when a second scan still misses it. First use merges both sides and deletes
-// nothing; the store's first-use flag is cleared once a reconcile completed.
+// nothing; the store's first-use flag is cleared once a reconcile completed. What comes from the container is taken
+// only as the cloud folder's files are: in the store's layout, information and key files that read and name their
+// folder's identifier, nothing above the size cap, and a document that cannot be its item's only once this
+// computer's version is kept aside.
 class iCloudLocalSynchronizationManager : public std::enable_shared_from_this<iCloudLocalSynchronizationManager> {
 public:
     using StoreLookup = std::function<std::shared_ptr<ContextObject>()>;
@@ -101,7 +104,9 @@ private:
     void reconcileFromContainer(Work& work, const QString& containerFolder);
     void reconcileFromStore(Work& work, const QString& localFolder);
     void settleFile(Work& work, const QString& relative, const CloudEntryInfo& cloud);
-    bool copyDown(Work& work, const QString& relative, const CloudEntryInfo& cloud);
+    // Brings the container's file in when the store takes it; `localKept`: this computer's version was kept aside
+    // already.
+    bool copyDown(Work& work, const QString& relative, const CloudEntryInfo& cloud, bool localKept = false);
     bool pushUp(Work& work, const QString& relative);
     // Keeps the local or the container's version aside; false when it could not be kept.
     [[nodiscard]] bool keepConflictCopy(Work& work, const QString& relative, bool ofLocal);
