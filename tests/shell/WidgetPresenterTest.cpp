@@ -93,6 +93,35 @@ TEST_F(WidgetPresenterTest, StoreErrorsBecomeAlertsOnTheMainWindowFromAnyThread)
     settle();
 }
 
+// A question of the store's (two or three buttons) is asked on the main window, and its completion hears which
+// button the person pressed; before, the default services answered the cancel button without asking.
+TEST_F(WidgetPresenterTest, StoreQuestionsAreAskedAndAnsweredWithThePressedButton) {
+    ApplicationShellServices::install();
+    struct Case {
+        QStringList buttons;
+        int pressAt; // position of the button on the alert (OK, other, cancel)
+        int answer;
+    };
+    const Case cases[] = {
+        {{"No, not yet", "Yes"}, 0, 0},
+        {{"No, not yet", "Yes"}, 1, 1},
+        {{"Keep", "Merge", "Cancel"}, 1, 1},
+        {{"Keep", "Merge", "Cancel"}, 2, 2},
+        {{"OK"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int answered = -1;
+        ShellServices::instance()->displayInformationWithTitle(QStringLiteral("Notice"), QStringLiteral("Asked?"),
+                                                               c.buttons, true, [&](int pressed) { answered = pressed; });
+        ASSERT_TRUE(testsupport::waitUntil([this] { return alert() != nullptr; }));
+        EXPECT_EQ(alert()->buttons().size(), c.buttons.size());
+        EXPECT_EQ(answered, -1) << "answered before the person pressed anything";
+        alert()->press(c.pressAt);
+        settle();
+        EXPECT_EQ(answered, c.answer) << c.buttons.join(QLatin1Char('/')).toStdString() << " pressed " << c.pressAt;
+    }
+}
+
 TEST_F(WidgetPresenterTest, StoreClosesOnlyAWaitingSheet) {
     ApplicationShellServices::install();
     auto* editor = new QDialog(&window_);

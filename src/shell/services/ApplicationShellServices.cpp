@@ -43,6 +43,32 @@ void ApplicationShellServices::displayWarningWithTitle(const QString& title, con
     showOnMainWindow(title, message, WindowManager::Warning);
 }
 
+void ApplicationShellServices::displayInformationWithTitle(const QString& title, const QString& message,
+                                                           const QStringList& buttons, bool warning,
+                                                           const std::function<void(int pressed)>& completion) {
+    QStringList labels = buttons;
+    if (labels.isEmpty())
+        labels.append(LocaleManager::translate(QStringLiteral("OK")));
+    onMainThread([title, message, labels, warning, completion] {
+        const auto button = [&](qsizetype index) {
+            return AlertButton{labels.at(index), [completion, index] {
+                                   if (completion)
+                                       completion(int(index));
+                               }};
+        };
+        std::optional<AlertButton> cancel;
+        std::optional<AlertButton> other;
+        if (labels.size() >= 2)
+            cancel = button(labels.size() - 1);
+        if (labels.size() >= 3)
+            other = button(1);
+        WindowManager& manager = WindowManager::sharedInstance();
+        manager.displayInformation(title, message, button(0), cancel, other,
+                                   warning ? WindowManager::Warning : WindowManager::Informational,
+                                   manager.mainWindow());
+    });
+}
+
 void ApplicationShellServices::presentError(const Error& error) {
     showOnMainWindow(QStringLiteral("Error"), error.description(), WindowManager::Critical);
 }

@@ -12,6 +12,10 @@ public:
 
     void displayCriticalWithTitle(const QString& title, const QString& message) override;
     void displayWarningWithTitle(const QString& title, const QString& message) override;
+    // Asks on the main window: the first button takes the default place, the last the cancel place and a third
+    // the other place; the completion gets the index of the one pressed.
+    void displayInformationWithTitle(const QString& title, const QString& message, const QStringList& buttons,
+                                     bool warning, const std::function<void(int pressed)>& completion) override;
     void presentError(const Error& error) override;
     void closeSheet() override;
     // Through the browser link manager: its copy option, and http, https and ftp addresses only.
