@@ -68,6 +68,69 @@ TEST(CSVReaderTest, RefusesBadFiles) {
     EXPECT_FALSE(CSVReader::readFile(dir.filePath(QStringLiteral("missing.csv")), u';').ok());
 }
 
+// Quoting that does not close, or a quote where none can be, refuses the file with the line it happens on; it never
+// runs the rest of the file into one value. Lines end with a line feed, a carriage return and line feed, or a
+// carriage return, and a quoted value's own line breaks count.
+TEST(CSVReaderTest, RefusesBrokenQuotingWithItsLine) {
+    const struct {
+        QByteArray text;
+        const char* message;
+    } cases[] = {
+        {"a;b\nc;\"d;e\nf;g\nh;i\n", "Line 2: a value opens with a double quote that is never closed."},
+        {"\"two\nlines\";x\r\n\"\"\"quoted\"\"\nstill open", "Line 3: a value opens"},
+        {"a\n\n\n\"open", "Line 4: a value opens"},
+        {"a;\"b\"c;d\ne;\"f\"\n", "Line 1: a double quote is out of place."},
+        {"a;b\r\nc;d\r\n\"x\"\"y\"z;1\r\n", "Line 3: a double quote is out of place."},
+        {"a;b\rc;d\r5\" screen;e\r", "Line 3: a double quote is out of place."},
+    };
+    for (const auto& c : cases) {
+        const CSVReader::Result result = CSVReader::parse(c.text, u';');
+        EXPECT_FALSE(result.ok()) << c.text.data();
+        EXPECT_TRUE(result.rows.isEmpty()) << c.text.data();
+        EXPECT_TRUE(result.error.startsWith(QString::fromUtf8(c.message))) << result.error.toStdString();
+    }
+}
+
+// A row of many delimiters pads every other row to its width: the reader refuses a grid wider or larger than its
+// limits while it reads, at the line that passes them. At the default limits the file that once took the
+// application down is refused, and an export of thousands of items of every kind still reads.
+TEST(CSVReaderTest, GridLimitsRefuseWhileReading) {
+    const auto rows = [](int count, const QByteArray& row) { return row.repeated(count); };
+    const CSVReader::Limits small{8, 40};
+    const struct {
+        QByteArray text;
+        const char* message;
+    } cases[] = {
+        // Wide and tall: one row of 8 values makes 6 rows of 8, more than 40 cells.
+        {"1;2;3;4;5;6;7;8\n" + rows(5, "x\n"), "The file holds more values than can be shown at once"},
+        {rows(41, "x\n"), "The file holds more values"},
+        {"a;b\nc;d\n1;2;3;4;5;6;7;8;9\n", "Line 3 has more than 8 columns"},
+        {"a;\"multi\nline\";1;2;3;4;5;6;7\n", "Line 2 has more than 8 columns"},
+    };
+    for (const auto& c : cases) {
+        const CSVReader::Result result = CSVReader::parse(c.text, u';', small);
+        EXPECT_TRUE(result.rows.isEmpty()) << c.text.left(40).data();
+        EXPECT_TRUE(result.error.startsWith(QString::fromUtf8(c.message))) << result.error.toStdString();
+    }
+    EXPECT_EQ(CSVReader::parse(rows(40, "x\n"), u';', small).rows.size(), 40);
+    EXPECT_EQ(CSVReader::parse(rows(5, "1;2;3;4;5;6;7;8\n"), u';', small).rows.size(), 5);
+
+    // 10,000 delimiters in one row over 5,000 short rows; 499 over 5,000.
+    EXPECT_TRUE(CSVReader::parse(QByteArray(10'000, ';') + "\n" + rows(5'000, "x;y\n"), u';')
+                    .error.startsWith(QStringLiteral("Line 1 has more than 500 columns")));
+    EXPECT_TRUE(CSVReader::parse(QByteArray(499, ';') + "\n" + rows(5'000, "x;y\n"), u';')
+                    .error.startsWith(QStringLiteral("The file holds more values")));
+    QByteArray row;
+    for (int column = 0; column < 70; ++column)
+        row += "value " + QByteArray::number(column) + ';';
+    row += "\"a;\"\"quoted\"\"\nnote\"\n";
+    const CSVReader::Result exported = CSVReader::parse(rows(5'000, row), u';');
+    ASSERT_TRUE(exported.ok()) << exported.error.toStdString();
+    ASSERT_EQ(exported.rows.size(), 5'000);
+    EXPECT_EQ(exported.rows.last().size(), 71);
+    EXPECT_EQ(exported.rows.last().last(), QStringLiteral("a;\"quoted\"\nnote"));
+}
+
 // The delimiter the text holds most wins; ties go to the earlier of ";", ",", tab, "|"; none gives ";".
 TEST(CSVImportGuessTest, GuessTable) {
     const struct {
@@ -124,6 +187,30 @@ TEST_F(CSVImportModelTest, ReadsFileIntoGrid) {
         EXPECT_EQ(model.selectedDelimiterIndex(), 0);
         EXPECT_EQ(model.columnCount(), 0);
         EXPECT_FALSE(model.lastError().isEmpty());
+    }
+}
+
+// A file the reader refuses, for its grid (small limits here) or its quoting, leaves no grid, not even the one
+// read before, and says why.
+TEST_F(CSVImportModelTest, RefusedFileLeavesNoGridAndSaysWhy) {
+    CSVImportModel model;
+    model.setGridLimits({8, 40});
+    const struct {
+        QByteArray text;
+        const char* message;
+    } cases[] = {
+        {"1;2;3;4;5;6;7;8\nx\nx\nx\nx\nx\n", "The file holds more values than can be shown at once"},
+        {"a;b;c;d;e;f;g;h;i\n", "Line 1 has more than 8 columns"},
+        {"a;b\nc;\"d;e\nf;g\n", "Line 2: a value opens with a double quote that is never closed."},
+    };
+    for (const auto& c : cases) {
+        model.chooseFile(writeFile(dir_, "a;b\nc;d\n", QStringLiteral("good.csv")));
+        ASSERT_TRUE(model.isGridVisible());
+        model.chooseFile(writeFile(dir_, c.text, QStringLiteral("refused.csv")));
+        EXPECT_FALSE(model.isGridVisible()) << c.text.data();
+        EXPECT_EQ(model.rowCount(), 0);
+        EXPECT_EQ(model.columnCount(), 0);
+        EXPECT_TRUE(model.lastError().startsWith(QString::fromUtf8(c.message))) << model.lastError().toStdString();
     }
 }
 

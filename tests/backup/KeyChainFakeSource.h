@@ -9,12 +9,12 @@
 #include <random>
 
 // An in-memory secret store. Like the real one it answers listings in no fixed order (shuffled with a seed);
-// secrets are found by reference, and references in `refused` answer nothing, as a denied access would.
+// secrets are bytes found by reference, and references in `refused` answer nothing, as a denied access would.
 class KeyChainFakeSource : public SecretSource {
 public:
     std::optional<QList<Entry>> internet = QList<Entry>{};
     std::optional<QList<Entry>> wifi = QList<Entry>{};
-    QHash<QString, QString> secrets;
+    QHash<QString, QByteArray> secrets;
     QSet<QString> refused;
     QStringList asked;
     unsigned seed = 1;
@@ -30,19 +30,19 @@ public:
                     protocol,
                     QString(),
                     QDateTime::fromSecsSinceEpoch(1'700'000'000)};
-        secrets.insert(entry.reference, secret);
+        secrets.insert(entry.reference, secret.toUtf8());
         internet->append(entry);
         return internet->last();
     }
     void addWifi(const QString& network, const QString& secret) {
         Entry entry{QStringLiteral("wifi/%1").arg(network), network, network, {}, {}, {}, {}, {}};
-        secrets.insert(entry.reference, secret);
+        secrets.insert(entry.reference, secret.toUtf8());
         wifi->append(entry);
     }
 
     std::optional<QList<Entry>> internetPasswords() override { return shuffled(internet); }
     std::optional<QList<Entry>> wifiPasswords() override { return shuffled(wifi); }
-    std::optional<QString> secretFor(const Entry& entry) override {
+    std::optional<QByteArray> secretFor(const Entry& entry) override {
         asked.append(entry.reference);
         if (refused.contains(entry.reference) || !secrets.contains(entry.reference))
             return std::nullopt;

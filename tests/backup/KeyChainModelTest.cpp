@@ -184,6 +184,78 @@ TEST_F(KeyChainImportTest, TickedEntriesBecomeItems) {
     EXPECT_EQ(field(home, "Password"), QStringLiteral("wifi-pass"));
 }
 
+// A secret comes in byte for byte or not at all: UTF-8 text (a NUL included, up to the cap) becomes the password
+// exactly; bytes that are not text, a leading byte-order mark (which a text field drops) and anything past the cap
+// make no item and are listed with their reason. When no ticked entry can be imported, nothing is made.
+TEST_F(KeyChainImportTest, SecretsComeInExactOrAreListedAsLeftOut) {
+    constexpr qsizetype cap = SecretSource::kMaxSecretBytes;
+    const struct {
+        const char* title;
+        QByteArray secret;
+        KeyChainObject::SecretProblem problem;
+    } cases[] = {
+        {"Plain", "s3cr\xC3\xA9t", KeyChainObject::SecretProblem::None},
+        {"Nul", QByteArray("ab\0cd\0", 6), KeyChainObject::SecretProblem::None},
+        {"At cap", QByteArray(cap, 'x'), KeyChainObject::SecretProblem::None},
+        {"Binary", QByteArray("\xFF\xFE\x00\x01", 4), KeyChainObject::SecretProblem::NotText},
+        {"Surrogate", "pw\xED\xA0\x80", KeyChainObject::SecretProblem::NotText},
+        {"Mark", "\xEF\xBB\xBFpw", KeyChainObject::SecretProblem::NotText},
+        {"Past cap", QByteArray(cap + 1, 'x'), KeyChainObject::SecretProblem::TooLarge},
+    };
+    auto source = std::make_shared<KeyChainFakeSource>();
+    for (const auto& c : cases) {
+        const QString title = QString::fromUtf8(c.title);
+        const SecretSource::Entry& entry =
+            source->addInternet(title, QStringLiteral("ann"), title.toLower().remove(u' ') + QStringLiteral(".test"),
+                                QStringLiteral("https"), QString());
+        source->secrets.insert(entry.reference, c.secret);
+    }
+    KeyChainModel model(source);
+    for (const KeyChainObjectPtr& object : model.types().first()->keyChainObjects())
+        object->setSelected(true);
+    model.retrieveAllPassword();
+    QString error;
+    const CatICPtr category = model.saveSelectedKeyChain(&error);
+    ASSERT_TRUE(category) << error.toStdString();
+    QHash<QString, ItemICPtr> byTitle;
+    for (const ItemICPtr& item : category->itemICInCategory())
+        byTitle.insert(item->title().value_or(QString()), item);
+    QHash<QString, KeyChainObjectPtr> left;
+    for (const KeyChainObjectPtr& object : model.notImportableObjects())
+        left.insert(object->cellTitle(), object);
+    for (const auto& c : cases) {
+        const QString title = QString::fromUtf8(c.title);
+        if (c.problem == KeyChainObject::SecretProblem::None) {
+            ASSERT_TRUE(byTitle.contains(title)) << c.title;
+            EXPECT_EQ(
+                byTitle.value(title)->getValueForFieldName(QStringLiteral("Password")).value_or(QString()).toUtf8(),
+                c.secret)
+                << c.title;
+            EXPECT_FALSE(left.contains(title)) << c.title;
+        } else {
+            EXPECT_FALSE(byTitle.contains(title)) << c.title;
+            ASSERT_TRUE(left.contains(title)) << c.title;
+            EXPECT_EQ(left.value(title)->secretProblem(), c.problem) << c.title;
+            EXPECT_TRUE(KeyChainModel::notImportableList(model.notImportableObjects())
+                            .contains(left.value(title)->notImportableDescription()));
+        }
+    }
+    EXPECT_EQ(byTitle.size(), 3);
+
+    // Only entries that can't be imported ticked: no category, and the reason lists them.
+    const auto categories = [&] { return ContextManagement::categoryCountInManagedContext(moc_); };
+    const qint64 before = categories();
+    for (const KeyChainObjectPtr& object : model.types().first()->keyChainObjects())
+        object->setSelected(left.contains(object->cellTitle()));
+    model.retrieveAllPassword();
+    EXPECT_FALSE(model.saveSelectedKeyChain(&error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("None of the selected entries could be imported.")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Binary (ann): its password holds bytes that are not text")));
+    EXPECT_TRUE(error.contains(QStringLiteral("Past cap (ann): its password is longer than 64 KB")));
+    EXPECT_EQ(categories(), before);
+}
+
 // Each import gets its own category; from the second on, the name counts the earlier ones.
 TEST_F(KeyChainImportTest, CategoryNamesCountEarlierImports) {
     QStringList names;

@@ -49,4 +49,48 @@ TEST_F(KeyChainSecretServiceTest, ImportsSeededKeyring) {
     EXPECT_TRUE(keyring.stop());
 }
 
+// Secrets are read byte for byte, whatever their content type: one holding a NUL comes in whole; one that is not
+// text makes no item and is listed with its reason. (The seeding tool stores at most 8 KB, so the size cap is
+// tested with the fake source.)
+TEST_F(KeyChainSecretServiceTest, SecretsThatAreNotPlainTextComeInExactOrAreLeftOut) {
+    if (const QString missing = KeyringSession::missingTool(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup.sh installs it)";
+    KeyringSession keyring;
+    const QString failure = keyring.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    const QByteArray withNul("ab\0cd", 5);
+    const struct {
+        const char* label;
+        QByteArray secret;
+    } seeded[] = {
+        {"Nul", withNul},
+        {"Binary", QByteArray("\xFF\xFE\x00x", 4)},
+    };
+    for (const auto& entry : seeded)
+        ASSERT_TRUE(keyring.storeNetworkPassword(QString::fromUtf8(entry.label), QStringLiteral("carol"),
+                                                 QString::fromUtf8(entry.label).toLower() + QStringLiteral(".test"),
+                                                 QStringLiteral("https"), entry.secret));
+    {
+        KeyChainModel model(std::make_shared<LibsecretSource>());
+        for (const KeyChainTypePtr& group : model.types())
+            for (const KeyChainObjectPtr& object : group->keyChainObjects())
+                object->setSelected(object->accountName() == QLatin1String("carol"));
+        ASSERT_EQ(model.selectedKeyChainObjects().size(), 2);
+        model.retrieveAllPassword();
+        QString error;
+        const CatICPtr category = model.saveSelectedKeyChain(&error);
+        ASSERT_TRUE(category) << error.toStdString();
+        const QList<ItemICPtr> items = category->itemICInCategory();
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items.first()->title(), QStringLiteral("Nul"));
+        EXPECT_EQ(items.first()->getValueForFieldName(QStringLiteral("Password")).value_or(QString()).toUtf8(),
+                  withNul);
+        const QList<KeyChainObjectPtr> left = model.notImportableObjects();
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_EQ(left.first()->notImportableDescription(),
+                  QStringLiteral("Binary (carol): its password holds bytes that are not text"));
+    }
+    EXPECT_TRUE(keyring.stop());
+}
+
 } // namespace

@@ -57,6 +57,22 @@ public:
         (void)tool.waitForFinished(20000);
     }
 
+    // Stores one more network password whose secret is given byte for byte (a NUL, bytes that are not text);
+    // false when the tool failed.
+    [[nodiscard]] bool storeNetworkPassword(const QString& label, const QString& user, const QString& server,
+                                            const QString& protocol, const QByteArray& secret) const {
+        QProcess tool;
+        tool.start(QStringLiteral("secret-tool"),
+                   {QStringLiteral("store"), QStringLiteral("--label=") + label, QStringLiteral("xdg:schema"),
+                    QStringLiteral("org.gnome.keyring.NetworkPassword"), QStringLiteral("user"), user,
+                    QStringLiteral("server"), server, QStringLiteral("protocol"), protocol});
+        if (!tool.waitForStarted())
+            return false;
+        tool.write(secret);
+        tool.closeWriteChannel();
+        return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
     // Gives the bus back and ends the session; false when it did not end.
     bool stop() {
         if (!started_)

@@ -203,8 +203,9 @@ TEST_F(CSVExportWindowTest, TheExportIsReadBackWithTheSameValuesAndItsSheetTells
         << name.toStdString();
     const QString path = QDir(outside_.path()).filePath(name);
     std::optional<std::pair<bool, int>> outcome;
-    port().exportItemsToCSV(items, path, [&](bool ok, int count, const QString& written) {
+    port().exportItemsToCSV(items, path, [&](bool ok, int count, const QString& written, const QString& error) {
         EXPECT_EQ(written, path);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         outcome = std::make_pair(ok, count);
     });
     ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(30)));
@@ -232,6 +233,33 @@ TEST_F(CSVExportWindowTest, TheExportIsReadBackWithTheSameValuesAndItsSheetTells
     click(sheet->showInFolderButton());
     EXPECT_EQ(panels_->shown, QStringList{path});
     EXPECT_EQ(manager().sheet(), nullptr);
+}
+
+// A write that fails (the name is a folder; the folder is gone) comes back with its reason in words for the user,
+// which never names the place.
+TEST_F(CSVExportWindowTest, AFailedExportComesBackWithItsReason) {
+    const CatICPtr category = fillCategory(QStringLiteral("Home"), 1);
+    const QList<ItemICPtr> items = category->itemICInCategory();
+    ASSERT_EQ(items.size(), 1);
+    ASSERT_TRUE(QDir(outside_.path()).mkpath(QStringLiteral("taken.csv")));
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"taken.csv", "The CSV file could not be written: a folder of that name is already there."},
+        {"gone/out.csv", "The CSV file could not be written: the folder it goes in does not exist."},
+    };
+    for (const auto& c : cases) {
+        std::optional<QString> reason;
+        port().exportItemsToCSV(items, QDir(outside_.path()).filePath(QString::fromUtf8(c.name)),
+                                [&](bool ok, int count, const QString&, const QString& error) {
+                                    EXPECT_FALSE(ok);
+                                    EXPECT_EQ(count, 0);
+                                    reason = error;
+                                });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return reason.has_value(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(*reason, QString::fromUtf8(c.reason));
+    }
 }
 
 TEST_F(CSVExportWindowTest, ItemsLeftOutAreListed) {

@@ -205,17 +205,30 @@ TEST_F(CSVImportWindowTest, ARemappedColumnAndACorrectionInTheReviewAreSaved) {
     EXPECT_EQ(users, (std::map<QString, QString>{{"Bank (home)", "anne"}, {"Shop", "bob"}}));
 }
 
-// Cancel on the sheet makes nothing; a file the reader refuses (not UTF-8) hides the grid and says why.
+// Cancel on the sheet makes nothing; a file the reader refuses (not UTF-8, a quote never closed, a row wider than
+// the grid takes) hides the grid and says why.
 TEST_F(CSVImportWindowTest, CancelMakesNothingAndARefusedFileIsTold) {
-    CSVImportWindowController* wizard = openWithFile(writeCSV("caf\xE9;latin1\n"));
-    ASSERT_TRUE(wizard);
-    EXPECT_FALSE(wizard->isDataTableExpanded());
-    EXPECT_TRUE(alertText().startsWith(QStringLiteral("Warning / Unable to successfully parse the file \"small.csv\" "
-                                                      "\nusing the specified field delimiter:")))
-        << alertText().toStdString();
-    ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
-    click(wizard->cancelButton());
-    EXPECT_EQ(manager().sheet(), nullptr);
+    const struct {
+        QByteArray text;
+        const char* reason;
+    } refused[] = {
+        {"caf\xE9;latin1\n", "The file is not UTF-8 text"},
+        {"a;b\nc;\"d;e\nf;g\n", "Line 2: a value opens with a double quote that is never closed."},
+        {"a;b\n" + QByteArray(500, ';') + "\n", "Line 2 has more than 500 columns"},
+    };
+    for (const auto& r : refused) {
+        CSVImportWindowController* wizard = openWithFile(writeCSV(r.text));
+        ASSERT_TRUE(wizard);
+        EXPECT_FALSE(wizard->isDataTableExpanded());
+        EXPECT_TRUE(alertText().startsWith(QStringLiteral("Warning / Unable to successfully parse the file "
+                                                          "\"small.csv\" \nusing the specified field delimiter:")))
+            << alertText().toStdString();
+        EXPECT_TRUE(alertText().contains(QString::fromUtf8(r.reason))) << alertText().toStdString();
+        ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
+        click(wizard->cancelButton());
+        EXPECT_EQ(manager().sheet(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     EXPECT_TRUE(importCategories().isEmpty());
 }
 

@@ -320,6 +320,62 @@ TEST_F(KeyChainWindowTest, ReviewCancelledThenAcceptedWithACorrection) {
     EXPECT_TRUE(alertText().contains(QStringLiteral("Keychain's items"))) << alertText().toStdString();
 }
 
+// A password that is not text makes no item on either road, and the closing alert lists its entry with the reason;
+// the others come in as usual (the review shows only them). With only such entries ticked nothing is made and the
+// sheet stays with the reason.
+TEST_F(KeyChainWindowTest, EntriesWhosePasswordIsNotTextAreListedNotImported) {
+    fillKeyring();
+    source_->secrets.insert(source_->internet->at(2).reference, QByteArray("\xFF\xFE" "forum", 7)); // Forum
+    const QString listed = QStringLiteral("Forum (annie): its password holds bytes that are not text");
+    for (const bool reviewed : {false, true}) {
+        SCOPED_TRACE(reviewed ? "review" : "import");
+        KeyChainWindowController* window = open();
+        ASSERT_TRUE(window);
+        const auto start = [&] {
+            if (reviewed) {
+                click(window->reviewButton());
+            } else {
+                click(window->importButton());
+                ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
+            }
+        };
+        tick(window, 0, 1); // Forum alone
+        start();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return manager().hasAlert(); }, 5000));
+        EXPECT_TRUE(alertText().startsWith(QStringLiteral("The import failed / None of the selected entries could be "
+                                                          "imported.")))
+            << alertText().toStdString();
+        EXPECT_TRUE(alertText().contains(listed)) << alertText().toStdString();
+        ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
+        EXPECT_EQ(manager().sheet(), window);
+        EXPECT_FALSE(window->review());
+        EXPECT_TRUE(keyringCategories().isEmpty());
+
+        clickGroup(window, 0); // Bank, Forum, Shop
+        start();
+        if (reviewed) {
+            NewItemCreationWorkflowViewController* review = window->review();
+            ASSERT_TRUE(review);
+            EXPECT_EQ(review->workflow().recordCount(), 2);
+            click(review->acceptAllButton());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !manager().sheet(); }, 5000));
+        const QList<CatICPtr> categories = keyringCategories();
+        ASSERT_EQ(categories.size(), 1);
+        EXPECT_EQ(keyringWindowItems(categories.first()),
+                  (std::map<std::string, std::string>{
+                      {"Bank", "Url=https://bank.example/login | Username=ann | Password=bank-pw"},
+                      {"Shop", "Url=http://shop.example | Username=ann@shop | Password=shop-pw"},
+                  }));
+        EXPECT_TRUE(alertText().startsWith(QStringLiteral("Items successfully imported! / The selected ")))
+            << alertText().toStdString();
+        EXPECT_TRUE(alertText().contains(QStringLiteral("except those listed below"))) << alertText().toStdString();
+        EXPECT_TRUE(alertText().contains(listed)) << alertText().toStdString();
+        ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
+        ASSERT_TRUE(categories.first()->deleteCatWithDBCommit(true, true));
+    }
+}
+
 // A review whose save the store refuses tells the person once, through the window manager, and keeps the item on
 // screen with what was typed; once saving works again Next goes on.
 TEST_F(KeyChainWindowTest, AFailedSaveInTheReviewIsTold) {

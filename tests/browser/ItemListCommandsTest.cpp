@@ -110,16 +110,16 @@ public:
     }
 };
 
-// A stand-in CSV writer that fails, as a full disk would.
+// A stand-in CSV writer that fails, as a full disk would, and says why.
 class FailingCsv : public BackupServices {
 public:
     int exports = 0;
     QString path;
     void exportItemsToCSV(const QList<std::shared_ptr<ItemInterationController>>&, const QString& target,
-                          std::function<void(bool, int, const QString&)> completion) override {
+                          CSVExportCompletion completion) override {
         ++exports;
         path = target;
-        completion(false, 0, target);
+        completion(false, 0, target, QStringLiteral("The CSV file could not be written: No space left on device"));
     }
 };
 
@@ -454,13 +454,15 @@ TEST_F(ItemListCommandsTest, ShareAndCsvReportTheirRealResult) {
         if (accept) {
             panel->selectFile(home_->filePath(QStringLiteral("out.csv")));
             static_cast<QDialog*>(panel)->accept();
-            // The failure is told; once read, nothing dims the window any more.
+            // The failure is told with its reason; once read, nothing dims the window any more.
             AlertDialog* alert = widgets->currentAlert();
             ASSERT_TRUE(alert);
             QStringList texts;
             for (const QLabel* label : alert->findChildren<QLabel*>())
                 texts << label->text();
             EXPECT_TRUE(texts.contains(QStringLiteral("An error occurred during the CSV export!")))
+                << texts.join('|').toStdString();
+            EXPECT_TRUE(texts.contains(QStringLiteral("The CSV file could not be written: No space left on device")))
                 << texts.join('|').toStdString();
             alert->press(0);
         } else {

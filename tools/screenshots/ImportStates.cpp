@@ -27,15 +27,29 @@ class SampleFilePanel : public BackupFilePanels {
 public:
     void chooseCSVFile(QWidget*, const QString&, const Answer& answer) override { answer(sampleFile()); }
 
+    // A file whose quoted value on line 3 is never closed.
+    static QString brokenFile() {
+        return homeFile(QStringLiteral("broken.csv"), "Name;Login;Password\n"
+                                                      "Bank of the Valley;ann.lee;S3cure!pass\n"
+                                                      "Mail;\"ann@example.org;m41l-pw\n"
+                                                      "Library;0042117;4711\n");
+    }
+
     static QString sampleFile() {
-        const QString path = QDir(QDir::homePath()).filePath(QStringLiteral("passwords.csv"));
+        return homeFile(QStringLiteral("passwords.csv"),
+                        "Name;Login;Password;Address;Remarks\n"
+                        "Bank of the Valley;ann.lee;S3cure!pass;https://bank.example;joint account\n"
+                        "Mail;ann@example.org;m41l-pw;https://mail.example;\n"
+                        "Library;0042117;4711;https://library.example;card on the fridge\n"
+                        "Intranet;alee;Wk-2026;https://intranet.example;\n");
+    }
+
+private:
+    static QString homeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = QDir(QDir::homePath()).filePath(name);
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write("Name;Login;Password;Address;Remarks\n"
-                       "Bank of the Valley;ann.lee;S3cure!pass;https://bank.example;joint account\n"
-                       "Mail;ann@example.org;m41l-pw;https://mail.example;\n"
-                       "Library;0042117;4711;https://library.example;card on the fridge\n"
-                       "Intranet;alee;Wk-2026;https://intranet.example;\n");
+            file.write(bytes);
         return path;
     }
 };
@@ -81,6 +95,21 @@ const Register importStates({
          BackupFilePanels::setInstance(nullptr);
          if (auto* wizard = CSVImportWindowController::showSheet())
              wizard->fileOpenButton()->click();
+     }},
+    // A file the reader refuses: the sheet stays small and says which line is wrong.
+    {QStringLiteral("csv-refused"),
+     [](Scene&) {
+         installImport();
+         class BrokenFilePanel : public BackupFilePanels {
+         public:
+             void chooseCSVFile(QWidget*, const QString&, const Answer& answer) override {
+                 answer(SampleFilePanel::brokenFile());
+             }
+         };
+         BackupFilePanels::setInstance(std::make_shared<BrokenFilePanel>());
+         if (auto* wizard = CSVImportWindowController::showSheet())
+             wizard->fileOpenButton()->click();
+         settle();
      }},
     {QStringLiteral("csv-grid"),
      [](Scene&) {
@@ -137,13 +166,29 @@ public:
     }
     std::optional<QList<Entry>> internetPasswords() override { return internet_; }
     std::optional<QList<Entry>> wifiPasswords() override { return wifi_; }
-    std::optional<QString> secretFor(const Entry& entry) override {
-        return entry.locked ? std::nullopt : std::optional(QStringLiteral("pw-") + entry.reference);
+    std::optional<QByteArray> secretFor(const Entry& entry) override {
+        return entry.locked ? std::nullopt : std::optional(QByteArrayLiteral("pw-") + entry.reference.toUtf8());
     }
 
 private:
     QList<Entry> internet_;
     QList<Entry> wifi_;
+};
+
+// The sample keyring whose first `binary` ticked entries hold bytes that are not text.
+class BinaryKeyring : public SampleKeyring {
+public:
+    explicit BinaryKeyring(int binary) : SampleKeyring(false), binary_(binary) {}
+    std::optional<QByteArray> secretFor(const Entry& entry) override {
+        static const QStringList ticked{QStringLiteral("bank.example"), QStringLiteral("Home Net"),
+                                        QStringLiteral("Office Guest")};
+        if (ticked.indexOf(entry.reference) >= 0 && ticked.indexOf(entry.reference) < binary_)
+            return QByteArray("\xFF\xFE\x01", 3);
+        return SampleKeyring::secretFor(entry);
+    }
+
+private:
+    int binary_;
 };
 
 // The keyring sheet over the sample keyring (or an empty one), with the Wi-Fi group and one web entry ticked.
@@ -181,6 +226,22 @@ const Register keyringStates({
      [](Scene&) { keyringSheet(std::make_shared<SampleKeyring>(false))->importButton()->click(); }},
     {QStringLiteral("keyring-review"),
      [](Scene&) { keyringSheet(std::make_shared<SampleKeyring>(false))->reviewButton()->click(); }},
+    // Passwords that are not text are not imported: the review's end lists the one left out; with only such
+    // entries ticked nothing is made and the sheet says why.
+    {QStringLiteral("keyring-left-out"),
+     [](Scene& scene) {
+         KeyChainWindowController* window = keyringSheet(std::make_shared<BinaryKeyring>(1));
+         window->reviewButton()->click();
+         settle();
+         if (NewItemCreationWorkflowViewController* review = window->review())
+             review->acceptAllButton()->click();
+         for (int i = 0; i < 200 && !scene.manager().hasAlert(); ++i)
+             settle();
+         if (!scene.manager().hasAlert())
+             throw SceneError(QStringLiteral("the import did not end"));
+     }},
+    {QStringLiteral("keyring-none-importable"),
+     [](Scene&) { keyringSheet(std::make_shared<BinaryKeyring>(3))->reviewButton()->click(); }},
 });
 
 } // namespace

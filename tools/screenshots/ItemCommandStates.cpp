@@ -1,5 +1,6 @@
 #include "ScreenshotScene.h"
 
+#include "backup/ui/AutomatedBackupServices.h"
 #include "browser/BrowserServicesProvider.h"
 #include "browser/list/ItemListCommands.h"
 #include "browser/list/ItemListModel.h"
@@ -11,6 +12,7 @@
 #include "model/items/ItemInterationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "shell/logic/WindowManager.h"
 #include "store/passcodes/CategoryPasswordController.h"
 #include "store/records/ManagedObjectContext.h"
 #include "store/stores/ContextManagement.h"
@@ -18,10 +20,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeView>
 
 namespace screenshots {
@@ -141,6 +145,29 @@ const Register itemCommandStates({
          showFirstPictureChosen();
          NotificationCenter::defaultCenter().post(Notifications::exportCSV, false);
          settle();
+     }},
+    // An export whose folder is gone: the warning says why.
+    {QStringLiteral("csv-export-failed"),
+     [](Scene& scene) {
+         AutomatedBackupServices::install();
+         showFirstPictureChosen();
+         NotificationCenter::defaultCenter().post(Notifications::exportCSV, false);
+         settle();
+         auto* panel = qobject_cast<QFileDialog*>(scene.manager().sheet());
+         if (!panel)
+             throw SceneError(QStringLiteral("the export panel did not open"));
+         // The folder goes away (a removed disk) between the choice and the writing.
+         QDir home = QDir::home();
+         home.mkpath(QStringLiteral("Stick"));
+         panel->selectFile(home.filePath(QStringLiteral("Stick/passwords.csv")));
+         home.rmdir(QStringLiteral("Stick"));
+         static_cast<QDialog*>(panel)->accept();
+         for (int i = 0; i < 200 && !scene.manager().hasAlert(); ++i) {
+             QThread::msleep(5);
+             settle();
+         }
+         if (!scene.manager().hasAlert())
+             throw SceneError(QStringLiteral("the export did not end"));
      }},
 });
 

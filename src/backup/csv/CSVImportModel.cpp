@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <exception>
+
 namespace {
 
 // The source address recorded for an icon picked from a "url" column (the icon is one of the application's own).
@@ -98,12 +100,17 @@ int CSVImportModel::guessDelimiterInText(const QString& text) {
 int CSVImportModel::guessUsedDelimiter() const {
     if (QFileInfo(filePath_).isDir())
         return 0;
-    const std::optional<QByteArray> bytes = CSVReader::readChecked(filePath_, nullptr, maxFileBytes_);
-    return guessDelimiterInText(bytes ? QString::fromUtf8(*bytes) : QString());
+    try {
+        const std::optional<QByteArray> bytes = CSVReader::readChecked(filePath_, nullptr, maxFileBytes_);
+        return guessDelimiterInText(bytes ? QString::fromUtf8(*bytes) : QString());
+    } catch (const std::exception& e) {
+        QV_LOG(QStringLiteral("exception while guessing the delimiter: %1").arg(QString::fromUtf8(e.what())));
+        return 0;
+    }
 }
 
 QList<QStringList> CSVImportModel::parseCSVFileWithLibrary(char16_t delimiter) {
-    CSVReader::Result read = CSVReader::readFile(filePath_, delimiter, maxFileBytes_);
+    CSVReader::Result read = CSVReader::readFile(filePath_, delimiter, maxFileBytes_, gridLimits_);
     lastError_ = read.error;
     if (!read.ok())
         QV_LOG(QStringLiteral("no data loaded: %1").arg(read.error));
@@ -117,15 +124,25 @@ QList<QStringList> CSVImportModel::parseCSVFileWithLibrary(char16_t delimiter) {
 }
 
 bool CSVImportModel::parseCSVFile() {
-    QList<QStringList> rows;
-    if (QFileInfo(filePath_).isDir())
-        lastError_ = LocaleManager::translate(QStringLiteral("Please choose a file, not a folder."));
-    else
-        rows = parseCSVFileWithLibrary(delimiters_.at(selectedDelimiter_).value());
-    if (rows.isEmpty() && lastError_.isEmpty())
-        lastError_ = LocaleManager::translate(QStringLiteral("The file holds no rows to import."));
-    setMatrixRows(rows);
-    return !rows.isEmpty();
+    // The reader keeps the grid within its limits; what memory still runs out on is caught here, so that a file
+    // never ends the application.
+    try {
+        QList<QStringList> rows;
+        if (QFileInfo(filePath_).isDir())
+            lastError_ = LocaleManager::translate(QStringLiteral("Please choose a file, not a folder."));
+        else
+            rows = parseCSVFileWithLibrary(delimiters_.at(selectedDelimiter_).value());
+        if (rows.isEmpty() && lastError_.isEmpty())
+            lastError_ = LocaleManager::translate(QStringLiteral("The file holds no rows to import."));
+        setMatrixRows(rows);
+    } catch (const std::exception& e) {
+        QV_LOG(QStringLiteral("exception during load of data: %1").arg(QString::fromUtf8(e.what())));
+        lastError_ = LocaleManager::translate(QStringLiteral(
+            "There is not enough memory to read this file. Split it into smaller files and import them one after the "
+            "other."));
+        setMatrixRows({});
+    }
+    return !matrix_.isEmpty();
 }
 
 void CSVImportModel::setMatrixRows(const QList<QStringList>& rows) {

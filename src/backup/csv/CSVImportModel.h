@@ -33,6 +33,8 @@ public:
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
     // Files above this size are refused.
     void setMaxFileBytes(qint64 bytes) { maxFileBytes_ = bytes; }
+    // Files whose grid would be wider or larger than this are refused while they are read.
+    void setGridLimits(CSVReader::Limits limits) { gridLimits_ = limits; }
 
     // ---- Delimiters and templates -------------------------------------------------------------------------
     [[nodiscard]] const QList<DelimiterHolder>& delimiters() const { return delimiters_; }
@@ -61,9 +63,11 @@ public:
     [[nodiscard]] int guessUsedDelimiter() const;
     [[nodiscard]] static int guessDelimiterInText(const QString& text);
     // Reads the file with the selected delimiter and rebuilds the grid (every flag 1, every column "Select");
-    // false, with an empty grid and lastError(), when there are no rows.
+    // false, with an empty grid and lastError(), when there are no rows, when the file is refused (not UTF-8,
+    // quotes out of place, past the size or grid limits) or when reading it failed for want of memory.
     bool parseCSVFile();
-    // The file's rows with that delimiter, padded to the longest with ""; no rows when it can't be read.
+    // The file's rows with that delimiter, padded to the longest with ""; no rows (with lastError()) when it can't
+    // be read or is refused.
     [[nodiscard]] QList<QStringList> parseCSVFileWithLibrary(char16_t delimiter);
     [[nodiscard]] bool isGridVisible() const { return !matrix_.isEmpty(); }
     // Why the last read gave no grid, for the user.
@@ -119,6 +123,7 @@ private:
 
     std::function<QDateTime()> clock_;
     qint64 maxFileBytes_ = CSVReader::kDefaultMaxBytes;
+    CSVReader::Limits gridLimits_ = CSVReader::kDefaultLimits;
     QList<DelimiterHolder> delimiters_;
     int selectedDelimiter_ = 1;
     QList<TemplateHolder> templates_;

@@ -4,6 +4,8 @@
 #include "store/resources/LocaleManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QSaveFile>
 #include <QSet>
@@ -22,6 +24,17 @@ bool needsQuotes(const QString& cell) {
             return true;
     }
     return false;
+}
+
+// Why a file could not be written, in words for the user and without its path: the two mistakes of a chosen place
+// said plainly, else the system's reason.
+QString writeFailure(const QString& path, const QString& systemReason) {
+    const QFileInfo target(path);
+    if (target.isDir())
+        return LocaleManager::translate(QStringLiteral("a folder of that name is already there."));
+    if (!target.absoluteDir().exists())
+        return LocaleManager::translate(QStringLiteral("the folder it goes in does not exist."));
+    return systemReason;
 }
 
 } // namespace
@@ -147,7 +160,7 @@ bool CSVManager::writeCsvFromMatrix(const QList<QStringList>& matrix, const QStr
     if (!written) {
         if (error)
             *error = LocaleManager::translate(QStringLiteral("The CSV file could not be written: %1"))
-                         .arg(file.errorString());
+                         .arg(writeFailure(path, file.errorString()));
         file.cancelWriting();
     }
     return written;

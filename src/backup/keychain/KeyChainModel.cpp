@@ -159,12 +159,40 @@ void KeyChainModel::retrieveAllPassword() {
         (void)object->retrievePasswordFromKeychain(*source_);
 }
 
+QList<KeyChainObjectPtr> KeyChainModel::notImportableObjects() const {
+    QList<KeyChainObjectPtr> left;
+    for (const KeyChainObjectPtr& object : selectedKeyChainObjects())
+        if (!object->isImportable())
+            left.append(object);
+    return left;
+}
+
+QString KeyChainModel::notImportableList(const QList<KeyChainObjectPtr>& objects) {
+    QString list = LocaleManager::translate(
+        QStringLiteral("These entries were not imported, because their password can't be stored exactly as it is:"));
+    for (const KeyChainObjectPtr& object : objects)
+        list += QStringLiteral("\n• ") + object->notImportableDescription();
+    return list;
+}
+
+QString KeyChainModel::noneImportableMessage(const QList<KeyChainObjectPtr>& objects) {
+    return LocaleManager::translate(QStringLiteral("None of the selected entries could be imported.")) +
+           QStringLiteral("\n\n") + notImportableList(objects);
+}
+
 CatICPtr KeyChainModel::saveSelectedKeyChain(QString* error) {
-    CatICPtr category = createNewCategoryForImport();
+    QList<KeyChainObjectPtr> importable;
+    for (const KeyChainObjectPtr& object : selectedKeyChainObjects())
+        if (object->isImportable())
+            importable.append(object);
+    const QList<KeyChainObjectPtr> left = notImportableObjects();
+    CatICPtr category;
     QString failure;
-    if (!category)
+    if (importable.isEmpty() && !left.isEmpty())
+        failure = noneImportableMessage(left);
+    else if (category = createNewCategoryForImport(); !category)
         failure = ImportCategory::creationFailedMessage();
-    for (const KeyChainObjectPtr& object : category ? selectedKeyChainObjects() : QList<KeyChainObjectPtr>{}) {
+    for (const KeyChainObjectPtr& object : category ? importable : QList<KeyChainObjectPtr>{}) {
         object->setImportCatIC(category);
         if (!object->createCorrespondingItemIC()) {
             failure = ImportCategory::itemFailedMessage();

@@ -53,9 +53,15 @@ public:
     // ---- Import --------------------------------------------------------------------------------------------
     // Fetches the password of every ticked entry; a refused one stays absent. Nothing is unlocked.
     void retrieveAllPassword();
-    // The import category and one item per ticked entry; then every password is wiped. Nothing (with `error`)
-    // when the category or an item could not be made; the category is then removed with what was made in it.
+    // The ticked entries whose secret, as last read, can't be imported as it is (not text, or too large).
+    [[nodiscard]] QList<KeyChainObjectPtr> notImportableObjects() const;
+    // The import category and one item per ticked entry whose secret can be imported (notImportableObjects()
+    // make none); then every password is wiped. Nothing (with `error`) when the category or an item could not be
+    // made, the category then removed with what was made in it, or when no ticked entry can be imported.
     CatICPtr saveSelectedKeyChain(QString* error = nullptr);
+    // The sentence that lists entries left out, one per line; and the reason of an import where all were.
+    [[nodiscard]] static QString notImportableList(const QList<KeyChainObjectPtr>& objects);
+    [[nodiscard]] static QString noneImportableMessage(const QList<KeyChainObjectPtr>& objects);
     // A new saved category of the local store at order 0, named "Import from Keychain", or with " <n>" after it
     // when n categories of that name exist already; nothing when it could not be saved.
     [[nodiscard]] static CatICPtr createNewCategoryForImport();

@@ -2,6 +2,9 @@
 
 #include "backup/keychain/KeyChainType.h"
 #include "model/templates/PreviewFactory.h"
+#include "store/resources/LocaleManager.h"
+
+#include <QStringDecoder>
 
 namespace {
 const QString kWebAccountTemplate = QStringLiteral("A2C4C5CB-CCA2-48F9-8031-14CC112C350F");
@@ -58,9 +61,46 @@ std::optional<QString> KeyChainObject::filedValueMappedForFieldName(const QStrin
 }
 
 std::optional<QString> KeyChainObject::retrievePasswordFromKeychain(SecretSource& source) {
-    if (!password_)
-        password_ = source.secretFor(entry_);
+    if (password_)
+        return password_;
+    secretProblem_ = SecretProblem::None;
+    std::optional<QByteArray> secret = source.secretFor(entry_);
+    if (!secret)
+        return std::nullopt;
+    if (secret->size() > SecretSource::kMaxSecretBytes)
+        secretProblem_ = SecretProblem::TooLarge;
+    else if (std::optional<QString> text = exactText(*secret))
+        password_ = std::move(text);
+    else
+        secretProblem_ = SecretProblem::NotText;
+    secret->fill('\0');
     return password_;
+}
+
+std::optional<QString> KeyChainObject::exactText(const QByteArray& secret) {
+    // The decoder keeps a leading byte-order mark as a character, so that the comparison sees it.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(secret);
+    QByteArray again = text.toUtf8();
+    // A text field gives its value back without a leading byte-order mark.
+    const bool exact = !decoder.hasError() && again == secret && !text.startsWith(QChar(0xFEFF));
+    again.fill('\0');
+    if (exact)
+        return text;
+    text.fill(QChar(0));
+    return std::nullopt;
+}
+
+QString KeyChainObject::notImportableDescription() const {
+    const QString why = secretProblem_ == SecretProblem::TooLarge
+                            ? LocaleManager::translate(QStringLiteral("its password is longer than %1 KB"))
+                                  .arg(SecretSource::kMaxSecretBytes / 1024)
+                            : LocaleManager::translate(QStringLiteral("its password holds bytes that are not text"));
+    // A Wi-Fi entry's account is its title.
+    if (accountName().isEmpty() || accountName() == cellTitle())
+        return QStringLiteral("%1: %2").arg(cellTitle(), why);
+    return QStringLiteral("%1 (%2): %3").arg(cellTitle(), accountName(), why);
 }
 
 void KeyChainObject::wipePassword() {
@@ -72,7 +112,7 @@ void KeyChainObject::wipePassword() {
 
 bool KeyChainObject::makeItem(const QImage& icon, const QString& iconAddress) {
     const ItemICPtr kind = templateIC();
-    if (!importCatIC_ || !kind)
+    if (!importCatIC_ || !kind || !isImportable())
         return false;
     ItemICPtr item = ItemInterationController::createNewItemInterationControllerIntoCatIC(importCatIC_, kind);
     if (!item)

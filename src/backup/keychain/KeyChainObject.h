@@ -61,14 +61,34 @@ public:
     [[nodiscard]] const CatICPtr& importCatIC() const { return importCatIC_; }
     void setImportCatIC(const CatICPtr& category) { importCatIC_ = category; }
     [[nodiscard]] const ItemICPtr& itemIC() const { return itemIC_; }
-    // Makes and commits the entry's item in importCatIC(); false for the base kind or when it failed.
+    // Makes and commits the entry's item in importCatIC(); false for the base kind, for a secret that is not
+    // importable, or when it failed.
     virtual bool createCorrespondingItemIC() { return false; }
 
     // ---- Password ------------------------------------------------------------------------------------------------
+    // Why a secret read from the source can't become the item's password as it is. Such an entry makes no item:
+    // its password is never changed to fit.
+    enum class SecretProblem {
+        None,
+        // Not UTF-8 text that comes back byte for byte (a NUL is text; a leading byte-order mark is not kept by
+        // a text field).
+        NotText,
+        // Longer than SecretSource::kMaxSecretBytes.
+        TooLarge,
+    };
+
     [[nodiscard]] const std::optional<QString>& password() const { return password_; }
-    // The kept password, else the source's (kept from then on); nothing when refused or missing.
+    // The kept password, else the source's (kept from then on); nothing when refused, missing or not importable.
     std::optional<QString> retrievePasswordFromKeychain(SecretSource& source);
-    // Overwrites the kept password and forgets it.
+    // What was wrong with the secret last read; None before any read and for a missing or refused secret.
+    [[nodiscard]] SecretProblem secretProblem() const { return secretProblem_; }
+    [[nodiscard]] bool isImportable() const { return secretProblem_ == SecretProblem::None; }
+    // "<title> (<account>): <why>", for the list of entries left out of an import; the account only when it is not
+    // the title.
+    [[nodiscard]] QString notImportableDescription() const;
+    // The secret as a password when its bytes, as UTF-8, come back exactly from the text; nothing otherwise.
+    [[nodiscard]] static std::optional<QString> exactText(const QByteArray& secret);
+    // Overwrites the kept password and forgets it; what was wrong with the last secret read is kept.
     void wipePassword();
 
 signals:
@@ -83,6 +103,7 @@ protected:
 private:
     SecretSource::Entry entry_;
     std::optional<QString> password_;
+    SecretProblem secretProblem_ = SecretProblem::None;
     bool selected_ = false;
     KeyChainType* type_ = nullptr;
     CatICPtr importCatIC_;

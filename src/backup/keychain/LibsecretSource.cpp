@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QPair>
 
+#include <algorithm>
 #include <functional>
 
 // glib names a structure member "signals", which Qt defines as a keyword.
@@ -140,13 +141,13 @@ std::optional<QList<SecretSource::Entry>> LibsecretSource::wifiPasswords() {
     });
 }
 
-std::optional<QString> LibsecretSource::secretFor(const Entry& entry) {
+std::optional<QByteArray> LibsecretSource::secretFor(const Entry& entry) {
     if (entry.reference.isEmpty())
         return std::nullopt;
     Pairs query = entry.protocol.isEmpty() ? wirelessQuery() : networkQuery();
     if (!entry.protocol.isEmpty())
         query += Pairs{{"user", entry.account.toUtf8()}, {"server", entry.server.toUtf8()}};
-    std::optional<QString> secret;
+    std::optional<QByteArray> secret;
     (void)d_->search(query, [&](SecretItem* item, GHashTable*) {
         if (secret || objectPath(item) != entry.reference)
             return;
@@ -157,8 +158,11 @@ std::optional<QString> LibsecretSource::secretFor(const Entry& entry) {
         } else if (!secret_item_load_secret_sync(item, nullptr, &error)) {
             logError("secret refused", error);
         } else if (SecretValue* value = secret_item_get_secret(item)) {
-            if (const gchar* text = secret_value_get_text(value))
-                secret = QString::fromUtf8(text);
+            // The bytes with their length, whatever the content type says: a NUL or a byte that is not UTF-8 must
+            // reach the import as it is, which decides what it can keep. One byte past the cap tells it is longer.
+            gsize length = 0;
+            const gchar* bytes = secret_value_get(value, &length);
+            secret = QByteArray(bytes, static_cast<qsizetype>(std::min<gsize>(length, kMaxSecretBytes + 1)));
             secret_value_unref(value);
         }
     });

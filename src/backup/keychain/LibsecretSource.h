@@ -20,7 +20,7 @@ public:
 
     [[nodiscard]] std::optional<QList<Entry>> internetPasswords() override;
     [[nodiscard]] std::optional<QList<Entry>> wifiPasswords() override;
-    [[nodiscard]] std::optional<QString> secretFor(const Entry& entry) override;
+    [[nodiscard]] std::optional<QByteArray> secretFor(const Entry& entry) override;
 
     // The connection's name from the label the network service gives its secrets
     // ("Network secret for <name>/<setting>/<key>"); the label itself when it has another form.

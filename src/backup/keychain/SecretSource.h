@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -27,12 +28,16 @@ public:
         bool locked = false;
     };
 
+    // Secrets longer than this are not imported.
+    static constexpr qsizetype kMaxSecretBytes = 64 * 1024;
+
     virtual ~SecretSource() = default;
 
     // Passwords of network accounts; nothing when the source could not be queried.
     [[nodiscard]] virtual std::optional<QList<Entry>> internetPasswords() = 0;
     // Passwords of wireless networks; nothing when the source could not be queried.
     [[nodiscard]] virtual std::optional<QList<Entry>> wifiPasswords() = 0;
-    // The entry's secret; nothing when it is missing, locked or access is refused.
-    [[nodiscard]] virtual std::optional<QString> secretFor(const Entry& entry) = 0;
+    // The entry's secret byte for byte, whatever it holds (text or not); nothing when it is missing, locked or
+    // access is refused. A secret longer than kMaxSecretBytes may be given cut to kMaxSecretBytes + 1 bytes.
+    [[nodiscard]] virtual std::optional<QByteArray> secretFor(const Entry& entry) = 0;
 };

@@ -87,16 +87,15 @@ QString AutomatedBackupServices::csvFileNameForItemsCount(int count) const {
     return CSVManager::getFileNameForItemsCount(count);
 }
 
-void AutomatedBackupServices::exportItemsToCSV(
-    const QList<std::shared_ptr<ItemInterationController>>& items, const QString& path,
-    std::function<void(bool ok, int count, const QString& path)> completion) {
+void AutomatedBackupServices::exportItemsToCSV(const QList<std::shared_ptr<ItemInterationController>>& items,
+                                               const QString& path, CSVExportCompletion completion) {
     CSVManager::exportItems(items, path, [this, completion](const CSVManager::ExportResult& result) {
         if (result.success)
             csvSkipped_.insert(result.path, result.skipped);
         else if (!result.errorMessage.isEmpty())
             QV_WARN(QStringLiteral("CSV export failed: %1").arg(result.errorMessage));
         if (completion)
-            completion(result.success, result.itemCount, result.path);
+            completion(result.success, result.itemCount, result.path, result.errorMessage);
     });
 }
 

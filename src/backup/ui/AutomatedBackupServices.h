@@ -38,7 +38,7 @@ public:
 
     [[nodiscard]] QString csvFileNameForItemsCount(int count) const override;
     void exportItemsToCSV(const QList<std::shared_ptr<ItemInterationController>>& items, const QString& path,
-                          std::function<void(bool ok, int count, const QString& path)> completion) override;
+                          CSVExportCompletion completion) override;
     // The export's sheet, listing the items the export of that file left out.
     void showCSVExportDone(const QString& path, int count) override;
 

@@ -136,15 +136,25 @@ QString KeyChainWindowController::noticeMessage() {
                       "empty password.");
 }
 
-QString KeyChainWindowController::importedMessage(const CatICPtr& category, bool reviewed, int withoutPassword) {
+QString KeyChainWindowController::importedMessage(const CatICPtr& category, bool reviewed, int withoutPassword,
+                                                  const QList<KeyChainObjectPtr>& leftOut) {
     const QString name = category ? category->localizedName().value_or(QString()) : QString();
-    QString message =
-        reviewed ? translated("All the selected Keychain's items were successfully imported in a new category called: "
-                              "\"%1\".")
-                       .arg(name)
-                 : translated("All the selected Keychain items were successfully imported in a new category called: "
-                              "\"%1\".")
-                       .arg(name);
+    QString message;
+    if (!leftOut.isEmpty())
+        message = (reviewed ? translated("The selected Keychain's items were imported in a new category called: "
+                                         "\"%1\", except those listed below.")
+                            : translated("The selected Keychain items were imported in a new category called: "
+                                         "\"%1\", except those listed below."))
+                      .arg(name) +
+                  QStringLiteral("\n\n") + KeyChainModel::notImportableList(leftOut);
+    else if (reviewed)
+        message = translated("All the selected Keychain's items were successfully imported in a new category called: "
+                             "\"%1\".")
+                      .arg(name);
+    else
+        message = translated("All the selected Keychain items were successfully imported in a new category called: "
+                             "\"%1\".")
+                      .arg(name);
     if (withoutPassword > 0)
         message += QStringLiteral("\n\n") +
                    translated("%1 of them have an empty password: the keyring was locked or refused access to it.")
@@ -376,7 +386,7 @@ void KeyChainWindowController::importButtonPressed() {
 void KeyChainWindowController::fetchNextPassword(int index) {
     if (index < importing_.size()) {
         const KeyChainObjectPtr& object = importing_.at(index);
-        if (!object->retrievePasswordFromKeychain(dataModel_->source()))
+        if (!object->retrievePasswordFromKeychain(dataModel_->source()) && object->isImportable())
             ++withoutPassword_;
         BackupSheetKit::setProgress(activityView_, double(index + 1) / double(importing_.size() + 1));
         QPointer<KeyChainWindowController> self(this);
@@ -399,19 +409,34 @@ void KeyChainWindowController::importFetched() {
         BackupSheetKit::tell(translated("The import failed"), error, this);
         return;
     }
-    finishImport(category, false, withoutPassword_);
+    finishImport(category, false, withoutPassword_, dataModel_->notImportableObjects());
 }
 
 void KeyChainWindowController::reviewButtonPressed() {
     if (busy_ || !dataModel_->hasObjectToImport())
         return;
+    // The review shows only entries whose password can be kept as it is; the others are found first and listed at
+    // the end. Each password read to find them is forgotten again until its record is shown.
+    importing_.clear();
+    leftOut_.clear();
+    withoutPassword_ = 0;
+    for (const KeyChainObjectPtr& object : dataModel_->selectedKeyChainObjects()) {
+        (void)object->retrievePasswordFromKeychain(dataModel_->source());
+        object->wipePassword();
+        (object->isImportable() ? importing_ : leftOut_).append(object);
+    }
+    if (importing_.isEmpty()) {
+        BackupSheetKit::tell(translated("The import failed"), KeyChainModel::noneImportableMessage(leftOut_), this);
+        leftOut_.clear();
+        return;
+    }
     const CatICPtr category = KeyChainModel::createNewCategoryForImport();
     if (!category) {
+        importing_.clear();
+        leftOut_.clear();
         BackupSheetKit::tell(translated("The import failed"), ImportCategory::creationFailedMessage(), this);
         return;
     }
-    importing_ = dataModel_->selectedKeyChainObjects();
-    withoutPassword_ = 0;
     QVariantList records;
     for (int i = 0; i < importing_.size(); ++i)
         records.append(i);
@@ -423,8 +448,14 @@ void KeyChainWindowController::reviewButtonPressed() {
         const KeyChainObjectPtr object = self->importing_.value(record.toInt());
         if (!object)
             return nullptr;
-        if (!object->retrievePasswordFromKeychain(self->dataModel_->source()))
+        if (!object->retrievePasswordFromKeychain(self->dataModel_->source())) {
+            // Changed in the keyring since the review started: left out as well, never altered.
+            if (!object->isImportable()) {
+                self->leftOut_.append(object);
+                return nullptr;
+            }
             ++self->withoutPassword_;
+        }
         object->setImportCatIC(into);
         const bool made = object->createCorrespondingItemIC();
         object->wipePassword();
@@ -432,7 +463,7 @@ void KeyChainWindowController::reviewButtonPressed() {
     };
     auto* review = new NewItemCreationWorkflowViewController(records, category, prepare, {}, [self, category] {
         if (self)
-            self->finishImport(category, true, self->withoutPassword_);
+            self->finishImport(category, true, self->withoutPassword_, self->leftOut_);
     });
     review->workflow().setMakeCurrentBlock({}); // the import selects its category when it is done
     review->setCancelHandler([self] {
@@ -448,6 +479,7 @@ void KeyChainWindowController::reviewButtonPressed() {
 void KeyChainWindowController::workflowViewControllerDidCancel() {
     // Back to the list with its ticks; the review has taken its category away.
     importing_.clear();
+    leftOut_.clear();
     dataModel_->wipePasswords();
     pages_->setCurrentWidget(keychainView_);
     if (review_)
@@ -456,12 +488,14 @@ void KeyChainWindowController::workflowViewControllerDidCancel() {
     reloadSelection();
 }
 
-void KeyChainWindowController::finishImport(const CatICPtr& category, bool reviewed, int withoutPassword) {
+void KeyChainWindowController::finishImport(const CatICPtr& category, bool reviewed, int withoutPassword,
+                                            const QList<KeyChainObjectPtr>& leftOut) {
+    const QString message = importedMessage(category, reviewed, withoutPassword, leftOut);
     importing_.clear();
+    leftOut_.clear();
     dataModel_->wipePasswords();
     NotificationCenter::defaultCenter().post(Notifications::REFRESH_DB);
     CurrentCategoryManager::sharedInstance().setCurrentCategoryIC(category);
     WindowManager::sharedInstance().closeSheet();
-    BackupSheetKit::inform(translated("Items successfully imported!"),
-                           importedMessage(category, reviewed, withoutPassword), nullptr);
+    BackupSheetKit::inform(translated("Items successfully imported!"), message, nullptr);
 }

@@ -54,9 +54,11 @@ public:
     // A group's box was clicked: a box left partly ticked becomes ticked, and the group follows the box.
     void selectedKeychainTypeValueChanged(QCheckBox* sender);
 
-    // The alert texts of the two roads and of the permission notice.
+    // The alert texts of the two roads and of the permission notice. Entries `leftOut` made no item because
+    // their password could not be kept as it is; they are listed.
     [[nodiscard]] static QString noticeMessage();
-    [[nodiscard]] static QString importedMessage(const CatICPtr& category, bool reviewed, int withoutPassword);
+    [[nodiscard]] static QString importedMessage(const CatICPtr& category, bool reviewed, int withoutPassword,
+                                                 const QList<KeyChainObjectPtr>& leftOut = {});
 
 private:
     void buildOutline();
@@ -69,16 +71,19 @@ private:
     // Fetches the passwords of the ticked entries one per turn of the event loop, then makes the items.
     void fetchNextPassword(int index);
     void importFetched();
-    void finishImport(const CatICPtr& category, bool reviewed, int withoutPassword);
+    void finishImport(const CatICPtr& category, bool reviewed, int withoutPassword,
+                      const QList<KeyChainObjectPtr>& leftOut);
     void workflowViewControllerDidCancel();
     void setBatch(bool busy);
 
     std::unique_ptr<KeyChainModel> dataModel_;
     bool busy_ = false;
     bool inBatch_ = false;
-    // The entries of the import under way, and how many of them the keyring gave no password for.
+    // The entries of the import under way, how many of them the keyring gave no password for, and those left out
+    // of the review because their password can't be imported as it is.
     QList<KeyChainObjectPtr> importing_;
     int withoutPassword_ = 0;
+    QList<KeyChainObjectPtr> leftOut_;
     QStackedWidget* pages_ = nullptr;
     QWidget* keychainView_ = nullptr;
     QLabel* message_ = nullptr;

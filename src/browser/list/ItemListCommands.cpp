@@ -350,13 +350,19 @@ void ItemListCommands::exportItemsToCSV(bool allItems) {
         panel->deleteLater();
         if (result != QDialog::Accepted || path.isEmpty())
             return;
-        backup->exportItemsToCSV(items, path, [backup](bool ok, int count, const QString& written) {
+        auto done = [backup](bool ok, int count, const QString& written, const QString& error) {
             if (!ok) {
-                warn(localized("An error occurred during the CSV export!"));
+                // The reason comes from the writer in plain words, without the file's path.
+                const QString title = localized("An error occurred during the CSV export!");
+                if (error.isEmpty())
+                    warn(title);
+                else
+                    WindowManager::sharedInstance().displayWarningWithTitle(title, error);
                 return;
             }
             backup->showCSVExportDone(written, count);
-        });
+        };
+        backup->exportItemsToCSV(items, path, done);
     });
 }
 

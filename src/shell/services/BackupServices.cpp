@@ -39,6 +39,14 @@ QString BackupServices::csvFileNameForItemsCount(int count) const {
     return QStringLiteral("quiVern_(%1_items).csv").arg(count);
 }
 
+void BackupServices::exportItemsToCSV(const QList<std::shared_ptr<ItemInterationController>>& items,
+                                      const QString& path, CSVExportCompletion completion) {
+    (void)items;
+    if (completion)
+        completion(false, 0, path,
+                   LocaleManager::translate(QStringLiteral("This is not available in this version of quiVern.")));
+}
+
 void BackupServices::showCSVExportDone(const QString& path, int count) {
     WindowManager::sharedInstance().displayInformation(
         LocaleManager::translate(QStringLiteral("CSV export")),

@@ -38,13 +38,11 @@ public:
     // CSV export of items chosen in the item list. The name proposed for `count` items.
     [[nodiscard]] virtual QString csvFileNameForItemsCount(int count) const;
     // Writes the items to the file; the completion (main thread) gets whether the file was really written, the
-    // number of items in it and its path. Without a CSV writer installed nothing is written and it says so.
+    // number of items in it, its path and, when it failed, why in words for the user. Without a CSV writer
+    // installed nothing is written and it says so.
+    using CSVExportCompletion = std::function<void(bool ok, int count, const QString& path, const QString& error)>;
     virtual void exportItemsToCSV(const QList<std::shared_ptr<ItemInterationController>>& items, const QString& path,
-                                  std::function<void(bool ok, int count, const QString& path)> completion) {
-        (void)items;
-        if (completion)
-            completion(false, 0, path);
-    }
+                                  CSVExportCompletion completion);
     // Tells the user where the export went.
     virtual void showCSVExportDone(const QString& path, int count);
     // The CSV import sheet; false when CSV import is not available here (nothing shown then).
