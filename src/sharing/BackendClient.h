@@ -48,6 +48,8 @@ public:
     [[nodiscard]] static Config configFromSettings();
     [[nodiscard]] bool isConfigured() const { return config_.baseUrl.isValid() && !config_.baseUrl.isEmpty(); }
     [[nodiscard]] const Config& config() const { return config_; }
+    // Requests started from now on use this configuration; those under way end as they began.
+    void setConfig(Config config) { config_ = std::move(config); }
 
     // The proof (and the verifier) of an access key for the share with this salt: 64 hex digits.
     [[nodiscard]] static QString accessProof(const QString& accessKey, const QString& salt);

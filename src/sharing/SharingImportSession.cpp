@@ -7,8 +7,6 @@
 #include "store/files/EncFileManagement.h"
 #include "store/resources/LocaleManager.h"
 #include "store/stores/ContextManagement.h"
-#include "store/stores/ContextObject.h"
-#include "store/stores/ContextObjectFactory.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -100,16 +98,16 @@ void SharingImportSession::keyRefused(int triesLeft) {
     emit wrongKey(wrongKey_.isEmpty() ? invalid : invalid + QLatin1Char(' ') + wrongKey_);
 }
 
+void SharingImportSession::restored() {
+    observers_.clear();
+    setStep(Step::ChooseCategory);
+}
+
 void SharingImportSession::observe() {
     NotificationCenter& center = NotificationCenter::defaultCenter();
     observers_.clear();
     observers_.push_back(center.addObserver(
-        SharingNotifications::sharingItemsSuccessfullyImported,
-        [this](const Notification&) {
-            observers_.clear();
-            setStep(Step::ChooseCategory);
-        },
-        {}, this));
+        SharingNotifications::sharingItemsSuccessfullyImported, [this](const Notification&) { restored(); }, {}, this));
     observers_.push_back(center.addObserver(
         SharingNotifications::wrongPasswordSharingItems,
         [this](const Notification& n) { keyRefused(n.object.isValid() ? n.object.toInt() : -1); }, {}, this));
@@ -163,21 +161,28 @@ void SharingImportSession::save(int index) {
     if (step_ != Step::ChooseCategory || index < 0 || index >= categories_.size())
         return;
     categorySelected(index);
-    // The insertion clears the pending import and closes the import store once it is done.
-    SharingItems::sharedInstance().importInCategory(categories_.at(index));
     observers_.clear();
-    (void)EncFileManagement::removeContentOfDirectoryAtPath(EncFileManagement::dirTempImported());
-    setStep(Step::Finished);
-    emit saved();
+    setStep(Step::Saving);
+    // The insertion clears the pending import and closes the import store once it is done; only then is the
+    // outcome told.
+    QPointer<SharingImportSession> self(this);
+    SharingItems::sharedInstance().importInCategory(categories_.at(index), [self](bool saved) {
+        if (!self)
+            return;
+        (void)EncFileManagement::removeContentOfDirectoryAtPath(EncFileManagement::dirTempImported());
+        self->setStep(Step::Finished);
+        if (saved)
+            emit self->saved();
+        else
+            emit self->failed();
+    });
 }
 
 void SharingImportSession::cancel() {
-    if (step_ == Step::Importing || step_ == Step::Finished)
+    if (isBusy() || step_ == Step::Finished)
         return;
-    if (step_ == Step::ChooseCategory) {
-        if (const ContextObjectPtr importStore = ContextObjectFactory::fileContextImportBackup())
-            importStore->releaseMoc();
-    }
+    if (step_ == Step::ChooseCategory)
+        SharingItems::sharedInstance().discardImport();
     finish();
 }
 

@@ -17,7 +17,9 @@
 class SharingImportSession : public QObject {
     Q_OBJECT
 public:
-    enum class Step { Loading, FetchFailed, Gone, EnterKey, Importing, ChooseCategory, Finished };
+    // Importing and Saving are busy: the share is downloaded and opened, then its items are moved into the safe.
+    // The category choice waits for the user without holding anything up: leaving it gives the items up.
+    enum class Step { Loading, FetchFailed, Gone, EnterKey, Importing, ChooseCategory, Saving, Finished };
 
     explicit SharingImportSession(QObject* parent = nullptr);
     ~SharingImportSession() override;
@@ -25,7 +27,7 @@ public:
     // Looks the pending share up (again, after a failed fetch).
     void start();
     [[nodiscard]] Step step() const { return step_; }
-    [[nodiscard]] bool isBusy() const { return step_ == Step::Importing; }
+    [[nodiscard]] bool isBusy() const { return step_ == Step::Importing || step_ == Step::Saving; }
     [[nodiscard]] QString errorText() const { return error_; }
     // "<sender> shared securely some information with you." and, when the key is told separately, how.
     [[nodiscard]] QString titleText() const { return title_; }
@@ -42,14 +44,18 @@ public:
     void showShare(const QJsonObject& record);
     // The server refused the key; `triesLeft` is what it said of the tries left (-1: nothing).
     void keyRefused(int triesLeft);
+    // The share was opened into the import store: the category that receives its items is asked for.
+    void restored();
 
     [[nodiscard]] const QList<CatICPtr>& categories() const { return categories_; }
     // The category chosen last time, else the first one; -1 when none is offered.
     [[nodiscard]] int defaultCategoryIndex() const;
     void categorySelected(int index);
-    // Moves the items into the category at `index` and finishes.
+    // Moves the items into the category at `index`; ends with saved() once they are all there, else with failed()
+    // after the insertion's own message.
     void save(int index);
-    // Gives up: the import store is closed, the restored items never reach the safe, the pending import is gone.
+    // Gives up (not while busy): the import store is closed, the restored items never reach the safe, the pending
+    // import is gone; the share itself stays importable from its link.
     void cancel();
 
 signals:
@@ -59,7 +65,7 @@ signals:
     void wrongKey(const QString& message);
     // The import road ended in its own alert (already shown); the sheet closes.
     void failed();
-    // The items are in the chosen category.
+    // The items are saved in the chosen category.
     void saved();
 
 private:

@@ -67,7 +67,7 @@ QString trimmed(const QString& text) {
 } // namespace
 
 SharingItems::SharingItems(std::shared_ptr<BackendClient> backend, QObject* parent)
-    : QObject(parent),
+    : QObject(parent), followsSettings_(!backend),
       backend_(backend ? std::move(backend) : std::make_shared<BackendClient>(BackendClient::configFromSettings())) {}
 
 SharingItems::~SharingItems() = default;
@@ -88,6 +88,18 @@ bool SharingItems::setPendingImportFromLink(const QUrl& link) {
     itemSharedMail = parsed->mail;
     itemSharedPIN = parsed->accessKey.isEmpty() ? std::nullopt : std::optional<QString>(parsed->accessKey);
     return true;
+}
+
+void SharingItems::followSettings() {
+    // Read at the start of every road rather than once: an address typed in the preferences counts at once, and
+    // the steps of a road under way stay with the server they began with.
+    if (followsSettings_)
+        backend_->setConfig(BackendClient::configFromSettings());
+}
+
+BackendClient& SharingItems::backend() {
+    followSettings();
+    return *backend_;
 }
 
 void SharingItems::clearPendingImport() {
@@ -170,6 +182,8 @@ QString SharingItems::languageTemplateId(const QStringList& preferredLanguages, 
 
 void SharingItems::showErrorWithTitle(const QString& title, const QString& message, bool whileSending,
                                       bool whileImporting) {
+    if (whileSending)
+        emit sendFailed();
     // Texts of this service are keys of the main string table; the server's own texts stand for themselves.
     SharingAlerts::instance()->showAlert(
         LocaleManager::translate(title), LocaleManager::translate(message), [whileSending, whileImporting] {
@@ -194,6 +208,7 @@ void SharingItems::sendWithValidMail(const QStringList& validMails, const QList<
         showErrorWithTitle(sendingTitle, QStringLiteral("There is nothing to share."), true, false);
         return;
     }
+    followSettings();
     state->salt = CryptoHelper::getUUID();
     QPointer<SharingItems> self(this);
     SharingPackager::instance()->prepareSharingForItems(
@@ -321,6 +336,10 @@ void SharingItems::importItemWithPassword(const QString& accessKey, const Progre
     }
     const QString objectId = *itemSharedId;
     const QString mail = *itemSharedMail;
+    // A new import forgets what an earlier one restored and never saved.
+    restored_.clear();
+    confirmation_.reset();
+    followSettings();
     QPointer<SharingItems> self(this);
     backend_->fetchRecord(recordClass, objectId, mail,
                           [self, objectId, mail, accessKey, progress](const QJsonObject& record, const QString& error) {
@@ -393,19 +412,11 @@ void SharingItems::downloadAndRestore(const QString& objectId, const QString& ma
                             return;
                         }
                         self->restored_ = items;
-                        // The server records the import and destroys the share after its last receiver; its
-                        // answer does not change the outcome here, it only has to be in before success is told.
-                        self->backend_->callFunction(
-                            QStringLiteral("confirmImport"),
-                            {{QStringLiteral("objectID"), objectId}, {QStringLiteral("mail"), mail}},
-                            [self](const QJsonValue&, const QString& confirmError) {
-                                if (!confirmError.isEmpty())
-                                    QV_WARN(QStringLiteral("the import was not confirmed: %1").arg(confirmError));
-                                if (self)
-                                    NotificationCenter::defaultCenter().post(
-                                        SharingNotifications::sharingItemsSuccessfullyImported);
-                            },
-                            {}, proof);
+                        // The share is not spent here: the server is told of the import once the items are saved
+                        // in the receiver's safe, so a cancelled or failed insertion leaves the link importable.
+                        self->confirmation_ = Confirmation{objectId, mail, proof};
+                        NotificationCenter::defaultCenter().post(
+                            SharingNotifications::sharingItemsSuccessfullyImported);
                     });
             });
     };
@@ -414,14 +425,17 @@ void SharingItems::downloadAndRestore(const QString& objectId, const QString& ma
 
 // ---- Insertion ------------------------------------------------------------------------------------------------
 
-void SharingItems::importInCategory(const CatICPtr& category) {
+void SharingItems::importInCategory(const CatICPtr& category, const Saved& done) {
     const QList<ItemICPtr> items = restored_;
+    const std::optional<Confirmation> confirmation = std::exchange(confirmation_, std::nullopt);
     QPointer<SharingItems> self(this);
-    const auto finish = [self, category](bool success) {
+    const auto finish = [self, category, confirmation, done](bool success) {
         if (!success)
-            ErrorManagement::displayCriticalErrorMessage(
+            ErrorManagement::displayCriticalErrorMessage(QStringLiteral("%1. %2").arg(
                 LocaleManager::translate(QStringLiteral("failed to insert items in %1"))
-                    .arg(category ? category->localizedName().value_or(QString()) : QString()));
+                    .arg(category ? category->localizedName().value_or(QString()) : QString()),
+                LocaleManager::translate(
+                    QStringLiteral("The share can be imported again from the link of the mail you received."))));
         EncFileManagement::sharedInstance().removeFileWithErrorManagementAtPath(EncFileManagement::dirRestoreBackup());
         NotificationCenter::defaultCenter().post(Notifications::REFRESH_DB);
         if (const ContextObjectPtr importStore = ContextObjectFactory::fileContextImportBackup())
@@ -432,10 +446,36 @@ void SharingItems::importInCategory(const CatICPtr& category) {
             self->restored_.clear();
             self->clearPendingImport();
         }
+        if (!success || !confirmation || !self) {
+            if (done)
+                done(success);
+            return;
+        }
+        // Every item is in the safe: only now does the share count as imported by this receiver (the last one's
+        // import destroys it). The server's answer changes nothing here: without it the share stays readable
+        // until it expires.
+        self->backend_->callFunction(
+            QStringLiteral("confirmImport"),
+            {{QStringLiteral("objectID"), confirmation->objectId}, {QStringLiteral("mail"), confirmation->mail}},
+            [done](const QJsonValue&, const QString& error) {
+                if (!error.isEmpty())
+                    QV_WARN(QStringLiteral("the import was not confirmed: %1").arg(error));
+                if (done)
+                    done(true);
+            },
+            {}, confirmation->proof);
     };
     if (!category || items.isEmpty()) {
         finish(false);
         return;
     }
     category->importItems(items, false, finish);
+}
+
+void SharingItems::discardImport() {
+    restored_.clear();
+    confirmation_.reset();
+    if (const ContextObjectPtr importStore = ContextObjectFactory::fileContextImportBackup())
+        importStore->releaseMoc();
+    EncFileManagement::sharedInstance().removeFileWithErrorManagementAtPath(EncFileManagement::dirRestoreBackup());
 }

@@ -25,8 +25,9 @@ class SharingItems : public QObject {
     Q_OBJECT
 public:
     using Progress = std::function<void(double fraction)>;
+    using Saved = std::function<void(bool saved)>;
 
-    // The backend client is made from the settings when none is given.
+    // The backend client is made from the settings when none is given; it then follows them (see backend()).
     explicit SharingItems(std::shared_ptr<BackendClient> backend = nullptr, QObject* parent = nullptr);
     ~SharingItems() override;
 
@@ -71,17 +72,37 @@ public:
                            const QString& customMessage, const Progress& progress);
     // Imports the pending share into the import-backup store. Ends with "sharingItemsSuccessfullyImported",
     // "wrongPasswordSharingItems", or the importing alert. When the server refused the key, the notification's
-    // object is the number of tries the share still allows (after the last one the share is destroyed).
+    // object is the number of tries the share still allows (after the last one the share is destroyed). The share
+    // is not spent yet: the server learns of the import only once its items are saved (importInCategory).
     void importItemWithPassword(const QString& accessKey, const Progress& progress);
-    // Moves the restored items into the chosen category, then clears the pending import.
-    void importInCategory(const CatICPtr& category);
+    // Moves the restored items into the chosen category. Only when every one of them is saved there is the server
+    // told that this receiver has the share (which may destroy it); a failure is told and leaves the share as it
+    // was, so its link imports again. Then clears the pending import; `done` learns whether the items were saved.
+    void importInCategory(const CatICPtr& category, const Saved& done = {});
+    // Gives the restored items up (the receiver cancelled, or the safe locked): they never reach the safe, the
+    // import store is closed and the share stays importable.
+    void discardImport();
     [[nodiscard]] const QList<ItemICPtr>& restoredItems() const { return restored_; }
 
     void showErrorWithTitle(const QString& title, const QString& message, bool whileSending, bool whileImporting);
 
-    [[nodiscard]] BackendClient& backend() { return *backend_; }
+    // The backend client. One made from the settings takes the server's address, application id and client key
+    // as they are now, so that what was typed in the preferences is used at once.
+    [[nodiscard]] BackendClient& backend();
+
+signals:
+    // A send ended with its alert, shown now (its OK posts "errorWhileSharingItems"): the sheet can be used again.
+    void sendFailed();
 
 private:
+    void followSettings();
+    // What the server needs to record this receiver's import, kept from the restore until the items are saved.
+    struct Confirmation {
+        QString objectId;
+        QString mail;
+        QString proof;
+    };
+
     void uploadPackage(const QByteArray& package, const std::shared_ptr<struct SendState>& state);
     void saveRecord(const QJsonObject& file, const std::shared_ptr<struct SendState>& state);
     void announce(const QString& objectId, const QString& senderToken, const std::shared_ptr<struct SendState>& state);
@@ -89,6 +110,8 @@ private:
     void downloadAndRestore(const QString& objectId, const QString& mail, const QString& accessKey,
                             const Progress& progress);
 
+    bool followsSettings_ = false; // before backend_: it is set from the argument that backend_ takes over
     std::shared_ptr<BackendClient> backend_;
     QList<ItemICPtr> restored_;
+    std::optional<Confirmation> confirmation_;
 };

@@ -5,7 +5,10 @@
 #include "model/categories/CurrentCategoryManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "shell/logic/DoorState.h"
+#include "shell/logic/WindowManager.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,12 +36,15 @@ protected:
         ModelFixture::TearDown();
     }
 
-    void open(int count) {
+    // The review of `count` records, in `host` (a sheet) or on its own.
+    void open(int count, QWidget* host = nullptr) {
         QVariantList records;
         for (int i = 0; i < count; ++i)
             records.append(i);
         auto prepare = [this](const QVariant& record, const CatICPtr& category) {
             ++prepared_[record.toInt()];
+            if (!AuthenticationManagement::isAuthenticated())
+                ++preparedWhileLocked_;
             ItemICPtr item = makeWebAccount(category);
             if (item) {
                 (void)item->setTitle(QStringLiteral("Record %1").arg(record.toInt()));
@@ -46,10 +52,10 @@ protected:
             }
             return item;
         };
-        view_ = std::make_unique<NewItemCreationWorkflowViewController>(records, category_, prepare, nullptr,
-                                                                        [this] { ++completions_; });
+        view_ = std::make_unique<NewItemCreationWorkflowViewController>(
+            records, category_, prepare, nullptr, [this] { ++completions_; }, host);
         view_->resize(600, 420);
-        view_->show();
+        (host ? host : view_.get())->show();
         view_->startWorkflow();
     }
 
@@ -94,6 +100,7 @@ protected:
     CatICPtr category_;
     std::unique_ptr<NewItemCreationWorkflowViewController> view_;
     std::map<int, int> prepared_;
+    int preparedWhileLocked_ = 0;
     int completions_ = 0;
 };
 
@@ -289,6 +296,49 @@ TEST_F(ReviewFixture, AFailedSaveKeepsTheItemOnScreen) {
     }
     EXPECT_EQ(failed.count(), 3);
     EXPECT_EQ(completions_, 0);
+}
+
+// Accepting everything is one batch: a lock asked for meanwhile waits until every record is made, and a lock that
+// does not wait (the computer going to sleep) closes the sheet under the review, which then makes the rest before
+// the keys go. Either way the import is whole and nothing is made while the safe is locked.
+TEST_F(ReviewFixture, ALockWhileAcceptingAllLeavesTheImportWhole) {
+    constexpr int kRecords = 3 * ReviewWorkflow::kAcceptSlice + 1;
+    WindowManager& manager = WindowManager::sharedInstance();
+    for (const bool evenWhileBusy : {false, true}) {
+        SCOPED_TRACE(evenWhileBusy ? "a lock that does not wait" : "a lock that waits for the batch");
+        prepared_.clear();
+        preparedWhileLocked_ = 0;
+        category_ = makeCategory(QStringLiteral("Import %1").arg(int(evenWhileBusy)));
+        // The door's rules as the application wires them: a lock waits for the busy flag, and closing the door
+        // closes the sheets before the keys go.
+        DoorState door;
+        door.setBusyCheck([&manager] { return manager.isAppInBatch(); });
+        QObject::connect(&manager, &WindowManager::busyChanged, &door, [&door](bool busy) {
+            if (!busy)
+                door.busyEnded();
+        });
+        QDialog sheet;
+        QObject::connect(&door, &DoorState::willClose, &sheet, [&sheet] {
+            sheet.done(QDialog::Rejected);
+            EXPECT_TRUE(AuthenticationManagement::logOut());
+        });
+        ASSERT_TRUE(door.open(false));
+        open(kRecords, &sheet);
+
+        press(view_->acceptAllButton());
+        EXPECT_TRUE(manager.isAppInBatch());
+        (void)door.lock(false, evenWhileBusy);
+        EXPECT_EQ(door.isDoorOpen(), !evenWhileBusy);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return door.state() == DoorState::State::Closed; }, 5000));
+        QTest::qWait(20); // no slice is left to run
+        EXPECT_EQ(int(prepared_.size()), kRecords);
+        EXPECT_EQ(preparedWhileLocked_, 0);
+        EXPECT_FALSE(manager.isAppInBatch());
+        EXPECT_EQ(view_->workflow().state(), ReviewWorkflow::State::Finished);
+        ASSERT_TRUE(AuthenticationManagement::authenticateWithMainPassword(kPasscode));
+        EXPECT_EQ(itemsInCategory(), kRecords);
+        view_.reset();
+    }
 }
 
 } // namespace

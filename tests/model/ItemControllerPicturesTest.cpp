@@ -119,7 +119,7 @@ TEST_F(ItemControllerPicturesTest, QueueRegeneratesARealItemAndLockClearsEveryth
 
     // The batch at unlock regenerates from records.
     item->deprecateThumbnailInformation();
-    EXPECT_TRUE(item->thumbnailCard().isNull());
+    EXPECT_TRUE(item->cardThumbnailWithStatus(ItemStatusManager::OK, false).isNull());
     QObject owner;
     bool done = false;
     ThumbnailCardManager::generateThumbnailForItems(
@@ -136,7 +136,7 @@ TEST_F(ItemControllerPicturesTest, QueueRegeneratesARealItemAndLockClearsEveryth
     EXPECT_FALSE(QFileInfo::exists(item->temporaryDirectory()));
 }
 
-// A missing picture: an item whose files have all arrived is queued for a new one (a list's rows once its layout
+// A missing picture: an item whose files have all arrived is queued for a new one (once the asking view's layout
 // pass is over), with the stale picture or the "to be made" card meanwhile; one whose files are still missing gets
 // the card that says so and is never queued, since its regeneration could only fail.
 TEST_F(ItemControllerPicturesTest, AMissingPictureIsQueuedOnlyWhenTheItemsFilesAreComplete) {
@@ -169,11 +169,29 @@ TEST_F(ItemControllerPicturesTest, AMissingPictureIsQueuedOnlyWhenTheItemsFilesA
         const int expectedCard = c.filesComplete ? ItemStatusManager::CacheThumbnailNeedToBeGenerated
                                                  : ItemStatusManager::CacheThumbnailErrorInGeneration;
         EXPECT_EQ(shown, item->errorCardStatus(expectedCard, false));
-        // A list's row is not queued during the call itself.
-        EXPECT_EQ(announced > 0, c.filesComplete && !c.listMode);
+        // Nothing is queued during the call itself: the view that asked is laying itself out.
+        EXPECT_EQ(announced, 0);
         const bool queued = testsupport::waitUntil([&] { return announced > 0; }, std::chrono::milliseconds(300));
         EXPECT_EQ(queued, c.filesComplete);
     }
+}
+
+// An item that arrives from outside (a restored backup, a share, a peer's files) brings no pictures of this
+// computer: the grid's first look at it queues it like an item whose pictures went stale, and its card is drawn.
+TEST_F(ItemControllerPicturesTest, AnItemWithoutPicturesGetsThemWhenTheGridAsks) {
+    const ItemICPtr item = makeWebAccount(makeCategory(QStringLiteral("Arrived")));
+    ASSERT_TRUE(item && item->setTitle(QStringLiteral("From elsewhere")));
+    ASSERT_TRUE(item->commitChangesWithChangeNotification(false));
+    // Without the application's picture committer, the commit wrote the item's files and no picture.
+    const ItemPictures pictures = item->pictures();
+    ASSERT_FALSE(pictures.hasFileType(EncFileManagement::FileTypeThumbnailCardSpringBoard));
+
+    EXPECT_EQ(item->thumbnailCard(), item->errorCardStatus(ItemStatusManager::CacheThumbnailNeedToBeGenerated, false));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return pictures.hasFileType(EncFileManagement::FileTypeThumbnailCardSpringBoard); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !ItemStatusManager::isGeneratingThumbnail(item->itemID()); }));
+    EXPECT_EQ(item->thumbnailCard().size(), QSize(200, 126));
+    EXPECT_EQ(item->thumbnailListModeCard().size(), QSize(57, 36));
 }
 
 } // namespace

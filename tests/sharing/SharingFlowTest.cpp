@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using testsupport::waitUntil;
@@ -116,6 +118,15 @@ protected:
         return ending;
     }
 
+    // Moves what the receiver restored into the category; answers whether every item was saved there (which is
+    // when the server learns of the import).
+    static bool saveInto(SharingItems& receiver, const CatICPtr& category) {
+        std::optional<bool> saved;
+        receiver.importInCategory(category, [&saved](bool ok) { saved = ok; });
+        EXPECT_TRUE(waitUntil([&] { return saved.has_value(); }, std::chrono::seconds(20)));
+        return saved.value_or(false);
+    }
+
     // The import link of a mail, as the receiver's desktop hands it over.
     static QUrl linkOf(const OutboxMail& mail) {
         static const QRegularExpression href(QStringLiteral("href='(quivern://[^']*)'"));
@@ -193,7 +204,10 @@ TEST_F(SharingFlowTest, SendFromOneHomeImportInAnotherThenTheShareIsGone) {
     EXPECT_EQ(valuesOf(received), (QStringList{QStringLiteral("Bank"), kSecret}));
     EXPECT_EQ(received->deviceID(), CryptoHelper::getDeviceID()) << "sealed again under the receiver's key";
 
-    // Its only receiver has it: the share destroyed itself.
+    // Opened but not saved, the share is not spent: its link imports again. Once its items are saved, its only
+    // receiver has it and the share destroyed itself.
+    EXPECT_EQ(import(receiver, linkOf(mail), kKey), SharingNotifications::sharingItemsSuccessfullyImported);
+    ASSERT_TRUE(saveInto(receiver, receiverHome.makeCategory(QStringLiteral("Inbox"))));
     const qsizetype downloadsBefore = packager_->lastPackage.size();
     packager_->lastPackage.clear();
     EXPECT_EQ(import(receiver, linkOf(mail), kKey), SharingNotifications::errorWhileImportingSharingItems);
@@ -237,12 +251,16 @@ TEST_F(SharingFlowTest, OnlyReceiversReadAndConfirmAndTheLastOneDestroysTheShare
     EXPECT_EQ(confirmError, QStringLiteral("This share does not exist or is not addressed to you."));
 
     // The first receiver's import leaves the share for the second; a repeated import is counted once.
+    const CatICPtr inbox = makeCategory(QStringLiteral("Inbox"));
     SharingItems ann;
     EXPECT_EQ(import(ann, annLink, kKey), SharingNotifications::sharingItemsSuccessfullyImported);
+    EXPECT_TRUE(saveInto(ann, inbox));
     EXPECT_EQ(import(ann, annLink, kKey), SharingNotifications::sharingItemsSuccessfullyImported);
     EXPECT_TRUE(ann.keptSenderRequestObject.value(QStringLiteral("alreadyImported")).toBool());
+    EXPECT_TRUE(saveInto(ann, inbox));
     SharingItems cy;
     EXPECT_EQ(import(cy, cyLink, kKey), SharingNotifications::sharingItemsSuccessfullyImported);
+    EXPECT_TRUE(saveInto(cy, inbox));
     EXPECT_EQ(import(ann, annLink, kKey), SharingNotifications::errorWhileImportingSharingItems);
 }
 
@@ -334,8 +352,8 @@ TEST_F(SharingFlowTest, RestoredItemsMoveIntoTheChosenCategoryAndThePendingImpor
     ASSERT_EQ(receiver.restoredItems().size(), 2);
 
     posted_.clear();
-    receiver.importInCategory(inbox);
-    ASSERT_TRUE(waitUntil([&] { return wasPosted(Notifications::REFRESH_DB); }));
+    ASSERT_TRUE(saveInto(receiver, inbox));
+    EXPECT_TRUE(wasPosted(Notifications::REFRESH_DB));
     EXPECT_FALSE(receiver.itemSharedId || receiver.itemSharedMail || receiver.itemSharedPIN);
     EXPECT_TRUE(receiver.restoredItems().isEmpty());
     EXPECT_EQ(CurrentCategoryManager::sharedInstance().currentCategoryIC(), inbox);

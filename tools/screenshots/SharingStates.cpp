@@ -1,6 +1,7 @@
 #include "ScreenshotScene.h"
 
 #include "backup/ui/BackupSheetKit.h"
+#include "model/categories/CategoryInteractionController.h"
 #include "platform/UserDefaults.h"
 #include "sharing/SharingItems.h"
 #include "sharing/SharingSettings.h"
@@ -13,6 +14,9 @@
 #include "shell/logic/WindowManager.h"
 #include "shell/main/MainWindowController.h"
 #include "shell/preferences/PreferencesWindowController.h"
+#include "shell/services/ApplicationShellServices.h"
+#include "store/stores/ContextManagement.h"
+#include "store/stores/ContextObjectFactory.h"
 
 #include <QComboBox>
 #include <QJsonObject>
@@ -115,6 +119,29 @@ const Register sharingStates({
      [](Scene&) {
          if (auto* sheet = importSheet())
              sheet->session().keyRefused(7);
+     }},
+    {QStringLiteral("share-send-failed"),
+     [](Scene&) {
+         // The send failed: its alert over the sheet, which keeps what was typed for another try.
+         ApplicationShellServices::install();
+         if (shareSheet())
+             SharingItems::sharedInstance().showErrorWithTitle(
+                 QStringLiteral("Error while sharing your items"),
+                 QStringLiteral("The sharing service cannot be reached (Connection refused)."), true, false);
+     }},
+    {QStringLiteral("share-import-category"),
+     [](Scene&) {
+         // The share is open; the category that receives its items is asked for, nothing held up meanwhile.
+         const auto moc = ContextManagement::sharedInstance().managedObjectContextForType(
+             ContextObjectFactory::fileContextDefault(), true);
+         double order = 1;
+         for (const QString& name : {QStringLiteral("Inbox"), QStringLiteral("Family")}) {
+             const CatICPtr category = CategoryInteractionController::CatICNewinMoc(moc, order++);
+             category->setName(name);
+             (void)category->commitChangesWithChangeNotification(false);
+         }
+         if (auto* sheet = importSheet())
+             sheet->session().restored();
      }},
     {QStringLiteral("prefs-sharing"),
      [](Scene&) {

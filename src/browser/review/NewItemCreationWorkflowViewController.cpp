@@ -7,6 +7,7 @@
 #include "store/resources/LocaleManager.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -90,7 +91,10 @@ NewItemCreationWorkflowViewController::NewItemCreationWorkflowViewController(
                 titleField_->setText(title);
                 titleField_->setFocus();
             });
-    connect(workflow_, &ReviewWorkflow::busyChanged, activityView_, &QWidget::setVisible);
+    connect(workflow_, &ReviewWorkflow::busyChanged, this, [this](bool busy) {
+        activityView_->setVisible(busy);
+        holdBusyFlag(busy);
+    });
     connect(workflow_, &ReviewWorkflow::saveFailed, this, [this] {
         WindowManager::sharedInstance().displayWarningWithMessage(
             text("This item could not be saved. Your changes are still shown: please try again."), window());
@@ -104,7 +108,26 @@ NewItemCreationWorkflowViewController::NewItemCreationWorkflowViewController(
     initItemDetailView(nullptr);
 }
 
-NewItemCreationWorkflowViewController::~NewItemCreationWorkflowViewController() = default;
+NewItemCreationWorkflowViewController::~NewItemCreationWorkflowViewController() {
+    holdBusyFlag(false);
+}
+
+void NewItemCreationWorkflowViewController::holdBusyFlag(bool busy) {
+    // While everything is accepted the application is busy: a lock waits for the whole import (it runs in slices
+    // on later turns of the event loop, and items made after the keys went would be lost).
+    if (busy == holdsBusyFlag_)
+        return;
+    holdsBusyFlag_ = busy;
+    WindowManager::sharedInstance().setIsAppInBatch(busy);
+}
+
+void NewItemCreationWorkflowViewController::hideEvent(QHideEvent* event) {
+    // The sheet closes under the review while it accepts all (a lock that does not wait, as for the computer's
+    // sleep, closes every sheet before the keys go): the rest is made now rather than lost without a word.
+    if (!event->spontaneous())
+        workflow_->acceptRemainingNow();
+    QWidget::hideEvent(event);
+}
 
 MacItemDetailCollectionController* NewItemCreationWorkflowViewController::detailPanel() const {
     return detailPanel_.data();

@@ -47,14 +47,19 @@ public:
     // The detail panel of the shown item; null with another panel or no item.
     [[nodiscard]] MacItemDetailCollectionController* detailPanel() const;
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void updateWorkflowButtons();
+    void holdBusyFlag(bool busy);
     void initItemDetailView(const ReviewWorkflow::ItemPtr& item);
     [[nodiscard]] QWidget* defaultPanel(const ReviewWorkflow::ItemPtr& item, QWidget* host);
     // Writes the panel's fields into the item and commits it; false when it was not written.
     [[nodiscard]] bool saveShownItem(const ReviewWorkflow::ItemPtr& item);
 
     ReviewWorkflow* workflow_ = nullptr;
+    bool holdsBusyFlag_ = false;
     PanelFactory panelFactory_;
     std::function<void()> cancelHandler_;
     QLineEdit* titleField_ = nullptr;

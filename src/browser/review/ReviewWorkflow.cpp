@@ -104,29 +104,42 @@ void ReviewWorkflow::acceptAll() {
     QTimer::singleShot(0, this, &ReviewWorkflow::acceptSlice);
 }
 
-void ReviewWorkflow::acceptSlice() {
-    if (state_ != State::Accepting)
-        return;
-    for (int made = 0; made < kAcceptSlice && step_ < recordCount(); ++made, ++step_) {
+bool ReviewWorkflow::acceptRecords(int count) {
+    for (int made = 0; made < count && step_ < recordCount(); ++made, ++step_) {
         current_ = itemForStep(step_, false);
         if (action_ && current_)
             action_(current_);
     }
-    if (step_ < recordCount()) {
+    return step_ < recordCount();
+}
+
+void ReviewWorkflow::acceptSlice() {
+    if (state_ != State::Accepting)
+        return;
+    if (acceptRecords(kAcceptSlice)) {
         QTimer::singleShot(0, this, &ReviewWorkflow::acceptSlice);
         return;
     }
     step_ = recordCount() - 1;
-    emit busyChanged(false);
     finish();
+    emit busyChanged(false);
 }
 
-void ReviewWorkflow::finish() {
+void ReviewWorkflow::acceptRemainingNow() {
+    if (state_ != State::Accepting)
+        return;
+    (void)acceptRecords(recordCount());
+    step_ = recordCount() - 1;
+    finish(false);
+    emit busyChanged(false);
+}
+
+void ReviewWorkflow::finish(bool runCompletion) {
     state_ = State::Finished;
     emit buttonsChanged();
-    if (makeCurrent_ && category_)
+    if (runCompletion && makeCurrent_ && category_)
         makeCurrent_(category_);
-    if (completion_)
+    if (runCompletion && completion_)
         completion_();
     emit finished();
 }

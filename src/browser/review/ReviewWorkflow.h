@@ -54,6 +54,10 @@ public:
     void previous();
     void acceptAll();
     void cancel();
+    // The review is being closed from outside (the safe locks) while it accepts all: what is left is made now,
+    // while the keys are still there, so the import is whole; the importer's completion does not run, its window
+    // being gone. Nothing otherwise.
+    void acceptRemainingNow();
 
     [[nodiscard]] State state() const { return state_; }
     [[nodiscard]] int stepIndex() const { return step_; }
@@ -73,7 +77,8 @@ signals:
     // A record is shown: the view builds a fresh panel for the item and shows its title.
     void itemShown(const ItemPtr& item, const QString& title);
     void buttonsChanged();
-    // Accepting all started (busy) or ended.
+    // Accepting all started (busy) or ended. Emitted after the workflow has finished, so a lock that waited for
+    // the end finds nothing left to do.
     void busyChanged(bool busy);
     // Finish or Accept all completed; the completion block has run.
     void finished();
@@ -86,7 +91,9 @@ private:
     void show(bool forward);
     [[nodiscard]] bool saveCurrent();
     void acceptSlice();
-    void finish();
+    // Makes the next `count` records (all that are left at most); answers whether some are still left.
+    bool acceptRecords(int count);
+    void finish(bool runCompletion = true);
     [[nodiscard]] ItemPtr itemForStep(int step, bool keep);
 
     QVariantList records_;

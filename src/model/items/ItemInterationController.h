@@ -270,11 +270,13 @@ public:
     [[nodiscard]] QString urlCardThumbnailExplainingErrorInCaseCannotBeRead();
     // The decrypted grid (or list-mode) picture with status 100, else the status's error card.
     [[nodiscard]] QImage cardThumbnailWithStatus(int status, bool listMode);
-    [[nodiscard]] QImage thumbnailCard() { return cardThumbnailWithStatus(status(), false); }
+    // The grid's picture; when the item has none yet (it arrived from a backup, a share or a peer, with no
+    // picture made here) it is queued for one, as below.
+    [[nodiscard]] QImage thumbnailCard();
     [[nodiscard]] QImage thumbnailListModeCard() { return cardThumbnailWithStatus(status(), true); }
-    // No current picture: the item is queued for regeneration (a list's row a moment later) and its stale picture
-    // (else the error card 60) is shown; without its key the error card 2; with files still missing the error
-    // card 62, and nothing is queued.
+    // No current picture: the item is queued for regeneration a moment later (a view asks for many pictures while
+    // it lays itself out) and its stale picture (else the error card 60) is shown; without its key the error card
+    // 2; with files still missing the error card 62, and nothing is queued.
     [[nodiscard]] QImage errorThumbnailAndTriggerNecessaryActionInListMode(bool listMode);
     // Sets (or, with a null picture, removes) the custom icon; written at the next commit. A picture whose address
     // is the current one is ignored; an empty address is never taken for the current one. False when nothing

@@ -219,6 +219,13 @@ QImage ItemInterationController::cardThumbnailWithStatus(int status, bool listMo
                                                        : EncFileManagement::FileTypeThumbnailCardSpringBoard);
 }
 
+QImage ItemInterationController::thumbnailCard() {
+    const int current = status();
+    const QImage card = cardThumbnailWithStatus(current, false);
+    return card.isNull() && current == ItemStatusManager::OK ? errorThumbnailAndTriggerNecessaryActionInListMode(false)
+                                                             : card;
+}
+
 QImage ItemInterationController::errorThumbnailAndTriggerNecessaryActionInListMode(bool listMode) {
     // Files that have not all arrived yet would only make the regeneration fail again and again: the card says so
     // and nothing is queued until they are there.
@@ -230,12 +237,9 @@ QImage ItemInterationController::errorThumbnailAndTriggerNecessaryActionInListMo
     }
     const ThumbnailItemPtr thumbnail = ItemICThumbnail::forItem(shared_from_this());
     ItemStatusManager* queue = &ItemStatusManager::sharedInstance();
-    if (listMode) {
-        // A list asks for many rows while it lays itself out: they are queued once that pass is over.
-        QTimer::singleShot(10, queue, [queue, thumbnail] { queue->queueItemForThumbnailGeneration(thumbnail); });
-    } else {
-        queue->queueItemForThumbnailGeneration(thumbnail);
-    }
+    // A view asks for many pictures while it lays itself out (and the queue's news would reach it in the middle
+    // of that): they are queued once that pass is over.
+    QTimer::singleShot(10, queue, [queue, thumbnail] { queue->queueItemForThumbnailGeneration(thumbnail); });
     const QImage stale = pictures().deprecateImageForListMode(listMode);
     return stale.isNull() ? errorCardStatus(ItemStatusManager::CacheThumbnailNeedToBeGenerated, false) : stale;
 }

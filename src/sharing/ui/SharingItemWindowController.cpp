@@ -57,8 +57,11 @@ SharingItemWindowController::SharingItemWindowController(const QList<ItemICPtr>&
     NotificationCenter& center = NotificationCenter::defaultCenter();
     observers_.push_back(center.addObserver(
         SharingNotifications::itemsSuccessfullyShared, [this](const Notification&) { successInExport(); }, {}, this));
+    // A send that failed keeps the sheet with what was typed (see sendEndedWithError); the alert's OK only gives
+    // the receivers back the focus.
     observers_.push_back(center.addObserver(
-        SharingNotifications::errorWhileSharingItems, [this](const Notification&) { endSheet(); }, {}, this));
+        SharingNotifications::errorWhileSharingItems, [this](const Notification&) { receivers_->setFocus(); }, {},
+        this));
     // However the sheet ends (Cancel, Done, a close from outside), the item list lets go of its selection.
     connect(this, &QDialog::finished, this, &SharingItemWindowController::finishOnce);
     checkAndSetSendAvailability();
@@ -273,11 +276,22 @@ void SharingItemWindowController::nextClicked() {
     realPassword_ = SharingAccessKey::generate();
     setBusy(true);
     QPointer<SharingItemWindowController> self(this);
+    connect(&SharingItems::sharedInstance(), &SharingItems::sendFailed, this,
+            &SharingItemWindowController::sendEndedWithError, Qt::UniqueConnection);
     SharingItems::sharedInstance().sendWithValidMail(validMail_, items_, realPassword_, message_->toPlainText(),
                                                      [self](double fraction) {
                                                          if (self)
                                                              BackupSheetKit::setProgress(self->progress_, fraction);
                                                      });
+}
+
+void SharingItemWindowController::sendEndedWithError() {
+    // Nothing was shared: the sheet stays as it was typed, ready for another try with a new key, and the busy
+    // flag goes at once so that the alert does not hold the lock off.
+    if (realPassword_.isEmpty() || !password_->text().isEmpty())
+        return;
+    realPassword_.clear();
+    setBusy(false);
 }
 
 void SharingItemWindowController::successInExport() {

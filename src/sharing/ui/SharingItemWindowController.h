@@ -64,6 +64,7 @@ private:
     QWidget* buildResultStep();
     void checkAndSetSendAvailability();
     void setBusy(bool busy);
+    void sendEndedWithError();
     void successInExport();
     void finishOnce();
     void endSheet();

@@ -53,12 +53,10 @@ SharingItemsImportWindowController::SharingItemsImportWindowController(QWidget* 
     connect(&session_, &SharingImportSession::progressChanged, this,
             [this](double value) { BackupSheetKit::setProgress(progress_, value); });
     connect(&session_, &SharingImportSession::wrongKey, this, [this](const QString& message) {
-        WindowManager::sharedInstance().setIsAppInBatch(false);
         BackupSheetKit::tell(translated("Notice"), message, this, [this] { password_->setFocus(); });
     });
     connect(&session_, &SharingImportSession::failed, this, &SharingItemsImportWindowController::endSheet);
     connect(&session_, &SharingImportSession::saved, this, [this] {
-        WindowManager::sharedInstance().setIsAppInBatch(false);
         BackupSheetKit::inform(translated("Notice"), translated("Your collection of items has been restored"), this,
                                [this] { endSheet(); });
     });
@@ -72,7 +70,10 @@ SharingItemsImportWindowController::SharingItemsImportWindowController(QWidget* 
     refresh();
 }
 
-SharingItemsImportWindowController::~SharingItemsImportWindowController() = default;
+SharingItemsImportWindowController::~SharingItemsImportWindowController() {
+    // Closed from outside while busy (the computer going to sleep): the work ends on its own, the flag goes now.
+    holdBusyFlag(false);
+}
 
 QWidget* SharingItemsImportWindowController::buildLoadingStep() {
     auto* page = new QWidget(this);
@@ -194,11 +195,21 @@ SharingItemsImportWindowController* SharingItemsImportWindowController::showShee
     return sheet;
 }
 
+void SharingItemsImportWindowController::holdBusyFlag(bool busy) {
+    // The flag keeps other sheets and the lock away while the share is downloaded and opened and while its items
+    // are saved; never while the sheet waits for the user, so that an idle lock still comes and ends the import.
+    if (busy == holdsBusyFlag_)
+        return;
+    holdsBusyFlag_ = busy;
+    WindowManager::sharedInstance().setIsAppInBatch(busy);
+}
+
 void SharingItemsImportWindowController::refresh() {
     using Step = SharingImportSession::Step;
     const Step step = session_.step();
+    holdBusyFlag(session_.isBusy());
     const bool key = step == Step::EnterKey || step == Step::Importing;
-    steps_->setCurrentIndex(step == Step::ChooseCategory ? 2 : key ? 1 : 0);
+    steps_->setCurrentIndex(step == Step::ChooseCategory || step == Step::Saving ? 2 : key ? 1 : 0);
     const bool failed = step == Step::FetchFailed || step == Step::Gone;
     retrieving_->setVisible(!failed);
     errorLabel_->setVisible(failed);
@@ -218,7 +229,9 @@ void SharingItemsImportWindowController::refresh() {
     import_->setEnabled(!busy && step == Step::EnterKey && entry.canImport());
     keyCancel_->setEnabled(!busy);
     password_->setEnabled(!busy);
-    save_->setEnabled(categories_->currentIndex() >= 0);
+    save_->setEnabled(!busy && categories_->currentIndex() >= 0);
+    categories_->setEnabled(!busy);
+    categoryCancel_->setEnabled(!busy);
     if (!busy)
         progress_->setVisible(false);
     if (step == Step::EnterKey)
@@ -258,8 +271,6 @@ void SharingItemsImportWindowController::importClicked() {
         return;
     if (focusWidget())
         focusWidget()->clearFocus();
-    // The busy flag keeps other sheets and the lock away while the share is downloaded and opened.
-    WindowManager::sharedInstance().setIsAppInBatch(true);
     session_.import();
 }
 
@@ -274,7 +285,7 @@ void SharingItemsImportWindowController::saveClicked() {
 }
 
 void SharingItemsImportWindowController::endSheet() {
-    WindowManager::sharedInstance().setIsAppInBatch(false);
+    holdBusyFlag(false);
     if (!ended_) {
         ended_ = true;
         session_.cancel();

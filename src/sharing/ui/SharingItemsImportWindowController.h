@@ -50,10 +50,12 @@ private:
     QWidget* buildKeyStep();
     QWidget* buildCategoryStep();
     void refresh();
+    void holdBusyFlag(bool busy);
     void endSheet();
 
     SharingImportSession session_;
     bool ended_ = false;
+    bool holdsBusyFlag_ = false;
     QStackedWidget* steps_ = nullptr;
     QLabel* retrieving_ = nullptr;
     QLabel* errorLabel_ = nullptr;
